@@ -1,0 +1,67 @@
+#include "base/utf8.h"
+
+namespace {
+
+// Length of the well-formed sequence starting at text[i], or 0 when it is malformed.
+size_t SequenceLength(std::string_view text, size_t i)
+{
+	const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+	const unsigned char b0 = byte(i);
+	if(b0 < 0x80)
+		return 1;
+	size_t len;
+	unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte (RFC 3629 section 4)
+	if(b0 >= 0xC2 && b0 <= 0xDF)
+		len = 2;
+	else if(b0 >= 0xE0 && b0 <= 0xEF) {
+		len = 3;
+		if(b0 == 0xE0) lo = 0xA0;
+		if(b0 == 0xED) hi = 0x9F;
+	}
+	else if(b0 >= 0xF0 && b0 <= 0xF4) {
+		len = 4;
+		if(b0 == 0xF0) lo = 0x90;
+		if(b0 == 0xF4) hi = 0x8F;
+	}
+	else
+		return 0;
+	if(i + len > text.size())
+		return 0;
+	if(byte(i + 1) < lo || byte(i + 1) > hi)
+		return 0;
+	for(size_t k = 2; k < len; k++)
+		if((byte(i + k) & 0xC0) != 0x80)
+			return 0;
+	return len;
+}
+
+} // namespace
+
+bool IsValidUtf8(std::string_view text)
+{
+	for(size_t i = 0; i < text.size();) {
+		size_t n = SequenceLength(text, i);
+		if(n == 0)
+			return false;
+		i += n;
+	}
+	return true;
+}
+
+std::string SanitizeUtf8(std::string_view text)
+{
+	std::string out;
+	out.reserve(text.size());
+	for(size_t i = 0; i < text.size();) {
+		size_t n = SequenceLength(text, i);
+		if(n == 0) {
+			out += "\xEF\xBF\xBD";
+			i++;
+		}
+		else {
+			out.append(text.substr(i, n));
+			i += n;
+		}
+	}
+	return out;
+}
