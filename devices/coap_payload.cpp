@@ -2,6 +2,7 @@
 
 #include "devices/coap_msg.h"
 #include "devices/number_text.h"
+#include "devices/payload_records.h"
 
 bool IsIpsoObjectId(std::int64_t id)
 {
@@ -110,12 +111,6 @@ void CoapSetResourceKey(COAP_RESOURCE& entry, std::string_view key, std::string_
 }
 
 namespace {
-
-std::string_view PayloadText(const COAP_MSG& msg)
-{
-	std::string_view text = msg.Payload;
-	return text.substr(0, text.find('\0'));
-}
 
 int HexDigit(char c)
 {

@@ -8,12 +8,6 @@
 
 namespace {
 
-std::string_view PayloadText(const COAP_MSG& msg)
-{
-	std::string_view text = msg.Payload;
-	return text.substr(0, text.find('\0'));
-}
-
 void PutUtf8(std::string& out, std::uint32_t cp)
 {
 	if(cp < 0x80)
