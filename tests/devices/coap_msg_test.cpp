@@ -52,6 +52,7 @@ std::vector<GOLDEN> Goldens()
 		{"format_310", Msg([](COAP_MSG& m) { m.Format = 310; }), Bytes("40 00 00 00 c2 01 36")},
 		{"format_40", Msg([](COAP_MSG& m) { m.Format = 40; }), Bytes("40 00 00 00 c1 28")},
 		{"max_age_alone_delta_14", Msg([](COAP_MSG& m) { m.HasMaxAge = true; m.MaxAge = 60; }), Bytes("40 00 00 00 d1 01 3c")},
+		{"max_age_zero_is_empty", Msg([](COAP_MSG& m) { m.HasMaxAge = true; }), Bytes("40 00 00 00 d0 01")},
 		{"max_age_four_bytes", Msg([](COAP_MSG& m) { m.HasMaxAge = true; m.MaxAge = 0x01020304; }),
 		 Bytes("40 00 00 00 d4 01 01 02 03 04")},
 		{"value_13_bytes", Msg([&](COAP_MSG& m) { m.UriHost = host13; }), Bytes("40 00 00 00 3d 00") + host13},
@@ -165,11 +166,13 @@ TEST(CoapCodec, DecodeSpecialCases)
 	ASSERT_EQ(CoapDecode(m, wire), wire.size());
 	EXPECT_EQ(m.UriPath, "/a/b");
 
-	// An empty Max-Age is ignored, a long Content-Format keeps its low 32 bits.
+	// An empty Max-Age is 0 (RFC 7252 section 3.2), a long Content-Format keeps its low
+	// 32 bits.
 	wire = Bytes("40 01 00 01 c5 01 00 00 01 36 20");
 	ASSERT_EQ(CoapDecode(m, wire), wire.size());
 	EXPECT_EQ(m.Format, 310);
-	EXPECT_FALSE(m.HasMaxAge);
+	EXPECT_TRUE(m.HasMaxAge);
+	EXPECT_EQ(m.MaxAge, 0u);
 }
 
 TEST(CoapCodec, RejectsMalformedDatagrams)
