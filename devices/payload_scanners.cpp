@@ -2,8 +2,9 @@
 // records without building a tree: each JSON object, and each SenML+XML "senml" element,
 // is one record; members named by IPSO ids split records per object and resource.
 
-#include "devices/coap_msg.h"
 #include "devices/coap_payload.h"
+
+#include "devices/coap_msg.h"
 #include "devices/payload_records.h"
 
 namespace {

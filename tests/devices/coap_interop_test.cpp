@@ -131,19 +131,24 @@ class CoapServer : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		port_ = FreeUdpPort();
-		server_ = std::make_unique<PEER_PROCESS>(
-		    std::vector<std::string>{"coap-server-notls", "-A", "127.0.0.1", "-p", std::to_string(port_)});
-		ASSERT_TRUE(server_->Running());
-		// The server is ready once it answers.
-		for(int i = 0; i < 50; i++) {
-			COAP_MSG m;
-			m.Init(kCoapNon, kCoapGet, 1000 + i, "/");
-			ASSERT_TRUE(client_.SendTo(port_, CoapEncode(m)));
-			if(client_.Receive(100))
-				return;
+		// A port found free may be taken again before the server binds it (the server also
+		// listens on TCP there): then another port is tried.
+		for(int start = 0; start < 3; start++) {
+			port_ = FreeUdpPort();
+			server_ = std::make_unique<PEER_PROCESS>(
+			    std::vector<std::string>{"coap-server-notls", "-A", "127.0.0.1", "-p", std::to_string(port_)});
+			ASSERT_TRUE(server_->Running());
+			// The server is ready once it answers.
+			for(int i = 0; i < 30; i++) {
+				COAP_MSG m;
+				m.Init(kCoapNon, kCoapGet, 1000 + i, "/");
+				ASSERT_TRUE(client_.SendTo(port_, CoapEncode(m)));
+				if(client_.Receive(100))
+					return;
+			}
+			server_->Stop();
 		}
-		FAIL() << "coap-server-notls did not answer on port " << port_;
+		FAIL() << "coap-server-notls did not answer";
 	}
 
 	// One confirmable request and the answer that matches its id.
