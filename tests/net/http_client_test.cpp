@@ -198,51 +198,100 @@ TEST(HttpClientIpv6, GetsOverLoopback)
 }
 
 // An encryption that passes bytes through unchanged: it stands for the TLS engine so
-// that the https paths of the client and the socket's hook can be checked.
+// that the https paths of the client and the socket's hook can be checked. Like a real
+// engine it reads whole blocks from the wire and hands out less, keeping the rest
+// pending; a scripted fault makes Start or the handshake fail.
+enum FAULT { kNoFault, kStartFails, kHandshakeFails, kHandshakeWaits };
+
 class PASS_THROUGH final : public TCP_ENCRYPTION {
 public:
-	explicit PASS_THROUGH(std::vector<std::string>* names) : names_(names) {}
+	PASS_THROUGH(std::vector<std::string>* names, FAULT fault) : names_(names), fault_(fault) {}
 	bool Start(TCP_SOCKET& socket, const std::string& serverName) override
 	{
 		socket_ = &socket;
 		names_->push_back(serverName);
-		return true;
+		return fault_ != kStartFails;
 	}
-	int Handshake() override { return steps_++ < 1 ? kWaitWrite : 0; }
+	int Handshake() override
+	{
+		if(fault_ == kHandshakeFails) {
+			socket_->SetError("alert 40 handshake_failure");
+			return kIoError;
+		}
+		if(fault_ == kHandshakeWaits)
+			return kWaitRead;  // the server never sends its flight
+		return steps_++ < 1 ? kWaitWrite : 0;
+	}
 	std::ptrdiff_t Send(std::span<const std::uint8_t> data) override { return socket_->RawSend(data); }
-	std::ptrdiff_t Recv(std::span<std::uint8_t> buffer) override { return socket_->RawRecv(buffer); }
-	bool Pending() const override { return false; }
+	std::ptrdiff_t Recv(std::span<std::uint8_t> buffer) override
+	{
+		if(pending_.empty()) {
+			std::uint8_t block[4096];
+			std::ptrdiff_t n = socket_->RawRecv(block);
+			if(n <= 0)
+				return n;
+			pending_.assign(block, block + n);
+		}
+		size_t give = std::min({buffer.size(), pending_.size(), size_t(7)});
+		std::copy_n(pending_.begin(), give, buffer.begin());
+		pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(give));
+		return static_cast<std::ptrdiff_t>(give);
+	}
+	bool Pending() const override { return !pending_.empty(); }
 	void Close() override {}
 
 private:
 	std::vector<std::string>* names_;
+	FAULT fault_;
 	TCP_SOCKET* socket_ = nullptr;
 	int steps_ = 0;
+	std::vector<std::uint8_t> pending_;
 };
 
 TEST_F(HttpClient, HttpsGoesThroughTheEncryptionHook)
 {
-	server.Reply("/secure", HTTP_TEST_SERVER::Response("secret"));
+	// The reply stays open after its last byte: the body must come from the bytes the
+	// encryption holds, without waiting on a socket that has nothing more to read.
+	server.Reply("/secure", HTTP_TEST_SERVER::Response("secret, and longer than one record slice"), true);
 	server.Reply("/downgrade", HTTP_TEST_SERVER::Response("", 302, "Location: " + server.Url("/secure") + "\r\n"));
 	std::string https = "https://127.0.0.1:" + std::to_string(server.Port());
-
-	SetTcpEncryptionFactory(nullptr);
-	HTTP_RESULT r = HttpGet(https + "/secure", options);
-	EXPECT_NE(r.error.find("not available"), std::string::npos) << r.error;
-
 	std::vector<std::string> names;
-	SetTcpEncryptionFactory([&names] { return std::make_unique<PASS_THROUGH>(&names); });
-	r = HttpGet(https + "/secure", options);
+	FAULT fault = kNoFault;
+	SetTcpEncryptionFactory([&] { return std::make_unique<PASS_THROUGH>(&names, fault); });
+
+	auto start = std::chrono::steady_clock::now();
+	HTTP_RESULT r = HttpGet(https + "/secure", options);
 	EXPECT_TRUE(r.Ok()) << r.error;
-	EXPECT_EQ(r.body, "secret");
+	EXPECT_EQ(r.body, "secret, and longer than one record slice");
 	EXPECT_EQ(names, std::vector<std::string>{"127.0.0.1"});
+	EXPECT_LT(std::chrono::steady_clock::now() - start, options.idleTimeout);
 
 	// A redirect from https to http is refused before anything is sent in clear.
 	size_t before = server.Requests().size();
 	r = HttpGet(https + "/downgrade", options);
 	EXPECT_NE(r.error.find("Refused a redirect from https"), std::string::npos) << r.error;
 	EXPECT_EQ(server.Requests().size(), before + 1);
+
+	// Failures of the hook end the request before it is sent.
+	options.totalTimeout = 500ms;
+	const std::pair<FAULT, const char*> faults[] = {
+	    {kStartFails, "Cannot start a secure connection to 127.0.0.1"},
+	    {kHandshakeFails, "Secure connection to 127.0.0.1 failed: alert 40 handshake_failure"},
+	    {kHandshakeWaits, "Secure connection to 127.0.0.1 failed: Timed out"},
+	};
+	for(const auto& [f, error] : faults) {
+		SCOPED_TRACE(error);
+		fault = f;
+		before = server.Requests().size();
+		r = HttpGet(https + "/secure", options);
+		EXPECT_EQ(r.error, error);
+		EXPECT_EQ(server.Requests().size(), before);
+	}
+
+	// Without an installed engine https is not available; it never falls back to http.
 	SetTcpEncryptionFactory(nullptr);
+	r = HttpGet(https + "/secure", options);
+	EXPECT_EQ(r.error, "Secure connections (https) are not available");
 }
 
 } // namespace

@@ -57,10 +57,11 @@ std::string HTTP_TEST_SERVER::Url(const std::string& target) const
 	return Format(ipv6_ ? "http://[::1]:%d%s" : "http://127.0.0.1:%d%s", port_, target);
 }
 
-void HTTP_TEST_SERVER::Reply(const std::string& target, const std::string& raw)
+void HTTP_TEST_SERVER::Reply(const std::string& target, const std::string& raw, bool keepOpen)
 {
 	std::lock_guard lock(lock_);
 	replies_[target] = raw;
+	holds_[target] = keepOpen;
 }
 
 void HTTP_TEST_SERVER::Hang(const std::string& target)
@@ -105,11 +106,16 @@ void HTTP_TEST_SERVER::Serve(int client)
 			break;
 		head.append(buffer, static_cast<size_t>(n));
 	}
+	if(head.empty()) {  // connected and left without a request
+		close(client);
+		return;
+	}
 	std::string target;
 	size_t sp = head.find(' ');
 	if(sp != std::string::npos)
 		target = head.substr(sp + 1, head.find(' ', sp + 1) - sp - 1);
 	std::string reply = Response("not found", 404);
+	bool hold = false;
 	{
 		std::lock_guard lock(lock_);
 		requests_.push_back(head.substr(0, head.find("\r\n\r\n")));
@@ -117,8 +123,10 @@ void HTTP_TEST_SERVER::Serve(int client)
 			hung_.push_back(client);
 			return;
 		}
-		if(auto it = replies_.find(target); it != replies_.end())
+		if(auto it = replies_.find(target); it != replies_.end()) {
 			reply = it->second;
+			hold = holds_[target];
+		}
 	}
 	size_t sent = 0;
 	while(sent < reply.size()) {
@@ -126,6 +134,11 @@ void HTTP_TEST_SERVER::Serve(int client)
 		if(n <= 0)
 			break;
 		sent += static_cast<size_t>(n);
+	}
+	if(hold) {
+		std::lock_guard lock(lock_);
+		hung_.push_back(client);
+		return;
 	}
 	shutdown(client, SHUT_WR);
 	close(client);

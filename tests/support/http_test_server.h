@@ -25,8 +25,9 @@ public:
 	std::string Url(const std::string& target) const;
 
 	// Reply: the raw bytes sent for requests to `target` (path and query, exact), after
-	// which the connection is closed. Unknown targets get 404.
-	void Reply(const std::string& target, const std::string& raw);
+	// which the connection is closed, or with `keepOpen` held open until the server
+	// stops. Unknown targets get 404.
+	void Reply(const std::string& target, const std::string& raw, bool keepOpen = false);
 	// Hang: requests to `target` are read and never answered.
 	void Hang(const std::string& target);
 
@@ -47,7 +48,7 @@ private:
 	std::atomic<bool> stop_{false};
 	mutable std::mutex lock_;
 	std::map<std::string, std::string> replies_;
-	std::map<std::string, bool> hangs_;
+	std::map<std::string, bool> hangs_, holds_;
 	std::vector<std::string> requests_;
 	std::vector<int> hung_;
 	std::thread thread_;
