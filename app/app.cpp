@@ -31,11 +31,12 @@ void InstallMainWindow(APP* app)
 	SetShell(app);
 }
 
-APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock) : clock_(clock)
+APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock) : update(clock), clock_(clock)
 {
 	setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
 	setWindowTitle(GetAppTitle());
 	resize(644, 460);
+	SetupUpdate();
 
 	tree = new QTreeWidget(this);
 	tree->setObjectName("DeviceTree");
@@ -97,7 +98,10 @@ void APP::SetupBars()
 	bar->addMenu(tr("Devices"));
 	bar->addMenu(tr("Layouts"));
 	viewMenu_ = bar->addMenu(tr("View"));
-	bar->addMenu(tr("Help"));
+	QMenu* help = bar->addMenu(tr("Help"));
+	QAction* check = help->addAction(tr("Check for Updates.."), this, [this] { update.CheckForUpdates(true); });
+	check->setObjectName("CheckForUpdates");
+	check->setStatusTip(tr("Checks if new software updates are available "));
 
 	// The tool bar shares the menu bar's row, to the right of the menus.
 	toolBar_ = new QToolBar(tr("Tool bar"), bar);

@@ -105,6 +105,10 @@ public:
 	void RefreshDeviceStatus();
 	void ShowScrollState();
 
+	// Update checker: the handlers of a finished check and a finished download.
+	void UpdateCheckDone();
+	void DownloadDone();
+
 	// A line to log once the log exists (set while loading).
 	std::string pendingLoadReport;
 
@@ -119,6 +123,7 @@ protected:
 
 private:
 	void SetupBars();
+	void SetupUpdate();
 	void SetupDocking();
 	void SetupTray();
 	void ArmTimers();

@@ -1,0 +1,1 @@
+add_fuzz_target(http_response_parse LIBS net)

@@ -1,0 +1,370 @@
+// The update checker: the catalogue and its comparison, the check and the download
+// against a scripted server on loopback, the timed check, and the main window's prompts.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <filesystem>
+
+#include "app/app_update.h"
+#include "app/prompt.h"
+#include "base/format.h"
+#include "app_fixture.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/http_test_server.h"
+#include "tests/support/temp_dir.h"
+
+std::string APP_FIXTURE::ExeTitle() { return "app_update_test"; }
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char kQuery[] = "/versions.json?PID=F;OS=LinuxOS;V=1;R=4";
+
+std::string Entry(const char* pid, int version, int revision, const char* os, const char* file)
+{
+	return Format(R"({"Name": "Ferrowick", "PID": "%s", "Version": %d, "Revision": %d, "OperatingSystem": "%s", "File": "%s"})",
+	              pid, version, revision, os, file);
+}
+
+std::string Catalogue(std::initializer_list<std::string> entries)
+{
+	std::string list;
+	for(const std::string& e : entries)
+		list += (list.empty() ? "" : ", ") + e;
+	return R"({"Products": [)" + list + "]}";
+}
+
+// Runs the event loop until `done` holds (or 10 s pass).
+template <class F>
+bool WaitFor(F done)
+{
+	QElapsedTimer timer;
+	timer.start();
+	while(!done() && timer.elapsed() < 10000)
+		QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+	return done();
+}
+
+const std::string kNewVersion = "New version 2.01 of the software is available.&Current version is 1.04.&&Do you want to install it?";
+const std::string kNewRevision = "New revision 1.07 of the software is available.&Current version is 1.04.&&Do you want to install it?";
+const std::string kLatest = "This is the latest version 1.04 of the software.";
+const std::string kNoInfo = "Unable to get version information from web site!";
+
+TEST(UpdateCatalogue, ComparisonGivesThePartsOffer)
+{
+	struct CASE {
+		const char* name;
+		std::string catalogue;
+		std::string message;
+		std::string file;
+		bool error;
+	};
+	const CASE cases[] = {
+	    {"newer revision of the running version",
+	     Catalogue({Entry("F", 2, 1, "LinuxOS", "v2.deb"), Entry("F", 1, 7, "LinuxOS", "r7.deb")}), kNewRevision,
+	     "r7.deb", false},
+	    {"same revision", Catalogue({Entry("F", 1, 4, "LinuxOS", "same.deb")}), kLatest, "", false},
+	    {"lower revision", Catalogue({Entry("F", 1, 2, "LinuxOS", "old.deb")}), kLatest, "", false},
+	    {"running version listed: a newer version elsewhere is not offered",
+	     Catalogue({Entry("F", 1, 4, "LinuxOS", "a"), Entry("F", 2, 1, "LinuxOS", "b")}), kLatest, "", false},
+	    {"newer version", Catalogue({Entry("F", 2, 1, "LinuxOS", "v2.deb")}), kNewVersion, "v2.deb", false},
+	    {"only the first entry of the product counts",
+	     Catalogue({Entry("F", 0, 9, "LinuxOS", "a"), Entry("F", 2, 1, "LinuxOS", "b")}), kLatest, "", false},
+	    {"older version", Catalogue({Entry("F", 0, 9, "LinuxOS", "old.deb")}), kLatest, "", false},
+	    {"other operating system only", Catalogue({Entry("F", 2, 1, "WinOS", "setup.exe")}), kNoInfo, "", true},
+	    {"other product only", Catalogue({Entry("G", 2, 1, "LinuxOS", "g.deb")}), kNoInfo, "", true},
+	    {"PID of several characters", Catalogue({Entry("FX", 2, 1, "LinuxOS", "v2.deb")}), kNewVersion, "v2.deb",
+	     false},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		UPDATE_PRODUCTS products;
+		ASSERT_TRUE(products.Parse(c.catalogue));
+		UPDATE_OFFER offer = CompareVersions(products, 'F', "LinuxOS", 1, 4);
+		EXPECT_EQ(offer.Message, c.message);
+		EXPECT_EQ(offer.InstallerFile, c.file);
+		EXPECT_EQ(offer.Error, c.error);
+	}
+}
+
+TEST(UpdateCatalogue, MalformedRepliesYieldNoEntries)
+{
+	const char* replies[] = {
+	    "", "not json", "[1, 2]", R"({"Products": []})", R"({"Items": []})", R"({"Products": {"Name": "x"}})",
+	    R"({"Products": [{"Name": "x", "Version": "one"}]})", R"({"Products": [{"Version": 1e40}]})",
+	};
+	for(const char* reply : replies) {
+		SCOPED_TRACE(reply);
+		UPDATE_PRODUCTS products;
+		EXPECT_FALSE(products.Parse(reply));
+		EXPECT_TRUE(products.Products.empty());
+	}
+	UPDATE_PRODUCTS products;
+	ASSERT_TRUE(products.Parse(R"({"Products": [{"PID": "", "Version": 3}]})"));
+	EXPECT_EQ(products.Products[0].PID, 0);
+	EXPECT_EQ(products.Products[0].Version, 3);
+}
+
+TEST(UpdateCatalogue, CatalogueFileKeepsOrderAndReplacesByIdentity)
+{
+	TEMP_DIR dir;
+	std::string path = dir.File("versions.json");
+	UPDATE_PRODUCT a{"Ferrowick", 'F', 1, 4, "LinuxOS", "a.deb"};
+	UPDATE_PRODUCT b{"Ferrowick", 'F', 1, 4, "WinOS", "b.exe"};
+	UPDATE_PRODUCTS products;
+	ASSERT_TRUE(products.AddOrReplace(path, a));
+	ASSERT_TRUE(products.AddOrReplace(path, b));
+	UPDATE_PRODUCT a2 = a;
+	a2.Revision = 5;  // a new revision of the same version replaces the entry
+	a2.File = "a2.deb";
+	ASSERT_TRUE(products.AddOrReplace(path, a2));
+	UPDATE_PRODUCTS loaded;
+	ASSERT_TRUE(loaded.LoadFile(path));
+	EXPECT_EQ(loaded.Products, (std::vector<UPDATE_PRODUCT>{a2, b}));
+	std::string text = ReadWholeFile(path);
+	EXPECT_LT(text.find("\"Name\""), text.find("\"PID\""));
+	EXPECT_LT(text.find("\"OperatingSystem\""), text.find("\"File\""));
+}
+
+TEST(UpdateCatalogue, InstallerIsSavedUnderItsLastNameOnly)
+{
+	const std::pair<const char*, const char*> cases[] = {
+	    {"setup/x64/Install.deb", "Install.deb"}, {"Install.deb", "Install.deb"}, {"dir\\win\\setup.exe", "setup.exe"},
+	    {"C:setup.exe", "setup.exe"},           {"../../.bashrc", ".bashrc"},   {"setup/", ""},
+	    {"setup/..", ""},                        {".", ""},                      {"", ""},
+	    {"a/b\nc", ""},
+	};
+	for(const auto& [file, name] : cases) {
+		SCOPED_TRACE(file);
+		EXPECT_EQ(InstallerFileName(file), name);
+	}
+}
+
+TEST(UpdateCatalogue, SaveDownloadMessages)
+{
+	TEMP_DIR dir;
+	UPDATE_OFFER saved = APP_UPDATE::SaveDownload("installer", dir.Path(), "Install.deb");
+	EXPECT_FALSE(saved.Error);
+	EXPECT_EQ(saved.Message, "New version of the software has been placed into the Download folder.&"
+	                         "Stop this application, uninstall it and run the downloaded installer.");
+	EXPECT_EQ(ReadWholeFile(dir.File("Install.deb")), "installer");
+
+	UPDATE_OFFER empty = APP_UPDATE::SaveDownload("", dir.Path(), "Other.deb");
+	EXPECT_TRUE(empty.Error);
+	EXPECT_EQ(empty.Message, "Failed to download software.&Try again later.");
+	EXPECT_FALSE(std::filesystem::exists(dir.File("Other.deb")));
+
+	UPDATE_OFFER missing = APP_UPDATE::SaveDownload("installer", dir.File("no-such-folder"), "Install.deb");
+	EXPECT_TRUE(missing.Error);
+	EXPECT_EQ(missing.Message, "Failed to save software in Download folder.");
+	EXPECT_FALSE(std::filesystem::exists(dir.File("no-such-folder")));
+}
+
+// A checker pointed at a scripted server, counting its completion calls.
+class UpdateChecker : public ::testing::Test {
+protected:
+	HTTP_TEST_SERVER server;
+	TEMP_DIR downloads;
+	FAKE_CLOCK clock;
+	std::unique_ptr<APP_UPDATE> update;
+	int checkDone = 0, downloadDone = 0;
+
+	void SetUp() override
+	{
+		ASSERT_TRUE(server.Listening());
+		update = std::make_unique<APP_UPDATE>(clock);
+		update->Init(server.Url(""), 1, 4, 'F', "LinuxOS", downloads.Path());
+		update->checkOptions.idleTimeout = 2s;
+		update->downloadOptions.idleTimeout = 2s;
+		update->WhenCheckDone = [this] { checkDone++; };
+		update->WhenDownloadDone = [this] { downloadDone++; };
+	}
+
+	void Check(bool manual)
+	{
+		update->CheckForUpdates(manual);
+		ASSERT_TRUE(WaitFor([&] { return !update->IsChecking(); }));
+	}
+};
+
+TEST_F(UpdateChecker, CheckAgainstTheServer)
+{
+	struct CASE {
+		const char* name;
+		std::string reply;
+		bool manual;
+		int calls;  // of WhenCheckDone
+		std::string message;
+		bool error;
+	};
+	const CASE cases[] = {
+	    {"newer version, timed", HTTP_TEST_SERVER::Response(Catalogue({Entry("F", 2, 1, "LinuxOS", "v2.deb")})), false,
+	     1, kNewVersion, false},
+	    {"newer revision, timed", HTTP_TEST_SERVER::Response(Catalogue({Entry("F", 1, 7, "LinuxOS", "r.deb")})), false,
+	     1, kNewRevision, false},
+	    {"latest, timed: nothing shown", HTTP_TEST_SERVER::Response(Catalogue({Entry("F", 1, 4, "LinuxOS", "x")})),
+	     false, 0, kLatest, false},
+	    {"latest, asked for", HTTP_TEST_SERVER::Response(Catalogue({Entry("F", 1, 4, "LinuxOS", "x")})), true, 1,
+	     kLatest, false},
+	    {"other operating system only", HTTP_TEST_SERVER::Response(Catalogue({Entry("F", 3, 0, "WinOS", "x.exe")})),
+	     true, 1, kNoInfo, true},
+	    {"malformed", HTTP_TEST_SERVER::Response("{\"Products\": [tru"), true, 1, "", false},
+	    {"no products", HTTP_TEST_SERVER::Response(R"({"Products": []})"), true, 1, "", false},
+	    {"HTTP 500", HTTP_TEST_SERVER::Response(Catalogue({Entry("F", 2, 1, "LinuxOS", "v2.deb")}), 500), true, 1, "",
+	     false},
+	    {"empty reply", HTTP_TEST_SERVER::Response(""), true, 1, "", false},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		server.Reply(kQuery, c.reply);
+		checkDone = 0;
+		clock.Advance(10);
+		Check(c.manual);
+		EXPECT_EQ(checkDone, c.calls);
+		EXPECT_EQ(update->CheckMessage, c.message);
+		EXPECT_EQ(update->CheckError, c.error);
+		EXPECT_EQ(update->LastUpdateCheck, clock.UnixNow());
+	}
+	for(const std::string& request : server.Requests())
+		EXPECT_EQ(request.substr(0, request.find("\r\n")), std::string("GET ") + kQuery + " HTTP/1.1");
+}
+
+TEST_F(UpdateChecker, UnreachableServerIsReportedOnlyWhenAskedFor)
+{
+	update->Init("http://127.0.0.1:1", 1, 4, 'F', "LinuxOS", downloads.Path());
+	Check(false);
+	EXPECT_EQ(checkDone, 0);
+	EXPECT_EQ(update->LastUpdateCheck, clock.UnixNow());
+	Check(true);
+	EXPECT_EQ(checkDone, 1);
+	EXPECT_TRUE(update->CheckError);
+	EXPECT_EQ(update->CheckMessage.rfind("Unable to reach the update server.&Cannot connect to 127.0.0.1:1", 0), 0u)
+	    << update->CheckMessage;
+}
+
+TEST_F(UpdateChecker, SecondRequestWhileCheckingIsIgnored)
+{
+	server.Reply(kQuery, HTTP_TEST_SERVER::Response(Catalogue({Entry("F", 2, 1, "LinuxOS", "v2.deb")})));
+	update->CheckForUpdates(true);
+	update->CheckForUpdates(true);
+	ASSERT_TRUE(WaitFor([&] { return !update->IsChecking(); }));
+	EXPECT_EQ(checkDone, 1);
+	EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(UpdateChecker, DownloadKeepsFoldersInTheRequestButNotInTheName)
+{
+	std::string installer(100000, 'i');
+	server.Reply("/setup/x64/Install.deb", HTTP_TEST_SERVER::Response(installer));
+	server.Reply(kQuery, HTTP_TEST_SERVER::Response(Catalogue({Entry("F", 2, 1, "LinuxOS", "setup/x64/Install.deb")})));
+	update->WhenCheckDone = [this] { update->DownloadSoftware(); };  // as on Yes
+	Check(false);
+	ASSERT_TRUE(WaitFor([&] { return downloadDone == 1 && !update->IsDownloading(); }));
+	EXPECT_FALSE(update->DownloadError) << update->DownloadMessage;
+	EXPECT_EQ(ReadWholeFile(downloads.File("Install.deb")), installer);
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(downloads.Path()), {}), 1);  // no temporary left
+
+	// A missing installer is an empty download; a name that could leave the folder is
+	// refused before anything is fetched.
+	const std::pair<const char*, const char*> failures[] = {
+	    {"gone.deb", "Failed to download software.&Try again later."},
+	    {"setup/..", "Failed to save software in Download folder."},
+	};
+	for(const auto& [file, message] : failures) {
+		SCOPED_TRACE(file);
+		size_t requests = server.Requests().size();
+		update->InstallerFile = file;
+		update->DownloadSoftware();
+		ASSERT_TRUE(WaitFor([&] { return !update->IsDownloading(); }));
+		EXPECT_TRUE(update->DownloadError);
+		EXPECT_EQ(update->DownloadMessage, message);
+		EXPECT_EQ(server.Requests().size(), requests + (std::string(file) == "gone.deb" ? 1 : 0));
+	}
+}
+
+TEST_F(UpdateChecker, TimedCheckAsksAtMostOnceADay)
+{
+	server.Reply(kQuery, HTTP_TEST_SERVER::Response(R"({"Products": []})"));
+	auto queries = [&] { return server.Requests().size(); };
+	EXPECT_FALSE(update->AutoCheckArmed());
+	update->AutoCheckForUpdates();  // never asked before
+	ASSERT_TRUE(WaitFor([&] { return !update->IsChecking(); }));
+	EXPECT_EQ(queries(), 1u);
+	EXPECT_TRUE(update->AutoCheckArmed());
+
+	clock.Advance(APP_UPDATE::kAutoCheckSeconds - 1);
+	update->AutoCheckForUpdates();
+	EXPECT_FALSE(update->IsChecking());
+	clock.Advance(1);
+	update->AutoCheckForUpdates();
+	ASSERT_TRUE(WaitFor([&] { return !update->IsChecking(); }));
+	EXPECT_EQ(queries(), 2u);
+
+	update->EnableAutoCheck = false;
+	clock.Advance(10 * APP_UPDATE::kAutoCheckSeconds);
+	update->AutoCheckForUpdates();
+	EXPECT_FALSE(update->IsChecking());
+	EXPECT_TRUE(update->AutoCheckArmed());
+	EXPECT_EQ(queries(), 2u);
+}
+
+TEST_F(UpdateChecker, DestroyingCancelsAWaitingWorker)
+{
+	server.Hang(kQuery);
+	update->checkOptions.idleTimeout = 60s;
+	update->CheckForUpdates(true);
+	ASSERT_TRUE(WaitFor([&] { return !server.Requests().empty(); }));
+	QElapsedTimer timer;
+	timer.start();
+	update.reset();
+	EXPECT_LT(timer.elapsed(), 2000);
+	QCoreApplication::processEvents();  // a late outcome must find no receiver
+	EXPECT_EQ(checkDone, 0);
+}
+
+TEST(AppUpdatePrompts, HelpMenuCheckAsksAndDownloads)
+{
+	HTTP_TEST_SERVER server;
+	TEMP_DIR downloads;
+	server.Reply("/Install.deb", HTTP_TEST_SERVER::Response("installer"));
+	server.Reply(kQuery, HTTP_TEST_SERVER::Response(Catalogue({Entry("F", 2, 1, "LinuxOS", "Install.deb")})));
+	APP_FIXTURE fixture;
+	APP& app = fixture.Open({}, true);
+	app.update.Init(server.Url(""), 1, 4, 'F', "LinuxOS", downloads.Path());
+	QAction* check = app.findChild<QAction*>("CheckForUpdates");
+	ASSERT_NE(check, nullptr);
+	EXPECT_EQ(check->text(), "Check for Updates..");
+
+	ClearPromptHistory();
+	ScriptPromptAnswers({QMessageBox::Yes, QMessageBox::Ok});
+	check->trigger();
+	ASSERT_TRUE(WaitFor([&] { return PromptHistory().size() == 2; }));
+	EXPECT_EQ(PromptHistory()[0].kind, kPromptYesNo);
+	EXPECT_EQ(PromptHistory()[0].text.toStdString(),
+	          "New version 2.01 of the software is available.\nCurrent version is 1.04.\n\nDo you want to install it?");
+	EXPECT_EQ(PromptHistory()[1].kind, kPromptInfo);
+	EXPECT_EQ(ReadWholeFile(downloads.File("Install.deb")), "installer");
+
+	// No on the offer: nothing is fetched. A catalogue without this system: an error.
+	ClearPromptHistory();
+	ScriptPromptAnswers({QMessageBox::No});
+	check->trigger();
+	ASSERT_TRUE(WaitFor([&] { return !app.update.IsChecking(); }));
+	EXPECT_EQ(PromptHistory().size(), 1u);
+	EXPECT_EQ(server.Requests().size(), 3u);
+
+	server.Reply(kQuery, HTTP_TEST_SERVER::Response(Catalogue({Entry("F", 2, 1, "WinOS", "setup.exe")})));
+	ClearPromptHistory();
+	ScriptPromptAnswers({QMessageBox::Ok});
+	check->trigger();
+	ASSERT_TRUE(WaitFor([&] { return !app.update.IsChecking(); }));
+	ASSERT_EQ(PromptHistory().size(), 1u);
+	EXPECT_EQ(PromptHistory()[0].kind, kPromptError);
+	EXPECT_EQ(PromptHistory()[0].text.toStdString(), kNoInfo);
+}
+
+} // namespace
