@@ -1,13 +1,14 @@
-// GoogleTest main for tests that need a Qt application (run with QT_QPA_PLATFORM=offscreen).
+// GoogleTest main for tests that need a QApplication; always headless.
+
+#include <QApplication>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 int main(int argc, char** argv)
 {
-	::testing::InitGoogleTest(&argc, argv);
-	qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+	setenv("QT_QPA_PLATFORM", "offscreen", 1);
 	QApplication app(argc, argv);
+	::testing::InitGoogleTest(&argc, argv);
 	return RUN_ALL_TESTS();
 }

@@ -1,0 +1,188 @@
+// The main loop of the application: the start-up step, the poll on socket readiness, the
+// BASIC slice, the per-second step, and the way out.
+
+#include "app/app.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDockWidget>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "app/log_win.h"
+#include "app/win_placement.h"
+#include "automation/basic.h"
+#include "base/format.h"
+#include "devices/device_list.h"
+#include "devices/discovery.h"
+#include "devices/listeners.h"
+#include "net/poll_set.h"
+
+namespace {
+
+// Keeps a timer body from running again inside itself, as it would when a modal dialog
+// opened by the body runs its own event loop.
+class REENTRY_GUARD {
+public:
+	explicit REENTRY_GUARD(bool& flag) : flag_(flag), entered_(!flag) { flag_ = true; }
+	~REENTRY_GUARD()
+	{
+		if(entered_)
+			flag_ = false;
+	}
+	bool Entered() const { return entered_; }
+
+private:
+	bool& flag_;
+	bool entered_;
+};
+
+} // namespace
+
+bool NeedsAssistedSetup(int deviceCount, int discoverCount, int ruleCount, const std::string& basicCode)
+{
+	return deviceCount == 0 && discoverCount == 0 && ruleCount == 0 && basicCode.empty();
+}
+
+void APP::ArmTimers()
+{
+	QTimer::singleShot(0, this, &APP::Startup);
+
+	// Sockets are read when they become readable: one epoll set behind one notifier.
+	pollNotifier_ = new QSocketNotifier(ThePollSet().Fd(), QSocketNotifier::Read, this);
+	connect(pollNotifier_, &QSocketNotifier::activated, this, &APP::PollTick);
+
+	QTimer* basic = new QTimer(this);
+	connect(basic, &QTimer::timeout, this, &APP::BasicTick);
+	basic->start(100);
+
+	secondTimer_ = new QTimer(this);
+	secondTimer_->setSingleShot(true);
+	secondTimer_->setTimerType(Qt::PreciseTimer);
+	connect(secondTimer_, &QTimer::timeout, this, [this] {
+		ArmSecondTimer();
+		SecondTick();
+	});
+	ArmSecondTimer();
+
+	if(cfg.CheckUpdates)
+		QTimer::singleShot(20000, this, [this] { update.AutoCheckForUpdates(); });
+}
+
+// The per-second step runs just after each wall-clock second begins.
+void APP::ArmSecondTimer()
+{
+	qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1000;
+	secondTimer_->start(static_cast<int>(1000 - ms) + 5);
+}
+
+void APP::Startup()
+{
+	logList->OpenLogFile();
+	Log(kAppLogSource, "Alert", "Application starting up", std::nullopt);
+	if(!pendingLoadReport.empty()) {
+		Log(kAppLogSource, "Failure", pendingLoadReport, std::nullopt);
+		pendingLoadReport.clear();
+	}
+	LoadDockLayout(layout[kDockingWin], this);
+	Listeners.OpenAll();
+	DeviceList.StartAll();
+	Discovery.Open(false);
+	if(rules.GetCount() > 0) {
+		Log(kAppLogSource, "Notice", "Rules apply", std::nullopt);
+		rules.Evaluate(clock_.LocalNow());
+	}
+	if(!basicCode.empty()) {
+		std::string error;
+		if(Basic.Load(basicCode, error))
+			Log(kAppLogSource, "Notice", "BASIC code running", std::nullopt);
+		else
+			Log(kAppLogSource, "Failure", Format("BASIC code failed to load due to syntax error \"%s\"", error),
+			    std::nullopt);
+	}
+	if(NeedsAssistedSetup(DeviceList.GetCount(), Discovery.GetDiscoverCount(), rules.GetCount(), basicCode))
+		Wizz(true);
+}
+
+void APP::PollTick()
+{
+	REENTRY_GUARD guard(inPoll_);
+	if(!guard.Entered())
+		return;
+	DeviceList.PollAll();
+	Discovery.Poll();
+	Listeners.Poll();
+	if(DeviceList.IsChanged()) {
+		RefreshDeviceStatus();
+		rules.Evaluate(clock_.LocalNow());
+	}
+}
+
+void APP::BasicTick()
+{
+	REENTRY_GUARD guard(inBasic_);
+	if(guard.Entered())
+		Basic.Tick();
+}
+
+void APP::SecondTick()
+{
+	REENTRY_GUARD guard(inSecond_);
+	if(!guard.Entered())
+		return;
+	LOCAL_TIME now = clock_.LocalNow();
+	if(std::optional<int> jump = seconds_.Step(now.SecondOfDay()))
+		rules.ClockJump(*jump);
+	DeviceList.TickAll();
+	if(devicesFoundWin)
+		ScanningTick();
+	Discovery.Tick();
+	rules.SecondTick(now);
+	Basic.SecondTick(now);
+	FlashMaps();
+}
+
+void APP::OnClose()
+{
+	if(TrayUse() == 2)
+		HideWindow();
+	else
+		Exit();
+}
+
+void APP::HideWindow() { hide(); }
+
+void APP::Exit()
+{
+	if(exiting_)
+		return;
+	exiting_ = true;
+	Shutdown();
+	QCoreApplication::exit(0);
+}
+
+void APP::Shutdown()
+{
+	Log(kAppLogSource, "Alert", "Application shuting down", std::nullopt);
+	SaveLayoutOnExit();
+	logList->CloseLogFile();
+}
+
+void APP::closeEvent(QCloseEvent* event)
+{
+	if(exiting_) {
+		event->accept();
+		return;
+	}
+	event->ignore();
+	OnClose();
+}
+
+void APP::changeEvent(QEvent* event)
+{
+	QMainWindow::changeEvent(event);
+	if(event->type() == QEvent::WindowStateChange && isMinimized() && TrayUse() == 1)
+		QTimer::singleShot(0, this, [this] { hide(); });
+}

@@ -1,0 +1,49 @@
+// The services the core reaches the main window through, and the operations of the
+// device windows, layouts and tray that their own parts complete.
+
+#include "app/app.h"
+
+#include <QSystemTrayIcon>
+
+#include "app/log_win.h"
+
+void APP::Log(const std::string& source, const std::string& type, const std::string& message,
+              std::optional<std::int64_t>)
+{
+	logList->Add(source, type, message);
+}
+
+void APP::DeviceUpdated(DEVICE& device, int index)
+{
+	if(index == 0) {
+		UpdateDeviceNode(device);
+		if(TrayUse() != 0)
+			UpdateTrayIcon();
+	}
+	else {
+		UpdateControlNode(device, index - 1);
+		UpdateControlStatus(device, index - 1);
+	}
+	RefreshMapsDevCtrl(device, index);
+}
+
+DEVICE* APP::DeviceDiscovered(const std::string& sender, int adapter, const COAP_MSG& msg)
+{
+	return AddDiscoveredDevice(sender, adapter, true, msg);
+}
+
+void APP::Wizz(bool) { wizzRuns++; }
+void APP::ScanningTick() {}
+void APP::RefreshMapsDevCtrl(DEVICE&, int) {}
+void APP::FlashMaps() {}
+DEVICE* APP::AddDiscoveredDevice(const std::string&, int, bool, const COAP_MSG&) { return nullptr; }
+void APP::UpdateDeviceNode(DEVICE&) {}
+void APP::UpdateControlNode(DEVICE&, int) {}
+void APP::UpdateControlStatus(DEVICE&, int) {}
+void APP::RefreshDeviceStatus() {}
+
+void APP::UpdateTrayIcon()
+{
+	if(trayIcon)
+		trayIcon->setToolTip(GetAppTitle());
+}

@@ -1,0 +1,46 @@
+#include "app/config_file.h"
+
+#include <sys/stat.h>
+
+#include "base/atomic_file.h"
+
+CFG_LOAD_RESULT LoadJsonFile(const std::string& path, const std::function<void(JsonIO&)>& jsonize,
+                             bool keepBad)
+{
+	CFG_LOAD_RESULT result;
+	struct stat st;
+	if(stat(path.c_str(), &st) != 0)
+		return result;
+	std::string text;
+	if(!LoadFile(path, text, &result.error)) {
+		result.state = CFG_LOAD_RESULT::kDamaged;
+		return result;
+	}
+	Json root;
+	bool parsed = ParseJson(text, root, &result.error);
+	if(parsed && !root.is_object()) {
+		parsed = false;
+		result.error = "not a JSON object";
+	}
+	if(parsed) {
+		JsonIO io = JsonIO::Reader(root);
+		jsonize(io);
+		if(!io.Failed()) {
+			result.state = CFG_LOAD_RESULT::kRead;
+			return result;
+		}
+		result.error = io.Error();
+	}
+	result.state = CFG_LOAD_RESULT::kDamaged;
+	if(keepBad && SaveFileAtomic(path + ".bad", text, nullptr, 0600))
+		result.badCopy = path + ".bad";
+	return result;
+}
+
+bool SaveJsonFile(const std::string& path, const std::function<void(JsonIO&)>& jsonize, std::string* error)
+{
+	Json root = Json::object();
+	JsonIO io = JsonIO::Writer(root);
+	jsonize(io);
+	return SaveFileAtomic(path, DumpJson(root) + "\n", error, 0600);
+}

@@ -1,0 +1,61 @@
+// Program entry: reads the command line, refuses a second copy, builds the main window
+// and runs the event loop.
+
+#include <QApplication>
+#include <QDir>
+
+#include "app/app.h"
+#include "app/command_line.h"
+#include "app/manual_export.h"
+#include "app/prompt.h"
+#include "app/single_instance.h"
+#include "base/format.h"
+#include "tester/tester.h"
+
+int main(int argc, char** argv)
+{
+	QApplication qapp(argc, argv);
+	QApplication::setApplicationName("ferrowick");
+	QApplication::setQuitOnLastWindowClosed(false);
+
+	std::vector<std::string> args;
+	QStringList qargs = QApplication::arguments();
+	for(qsizetype i = 1; i < qargs.size(); i++)
+		args.push_back(qargs[i].toStdString());
+	COMMAND_LINE cl = ParseCommandLine(args);
+
+	std::string cfgFolder;
+	if(!cl.testScript.empty()) {
+		theTester = new TESTER;
+		theTester->Open(cl.testScript, "TestLog");
+		cfgFolder = QDir::currentPath().toStdString() + "/Test";
+	}
+	auto dropTester = [] {
+		delete theTester;
+		theTester = nullptr;
+	};
+	const QString title = GetAppTitle();
+	if(cl.manualFolder) {
+		ExportHtmlManual(*cl.manualFolder, "topic://Ferrowick/Manual/", "Overview_en-us", title.toStdString());
+		dropTester();
+		return 0;
+	}
+
+	SINGLE_INSTANCE instance(title);
+	if(!instance.TryLock()) {
+		Prompt(nullptr, kPromptWarning, title,
+		       QString::fromStdString(Format(QObject::tr("%s is already running.").toStdString(), title.toStdString())));
+		dropTester();
+		return 0;
+	}
+
+	int code;
+	{
+		APP app(cfgFolder, cl.noLoad);
+		InstallMainWindow(&app);
+		app.show();
+		code = qapp.exec();
+		dropTester();
+	}
+	return code;
+}

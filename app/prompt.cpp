@@ -1,0 +1,61 @@
+#include "app/prompt.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace {
+std::deque<QMessageBox::StandardButton> scripted;
+std::vector<PROMPT_RECORD> history;
+
+bool AutoAnswer()
+{
+	const char* mode = std::getenv("FERROWICK_PROMPTS");
+	return mode && std::strcmp(mode, "auto") == 0;
+}
+} // namespace
+
+QMessageBox::StandardButton Prompt(QWidget* parent, PROMPT_KIND kind, const QString& title,
+                                   const QString& text)
+{
+	history.push_back({kind, title, text});
+	QMessageBox::StandardButton fallback = kind == kPromptYesNo ? QMessageBox::No : QMessageBox::Ok;
+	if(!scripted.empty()) {
+		QMessageBox::StandardButton answer = scripted.front();
+		scripted.pop_front();
+		return answer;
+	}
+	if(AutoAnswer()) {
+		std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
+		return fallback;
+	}
+	QMessageBox box(parent);
+	box.setWindowTitle(title);
+	box.setTextFormat(Qt::PlainText);
+	box.setText(text);
+	switch(kind) {
+	case kPromptInfo: box.setIcon(QMessageBox::Information); break;
+	case kPromptWarning: box.setIcon(QMessageBox::Warning); break;
+	case kPromptError: box.setIcon(QMessageBox::Critical); break;
+	case kPromptYesNo: box.setIcon(QMessageBox::Question); break;
+	}
+	if(kind == kPromptYesNo) {
+		box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+		box.setDefaultButton(QMessageBox::No);
+	}
+	else
+		box.setStandardButtons(QMessageBox::Ok);
+	int r = box.exec();
+	return r == QMessageBox::Yes || r == QMessageBox::No ? static_cast<QMessageBox::StandardButton>(r)
+	                                                     : fallback;
+}
+
+void ScriptPromptAnswers(std::initializer_list<QMessageBox::StandardButton> answers)
+{
+	scripted.insert(scripted.end(), answers.begin(), answers.end());
+}
+
+const std::vector<PROMPT_RECORD>& PromptHistory() { return history; }
+void ClearPromptHistory() { history.clear(); }

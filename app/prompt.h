@@ -1,0 +1,29 @@
+#pragma once
+
+// Every message box of the application goes through here, so that tests and the GUI test
+// runner can answer them. Texts are shown as plain text: what came from a device or a
+// file can never turn into markup.
+//
+// Without a script the box is shown modally. With FERROWICK_PROMPTS=auto in the
+// environment (headless runs) nothing is shown: the prompt is written to standard error
+// and answered with its default button.
+
+#include <QMessageBox>
+#include <QString>
+
+enum PROMPT_KIND { kPromptInfo, kPromptWarning, kPromptError, kPromptYesNo };
+
+// Shows a prompt; returns the button pressed (QMessageBox::Ok, Yes or No).
+QMessageBox::StandardButton Prompt(QWidget* parent, PROMPT_KIND kind, const QString& title,
+                                   const QString& text);
+
+// Test seam: the next prompts are answered with these buttons, in order, without showing
+// anything; every prompt (scripted or not) is recorded.
+struct PROMPT_RECORD {
+	PROMPT_KIND kind;
+	QString title;
+	QString text;
+};
+void ScriptPromptAnswers(std::initializer_list<QMessageBox::StandardButton> answers);
+const std::vector<PROMPT_RECORD>& PromptHistory();
+void ClearPromptHistory();

@@ -1,0 +1,19 @@
+#include "app/single_instance.h"
+
+#include <QDir>
+#include <QLockFile>
+#include <QStandardPaths>
+
+SINGLE_INSTANCE::SINGLE_INSTANCE(const QString& title)
+{
+	QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+	if(folder.isEmpty() || !QDir(folder).exists())
+		folder = QDir::tempPath();
+	lock_ = std::make_unique<QLockFile>(folder + "/" + title + ".lock");
+	// Only a dead owner makes a lock stale, never its age: a copy may run for months.
+	lock_->setStaleLockTime(0);
+}
+
+SINGLE_INSTANCE::~SINGLE_INSTANCE() = default;
+
+bool SINGLE_INSTANCE::TryLock() { return lock_->tryLock(0); }

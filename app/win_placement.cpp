@@ -1,0 +1,65 @@
+#include "app/win_placement.h"
+
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QTreeView>
+#include <charconv>
+
+static std::string ToStd(const QByteArray& bytes) { return std::string(bytes.constData(), bytes.size()); }
+static QByteArray ToBytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+
+void LoadWinPlacement(const std::string& slot, QWidget* window)
+{
+	if(!slot.empty())
+		window->restoreGeometry(ToBytes(slot));
+}
+
+bool StoreWinPlacement(std::string& slot, const QWidget* window)
+{
+	std::string now = ToStd(window->saveGeometry());
+	if(now == slot)
+		return false;
+	slot = std::move(now);
+	return true;
+}
+
+void LoadDockLayout(const std::string& slot, QMainWindow* window)
+{
+	if(!slot.empty())
+		window->restoreState(ToBytes(slot));
+}
+
+bool StoreDockLayout(std::string& slot, const QMainWindow* window)
+{
+	std::string now = ToStd(window->saveState());
+	if(now == slot)
+		return false;
+	slot = std::move(now);
+	return true;
+}
+
+std::string ColumnWidthsOf(const QTreeView* list)
+{
+	std::string out;
+	const QHeaderView* header = list->header();
+	for(int i = 0; i < header->count(); i++)
+		out += (i ? " " : "") + std::to_string(header->sectionSize(i));
+	return out;
+}
+
+void SetColumnWidthsOf(QTreeView* list, const std::string& widths)
+{
+	QHeaderView* header = list->header();
+	const char* p = widths.data();
+	const char* end = p + widths.size();
+	for(int i = 0; i < header->count(); i++) {
+		while(p < end && *p == ' ')
+			p++;
+		int w = 0;
+		auto [next, ec] = std::from_chars(p, end, w);
+		if(ec != std::errc() || w < 0)
+			break;
+		header->resizeSection(i, w);
+		p = next;
+	}
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// Placement of windows and lists kept in WINDOW_LAYOUT slots: every dialog restores its
+// slot before it runs and stores it after it closes.
+
+#include <string>
+
+class QMainWindow;
+class QTreeView;
+class QWidget;
+
+// Restores a top-level window's geometry from `slot`; nothing when the slot is empty.
+void LoadWinPlacement(const std::string& slot, QWidget* window);
+// Stores the window's geometry into `slot`; true when the slot changed.
+bool StoreWinPlacement(std::string& slot, const QWidget* window);
+
+// The same for the dock arrangement of a main window.
+void LoadDockLayout(const std::string& slot, QMainWindow* window);
+bool StoreDockLayout(std::string& slot, const QMainWindow* window);
+
+// A list's column widths as decimal numbers separated by single blanks. Applying a text
+// sets as many columns as it names and the list has; the others stay.
+std::string ColumnWidthsOf(const QTreeView* list);
+void SetColumnWidthsOf(QTreeView* list, const std::string& widths);

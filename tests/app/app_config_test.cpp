@@ -1,0 +1,171 @@
+#include <csignal>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "base/json_io.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+// Every top-level key with content, in file order.
+const char* kFullCfg = R"({
+    "Cfg": {"ShowDevIp": false, "ShowDevCtrlNode": true, "SystemTrayUse": 2, "SysTraySingleClick": false, "CheckUpdates": true},
+    "AppUpdate": {"EnableAutoCheck": false, "LastUpdateCheck": 1796083200},
+    "Devices": [{"ID": 3, "Cfg": {"Name": "Hall lamp", "IpAdr": "192.0.2.7"}, "RegPskKey": "", "RegPskId": "", "Ctrls": []}],
+    "MapLayouts": {"Maps": [{"Name": "Ground floor"}]},
+    "Discovery": {"PollSecs": 120, "Discovers": []},
+    "Networks": {"DisabledNetworks": [{"Name": "docker0", "Description": "bridge", "IfaceNum": 4}]},
+    "SaveLogPeriod": 2,
+    "SaveLogFolder": "/home/u/logs",
+    "ExportLogFolder": "/home/u/export",
+    "ExportImportFolder": "/home/u/rules",
+    "ImageFolder": "/home/u/plans",
+    "Rules": {"Rules": [{"Name": "night"}]},
+    "BasicCode": "10 x = 1\n20 GOTO 10",
+    "Sql": {"Cfg": {"Type": 0, "DataBase": "", "Host": "", "User": "", "Pwd": ""}}
+})";
+
+std::string Canonical(const char* text)
+{
+	Json j;
+	EXPECT_TRUE(ParseJson(text, j));
+	return DumpJson(j) + "\n";
+}
+
+TEST(ConfigFile, FullFileRoundTripsByteForByteWithKeysInOrder)
+{
+	APP_FIXTURE f;
+	const std::string original = Canonical(kFullCfg);
+	APP& app = f.Open(original);
+	EXPECT_FALSE(app.cfg.ShowDevIp);
+	EXPECT_EQ(app.cfg.SystemTrayUse, 2);
+	EXPECT_TRUE(app.cfg.CheckUpdates);
+	EXPECT_EQ(app.logList->Period, 2);
+	EXPECT_EQ(app.basicCode, "10 x = 1\n20 GOTO 10");
+	EXPECT_EQ(app.mapDocks.size(), 1u) << "one map view per layout";
+
+	std::filesystem::remove(f.CfgPath());
+	ASSERT_TRUE(app.SaveCfg());
+	EXPECT_EQ(ReadWholeFile(f.CfgPath()), original);
+
+	Json saved;
+	ASSERT_TRUE(ParseJson(ReadWholeFile(f.CfgPath()), saved));
+	std::vector<std::string> keys;
+	for(auto it = saved.begin(); it != saved.end(); ++it)
+		keys.push_back(it.key());
+	EXPECT_EQ(keys, (std::vector<std::string>{"Cfg", "AppUpdate", "Devices", "MapLayouts", "Discovery", "Networks",
+	                                          "SaveLogPeriod", "SaveLogFolder", "ExportLogFolder",
+	                                          "ExportImportFolder", "ImageFolder", "Rules", "BasicCode", "Sql"}));
+}
+
+TEST(ConfigFile, DefaultsAreWrittenWhenNothingWasStored)
+{
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+	ASSERT_TRUE(app.SaveCfg());
+	Json saved;
+	ASSERT_TRUE(ParseJson(ReadWholeFile(f.CfgPath()), saved));
+	EXPECT_EQ(saved.size(), 14u);
+	EXPECT_EQ(DumpJson(saved["Cfg"], -1),
+	          R"({"ShowDevIp":true,"ShowDevCtrlNode":true,"SystemTrayUse":1,"SysTraySingleClick":true,"CheckUpdates":false})");
+}
+
+TEST(ConfigFile, DamagedFilesKeepWhatWasReadAndACopyAside)
+{
+	struct CASE {
+		const char* name;
+		const char* text;
+		bool showDevIp;          // expected after reading
+		int trayUse;
+		const char* basicCode;
+		bool damaged;
+	};
+	const CASE cases[] = {
+	    {"only one setting", R"({"Cfg": {"SystemTrayUse": 0}})", true, 0, "", false},
+	    {"not JSON", "{\"Cfg\": {\"ShowDevIp\": false", true, 1, "", true},
+	    {"not an object", "[1, 2]", true, 1, "", true},
+	    {"wrong type in one section",
+	     R"({"Cfg": {"ShowDevIp": false}, "AppUpdate": {"EnableAutoCheck": "yes"}, "BasicCode": "10 x = 1"})", false, 1,
+	     "", true},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		APP_FIXTURE f;
+		APP& app = f.Open(c.text);
+		EXPECT_EQ(app.cfg.ShowDevIp, c.showDevIp);
+		EXPECT_EQ(app.cfg.SystemTrayUse, c.trayUse);
+		EXPECT_EQ(app.basicCode, c.basicCode);
+		const std::string bad = f.CfgPath() + ".bad";
+		EXPECT_EQ(std::filesystem::exists(bad), c.damaged);
+		if(!c.damaged)
+			continue;
+		EXPECT_EQ(ReadWholeFile(bad), c.text);
+		// The next save replaces the file but not the copy, and the log tells the user.
+		ASSERT_TRUE(app.SaveCfg());
+		EXPECT_EQ(ReadWholeFile(bad), c.text);
+		app.Startup();
+		std::vector<std::string> lines = f.LogLines();
+		ASSERT_GE(lines.size(), 2u);
+		EXPECT_EQ(lines[1].rfind("Failure|Configuration file ", 0), 0u) << lines[1];
+		EXPECT_NE(lines[1].find(".bad"), std::string::npos);
+	}
+}
+
+TEST(ConfigFile, MissingFileLeavesDefaultsWithoutACopy)
+{
+	APP_FIXTURE f;
+	APP& app = f.Open();
+	EXPECT_TRUE(app.cfg.ShowDevIp);
+	EXPECT_EQ(app.cfg.SystemTrayUse, 1);
+	EXPECT_TRUE(app.pendingLoadReport.empty());
+	EXPECT_FALSE(std::filesystem::exists(f.CfgPath() + ".bad"));
+}
+
+TEST(ConfigFile, ASaveThatCannotBeWrittenLeavesTheOldFileWhole)
+{
+	APP_FIXTURE f;
+	const std::string original = Canonical(kFullCfg);
+	APP& app = f.Open(original);
+	app.basicCode = "changed";
+
+	// A file-size limit makes every write past a few bytes fail, even for root.
+	std::signal(SIGXFSZ, SIG_IGN);
+	rlimit old;
+	getrlimit(RLIMIT_FSIZE, &old);
+	rlimit tiny = old;
+	tiny.rlim_cur = 16;
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+	bool saved = app.SaveCfg();
+	setrlimit(RLIMIT_FSIZE, &old);
+
+	EXPECT_FALSE(saved);
+	EXPECT_EQ(ReadWholeFile(f.CfgPath()), original);
+	std::vector<std::string> lines = f.LogLines();
+	ASSERT_FALSE(lines.empty());
+	EXPECT_EQ(lines.back().rfind("Failure|Configuration file ", 0), 0u) << lines.back();
+	// Nothing but the file itself is left in the folder.
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.dir.Path()), {}), 1);
+}
+
+TEST(ConfigFile, LayoutFileRestoresColumnsAndIsWrittenAtExitOnlyWhenChanged)
+{
+	APP_FIXTURE f;
+	{
+		APP& app = f.Open({}, true);
+		app.layout[kLogColWidths] = "150 90 70 300";
+		ASSERT_TRUE(app.SaveLayout());
+	}
+	APP& app = f.Open();
+	EXPECT_EQ(app.layout[kLogColWidths], "150 90 70 300");
+	const std::string lay = f.dir.File(APP_FIXTURE::ExeTitle() + ".lay");
+	std::filesystem::remove(lay);
+	app.SaveLayoutOnExit();
+	ASSERT_TRUE(std::filesystem::exists(lay)) << "the first exit stores the window and docks";
+	std::filesystem::remove(lay);
+	app.SaveLayoutOnExit();
+	EXPECT_FALSE(std::filesystem::exists(lay)) << "nothing changed, nothing written";
+}
+
+} // namespace

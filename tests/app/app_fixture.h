@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+#include "app/app.h"
+#include "app/log_win.h"
+#include "tests/support/temp_dir.h"
+
+// A configuration folder with the given .cfg text (none when empty), and a main window
+// built on it and installed as the shell.
+struct APP_FIXTURE {
+	TEMP_DIR dir;
+	std::unique_ptr<APP> app;
+
+	std::string CfgPath() const { return dir.File(ExeTitle() + ".cfg"); }
+	static std::string ExeTitle();
+
+	APP& Open(const std::string& cfgText = {}, bool noLoad = false)
+	{
+		if(!cfgText.empty())
+			WriteWholeFile(CfgPath(), cfgText);
+		app = std::make_unique<APP>(dir.Path(), noLoad);
+		InstallMainWindow(app.get());
+		return *app;
+	}
+
+	// The messages of the log list, one per row, as "type|message".
+	std::vector<std::string> LogLines() const
+	{
+		std::vector<std::string> lines;
+		for(int r = 0; r < app->logList->RowCount(); r++)
+			lines.push_back(app->logList->Cell(r, 2).toStdString() + "|" + app->logList->Cell(r, 3).toStdString());
+		return lines;
+	}
+};

@@ -1,0 +1,131 @@
+#include "app/window_layout.h"
+
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/win_placement.h"
+
+namespace {
+
+TEST(WindowLayout, PlacementStreamForm)
+{
+	// The count byte, then the bytes; 255 and more take the long count.
+	EXPECT_EQ(EncodePlacement(std::string("\x01\x02\x03", 3)), std::string("\x03\x01\x02\x03", 4));
+	std::string big(300, 'x');
+	std::string stream = EncodePlacement(big);
+	EXPECT_EQ(stream.substr(0, 5), std::string("\xff\x2c\x01\x00\x00", 5));
+	std::string back;
+	ASSERT_TRUE(DecodePlacement(stream, back));
+	EXPECT_EQ(back, big);
+	EXPECT_FALSE(DecodePlacement(stream.substr(0, 100), back)) << "cut short";
+	EXPECT_FALSE(DecodePlacement("", back));
+
+	WINDOW_LAYOUT layout;
+	layout[kMapWin] = std::string("\x01\x02\x03", 3);
+	layout[kLogColWidths] = "120 80 60";
+	Json j = StoreAsJson(layout);
+	EXPECT_EQ(j["MapWin"], Json::object({{"Placement", "03010203"}}));
+	EXPECT_EQ(j["LogColWidths"], "120 80 60");
+	EXPECT_EQ(j["AppWin"], Json::object({{"Placement", "00"}}));
+}
+
+TEST(WindowLayout, FileHoldsFortyNineKeysInOrderAndReadsBack)
+{
+	WINDOW_LAYOUT a;
+	for(int i = 0; i < kWinSlotCount; i++)
+		a[i] = "slot " + std::to_string(i);
+	Json j = StoreAsJson(a);
+	ASSERT_EQ(j.size(), 49u);
+	EXPECT_EQ(j.begin().key(), "LogColWidths");
+	EXPECT_EQ((--j.end()).key(), "AppWin");
+	EXPECT_FALSE(j.contains("DeviceSettingsWin"));
+
+	WINDOW_LAYOUT b;
+	ASSERT_TRUE(LoadFromJson(b, j));
+	for(int i = 0; i < kWinSlotCount; i++) {
+		SCOPED_TRACE(i);
+		if(i == kDeviceSettingsWin || i == kLayoutsListWin)
+			EXPECT_EQ(b[i], "") << "kept for the run only";
+		else
+			EXPECT_EQ(b[i], a[i]);
+	}
+	// Non-hex characters inside the hex text are skipped.
+	Json spaced = Json::object({{"MapWin", {{"Placement", "03 01-02:03"}}}});
+	ASSERT_TRUE(LoadFromJson(b, spaced));
+	EXPECT_EQ(b[kMapWin], std::string("\x01\x02\x03", 3));
+}
+
+// A main window with a central widget and two docks, like the application's.
+struct DOCKED {
+	QMainWindow window;
+	QDockWidget* left;
+	QDockWidget* bottom;
+	DOCKED()
+	{
+		window.setCentralWidget(new QLabel("centre"));
+		left = new QDockWidget("Left", &window);
+		left->setObjectName("Left");
+		left->setWidget(new QLabel("l"));
+		bottom = new QDockWidget("Bottom", &window);
+		bottom->setObjectName("Bottom");
+		bottom->setWidget(new QLabel("b"));
+		window.addDockWidget(Qt::LeftDockWidgetArea, left);
+		window.addDockWidget(Qt::BottomDockWidgetArea, bottom);
+		window.resize(644, 460);
+	}
+};
+
+TEST(WindowLayout, PlacementAndDockArrangementRestoreARealWindow)
+{
+	WINDOW_LAYOUT stored;
+	{
+		DOCKED a;
+		a.window.setGeometry(30, 40, 700, 500);
+		a.window.show();
+		a.window.removeDockWidget(a.bottom);
+		a.window.addDockWidget(Qt::RightDockWidgetArea, a.bottom);
+		a.bottom->show();
+		a.window.resizeDocks({a.bottom}, {180}, Qt::Horizontal);
+		EXPECT_TRUE(StoreWinPlacement(stored[kAppWin], &a.window));
+		EXPECT_FALSE(StoreWinPlacement(stored[kAppWin], &a.window)) << "unchanged the second time";
+		EXPECT_TRUE(StoreDockLayout(stored[kDockingWin], &a.window));
+	}
+	// Through the file form and back.
+	WINDOW_LAYOUT read;
+	ASSERT_TRUE(LoadFromJson(read, StoreAsJson(stored)));
+
+	DOCKED b;
+	LoadWinPlacement(read[kAppWin], &b.window);
+	b.window.show();
+	LoadDockLayout(read[kDockingWin], &b.window);
+	EXPECT_EQ(b.window.geometry().size(), QSize(700, 500));
+	EXPECT_EQ(b.window.dockWidgetArea(b.bottom), Qt::RightDockWidgetArea);
+	EXPECT_EQ(b.window.dockWidgetArea(b.left), Qt::LeftDockWidgetArea);
+
+	// No stored arrangement leaves the initial one.
+	DOCKED c;
+	LoadDockLayout(std::string(), &c.window);
+	EXPECT_EQ(c.window.dockWidgetArea(c.bottom), Qt::BottomDockWidgetArea);
+}
+
+TEST(WindowLayout, ColumnWidthTexts)
+{
+	QTreeWidget list;
+	list.setColumnCount(4);
+	list.header()->setStretchLastSection(false);
+	for(int i = 0; i < 4; i++)
+		list.header()->resizeSection(i, 50);
+	SetColumnWidthsOf(&list, "120 80 60");
+	EXPECT_EQ(ColumnWidthsOf(&list), "120 80 60 50") << "a shorter text leaves the rest";
+	SetColumnWidthsOf(&list, "100 110 120 130 140 150");
+	EXPECT_EQ(ColumnWidthsOf(&list), "100 110 120 130") << "extra numbers are ignored";
+	SetColumnWidthsOf(&list, "70 junk 90");
+	EXPECT_EQ(ColumnWidthsOf(&list), "70 110 120 130") << "reading stops at a non-number";
+}
+
+} // namespace
