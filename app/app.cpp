@@ -66,6 +66,7 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock) : clock_(clock
 	SetupBars();
 	ShowScrollState();
 	SetupDocking();
+	LogViewMenu(logToolBar_, logDock);
 	SetColumnWidthsOf(logList, layout[kLogColWidths]);
 	SetColumnWidthsOf(statusList, layout[kDeviceStatusColWidths]);
 	SetupTray();

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <istream>
+#include <sstream>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -88,18 +90,22 @@ std::optional<LOG_ENTRY> SplitLogLine(std::string_view line, bool withSource)
 	return entry;
 }
 
+void ReadLogLines(std::istream& in, bool withSource, const std::function<void(LOG_ENTRY&&)>& row)
+{
+	std::string line;
+	while (std::getline(in, line)) {
+		if (!line.empty() && line.back() == '\r')
+			line.pop_back();
+		if (auto entry = SplitLogLine(line, withSource))
+			row(std::move(*entry));
+	}
+}
+
 std::vector<LOG_ENTRY> ReadLogLines(std::string_view text, bool withSource)
 {
 	std::vector<LOG_ENTRY> rows;
-	while (!text.empty()) {
-		const size_t end = text.find('\n');
-		std::string_view line = text.substr(0, end);
-		text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-		if (!line.empty() && line.back() == '\r')
-			line.remove_suffix(1);
-		if (auto entry = SplitLogLine(line, withSource))
-			rows.push_back(std::move(*entry));
-	}
+	std::istringstream in{std::string(text)};
+	ReadLogLines(in, withSource, [&rows](LOG_ENTRY&& entry) { rows.push_back(std::move(entry)); });
 	return rows;
 }
 

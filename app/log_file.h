@@ -7,6 +7,8 @@
 // shows sources), TAB and the type, TAB and the message, then LF. A TAB, CR or LF inside a
 // field is written as a blank, so that no text can forge further fields or lines.
 
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +50,8 @@ struct LOG_ENTRY {
 // ReadLogLines splits a whole log file's text into rows, skipping lines that do not split;
 // a CR before the LF (a file edited elsewhere) is not part of the message.
 [[nodiscard]] std::vector<LOG_ENTRY> ReadLogLines(std::string_view text, bool withSource);
+// The same line by line from a stream, handing each row to `row`.
+void ReadLogLines(std::istream& in, bool withSource, const std::function<void(LOG_ENTRY&&)>& row);
 
 // The open log file. Every line goes to the file with one append write, so a crash loses
 // no line that was logged before it.
