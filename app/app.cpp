@@ -100,9 +100,11 @@ void APP::SetupBars()
 	viewMenu_ = bar->addMenu(tr("View"));
 	bar->addMenu(tr("Help"));
 
-	toolBar_ = addToolBar(tr("Tool bar"));
+	// The tool bar shares the menu bar's row, to the right of the menus.
+	toolBar_ = new QToolBar(tr("Tool bar"), bar);
 	toolBar_->setObjectName("MainToolBar");
-	toolBar_->setMovable(false);
+	toolBar_->setIconSize(QSize(16, 16));
+	bar->setCornerWidget(toolBar_, Qt::TopRightCorner);
 }
 
 void APP::FileMenu(QMenu* menu)
