@@ -7,6 +7,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QPushButton;
 
 // "Export Log": the column and line separators.
 class WithExportWin : public QDialog {
@@ -25,7 +26,7 @@ public:
 	int Period() const;
 	void SetPeriod(int period);
 	QButtonGroup* SaveTime;
-	class QPushButton* HelpButton;
+	QPushButton* HelpButton;
 };
 
 // The 19 separator characters offered for an export, in their list order.

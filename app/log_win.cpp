@@ -3,7 +3,6 @@
 #include <fstream>
 #include <sys/stat.h>
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 
