@@ -135,7 +135,8 @@ void JsonizeUnsigned(JsonIO& io, std::uint64_t& value, std::uint64_t hi)
 		return;
 	}
 	const Json& v = io.Value();
-	if(v.is_number_unsigned() && v.get<std::uint64_t>() <= hi) {
+	if(v.is_number_integer() && (v.is_number_unsigned() || v.get<std::int64_t>() >= 0) &&
+	   v.get<std::uint64_t>() <= hi) {
 		value = v.get<std::uint64_t>();
 		return;
 	}

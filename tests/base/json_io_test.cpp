@@ -83,6 +83,15 @@ TEST(JsonIO, WrongTypeStopsReadingAndKeepsWhatWasRead)
 	}
 }
 
+TEST(JsonIO, UnsignedMembersReadValuesBuiltInCode)
+{
+	OUTER r;
+	Json in = Json::object({{"Small", 200}, {"Big", 5}});  // signed integers, as code builds them
+	ASSERT_TRUE(LoadFromJson(r, in));
+	EXPECT_EQ(r.small, 200);
+	EXPECT_FALSE(LoadFromJson(r, Json::object({{"Small", -1}})));
+}
+
 TEST(JsonIO, InvalidUtf8IsReplacedNeverThrown)
 {
 	Json in;
