@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/cfg_folder.h"
+#include "app/image_list.h"
 #include "app/log_win.h"
 #include "app/win_placement.h"
 #include "devices/device_list.h"
@@ -33,7 +34,7 @@ void InstallMainWindow(APP* app)
 
 APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock) : update(clock), clock_(clock)
 {
-	setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+	setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::App));
 	setWindowTitle(GetAppTitle());
 	resize(644, 460);
 	SetupUpdate();
@@ -67,6 +68,7 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock) : update(clock
 	SetupBars();
 	ShowScrollState();
 	SetupDocking();
+	LogViewMenu(logToolBar_, logDock);
 	SetColumnWidthsOf(logList, layout[kLogColWidths]);
 	SetColumnWidthsOf(statusList, layout[kDeviceStatusColWidths]);
 	SetupTray();
@@ -163,13 +165,14 @@ void APP::SetupDocking()
 	QVBoxLayout* buttons = new QVBoxLayout(ribbon);
 	struct BUTTON {
 		const char* name;
+		int image;
 		const char* tip;
 	};
 	const BUTTON kButtons[] = {
-	    {"DoButton", QT_TR_NOOP("Turns relay and output device on or off or set actuator levels")},
-	    {"ViewDevButton", QT_TR_NOOP("View device's reported properties")},
-	    {"QueryDevButton", QT_TR_NOOP("Send a query to a device")},
-	    {"ManageDevButton", QT_TR_NOOP("Manage device and its controls")},
+	    {"DoButton", IMAGECLASS::Switch48, QT_TR_NOOP("Turns relay and output device on or off or set actuator levels")},
+	    {"ViewDevButton", IMAGECLASS::Eye48, QT_TR_NOOP("View device's reported properties")},
+	    {"QueryDevButton", IMAGECLASS::Query48, QT_TR_NOOP("Send a query to a device")},
+	    {"ManageDevButton", IMAGECLASS::Device48, QT_TR_NOOP("Manage device and its controls")},
 	};
 	for(const BUTTON& b : kButtons) {
 		QToolButton* button = new QToolButton(ribbon);
@@ -177,17 +180,21 @@ void APP::SetupDocking()
 		button->setToolTip(tr(b.tip));
 		button->setFixedSize(52, 52);
 		button->setIconSize(QSize(48, 48));
+		button->setIcon(IMAGECLASS::Icon(b.image));
 		buttons->addWidget(button);
 	}
 	buttons->addStretch(1);
 	ribbonDock = AddDock("RibbonView", tr("Buttons"), ribbon);
+	ribbonDock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Button15));
 	addDockWidget(Qt::LeftDockWidgetArea, ribbonDock);
 
 	statusDock = AddDock("DeviceStatusView", tr("Device Control Statuses"), ViewWithToolBar(statusList, nullptr));
+	statusDock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::EyeDevice));
 	addDockWidget(Qt::RightDockWidgetArea, statusDock);
 
 	logList->SetColumns("Ferrowick", true);
 	logDock = AddDock("LogView", tr("Log"), ViewWithToolBar(logList, &logToolBar_));
+	logDock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Alert14));
 	addDockWidget(Qt::BottomDockWidgetArea, logDock);
 
 	QDockWidget* firstMap = nullptr;
@@ -196,6 +203,7 @@ void APP::SetupDocking()
 		map->layoutIndex = i;
 		QDockWidget* dock = AddDock(QString("MapView%1").arg(i), QString::fromStdString(MapLayouts.GetName(i)),
 		                            ViewWithToolBar(map, nullptr));
+		dock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Globe14));
 		addDockWidget(Qt::RightDockWidgetArea, dock);
 		if(firstMap)
 			tabifyDockWidget(firstMap, dock);

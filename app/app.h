@@ -109,6 +109,19 @@ public:
 	void UpdateCheckDone();
 	void DownloadDone();
 
+	// The event log's views and dialogs.
+	std::vector<QDockWidget*> logViews;  // earlier logs opened with ViewLog
+	void ViewLog(bool docked);
+	void ExportLog();
+	void LogSettings();
+	void ScrollLog();
+	void LogViewMenu(QToolBar* bar, QDockWidget* view);
+	void SortLogMenu(QMenu* menu, LOG_WIN* list);
+	void SortLog(LOG_WIN* list, int order);
+	int SortLogState(const LOG_WIN* list) const;
+	void CloseLogView(QDockWidget* view);
+	void RemoveLogView(QDockWidget* view);
+
 	// A line to log once the log exists (set while loading).
 	std::string pendingLoadReport;
 

@@ -1,76 +1,173 @@
 #include "app/log_win.h"
 
-#include <QStandardItemModel>
-
+#include <fstream>
 #include <sys/stat.h>
 
-#include "base/clock.h"
+#include <QFileInfo>
+#include <QHeaderView>
+
+#include "app/file_chooser.h"
+#include "app/log_model.h"
+#include "base/atomic_file.h"
 #include "base/format.h"
 
-LOG_WIN::LOG_WIN(QWidget* parent) : QTreeView(parent), model_(new QStandardItemModel(this))
+LOG_WIN::LOG_WIN(QWidget* parent, CLOCK& clock) : QTreeView(parent), clock_(clock), model_(new LOG_MODEL(this))
 {
 	setModel(model_);
 	setRootIsDecorated(false);
+	setItemsExpandable(false);
 	setUniformRowHeights(true);
 	setAlternatingRowColors(true);
-	setSortingEnabled(true);
+	setSelectionBehavior(QAbstractItemView::SelectRows);
+	setEditTriggers(QAbstractItemView::NoEditTriggers);
+	setTextElideMode(Qt::ElideRight);
+	header()->setSectionsClickable(true);
+	header()->setStretchLastSection(true);
+	connect(header(), &QHeaderView::sectionClicked, this, &LOG_WIN::OnHeaderClicked);
 }
 
 LOG_WIN::~LOG_WIN() { CloseLogFile(); }
 
-void LOG_WIN::SetFolder(const std::string& cfgFolder) { folder_ = cfgFolder + "/logs"; }
+void LOG_WIN::SetFolder(const std::string& cfgFolder)
+{
+	folder_ = cfgFolder + "/logs";
+}
+
+bool LOG_WIN::ShowSource() const { return model_->ShowSource(); }
 
 void LOG_WIN::SetColumns(const std::string& appName, bool showSource)
 {
 	appName_ = appName;
-	showSource_ = showSource;
-	QStringList headers{tr("Time")};
-	if(showSource)
-		headers << tr("Source");
-	headers << tr("Type") << tr("Message");
-	model_->setHorizontalHeaderLabels(headers);
+	model_->SetShowSource(showSource);
+}
+
+void LOG_WIN::showEvent(QShowEvent* event)
+{
+	QTreeView::showEvent(event);
+	if (widthsShared_)
+		return;
+	widthsShared_ = true;
+	// Relative widths Time 20, Source 20, Type 10, Message 50, unless widths were stored.
+	if (header()->sectionSize(0) != header()->defaultSectionSize())
+		return;
+	const int shares[] = {20, 20, 10, 50};
+	const int width = std::max(viewport()->width(), 400);
+	const int total = ShowSource() ? 100 : 80;
+	for (int col = 0; col + 1 < model_->columnCount(); ++col) {
+		const int share = shares[ShowSource() || col == 0 ? col : col + 1];
+		setColumnWidth(col, width * share / total);
+	}
+}
+
+std::string LOG_WIN::LogFileName() const
+{
+	return ::LogFileName(folder_, Period, clock_.LocalNow());
 }
 
 bool LOG_WIN::OpenLogFile()
 {
-	CloseLogFile();
-	mkdir(folder_.c_str(), 0700);
-	LOCAL_TIME t = SystemClock().LocalNow();
-	std::string name = folder_ + "/" + Format("%d-%d-%d", t.year, t.month, t.day) + ".Log";
-	file_ = std::fopen(name.c_str(), "a");
-	return file_ != nullptr;
+	logging_ = true;
+	fileDate_ = clock_.LocalNow();
+	fileName_ = ::LogFileName(folder_, Period, fileDate_);
+	// The folder is made when the first file goes into it.
+	::mkdir(folder_.c_str(), 0755);
+	return file_.Open(fileName_);
 }
 
 void LOG_WIN::CloseLogFile()
 {
-	if(file_) {
-		std::fclose(file_);
-		file_ = nullptr;
-	}
+	logging_ = false;
+	file_.Close();
 }
 
-void LOG_WIN::Add(const std::string& source, const std::string& type, const std::string& message)
+void LOG_WIN::ReopenLogFile()
 {
-	LOCAL_TIME t = SystemClock().LocalNow();
-	std::string time = Format("%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-	QList<QStandardItem*> row{new QStandardItem(QString::fromStdString(time))};
-	if(showSource_)
-		row << new QStandardItem(QString::fromStdString(source));
-	row << new QStandardItem(QString::fromStdString(type)) << new QStandardItem(QString::fromStdString(message));
-	model_->appendRow(row);
-	if(file_) {
-		std::string line = time + "\t" + source + "\t" + type + "\t" + message + "\n";
-		std::fputs(line.c_str(), file_);
-		std::fflush(file_);
-	}
-	if(AutoScroll)
-		scrollToBottom();
+	const LOCAL_TIME now = clock_.LocalNow();
+	const std::string name = ::LogFileName(folder_, Period, now);
+	fileDate_ = now;
+	if (name == fileName_ && file_.IsOpen())
+		return;
+	fileName_ = name;
+	::mkdir(folder_.c_str(), 0755);
+	file_.Open(fileName_);
 }
+
+std::string LOG_WIN::AddLine(const std::string& source, const std::string& type, const std::string& message)
+{
+	const LOCAL_TIME now = clock_.LocalNow();
+	// A run that crosses into another period starts that period's file.
+	if (logging_ && (now.day != fileDate_.day || now.month != fileDate_.month || now.year != fileDate_.year))
+		ReopenLogFile();
+	const std::string time = LogTimeText(now);
+	const bool withSource = ShowSource();
+	model_->Append(time, withSource ? std::string_view(source) : std::string_view(), type, message);
+	const std::string_view sourceView = source;
+	std::string line = LogFileLine(time, withSource ? &sourceView : nullptr, type, message);
+	file_.Write(line);
+	if (AutoScroll)
+		setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
+	return line;
+}
+
+void LOG_WIN::LoadLog(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	ReadLogLines(in, ShowSource(), [this](LOG_ENTRY&& row) {
+		model_->Append(row.Time, row.Source, row.Type, row.Data);
+	});
+	fileName_ = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+	folder_ = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
+}
+
+bool LOG_WIN::ExportTo(const std::string& path, char columnSep, char lineSep) const
+{
+	return SaveFileAtomic(path, model_->ExportText(columnSep, lineSep));
+}
+
+void LOG_WIN::ExportText(char columnSep, char lineSep, std::string& folder)
+{
+	FILE_CHOICE choice;
+	choice.save = true;
+	choice.title = tr("Choose File to Export Log");
+	choice.filters = {QString::fromStdString(Format("%s export log files (*.txt)", appName_)), tr("All files (*)")};
+	choice.defaultSuffix = "txt";
+	choice.folder = QString::fromStdString(folder);
+	choice.fileName = "Log.txt";
+	const std::optional<QString> path = ChooseFile(this, choice);
+	if (!path)
+		return;
+	folder = QFileInfo(*path).absolutePath().toStdString();
+	// A failed write is not reported: the export is the user's copy, the log is unharmed.
+	(void)ExportTo(path->toStdString(), columnSep, lineSep);
+}
+
+void LOG_WIN::ToggleScroll()
+{
+	AutoScroll = !AutoScroll;
+	viewport()->update();
+}
+
+void LOG_WIN::OnHeaderClicked(int column)
+{
+	// A second click on the sort column turns the order round.
+	SortBy(column, column == SortColumn() ? !SortDescending() : false);
+}
+
+void LOG_WIN::SortBy(int column, bool descending)
+{
+	model_->Sort(column, descending);
+	header()->setSortIndicatorShown(true);
+	header()->setSortIndicator(model_->SortColumn(), model_->SortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+	if (currentIndex().isValid())
+		scrollTo(currentIndex());
+}
+
+int LOG_WIN::SortColumn() const { return model_->SortColumn(); }
+bool LOG_WIN::SortDescending() const { return model_->SortDescending(); }
 
 int LOG_WIN::RowCount() const { return model_->rowCount(); }
 
 QString LOG_WIN::Cell(int row, int column) const
 {
-	QStandardItem* item = model_->item(row, column);
-	return item ? item->text() : QString();
+	return model_->data(model_->index(row, column), Qt::DisplayRole).toString();
 }

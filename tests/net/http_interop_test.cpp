@@ -47,13 +47,14 @@ TEST(HttpInterop, PythonHttpServer)
 
 	std::string base = "http://127.0.0.1:" + port;
 	HTTP_OPTIONS options;
-	options.connectTimeout = 200ms;
 	HTTP_RESULT r;
-	for(int tries = 0; tries < 100; tries++) {  // until the server listens
+	// Until the server listens; a loaded machine may take seconds to start Python.
+	auto deadline = std::chrono::steady_clock::now() + 60s;
+	while(std::chrono::steady_clock::now() < deadline) {
 		r = HttpGet(base + "/setup.bin", options);
 		if(r.status != 0)
 			break;
-		std::this_thread::sleep_for(50ms);
+		std::this_thread::sleep_for(100ms);
 	}
 	EXPECT_TRUE(r.Ok()) << r.error;
 	EXPECT_EQ(r.body, file);

@@ -1,0 +1,210 @@
+// The main window's handling of the event log: earlier logs in further views, the export,
+// the log settings, scrolling and the column sort of every log view.
+
+#include "app/app.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/file_chooser.h"
+#include "app/image_list.h"
+#include "app/log_dialogs.h"
+#include "app/log_win.h"
+#include "app/win_placement.h"
+
+namespace {
+
+// The menu texts of the column sort, in SORTED_COLUMN_TYPE order.
+const char* const kSortTexts[] = {
+	QT_TRANSLATE_NOOP("APP", "No column sorting"), QT_TRANSLATE_NOOP("APP", "Time sort up"),
+	QT_TRANSLATE_NOOP("APP", "Time sort down"),    QT_TRANSLATE_NOOP("APP", "Source sort up"),
+	QT_TRANSLATE_NOOP("APP", "Source sort down"),  QT_TRANSLATE_NOOP("APP", "Type sort up"),
+	QT_TRANSLATE_NOOP("APP", "Type sort down"),    QT_TRANSLATE_NOOP("APP", "Message sort up"),
+	QT_TRANSLATE_NOOP("APP", "Message sort down"),
+};
+
+// Hands the close of an earlier-log view to the main window.
+class LOG_VIEW_CLOSER : public QObject {
+public:
+	LOG_VIEW_CLOSER(APP* app, QDockWidget* view) : QObject(view), app_(app), view_(view) {}
+	bool eventFilter(QObject* watched, QEvent* event) override
+	{
+		if (watched == view_ && event->type() == QEvent::Close)
+			app_->CloseLogView(view_);
+		return false;
+	}
+
+private:
+	APP* app_;
+	QDockWidget* view_;
+};
+
+LOG_WIN* ListOf(QDockWidget* view)
+{
+	return view ? view->findChild<LOG_WIN*>() : nullptr;
+}
+
+} // namespace
+
+void APP::ViewLog(bool docked)
+{
+	FILE_CHOICE choice;
+	choice.title = tr("Choose Folder to Open Log");
+	choice.filters = {tr("Iot log files (*.log)"), tr("All files (*)")};
+	choice.defaultSuffix = "log";
+	choice.fileName = "Log.log";
+	choice.folder = QString::fromStdString(SaveLogFolder.empty() ? logList->Folder() : SaveLogFolder);
+	const std::optional<QString> path = ChooseFile(this, choice);
+	if (!path)
+		return;
+	const QFileInfo file(*path);
+
+	LOG_WIN* list = new LOG_WIN;
+	list->setObjectName("Log");
+	list->SetColumns("Ferrowick", true);
+	list->LoadLog(path->toStdString());
+	SetColumnWidthsOf(list, layout[kLogColWidths]);
+
+	QWidget* body = new QWidget;
+	QVBoxLayout* box = new QVBoxLayout(body);
+	box->setContentsMargins(0, 0, 0, 0);
+	box->setSpacing(0);
+	QToolBar* bar = new QToolBar(body);
+	bar->setIconSize(QSize(16, 16));
+	box->addWidget(bar);
+	box->addWidget(list, 1);
+
+	QDockWidget* view = new QDockWidget(tr("Log - %1").arg(file.completeBaseName()), this);
+	view->setObjectName(QString("LogView%1").arg(logViews.size() + 1));
+	view->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Alert14));
+	view->setWidget(body);
+	logViews.push_back(view);
+	if (docked) {
+		const Qt::DockWidgetArea side = logDock ? dockWidgetArea(logDock) : Qt::BottomDockWidgetArea;
+		addDockWidget(side == Qt::NoDockWidgetArea ? Qt::BottomDockWidgetArea : side, view);
+		resizeDocks({view}, {(width() - 62) / 3}, Qt::Horizontal);
+		resizeDocks({view}, {height() / 3}, Qt::Vertical);
+	} else {
+		addDockWidget(Qt::BottomDockWidgetArea, view);
+		view->setFloating(true);
+		view->resize(600, 400);
+	}
+	LogViewMenu(bar, view);
+	view->installEventFilter(new LOG_VIEW_CLOSER(this, view));
+	view->show();
+	SaveLogFolder = file.absolutePath().toStdString();
+}
+
+void APP::CloseLogView(QDockWidget* view)
+{
+	if (!view || view->property("removing").toBool())
+		return;
+	view->setProperty("removing", true);
+	removeDockWidget(view);
+	QTimer::singleShot(0, this, [this, view] { RemoveLogView(view); });
+}
+
+void APP::RemoveLogView(QDockWidget* view)
+{
+	for (auto it = logViews.rbegin(); it != logViews.rend(); ++it) {
+		if (*it == view) {
+			logViews.erase(std::next(it).base());
+			delete view;
+			return;
+		}
+	}
+}
+
+void APP::ExportLog()
+{
+	WithExportWin dialog(this);
+	FillSeparators(dialog.ColSeparator, 0, true);
+	FillSeparators(dialog.LineSeparator, 1, true);
+	if (dialog.exec() != QDialog::Accepted)
+		return;
+	const char columnSep = FillSeparators(dialog.ColSeparator, 0, false);
+	const char lineSep = FillSeparators(dialog.LineSeparator, 0, false);
+	if (ExportLogFolder.empty())
+		ExportLogFolder = QDir::homePath().toStdString();
+	logList->ExportText(columnSep, lineSep, ExportLogFolder);
+}
+
+void APP::LogSettings()
+{
+	WithLogSettingsWin dialog(this);
+	LoadWinPlacement(layout[kLogSettingsWin], &dialog);
+	dialog.SetPeriod(logList->Period);
+	if (dialog.exec() == QDialog::Accepted && dialog.Period() >= 0 && dialog.Period() != logList->Period) {
+		logList->Period = dialog.Period();
+		SaveCfg();
+	}
+	if (StoreWinPlacement(layout[kLogSettingsWin], &dialog))
+		SaveLayout();
+}
+
+void APP::ScrollLog()
+{
+	logList->ToggleScroll();
+	ShowScrollState();
+}
+
+void APP::LogViewMenu(QToolBar* bar, QDockWidget* view)
+{
+	LOG_WIN* list = view == logDock ? logList : ListOf(view);
+	bar->clear();
+	if (view == logDock) {
+		QAction* earlier = bar->addAction(QApplication::style()->standardIcon(QStyle::SP_DialogOpenButton),
+		                                  tr("View eariler log"));
+		earlier->setObjectName("ViewEarlierLog");
+		connect(earlier, &QAction::triggered, this, [this] { ViewLog(true); });
+	}
+	QMenu* sortMenu = new QMenu(bar);
+	connect(sortMenu, &QMenu::aboutToShow, this, [this, sortMenu, list] { SortLogMenu(sortMenu, list); });
+	QAction* sort = bar->addAction(IMAGECLASS::Icon(IMAGECLASS::Sort), tr("Column sort"));
+	sort->setObjectName("ColumnSort");
+	sort->setToolTip(tr("Sort log by column"));
+	sort->setStatusTip(tr("Sort log by column"));
+	sort->setMenu(sortMenu);
+	if (QToolButton* button = qobject_cast<QToolButton*>(bar->widgetForAction(sort)))
+		button->setPopupMode(QToolButton::InstantPopup);
+}
+
+void APP::SortLogMenu(QMenu* menu, LOG_WIN* list)
+{
+	menu->clear();
+	const int state = SortLogState(list);
+	for (int order = 0; order < 9; ++order) {
+		QAction* item = menu->addAction(tr(kSortTexts[order]), this, [this, list, order] { SortLog(list, order); });
+		item->setCheckable(true);
+		item->setChecked(order == state);
+	}
+}
+
+void APP::SortLog(LOG_WIN* list, int order)
+{
+	if (order <= 0)
+		list->SortBy(-1, false);
+	else
+		list->SortBy((order - 1) / 2, order % 2 == 1);
+}
+
+int APP::SortLogState(const LOG_WIN* list) const
+{
+	const int column = list->SortColumn();
+	if (column == -1)
+		return 0;
+	if (column < 0 || column > 3)
+		return -1;
+	return list->SortDescending() ? 2 * column + 1 : 2 * column + 2;
+}

@@ -1,0 +1,175 @@
+#include "app/log_model.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Rows dropped at once when the list is full: a full list never holds more than
+// kMaxLogRows, and the cost of dropping is shared by many appends.
+constexpr size_t kDropBatch = 1000;
+
+QString ToQString(std::string_view text)
+{
+	return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+std::string_view LOG_MODEL::ROW::Part(int part) const
+{
+	const std::uint32_t begin = part == 0 ? 0 : ends[part - 1];
+	const std::uint32_t end = part == 3 ? static_cast<std::uint32_t>(text.size()) : ends[part];
+	return std::string_view(text).substr(begin, end - begin);
+}
+
+LOG_MODEL::LOG_MODEL(QObject* parent) : QAbstractTableModel(parent) {}
+
+void LOG_MODEL::SetShowSource(bool showSource)
+{
+	beginResetModel();
+	showSource_ = showSource;
+	endResetModel();
+}
+
+void LOG_MODEL::Append(std::string_view time, std::string_view source, std::string_view type,
+                       std::string_view message)
+{
+	if (rows_.size() >= static_cast<size_t>(maxRows_))
+		DropOldest();
+	ROW row;
+	row.text.reserve(time.size() + source.size() + type.size() + message.size());
+	row.text.append(time);
+	row.ends[0] = static_cast<std::uint32_t>(row.text.size());
+	row.text.append(source);
+	row.ends[1] = static_cast<std::uint32_t>(row.text.size());
+	row.text.append(type);
+	row.ends[2] = static_cast<std::uint32_t>(row.text.size());
+	row.text.append(message);
+	row.seq = nextSeq_++;
+	const int at = static_cast<int>(rows_.size());
+	beginInsertRows(QModelIndex(), at, at);
+	rows_.push_back(std::move(row));
+	endInsertRows();
+}
+
+void LOG_MODEL::DropOldest()
+{
+	const size_t drop = std::min(kDropBatch, rows_.size());
+	if (inArrivalOrder_) {
+		beginRemoveRows(QModelIndex(), 0, static_cast<int>(drop) - 1);
+		rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(drop));
+		endRemoveRows();
+		return;
+	}
+	// Sorted: the oldest rows are spread over the list.
+	std::uint64_t oldestKept = nextSeq_;
+	for (const ROW& row : rows_)
+		oldestKept = std::min(oldestKept, row.seq);
+	oldestKept += drop;
+	beginResetModel();
+	rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&](const ROW& r) { return r.seq < oldestKept; }),
+	            rows_.end());
+	endResetModel();
+}
+
+void LOG_MODEL::Clear()
+{
+	beginResetModel();
+	rows_.clear();
+	inArrivalOrder_ = true;
+	endResetModel();
+}
+
+void LOG_MODEL::Sort(int column, bool descending)
+{
+	if (column < 0 || column >= columnCount()) {
+		// No sort column: the list falls back to its first column, ascending.
+		column = 0;
+		descending = false;
+	}
+	sortColumn_ = column;
+	descending_ = descending;
+	const int part = PartOf(column);
+	emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+	const QModelIndexList before = persistentIndexList();
+	std::vector<std::uint64_t> seqs;
+	seqs.reserve(static_cast<size_t>(before.size()));
+	for (const QModelIndex& index : before)
+		seqs.push_back(rows_[static_cast<size_t>(index.row())].seq);
+	std::stable_sort(rows_.begin(), rows_.end(), [&](const ROW& a, const ROW& b) {
+		return descending ? b.Part(part) < a.Part(part) : a.Part(part) < b.Part(part);
+	});
+	inArrivalOrder_ = false;
+	if (!before.isEmpty()) {
+		// Keep the cursor and selection on the same rows.
+		std::unordered_map<std::uint64_t, int> rowOf;
+		for (size_t i = 0; i < rows_.size(); ++i)
+			rowOf.emplace(rows_[i].seq, static_cast<int>(i));
+		QModelIndexList after;
+		for (qsizetype i = 0; i < before.size(); ++i)
+			after.push_back(index(rowOf[seqs[static_cast<size_t>(i)]], before[i].column()));
+		changePersistentIndexList(before, after);
+	}
+	emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+std::string_view LOG_MODEL::Field(int row, int column) const
+{
+	if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+		return {};
+	return rows_[static_cast<size_t>(row)].Part(PartOf(column));
+}
+
+LOG_ENTRY LOG_MODEL::Entry(int row) const
+{
+	if (row < 0 || row >= rowCount())
+		return {};
+	const ROW& r = rows_[static_cast<size_t>(row)];
+	return LOG_ENTRY{std::string(r.Part(0)), std::string(r.Part(1)), std::string(r.Part(2)), std::string(r.Part(3))};
+}
+
+std::string LOG_MODEL::ExportText(char columnSep, char lineSep) const
+{
+	std::string out;
+	size_t size = 0;
+	for (const ROW& row : rows_)
+		size += row.text.size() + 4;
+	out.reserve(size);
+	for (const ROW& row : rows_) {
+		out.append(row.Part(0)).append(1, columnSep);
+		if (showSource_)
+			out.append(row.Part(1)).append(1, columnSep);
+		out.append(row.Part(2)).append(1, columnSep);
+		out.append(row.Part(3)).append(1, lineSep);
+	}
+	return out;
+}
+
+int LOG_MODEL::rowCount(const QModelIndex& parent) const
+{
+	return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int LOG_MODEL::columnCount(const QModelIndex& parent) const
+{
+	return parent.isValid() ? 0 : (showSource_ ? 4 : 3);
+}
+
+QVariant LOG_MODEL::data(const QModelIndex& index, int role) const
+{
+	if (role != Qt::DisplayRole || !index.isValid())
+		return {};
+	return ToQString(Field(index.row(), index.column()));
+}
+
+QVariant LOG_MODEL::headerData(int section, Qt::Orientation orientation, int role) const
+{
+	if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+		return {};
+	static const char* const kTitles[] = {QT_TR_NOOP("Time"), QT_TR_NOOP("Source"), QT_TR_NOOP("Type"),
+	                                      QT_TR_NOOP("Message")};
+	const int part = PartOf(section);
+	return part >= 0 && part < 4 ? tr(kTitles[part]) : QVariant();
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+// The rows of a log list. Each row keeps its four texts as UTF-8 in one string, so a list
+// of a million lines costs little memory and appending costs one allocation; the
+// view asks only for the rows it shows. The list keeps the newest kMaxLogRows rows (the
+// log file keeps everything), dropping the oldest in batches.
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include <QAbstractTableModel>
+
+#include "app/log_file.h"
+
+inline constexpr int kMaxLogRows = 1'000'000;
+
+class LOG_MODEL : public QAbstractTableModel {
+	Q_OBJECT
+public:
+	explicit LOG_MODEL(QObject* parent = nullptr);
+
+	// Columns "Time", ("Source",) "Type", "Message"; rows read before keep their texts.
+	void SetShowSource(bool showSource);
+	bool ShowSource() const { return showSource_; }
+
+	void Append(std::string_view time, std::string_view source, std::string_view type,
+	            std::string_view message);
+	void Clear();
+	// The most rows the list keeps (kMaxLogRows unless a test makes it smaller).
+	void SetMaxRows(int maxRows) { maxRows_ = maxRows; }
+	int MaxRows() const { return maxRows_; }
+
+	// Sorts by `column` (-1: none, which sorts by the time ascending); the order is kept
+	// for rows appended later only as far as they go to the end.
+	void Sort(int column, bool descending);
+	int SortColumn() const { return sortColumn_; }
+	bool SortDescending() const { return descending_; }
+
+	// The text of a row, in the list's current order; column counts as shown.
+	std::string_view Field(int row, int column) const;
+	LOG_ENTRY Entry(int row) const;
+
+	// The rows in their current order as text: the fields separated by `columnSep`, each
+	// row ended by `lineSep`.
+	std::string ExportText(char columnSep, char lineSep) const;
+
+	int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+	int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+	QVariant data(const QModelIndex& index, int role) const override;
+	QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+	struct ROW {
+		std::string text;        // time, source, type and message one after another
+		std::uint32_t ends[3];   // where the time, source and type end in `text`
+		std::uint64_t seq;       // arrival number: the oldest rows go first
+		std::string_view Part(int part) const;
+	};
+	// Shown column to stored part (0 time, 1 source, 2 type, 3 message).
+	int PartOf(int column) const { return showSource_ || column == 0 ? column : column + 1; }
+	void DropOldest();
+	int maxRows_ = kMaxLogRows;
+
+	std::deque<ROW> rows_;
+	std::uint64_t nextSeq_ = 0;
+	bool inArrivalOrder_ = true;
+	bool showSource_ = false;
+	int sortColumn_ = -1;
+	bool descending_ = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+// Small text helpers of the shell: reading the hexadecimal keys of tree and list rows,
+// and laying out payload texts (JSON, XML, key=value lists) for display. They work on
+// 8-bit text, know no character sets and never fail: any input gives an output.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// ScanHex reads the leading hexadecimal digits of `text` as one number, stopping at the
+// first other character. `outCount`, when given, receives the number of digits read.
+// More than 16 digits keep the value of the last 16 (the value shifts and overflows).
+[[nodiscard]] std::uint64_t ScanHex(std::string_view text, std::uint32_t* outCount = nullptr);
+
+// PrettyJson breaks a JSON text into lines, one value per line, indented by four spaces a
+// level. Places that already hold a line break are copied as they are. Strings are copied
+// unchanged, backslash escapes included, so valid JSON stays valid JSON. Indentation stops
+// growing at kMaxPrettyDepth levels so that a payload of nested brackets cannot blow up
+// the output.
+[[nodiscard]] std::string PrettyJson(std::string_view text);
+
+// PrettyXml lays out an XML text with every "<" and ">" on a line break, in the same way
+// (a plain character pass, not an XML parser).
+[[nodiscard]] std::string PrettyXml(std::string_view text);
+
+// PrettyKeyValues spaces "=" and breaks lines after ";" (indented) and "," outside double
+// quotes, for link-format and similar key=value lists.
+[[nodiscard]] std::string PrettyKeyValues(std::string_view text);
+
+inline constexpr int kMaxPrettyDepth = 16;

@@ -1,0 +1,117 @@
+// The event log under load: lines through Log into the list and the log file (one write
+// per line), beside the anchor, a plain buffered file write of the same lines. Run from a
+// release build: build/release/bench/log_bench
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <malloc.h>
+#include <string>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include "app/log_file.h"
+#include "app/log_model.h"
+#include "app/log_win.h"
+#include "base/format.h"
+#include "base/shell.h"
+
+namespace {
+
+constexpr int kLines = 1'000'000;
+
+std::string BenchFolder()
+{
+	return std::filesystem::temp_directory_path().string() + Format("/log_bench.%d", getpid());
+}
+
+std::string Message(int i)
+{
+	return Format("Kitchen light [192.168.1.20] <3311/0/5850> value %d", i);
+}
+
+// The part of the main window that Log reaches.
+class LOG_SHELL final : public SHELL {
+public:
+	explicit LOG_SHELL(LOG_WIN& log) : log_(log) {}
+	void Log(const std::string& source, const std::string& type, const std::string& message,
+	         std::optional<std::int64_t>) override
+	{
+		log_.AddLine(source, type, message);
+	}
+	void DeviceUpdated(DEVICE&, int) override {}
+	DEVICE* DeviceDiscovered(const std::string&, int, const COAP_MSG&) override { return nullptr; }
+	bool SaveCfg() override { return false; }
+	std::string GetCfgFolder() const override { return {}; }
+	bool GetShowDevIp() const override { return true; }
+	bool GetShowDevCtrlNode() const override { return true; }
+
+private:
+	LOG_WIN& log_;
+};
+
+void BM_LogIntoListAndFile(benchmark::State& state)
+{
+	const std::string folder = BenchFolder();
+	std::filesystem::create_directories(folder);
+	LOG_WIN log;
+	log.SetColumns("Ferrowick", true);
+	log.SetFolder(folder);
+	log.OpenLogFile();
+	LOG_SHELL shell(log);
+	SetShell(&shell);
+	int i = 0;
+	for (auto _ : state)
+		Log("Kitchen", "Event", Message(i++));
+	SetShell(nullptr);
+	log.CloseLogFile();
+	state.counters["rows"] = log.RowCount();
+	std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_LogIntoListAndFile)->Iterations(kLines)->Unit(benchmark::kMicrosecond);
+
+// The anchor: the same file lines through a buffered stdio stream, flushed once at the end.
+void BM_PlainBufferedFileWrite(benchmark::State& state)
+{
+	const std::string folder = BenchFolder();
+	std::filesystem::create_directories(folder);
+	std::FILE* file = std::fopen((folder + "/plain.Log").c_str(), "a");
+	const std::string_view source = "Kitchen";
+	int i = 0;
+	for (auto _ : state) {
+		const std::string line = LogFileLine("2027/01/05 10:00:00", &source, "Event", Message(i++));
+		std::fwrite(line.data(), 1, line.size(), file);
+	}
+	std::fclose(file);
+	std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_PlainBufferedFileWrite)->Iterations(kLines)->Unit(benchmark::kMicrosecond);
+
+// Heap bytes one row of the list costs, for a typical line.
+void BM_ListMemoryPerRow(benchmark::State& state)
+{
+	for (auto _ : state) {
+		const size_t before = mallinfo2().uordblks;
+		LOG_MODEL model;
+		model.SetShowSource(true);
+		for (int i = 0; i < kMaxLogRows; ++i)
+			model.Append("2027/01/05 10:00:00", "Kitchen", "Event", Message(i));
+		const size_t after = mallinfo2().uordblks;
+		state.counters["bytes_per_row"] = static_cast<double>(after - before) / kMaxLogRows;
+	}
+}
+BENCHMARK(BM_ListMemoryPerRow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	qputenv("QT_QPA_PLATFORM", "offscreen");
+	QApplication app(argc, argv);
+	benchmark::Initialize(&argc, argv);
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+
+#include "app/file_chooser.h"
+#include "app/log_dialogs.h"
+#include "app/log_model.h"
+#include "base/format.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+// Runs `answer` on the next modal dialog the main window opens.
+template <class DIALOG, class FN>
+void AnswerNextDialog(FN answer)
+{
+	QTimer::singleShot(0, [answer] {
+		DIALOG* dialog = qobject_cast<DIALOG*>(QApplication::activeModalWidget());
+		ASSERT_NE(dialog, nullptr);
+		answer(*dialog);
+	});
+}
+
+TEST(AppLog, StartUpWritesTheLogFileOfTheDay)
+{
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+	app.Startup();
+	const LOCAL_TIME today = SystemClock().LocalNow();
+	const std::string expected = f.dir.Path() + "/logs/" + Format("%d-%d-%d.Log", today.year, today.month, today.day);
+	EXPECT_EQ(app.logList->FileName(), expected);
+	const std::vector<LOG_ENTRY> rows = ReadLogLines(ReadWholeFile(expected), true);
+	ASSERT_FALSE(rows.empty());
+	EXPECT_EQ(rows[0].Source, "IoT application");
+	EXPECT_EQ(rows[0].Data, "Application starting up");
+}
+
+TEST(AppLog, ExportUsesTheChosenSeparatorsAndRemembersTheFolder)
+{
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+	app.Startup();
+	const std::string out = f.dir.File("out/Log.txt");
+	std::filesystem::create_directories(f.dir.File("out"));
+	app.ExportLogFolder = f.dir.Path();
+	ClearFileChoiceHistory();
+	ScriptFileChoices({QString::fromStdString(out)});
+	AnswerNextDialog<WithExportWin>([](WithExportWin& d) {
+		EXPECT_EQ(d.ColSeparator->currentText(), "Tab");
+		EXPECT_EQ(d.LineSeparator->currentText(), "Line Feed");
+		d.ColSeparator->setCurrentIndex(d.ColSeparator->findText("$"));
+		d.LineSeparator->setCurrentIndex(d.LineSeparator->findText("%"));
+		d.accept();
+	});
+	app.ExportLog();
+	const std::string text = ReadWholeFile(out);
+	const std::string time = app.logList->Cell(0, 0).toStdString();
+	EXPECT_EQ(text.substr(0, text.find('%') + 1), time + "$IoT application$Alert$Application starting up%");
+	EXPECT_EQ(text.find('\n'), std::string::npos);
+	ASSERT_EQ(FileChoiceHistory().size(), 1u);
+	EXPECT_EQ(FileChoiceHistory()[0].title, "Choose File to Export Log");
+	EXPECT_EQ(FileChoiceHistory()[0].folder.toStdString(), f.dir.Path());
+	EXPECT_EQ(app.ExportLogFolder, f.dir.File("out"));
+
+	// Cancelling the file chooser writes nothing and keeps the folder.
+	std::filesystem::remove(out);
+	ScriptFileChoices({std::nullopt});
+	AnswerNextDialog<WithExportWin>([](WithExportWin& d) { d.accept(); });
+	app.ExportLog();
+	EXPECT_FALSE(std::filesystem::exists(out));
+	EXPECT_EQ(app.ExportLogFolder, f.dir.File("out"));
+}
+
+TEST(AppLog, EarlierLogOpensInAViewThatSortsAndCloses)
+{
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+	const std::string path = f.dir.File("2027-1-5.Log");
+	WriteWholeFile(path, "2027/01/05 10:00:00\tB\tAlert\tfirst\n2027/01/05 10:00:01\tA\tEvent\tsecond\n");
+	ScriptFileChoices({QString::fromStdString(path)});
+	app.ViewLog(true);
+	ASSERT_EQ(app.logViews.size(), 1u);
+	QDockWidget* view = app.logViews[0];
+	EXPECT_EQ(view->windowTitle(), "Log - 2027-1-5");
+	EXPECT_EQ(app.SaveLogFolder, f.dir.Path());
+	LOG_WIN* list = view->findChild<LOG_WIN*>();
+	ASSERT_NE(list, nullptr);
+	ASSERT_EQ(list->RowCount(), 2);
+
+	// The sort menu checks the state the list is in.
+	QMenu menu;
+	auto checked = [&] {
+		app.SortLogMenu(&menu, list);
+		for (QAction* item : menu.actions())
+			if (item->isChecked())
+				return item->text();
+		return QString();
+	};
+	EXPECT_EQ(menu.actions().size(), 0);
+	EXPECT_EQ(checked(), "No column sorting");
+	app.SortLog(list, 4); // Source sort down: ascending
+	EXPECT_EQ(checked(), "Source sort down");
+	EXPECT_EQ(list->Cell(0, 1), "A");
+	app.SortLog(list, 7); // Message sort up: descending
+	EXPECT_EQ(checked(), "Message sort up");
+	EXPECT_EQ(list->Cell(0, 3), "second");
+	app.SortLog(list, 0);
+	EXPECT_EQ(checked(), "Time sort down");
+	EXPECT_EQ(list->Cell(0, 3), "first");
+	EXPECT_EQ(menu.actions().size(), 9);
+
+	// Cancelling the chooser opens nothing.
+	ScriptFileChoices({std::nullopt});
+	app.ViewLog(false);
+	EXPECT_EQ(app.logViews.size(), 1u);
+
+	view->close();
+	QCoreApplication::processEvents();
+	EXPECT_TRUE(app.logViews.empty());
+}
+
+TEST(AppLog, ScrollToggleShowsItsStateAndSettingsSaveThePeriod)
+{
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+	QLabel* status = app.statusText;
+	EXPECT_EQ(status->text(), "Scrolling");
+	app.ScrollLog();
+	EXPECT_FALSE(app.logList->AutoScroll);
+	EXPECT_EQ(status->text(), "Scroll halted");
+	app.ScrollLog();
+	EXPECT_EQ(status->text(), "Scrolling");
+
+	AnswerNextDialog<WithLogSettingsWin>([](WithLogSettingsWin& d) {
+		EXPECT_EQ(d.Period(), 0);
+		d.SetPeriod(2);
+		d.accept();
+	});
+	app.LogSettings();
+	EXPECT_EQ(app.logList->Period, 2);
+	EXPECT_NE(ReadWholeFile(f.CfgPath()).find("\"SaveLogPeriod\": 2"), std::string::npos);
+
+	AnswerNextDialog<WithLogSettingsWin>([](WithLogSettingsWin& d) {
+		d.SetPeriod(3);
+		d.reject();
+	});
+	app.LogSettings();
+	EXPECT_EQ(app.logList->Period, 2);
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+#include "app/log_file.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+LOCAL_TIME Date(int year, int month, int day)
+{
+	LOCAL_TIME t;
+	t.year = year;
+	t.month = month;
+	t.day = day;
+	t.hour = 23;
+	t.minute = 59;
+	t.second = 58;
+	return t;
+}
+
+TEST(LogFileName, FollowsThePeriod)
+{
+	struct CASE {
+		int period;
+		LOCAL_TIME date;
+		const char* name;
+	};
+	const CASE cases[] = {
+		{kLogDaily, Date(2027, 1, 5), "/cfg/logs/2027-1-5.Log"},
+		{kLogDaily, Date(2026, 12, 31), "/cfg/logs/2026-12-31.Log"},
+		{kLogWeekly, Date(2027, 1, 5), "/cfg/logs/2027-1-3.Log"},
+		// Tuesday 1 December 2026: the week began in November.
+		{kLogWeekly, Date(2026, 12, 1), "/cfg/logs/2026-11-29.Log"},
+		// Saturday 2 January 2027: the week began in the year before.
+		{kLogWeekly, Date(2027, 1, 2), "/cfg/logs/2026-12-27.Log"},
+		// A Sunday names its own week.
+		{kLogWeekly, Date(2026, 11, 29), "/cfg/logs/2026-11-29.Log"},
+		{kLogWeekly, Date(2024, 3, 1), "/cfg/logs/2024-2-25.Log"},
+		{kLogMonthly, Date(2027, 1, 5), "/cfg/logs/2027-1.Log"},
+		{kLogYearly, Date(2027, 1, 5), "/cfg/logs/2027.Log"},
+		{7, Date(2027, 1, 5), "/cfg/logs.Log"},
+		{-1, Date(2027, 1, 5), "/cfg/logs.Log"},
+	};
+	for (const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(LogFileName("/cfg/logs", c.period, c.date), c.name);
+	}
+	EXPECT_EQ(LogTimeText(Date(2027, 1, 5)), "2027/01/05 23:59:58");
+}
+
+TEST(LogFileLine, SplitsBackIntoItsFields)
+{
+	const std::string_view noSource;
+	const std::string_view source = "IoT application";
+	EXPECT_EQ(LogFileLine("t", &source, "Alert", "up"), "t\tIoT application\tAlert\tup\n");
+	// Empty fields keep their separators.
+	EXPECT_EQ(LogFileLine("t", &noSource, "", ""), "t\t\t\t\n");
+	EXPECT_EQ(LogFileLine("t", nullptr, "Alert", "up"), "t\tAlert\tup\n");
+
+	struct CASE {
+		const char* line;
+		bool withSource;
+		std::optional<LOG_ENTRY> entry;
+	};
+	const CASE cases[] = {
+		{"t\ts\ty\tm", true, LOG_ENTRY{"t", "s", "y", "m"}},
+		{"t\tA\tB\tC\tD", true, LOG_ENTRY{"t", "A", "B", "C\tD"}},
+		{"t\t\t\t", true, LOG_ENTRY{"t", "", "", ""}},
+		{"t\ts\ty", true, std::nullopt},
+		{"\ts\ty\tm", true, std::nullopt},
+		{"", true, std::nullopt},
+		{"t\ty\tm\tn", false, LOG_ENTRY{"t", "", "y", "m\tn"}},
+		{"t\ty", false, std::nullopt},
+	};
+	for (const CASE& c : cases) {
+		SCOPED_TRACE(c.line);
+		EXPECT_EQ(SplitLogLine(c.line, c.withSource), c.entry);
+	}
+}
+
+TEST(LogFile, WritesLinesThatReadBackAsWritten)
+{
+	TEMP_DIR dir;
+	const std::string path = dir.File("2027-1-5.Log");
+	const std::string_view app = "IoT application", device = "Kitchen [10.0.0.7]", empty;
+	{
+		LOG_FILE file;
+		ASSERT_TRUE(file.Open(path));
+		file.Write(LogFileLine("2027/01/05 10:00:00", &app, "Alert", "Application starting up"));
+		file.Write(LogFileLine("2027/01/05 10:00:01", &empty, "", ""));
+		file.Write(LogFileLine("2027/01/05 10:00:02", &device, "Event", "Température 21,5 °C ✓"));
+		// A hostile message must not forge a field or a line.
+		file.Write(LogFileLine("2027/01/05 10:00:03", &device, "Ev\tent",
+		                       "x\tforged\r\n2027/01/05 10:00:04\tIoT application\tAlert\tfake"));
+		// Flushed per line: another reader sees everything before Close.
+		const std::vector<LOG_ENTRY> rows = ReadLogLines(ReadWholeFile(path), true);
+		ASSERT_EQ(rows.size(), 4u);
+		EXPECT_EQ(rows[0], (LOG_ENTRY{"2027/01/05 10:00:00", "IoT application", "Alert", "Application starting up"}));
+		EXPECT_EQ(rows[1], (LOG_ENTRY{"2027/01/05 10:00:01", "", "", ""}));
+		EXPECT_EQ(rows[2].Data, "Température 21,5 °C ✓");
+		EXPECT_EQ(rows[3], (LOG_ENTRY{"2027/01/05 10:00:03", "Kitchen [10.0.0.7]", "Ev ent",
+		                              "x forged  2027/01/05 10:00:04 IoT application Alert fake"}));
+	}
+	// Reopening appends.
+	LOG_FILE again;
+	ASSERT_TRUE(again.Open(path));
+	again.Write(LogFileLine("2027/01/05 11:00:00", &app, "Alert", "again"));
+	again.Close();
+	again.Write("dropped\n");
+	EXPECT_EQ(ReadLogLines(ReadWholeFile(path), true).size(), 5u);
+}
+
+TEST(LogFile, ReadsForeignLineEndsAndSkipsBrokenLines)
+{
+	const std::vector<LOG_ENTRY> rows =
+		ReadLogLines("a\tb\tc\td\r\nbroken line\n\tno\ttime\there\ne\tf\tg\th", true);
+	ASSERT_EQ(rows.size(), 2u);
+	EXPECT_EQ(rows[0].Data, "d");
+	EXPECT_EQ(rows[1].Data, "h");
+}
+
+TEST(LogFile, UnopenableFileLeavesItClosed)
+{
+	LOG_FILE file;
+	EXPECT_FALSE(file.Open("/nonexistent-folder/x.Log"));
+	EXPECT_FALSE(file.IsOpen());
+	file.Write("nothing\n");
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+#include "app/log_win.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+
+#include "app/log_dialogs.h"
+#include "app/log_model.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+LOCAL_TIME At(int year, int month, int day, int hour, int minute, int second)
+{
+	LOCAL_TIME t;
+	t.year = year;
+	t.month = month;
+	t.day = day;
+	t.hour = hour;
+	t.minute = minute;
+	t.second = second;
+	return t;
+}
+
+// A main log list on a pinned clock, writing into a fresh configuration folder.
+struct LOG_FIXTURE {
+	TEMP_DIR dir;
+	FAKE_CLOCK clock;
+	LOG_WIN log{nullptr, clock};
+
+	LOG_FIXTURE()
+	{
+		clock.SetLocal(At(2026, 12, 31, 23, 59, 59));
+		log.SetColumns("Ferrowick", true);
+		log.SetFolder(dir.Path());
+	}
+	std::vector<LOG_ENTRY> FileRows(const std::string& name) const
+	{
+		return ReadLogLines(ReadWholeFile(dir.Path() + "/logs/" + name), true);
+	}
+};
+
+TEST(LogWin, WritesEachLineToTheListAndTheFileOfItsPeriod)
+{
+	LOG_FIXTURE f;
+	EXPECT_TRUE(f.log.OpenLogFile());
+	EXPECT_EQ(f.log.FileName(), f.dir.Path() + "/logs/2026-12-31.Log");
+	const std::string line = f.log.AddLine("IoT application", "Alert", "Application starting up");
+	EXPECT_EQ(line, "2026/12/31 23:59:59\tIoT application\tAlert\tApplication starting up\n");
+	// Written at once: readable before the file is closed.
+	EXPECT_EQ(ReadWholeFile(f.log.FileName()), line);
+
+	// Crossing midnight starts the new day's file.
+	f.clock.SetLocal(At(2027, 1, 1, 0, 0, 1));
+	f.log.AddLine("Kitchen", "Event", "second");
+	EXPECT_EQ(f.log.FileName(), f.dir.Path() + "/logs/2027-1-1.Log");
+	EXPECT_EQ(f.FileRows("2026-12-31.Log").size(), 1u);
+	ASSERT_EQ(f.FileRows("2027-1-1.Log").size(), 1u);
+	EXPECT_EQ(f.FileRows("2027-1-1.Log")[0].Source, "Kitchen");
+
+	// A new day inside the same week keeps the week's file.
+	f.log.CloseLogFile();
+	f.log.Period = kLogWeekly;
+	f.clock.SetLocal(At(2027, 1, 4, 8, 0, 0)); // Monday
+	ASSERT_TRUE(f.log.OpenLogFile());
+	f.log.AddLine("a", "b", "c");
+	f.clock.SetLocal(At(2027, 1, 9, 8, 0, 0)); // Saturday
+	f.log.AddLine("a", "b", "d");
+	EXPECT_EQ(f.FileRows("2027-1-3.Log").size(), 2u);
+	f.log.CloseLogFile();
+	f.log.AddLine("after", "close", "list only");
+	EXPECT_EQ(f.FileRows("2027-1-3.Log").size(), 2u);
+	EXPECT_EQ(f.log.RowCount(), 5);
+	// The list keeps the text as given, the file blanks what would break its lines.
+	f.log.AddLine("x", "y", "a\tb\nc");
+	EXPECT_EQ(f.log.Cell(5, 3), "a\tb\nc");
+}
+
+TEST(LogWin, ListShowsTextsAsGivenWhenTheFileCannotOpen)
+{
+	FAKE_CLOCK clock;
+	LOG_WIN log(nullptr, clock);
+	log.SetColumns("Ferrowick", true);
+	log.SetFolder("/nonexistent-folder/cfg");
+	EXPECT_FALSE(log.OpenLogFile());
+	log.AddLine("Gerät", "", "");
+	ASSERT_EQ(log.RowCount(), 1);
+	EXPECT_EQ(log.Cell(0, 1), QString::fromUtf8("Gerät"));
+	EXPECT_EQ(log.Cell(0, 2), "");
+}
+
+TEST(LogWin, AutoScrollFollowsNewLinesOnlyWhileOn)
+{
+	LOG_FIXTURE f;
+	f.log.AddLine("s", "t", "1");
+	EXPECT_EQ(f.log.currentIndex().row(), 0);
+	f.log.ToggleScroll();
+	f.log.AddLine("s", "t", "2");
+	EXPECT_EQ(f.log.currentIndex().row(), 0);
+	f.log.ToggleScroll();
+	EXPECT_EQ(f.log.currentIndex().row(), 0);
+	f.log.AddLine("s", "t", "3");
+	EXPECT_EQ(f.log.currentIndex().row(), 2);
+}
+
+TEST(LogWin, LoadsAnEarlierFileSkippingBrokenLines)
+{
+	TEMP_DIR dir;
+	const std::string path = dir.File("2027-1-5.Log");
+	WriteWholeFile(path, "2027/01/05 10:00:00\tIoT application\tAlert\tApplication starting up\n"
+	                     "2027/01/05 10:00:01\tA\tB\n"
+	                     "2027/01/05 10:00:02\tA\tB\tC\tD\n"
+	                     "\tno\ttime\there\n");
+	LOG_WIN view;
+	view.SetColumns("Ferrowick", true);
+	view.LoadLog(path);
+	ASSERT_EQ(view.RowCount(), 2);
+	EXPECT_EQ(view.Cell(1, 3), "C\tD");
+	EXPECT_EQ(view.FileName(), "2027-1-5.Log");
+	EXPECT_EQ(view.Folder(), dir.Path());
+	view.LoadLog(dir.File("missing.Log"));
+	EXPECT_EQ(view.RowCount(), 2);
+}
+
+TEST(LogWin, ExportAfterASortWritesTheShownOrder)
+{
+	LOG_FIXTURE f;
+	f.log.AddLine("IoT application", "Alert", "Application starting up");
+	f.clock.SetLocal(At(2027, 1, 1, 0, 0, 0));
+	f.log.AddLine("Hall", "Event", "open");
+	f.log.AddLine("Attic", "Notice", "");
+
+	const std::string path = f.dir.File("Log.txt");
+	ASSERT_TRUE(f.log.ExportTo(path, '$', '%'));
+	EXPECT_EQ(ReadWholeFile(path), "2026/12/31 23:59:59$IoT application$Alert$Application starting up%"
+	                               "2027/01/01 00:00:00$Hall$Event$open%"
+	                               "2027/01/01 00:00:00$Attic$Notice$%");
+
+	f.log.SortBy(1, false); // Source, ascending
+	ASSERT_TRUE(f.log.ExportTo(path, ',', '\n'));
+	EXPECT_EQ(ReadWholeFile(path), "2027/01/01 00:00:00,Attic,Notice,\n"
+	                               "2027/01/01 00:00:00,Hall,Event,open\n"
+	                               "2026/12/31 23:59:59,IoT application,Alert,Application starting up\n");
+	f.log.SortBy(0, true); // newest first; equal times keep their order
+	EXPECT_EQ(f.log.Cell(0, 1), "Attic");
+	EXPECT_EQ(f.log.Cell(2, 1), "IoT application");
+	f.log.SortBy(-1, false); // no sort column: back to time order
+	EXPECT_EQ(f.log.SortColumn(), 0);
+	EXPECT_FALSE(f.log.SortDescending());
+	EXPECT_EQ(f.log.Cell(0, 1), "IoT application");
+}
+
+TEST(LogWin, ListKeepsTheNewestRowsOnly)
+{
+	LOG_FIXTURE f;
+	const int kMaxLogRows = 20'000;  // the real limit works the same way, only later
+	f.log.Model().SetMaxRows(kMaxLogRows);
+	for (int i = 0; i < kMaxLogRows + 1500; ++i)
+		f.log.Model().Append("t", "s", "y", std::to_string(i));
+	EXPECT_LE(f.log.RowCount(), kMaxLogRows);
+	EXPECT_GE(f.log.RowCount(), kMaxLogRows - 1000);
+	EXPECT_EQ(f.log.Cell(f.log.RowCount() - 1, 3).toStdString(), std::to_string(kMaxLogRows + 1499));
+	const int firstKept = std::stoi(f.log.Cell(0, 3).toStdString());
+	EXPECT_EQ(firstKept, kMaxLogRows + 1500 - f.log.RowCount());
+
+	// Sorted, the oldest rows still go first wherever they stand.
+	f.log.SortBy(3, true);
+	for (int i = 0; i < 1000; ++i)
+		f.log.Model().Append("t", "s", "y", "z");
+	EXPECT_LE(f.log.RowCount(), kMaxLogRows);
+	bool oldestGone = true;
+	for (int r = 0; r < f.log.RowCount(); ++r)
+		oldestGone = oldestGone && f.log.Cell(r, 3).toStdString() != std::to_string(firstKept);
+	EXPECT_TRUE(oldestGone);
+}
+
+TEST(LogDialogs, SeparatorListsHoldTheNineteenCharacters)
+{
+	QComboBox list;
+	FillSeparators(&list, 1, true);
+	ASSERT_EQ(list.count(), 19);
+	EXPECT_EQ(list.itemText(0), "Tab");
+	EXPECT_EQ(list.itemText(1), "Line Feed");
+	EXPECT_EQ(list.itemText(2), "Carriage Return");
+	EXPECT_EQ(list.itemText(7), "\\");
+	EXPECT_EQ(FillSeparators(&list, 0, false), '\n');
+	list.setCurrentIndex(18);
+	EXPECT_EQ(FillSeparators(&list, 0, false), '+');
+	list.setCurrentIndex(-1);
+	EXPECT_EQ(FillSeparators(&list, 0, false), '\0');
+}
+
+} // namespace
