@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-struct RANDOM_STATE;
+class RANDOM_STATE;
 
 class BIG_INT {
 public:

@@ -1,6 +1,7 @@
 // BIG_INT and the modular functions, checked against GMP on random operands.
 
 #include "security/big_int.h"
+#include "security/random_state.h"
 
 #include <gmp.h>
 
@@ -346,4 +347,59 @@ TEST(BigInt, ModularKnownValues)
 	EXPECT_TRUE(BIG_INT::ModInverse(BIG_INT(7), BIG_INT(1)).Equals(BIG_INT(1)));
 	EXPECT_TRUE(BIG_INT::ModInverse(BIG_INT(12), BIG_INT(8)).IsZero());
 	EXPECT_TRUE(BIG_INT::ModInverse(BIG_INT(1), BIG_INT(5)).IsZero());
+}
+
+TEST(BigInt, RandomSizes)
+{
+	EXPECT_TRUE(BIG_INT::Random(RandomState, 0).limbs.empty());
+	BIG_INT r = BIG_INT::Random(RandomState, 368);
+	EXPECT_EQ(r.limbs.size(), 6u);
+	EXPECT_LE(r.BitLength(), 368u);
+	EXPECT_EQ(BIG_INT::Random(RandomState, 64).limbs.size(), 1u);
+	// 200 draws of 3 bits cover all eight values and never exceed them.
+	bool seen[8] = {};
+	for(int i = 0; i < 200; ++i) {
+		BIG_INT v = BIG_INT::Random(RandomState, 3);
+		ASSERT_LT(v.limbs[0], 8u);
+		seen[v.limbs[0]] = true;
+	}
+	for(bool s : seen)
+		EXPECT_TRUE(s);
+}
+
+TEST(BigInt, ProbablePrimeAgainstGmp)
+{
+	// Small numbers exactly, including 1, 2, 3 and the squares of table primes.
+	for(std::uint64_t n : {0ull, 1ull, 2ull, 3ull, 4ull, 5ull, 9ull, 561ull, 997ull, 1009ull, 994009ull, 994013ull,
+	                       1000003ull}) {
+		MPZ m;
+		mpz_set_ui(m.v, n);
+		EXPECT_EQ(BIG_INT(n).IsProbablePrime(RandomState, 0), mpz_probab_prime_p(m.v, 30) != 0) << n;
+	}
+	// Carmichael numbers and strong pseudoprimes to small bases, past the trial bound.
+	for(std::uint64_t n : {1024651ull, 3215031751ull, 2152302898747ull, 3474749660383ull, 341550071728321ull,
+	                       3825123056546413051ull}) {
+		EXPECT_FALSE(BIG_INT(n).IsProbablePrime(RandomState, 20)) << n;
+	}
+	std::mt19937_64 rng(5);
+	int primes = 0;
+	for(int round = 0; round < 300; ++round) {
+		BIG_INT n = RandomOperand(rng, 1 + rng() % 8);
+		n.Limb(0) |= 1;
+		MPZ m(n);
+		bool expect = mpz_probab_prime_p(m.v, 30) != 0;
+		EXPECT_EQ(n.IsProbablePrime(RandomState, 20), expect) << HexOf(n);
+		primes += expect;
+	}
+	// A product of two 256-bit primes is composite; a prime from RandomPrime agrees with GMP.
+	BIG_INT p = RandomPrime(RandomState, 256, MillerRabinRounds(256), 1, 1);
+	BIG_INT q = RandomPrime(RandomState, 256, MillerRabinRounds(256), 1, 0);
+	EXPECT_EQ(p.BitLength(), 256u);
+	EXPECT_TRUE(p.TestBit(254));
+	EXPECT_EQ(q.BitLength(), 256u);
+	EXPECT_TRUE(p.IsOdd());
+	MPZ mp(p), mq(q);
+	EXPECT_NE(mpz_probab_prime_p(mp.v, 30), 0);
+	EXPECT_NE(mpz_probab_prime_p(mq.v, 30), 0);
+	EXPECT_FALSE(Mul(p, q).IsProbablePrime(RandomState, 5));
 }

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/hex.h"
-#include "tests/security/wycheproof.h"
+#include "tests/support/wycheproof.h"
 #include "tests/support/test_hex.h"
 
 namespace {
@@ -72,24 +72,18 @@ TEST(X25519, Rfc7748DiffieHellman)
 // (small-order points) must be reported so the handshake can refuse them.
 TEST(X25519, Wycheproof)
 {
-	Json doc = LoadWycheproof("x25519_test.json");
-	int count = 0;
-	for(const auto& group : doc["testGroups"])
-		for(const auto& test : group["tests"]) {
-			SCOPED_TRACE(test.value("tcId", 0));
-			std::string priv = HexField(test, "private"), pub = HexField(test, "public");
-			std::string shared = HexField(test, "shared");
-			ASSERT_EQ(priv.size(), 32u);
-			if(pub.size() != 32)
-				continue; // public keys of other lengths are not X25519 inputs at all
-			std::uint8_t out[32];
-			bool nonZero = X25519(out, reinterpret_cast<const std::uint8_t*>(priv.data()),
-			                      reinterpret_cast<const std::uint8_t*>(pub.data()));
-			EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 32), shared);
-			EXPECT_EQ(nonZero, shared != std::string(32, '\0'));
-			++count;
-		}
-	EXPECT_GT(count, 500);
+	std::vector<WYCHEPROOF_CASE> cases = ReadWycheproof("x25519_test.json");
+	EXPECT_GT(cases.size(), 500u);
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.Name());
+		std::vector<std::uint8_t> priv = c.Bytes("private"), pub = c.Bytes("public"), shared = c.Bytes("shared");
+		ASSERT_EQ(priv.size(), 32u);
+		ASSERT_EQ(pub.size(), 32u);
+		std::vector<std::uint8_t> out(32);
+		bool nonZero = X25519(out.data(), priv.data(), pub.data());
+		EXPECT_BYTES_EQ(shared, out);
+		EXPECT_EQ(nonZero, shared != std::vector<std::uint8_t>(32, 0));
+	}
 }
 
 TEST(X25519, RandomKeysAgreeWithOpenSsl)
