@@ -228,7 +228,10 @@ bool CERTIFICATE::CreateSelfSigned(const RSA_PRIVATE_KEY& key, int days, const c
 	modulus = first == std::string::npos ? std::string() : key.n.substr(first);
 	exponent = key.e;
 	std::string tbs = SaveTbs();
-	return SignData(reinterpret_cast<const std::uint8_t*>(tbs.data()), static_cast<std::uint32_t>(tbs.size()), key);
+	if(!SignData(reinterpret_cast<const std::uint8_t*>(tbs.data()), static_cast<std::uint32_t>(tbs.size()), key))
+		return false;
+	(void)SaveDer();
+	return true;
 }
 
 bool CERTIFICATE::Sign(const RSA_PRIVATE_KEY& key)
