@@ -1,5 +1,8 @@
 #include "security/rsa.h"
 
+#include <memory>
+#include <mutex>
+
 #include "security/big_int.h"
 #include "security/der.h"
 #include "security/random_state.h"
@@ -33,16 +36,18 @@ bool SameBytes(std::string_view a, std::string_view b)
 	return diff == 0;
 }
 
-// A random r in [2, n) with an inverse modulo n, and that inverse.
-void BlindingPair(const BIG_INT& n, BIG_INT& r, BIG_INT& rInverse)
+// A random r in [2, n) with an inverse modulo n: blind = r^e and unblind = r^-1.
+void NewBlindingPair(const BIG_INT& n, const BIG_INT& e, BIG_INT& blind, BIG_INT& unblind)
 {
 	for(;;) {
-		r = BIG_INT::Random(RandomState, n.BitLength());
+		BIG_INT r = BIG_INT::Random(RandomState, n.BitLength());
 		if(r.CompareMagnitude(n) >= 0 || r.CompareMagnitude(BIG_INT(2)) < 0)
 			continue;
-		rInverse = BIG_INT::ModInverse(n, r);
-		if(!rInverse.IsZero())
-			return;
+		unblind = BIG_INT::ModInverse(n, r);
+		if(unblind.IsZero())
+			continue;
+		blind = BIG_INT::ModExp(r, e, n);
+		return;
 	}
 }
 
@@ -82,6 +87,35 @@ std::string MaskGen1Sha256(std::string_view seed, std::size_t length)
 
 } // namespace
 
+// The pair (r^e, r^-1) is squared after each use, which keeps it a valid pair of a fresh
+// value without an inversion, and drawn anew every kUses operations (as OpenSSL does).
+struct RSA_BLINDING {
+	static constexpr int kUses = 32;
+	std::mutex lock;
+	BIG_INT n;
+	BIG_INT blind;
+	BIG_INT unblind;
+	int uses = 0;
+
+	void Take(const BIG_INT& modulus, const BIG_INT& e, BIG_INT& outBlind, BIG_INT& outUnblind)
+	{
+		std::lock_guard<std::mutex> guard(lock);
+		if(uses == 0 || !n.Equals(modulus)) {
+			n = modulus;
+			NewBlindingPair(n, e, blind, unblind);
+			uses = kUses;
+		} else {
+			blind.Mul(blind);
+			blind.Mod(n);
+			unblind.Mul(unblind);
+			unblind.Mod(n);
+		}
+		--uses;
+		outBlind = blind;
+		outUnblind = unblind;
+	}
+};
+
 std::string RsaPublicOp(std::string_view n, std::uint32_t e, std::string_view input)
 {
 	BIG_INT modulus = FromBytes(n);
@@ -102,9 +136,16 @@ std::string RsaPrivateOp(const RSA_PRIVATE_KEY& key, std::string_view input)
 	BIG_INT e(static_cast<std::uint64_t>(key.e));
 	// Blinding (RFC 8017 section 5.1.2, note): the exponentiation runs on c r^e, whose
 	// value the caller cannot choose, and the result is multiplied by r^-1.
-	BIG_INT r, rInverse;
-	BlindingPair(n, r, rInverse);
-	BIG_INT blinded = Mul(c, BIG_INT::ModExp(r, e, n));
+	std::shared_ptr<RSA_BLINDING> blinding = std::atomic_load(&key.blinding);
+	if(!blinding) {
+		auto fresh = std::make_shared<RSA_BLINDING>();
+		std::shared_ptr<RSA_BLINDING> expected;
+		std::atomic_compare_exchange_strong(&key.blinding, &expected, fresh);
+		blinding = std::atomic_load(&key.blinding);
+	}
+	BIG_INT blind, rInverse;
+	blinding->Take(n, e, blind, rInverse);
+	BIG_INT blinded = Mul(c, blind);
 	blinded.Mod(n);
 	BIG_INT m = key.dp.empty() ? BIG_INT::ModExp(blinded, FromBytes(key.d), n) : CrtExp(blinded, key);
 	m.Mul(rInverse);

@@ -268,7 +268,9 @@ TEST(BigInt, ModularFunctionsAgainstGmp)
 	std::mt19937_64 rng(99);
 	for(int round = 0; round < 150; ++round) {
 		BIG_INT base = RandomOperand(rng, rng() % 40), exponent = RandomOperand(rng, rng() % 9);
-		BIG_INT modulus = RandomOperand(rng, 1 + rng() % 32);
+		// 16 and 32 limbs (RSA-2048 halves and moduli) have their own unrolled paths.
+		std::size_t modulusLimbs = round % 3 == 0 ? (round % 4 < 2 ? 16 : 32) : 1 + rng() % 32;
+		BIG_INT modulus = RandomOperand(rng, modulusLimbs);
 		if(modulus.IsZero())
 			modulus.Set(3);
 		if(round % 2)
