@@ -57,19 +57,32 @@ void OursRsaPrivate(benchmark::State& state)
 		benchmark::DoNotOptimize(RsaPrivateOp(key, m));
 }
 
-void OpensslRsaPrivate(benchmark::State& state)
+// OpenSSL's raw RSA operation, private (decrypt) or public (encrypt), without padding.
+void OpensslRsaRaw(benchmark::State& state, bool privateOp)
 {
 	EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(TheirKey(), nullptr);
-	EVP_PKEY_decrypt_init(ctx);
+	if(privateOp)
+		EVP_PKEY_decrypt_init(ctx);
+	else
+		EVP_PKEY_encrypt_init(ctx);
 	EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_NO_PADDING);
 	std::string m = Message(256);
 	unsigned char out[256];
+	auto in = reinterpret_cast<const unsigned char*>(m.data());
 	for(auto _ : state) {
 		std::size_t len = sizeof out;
-		EVP_PKEY_decrypt(ctx, out, &len, reinterpret_cast<const unsigned char*>(m.data()), m.size());
+		if(privateOp)
+			EVP_PKEY_decrypt(ctx, out, &len, in, m.size());
+		else
+			EVP_PKEY_encrypt(ctx, out, &len, in, m.size());
 		benchmark::DoNotOptimize(out);
 	}
 	EVP_PKEY_CTX_free(ctx);
+}
+
+void OpensslRsaPrivate(benchmark::State& state)
+{
+	OpensslRsaRaw(state, true);
 }
 
 void OursRsaPublic(benchmark::State& state)
@@ -82,17 +95,7 @@ void OursRsaPublic(benchmark::State& state)
 
 void OpensslRsaPublic(benchmark::State& state)
 {
-	EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(TheirKey(), nullptr);
-	EVP_PKEY_encrypt_init(ctx);
-	EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_NO_PADDING);
-	std::string m = Message(256);
-	unsigned char out[256];
-	for(auto _ : state) {
-		std::size_t len = sizeof out;
-		EVP_PKEY_encrypt(ctx, out, &len, reinterpret_cast<const unsigned char*>(m.data()), m.size());
-		benchmark::DoNotOptimize(out);
-	}
-	EVP_PKEY_CTX_free(ctx);
+	OpensslRsaRaw(state, false);
 }
 
 void OursRsaKeygen(benchmark::State& state)

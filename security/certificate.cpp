@@ -67,10 +67,7 @@ void DerWriteTime(std::string& der, const DER_TIME& t, char zone)
 
 void DerWriteAlgorithm(std::string& der, std::int32_t id)
 {
-	std::string alg;
-	DerWriteTlv(alg, 0x06, AlgorithmOid(id));
-	DerWriteTlv(alg, 0x05, "");
-	DerWriteTlv(der, 0x30, alg);
+	DerWriteAlgorithmIdentifier(der, AlgorithmOid(id));
 }
 
 void DerWritePublicKeyInfo(std::string& der, std::int32_t keyAlgorithm, const std::string& modulus, std::int32_t e)

@@ -162,11 +162,8 @@ std::string RsaPrivateOp(const RSA_PRIVATE_KEY& key, std::string_view input)
 
 std::string RsaDigestInfo(RSA_HASH hash, std::string_view digest)
 {
-	std::string alg;
-	DerWriteTlv(alg, 0x06, DerEncodeOid(hash == RSA_HASH::kSha1 ? "1.3.14.3.2.26" : "2.16.840.1.101.3.4.2.1"));
-	DerWriteTlv(alg, 0x05, "");
 	std::string body;
-	DerWriteTlv(body, 0x30, alg);
+	DerWriteAlgorithmIdentifier(body, DerEncodeOid(hash == RSA_HASH::kSha1 ? "1.3.14.3.2.26" : "2.16.840.1.101.3.4.2.1"));
 	DerWriteTlv(body, 0x04, digest);
 	std::string info;
 	DerWriteTlv(info, 0x30, body);

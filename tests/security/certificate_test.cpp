@@ -19,23 +19,22 @@ namespace {
 
 // Keys are slow to make under the sanitizers: one 2048-bit key (e = 65537) and one
 // 1024-bit key with e = 3 serve every test.
+RSA_PRIVATE_KEY NewKey(std::uint32_t bits, std::int32_t e)
+{
+	RSA_PRIVATE_KEY k;
+	EXPECT_TRUE(RsaGenerateKey(k, bits, e));
+	return k;
+}
+
 const RSA_PRIVATE_KEY& Key()
 {
-	static RSA_PRIVATE_KEY key = [] {
-		RSA_PRIVATE_KEY k;
-		EXPECT_TRUE(RsaGenerateKey(k, 2048, 65537));
-		return k;
-	}();
+	static RSA_PRIVATE_KEY key = NewKey(2048, 65537);
 	return key;
 }
 
 const RSA_PRIVATE_KEY& KeyE3()
 {
-	static RSA_PRIVATE_KEY key = [] {
-		RSA_PRIVATE_KEY k;
-		EXPECT_TRUE(RsaGenerateKey(k, 1024, 3));
-		return k;
-	}();
+	static RSA_PRIVATE_KEY key = NewKey(1024, 3);
 	return key;
 }
 
