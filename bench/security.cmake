@@ -3,3 +3,7 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 add_bench(aes_gcm_bench LIBS security OpenSSL::Crypto)
 add_bench(aes_ccm_bench LIBS security OpenSSL::Crypto)
 add_bench(sha256_bench LIBS security OpenSSL::Crypto)
+
+# RSA, X25519 and BIG_INT beside OpenSSL and GMP (benchmark anchors only).
+pkg_check_modules(GMP REQUIRED IMPORTED_TARGET gmp)
+add_bench(pki_bench LIBS security OpenSSL::Crypto PkgConfig::GMP)

@@ -5,3 +5,8 @@ set(SECURITY_ORACLE ${PROJECT_SOURCE_DIR}/tests/security/openssl_oracle.cpp)
 add_fuzz_target(gcm_open SOURCES gcm_open.cpp ${SECURITY_ORACLE} LIBS security OpenSSL::Crypto)
 add_fuzz_target(ccm_open SOURCES ccm_open.cpp ${SECURITY_ORACLE} LIBS security OpenSSL::Crypto)
 add_fuzz_target(secret_value LIBS secrets)
+
+# Certificates, keys and DER.
+add_fuzz_target(certificate_load LIBS security)
+add_fuzz_target(der_read LIBS security)
+add_fuzz_target(rsa_key_load LIBS security)
