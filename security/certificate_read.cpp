@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "security/rsa.h"
 #include "security/sha1.h"
 #include "security/sha256.h"
 
@@ -132,6 +133,8 @@ DER_POS ReadPublicKey(DER_POS p, DER_POS end, CERTIFICATE& cert)
 	if(firstByte == std::string::npos)
 		return nullptr;
 	modulus.erase(0, firstByte);
+	if(modulus.size() > kMaxRsaModulusBytes)
+		return nullptr;
 	std::size_t first = exponent.find_first_not_of('\0');
 	if(first == std::string::npos || (exponent[0] & 0x80) || exponent.size() - first > 4 ||
 	   (exponent.size() - first == 4 && (exponent[first] & 0x80)))

@@ -121,7 +121,7 @@ std::string RsaPublicOp(std::string_view n, std::uint32_t e, std::string_view in
 	BIG_INT modulus = FromBytes(n);
 	std::size_t k = ModulusLength(modulus);
 	BIG_INT x = FromBytes(input);
-	if(k == 0 || input.size() != k || x.CompareMagnitude(modulus) >= 0 || e == 0)
+	if(k == 0 || k > kMaxRsaModulusBytes || input.size() != k || x.CompareMagnitude(modulus) >= 0 || e == 0)
 		return {};
 	return BIG_INT::ModExp(x, BIG_INT(e), modulus).ToBytesPadded(k);
 }
@@ -131,7 +131,8 @@ std::string RsaPrivateOp(const RSA_PRIVATE_KEY& key, std::string_view input)
 	BIG_INT n = FromBytes(key.n);
 	std::size_t k = ModulusLength(n);
 	BIG_INT c = FromBytes(input);
-	if(k == 0 || input.size() != k || c.CompareMagnitude(n) >= 0 || key.e <= 0 || !n.IsOdd())
+	if(k == 0 || k > kMaxRsaModulusBytes || input.size() != k || c.CompareMagnitude(n) >= 0 || key.e <= 0 ||
+	   !n.IsOdd())
 		return {};
 	BIG_INT e(static_cast<std::uint64_t>(key.e));
 	// Blinding (RFC 8017 section 5.1.2, note): the exponentiation runs on c r^e, whose

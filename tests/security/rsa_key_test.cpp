@@ -211,4 +211,8 @@ TEST_F(OpensslKeyTest, EncryptedFormsLoadWithThePassword)
 	std::size_t comma = text.find("AES-128-CBC,") + 12;
 	std::string shortIv = text.substr(0, comma) + text.substr(comma + 2);
 	EXPECT_FALSE(RSA_PRIVATE_KEY().LoadPem(shortIv, "s3cret"));
+	// A cipher the holder does not know fails instead of loading garbage.
+	std::string des = text;
+	des.replace(comma - 12, 11, "DES-EDE3-CBC");
+	EXPECT_FALSE(RSA_PRIVATE_KEY().LoadPem(des, "s3cret"));
 }
