@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+
+#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,7 @@ private:
 	mutable std::recursive_mutex lock_;
 	std::vector<std::unique_ptr<DEVICE>> items_;
 	std::vector<DEVICE*> removals_;
+	std::vector<pollfd> pollfds_;
 	int busy_ = 0;
 	bool changed_ = false;
 	int nextId_ = 0;
