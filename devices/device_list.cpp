@@ -4,6 +4,7 @@
 
 #include <poll.h>
 
+#include "net/poll_set.h"
 #include "net/sock_addr.h"
 
 DEVICE_LIST DeviceList;
@@ -25,6 +26,13 @@ struct BUSY {
 };
 
 } // namespace
+
+DEVICE_LIST::DEVICE_LIST(CLOCK& clock) : clock_(clock)
+{
+	// The devices' sockets leave the poll set when they close, also when the global list
+	// is destroyed at exit: the set must be made first so that it is destroyed after.
+	ThePollSet();
+}
 
 DEVICE_LIST::~DEVICE_LIST() = default;
 

@@ -30,7 +30,7 @@ struct DEV_CTRL_ID {
 
 class DEVICE_LIST {
 public:
-	explicit DEVICE_LIST(CLOCK& clock = SystemClock()) : clock_(clock) {}
+	explicit DEVICE_LIST(CLOCK& clock = SystemClock());
 	~DEVICE_LIST();
 	DEVICE_LIST(const DEVICE_LIST&) = delete;
 	DEVICE_LIST& operator=(const DEVICE_LIST&) = delete;
