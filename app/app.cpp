@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/bar.h"
 #include "app/cfg_folder.h"
 #include "app/image_list.h"
 #include "app/log_win.h"
@@ -62,8 +63,7 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock) : update(clock
 	}
 	logList->SetFolder(cfgFolderPath);
 
-	QTreeWidgetItem* root = new QTreeWidgetItem(tree);
-	root->setExpanded(true);
+	SetupDeviceTree();
 
 	SetupBars();
 	ShowScrollState();
@@ -89,52 +89,11 @@ APP::~APP()
 
 QSize APP::minimumSizeHint() const { return QSize(400, 250); }
 
-void APP::SetupBars()
-{
-	QMenuBar* bar = menuBar();
-	bar->clear();
-	QMenu* file = bar->addMenu(tr("File"));
-	connect(file, &QMenu::aboutToShow, this, [this, file] { FileMenu(file); });
-	FileMenu(file);
-	bar->addMenu(tr("Settings"));
-	bar->addMenu(tr("Devices"));
-	bar->addMenu(tr("Layouts"));
-	viewMenu_ = bar->addMenu(tr("View"));
-	QMenu* help = bar->addMenu(tr("Help"));
-	QAction* check = help->addAction(tr("Check for Updates.."), this, [this] { update.CheckForUpdates(true); });
-	check->setObjectName("CheckForUpdates");
-	check->setStatusTip(tr("Checks if new software updates are available "));
-
-	// The tool bar shares the menu bar's row, to the right of the menus.
-	toolBar_ = new QToolBar(tr("Tool bar"), bar);
-	toolBar_->setObjectName("MainToolBar");
-	toolBar_->setIconSize(QSize(16, 16));
-	bar->setCornerWidget(toolBar_, Qt::TopRightCorner);
-}
-
-void APP::FileMenu(QMenu* menu)
-{
-	menu->clear();
-	switch(TrayUse()) {
-	case 1:
-		menu->addAction(tr("Hide in system tray"), this, &APP::HideWindow);
-		menu->addAction(tr("E&xit"), this, &APP::OnClose);
-		break;
-	case 2:
-		menu->addAction(tr("Complete exit"), this, &APP::Exit);
-		menu->addAction(tr("E&xit to system tray"), this, &APP::OnClose);
-		break;
-	default:
-		break;
-	}
-}
-
 QDockWidget* APP::AddDock(const QString& objectName, const QString& title, QWidget* body)
 {
 	QDockWidget* dock = new QDockWidget(title, this);
 	dock->setObjectName(objectName);
 	dock->setWidget(body);
-	viewMenu_->addAction(dock->toggleViewAction());
 	return dock;
 }
 
@@ -166,13 +125,14 @@ void APP::SetupDocking()
 	struct BUTTON {
 		const char* name;
 		int image;
+		void (APP::*handler)();
 		const char* tip;
 	};
 	const BUTTON kButtons[] = {
-	    {"DoButton", IMAGECLASS::Switch48, QT_TR_NOOP("Turns relay and output device on or off or set actuator levels")},
-	    {"ViewDevButton", IMAGECLASS::Eye48, QT_TR_NOOP("View device's reported properties")},
-	    {"QueryDevButton", IMAGECLASS::Query48, QT_TR_NOOP("Send a query to a device")},
-	    {"ManageDevButton", IMAGECLASS::Device48, QT_TR_NOOP("Manage device and its controls")},
+	    {"DoButton", IMAGECLASS::Switch48, &APP::TreeSetActuator, QT_TR_NOOP("Turns relay and output device on or off or set actuator levels")},
+	    {"ViewDevButton", IMAGECLASS::Eye48, &APP::TreeViewDevice, QT_TR_NOOP("View device's reported properties")},
+	    {"QueryDevButton", IMAGECLASS::Query48, &APP::TreeQueryDevice, QT_TR_NOOP("Send a query to a device")},
+	    {"ManageDevButton", IMAGECLASS::Device48, &APP::TreeManageDevice, QT_TR_NOOP("Manage device and its controls")},
 	};
 	for(const BUTTON& b : kButtons) {
 		QToolButton* button = new QToolButton(ribbon);
@@ -181,6 +141,7 @@ void APP::SetupDocking()
 		button->setFixedSize(52, 52);
 		button->setIconSize(QSize(48, 48));
 		button->setIcon(IMAGECLASS::Icon(b.image));
+		connect(button, &QToolButton::clicked, this, b.handler);
 		buttons->addWidget(button);
 	}
 	buttons->addStretch(1);
@@ -188,7 +149,16 @@ void APP::SetupDocking()
 	ribbonDock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Button15));
 	addDockWidget(Qt::LeftDockWidgetArea, ribbonDock);
 
-	statusDock = AddDock("DeviceStatusView", tr("Device Control Statuses"), ViewWithToolBar(statusList, nullptr));
+	statusDock = AddDock("DeviceStatusView", tr("Device Control Statuses"), ViewWithToolBar(statusList, &statusToolBar_));
+	statusList->setContextMenuPolicy(Qt::CustomContextMenu);
+	connect(statusList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+		QMenu menu;
+		BAR bar(&menu);
+		DevicesMenu(bar, true, false);
+		menu.exec(statusList->viewport()->mapToGlobal(at));
+	});
+	connect(statusList, &QTreeWidget::currentItemChanged, this, &APP::StatusToolbar);
+	StatusToolbar();
 	statusDock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::EyeDevice));
 	addDockWidget(Qt::RightDockWidgetArea, statusDock);
 
@@ -201,8 +171,10 @@ void APP::SetupDocking()
 	for(int i = 0; i < MapLayouts.GetCount(); i++) {
 		MAP* map = new MAP;
 		map->layoutIndex = i;
+		QToolBar* mapBar = nullptr;
 		QDockWidget* dock = AddDock(QString("MapView%1").arg(i), QString::fromStdString(MapLayouts.GetName(i)),
-		                            ViewWithToolBar(map, nullptr));
+		                            ViewWithToolBar(map, &mapBar));
+		MapViewMenu(mapBar, dock);
 		dock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Globe14));
 		addDockWidget(Qt::RightDockWidgetArea, dock);
 		if(firstMap)
@@ -223,16 +195,12 @@ void APP::SetupTray()
 		return;
 	trayIcon = new QSystemTrayIcon(windowIcon(), this);
 	QMenu* menu = new QMenu(this);
-	menu->addAction(tr("Exit"), this, &APP::Exit);
+	connect(menu, &QMenu::aboutToShow, this, [this, menu] { TrayMenu(menu); });
+	TrayMenu(menu);
 	trayIcon->setContextMenu(menu);
 	connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-		bool single = reason == QSystemTrayIcon::Trigger;
-		bool dbl = reason == QSystemTrayIcon::DoubleClick;
-		if((cfg.SysTraySingleClick && single) || (!cfg.SysTraySingleClick && dbl)) {
-			showNormal();
-			raise();
-			activateWindow();
-		}
+		if(reason == (cfg.SysTraySingleClick ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick))
+			TrayClick();
 	});
 	UpdateTrayIcon();
 	trayIcon->setVisible(cfg.SystemTrayUse != 0);

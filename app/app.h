@@ -18,6 +18,7 @@
 #include "base/clock.h"
 #include "base/shell.h"
 
+class BAR;
 class LOG_WIN;
 class MAP;
 class QDockWidget;
@@ -28,6 +29,8 @@ class QSystemTrayIcon;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
+struct DEVICE_CTRL;
 
 class APP : public QMainWindow, public SHELL {
 	Q_OBJECT
@@ -122,6 +125,86 @@ public:
 	void CloseLogView(QDockWidget* view);
 	void RemoveLogView(QDockWidget* view);
 
+	// Menus, tool bar and tray icon.
+	void DevicesMenu(BAR& bar, bool statusForm, bool treeForm);
+	void TrayMenu(QMenu* menu);
+	void TrayClick();
+	void TrayShow();
+	void TrayExit();
+	// Named arrangements of the docked views (View menu).
+	void SaveArrangement(const std::string& name);
+	bool ApplyArrangement(const std::string& name);
+	bool DeleteArrangement(const std::string& name);
+	std::vector<std::string> ArrangementNames() const;
+
+	// Device tree and status list.
+	void SetupDeviceTree();
+	void AddDeviceNode(DEVICE& device);
+	void RemoveDeviceNode(DEVICE& device);
+	void RebuildDeviceNode(DEVICE& device);
+	void AddDeviceStatus(DEVICE& device, int index);
+	void EnableRibbonButtons();
+	void TreeSelect();
+	void StatusToolbar();
+	void MapViewMenu(QToolBar* bar, QDockWidget* view);
+	std::string TreeKey() const;
+	std::string StatusKey() const;
+	bool HasStatusRow() const;
+	bool TreeHasDeviceSelected() const;
+	void TreeManageDevice();
+	void MenuViewDevice();
+	void TreeViewDevice();
+	void TreeSetActuator();
+	void MenuQueryDevice();
+	void TreeQueryDevice();
+	void StatusQueryDevice();
+	void MenuAvCharts();
+	void TreeAvCharts();
+	void StatusAvCharts();
+	void MenuCharts();
+	void TreeCharts();
+	void StatusCharts();
+	void MenuDeviceCounts();
+	void TreeDeviceCounts();
+
+	// Windows of other parts of the application, reached from the menus.
+	void NewDevice();
+	void DeviceInfo(DEVICE& device);
+	void EditDeviceCtrl(DEVICE& device, QWidget* listWin, int index, bool isNew);
+	void EditLayoutMap(QDockWidget* view);
+	void EditDevice(DEVICE* device, QWidget* listWin, int row);
+	void ManageDevices();
+	int SelectDevice();
+	int SelectDeviceCtrl(DEVICE& device, bool outputsOnly);
+	void ActuateDeviceCtrl(DEVICE& device, int ctrl);
+	void ActuateDeviceCtrlGroup();
+	void MenuSetActuator();
+	void StatusSetActuator();
+	void MenuDeviceCtrls();
+	void TreeDeviceCtrls();
+	void StatusDeviceCtrls();
+	void QueryDevice(DEVICE& device, int ctrl);
+	void DeviceCtrlAvCharts(DEVICE& device, int ctrl);
+	void DeviceCtrlCharts(DEVICE& device, int ctrl);
+	void DeviceCounts(DEVICE& device);
+	void DevicesFound();
+	void EditRules();
+	void EditBasic();
+	void ExportRules();
+	void ImportRules();
+	void ExportBasic();
+	void ImportBasic();
+	void EditLayout(QWidget* layoutsWin, bool isNew);
+	void ManageLayouts();
+	void AppSettings();
+	void SysTraySettings();
+	void SqlSettings();
+	void NetworkSettings();
+	void BackgroundDiscoverySettings(bool background);
+	void ShowManual(const std::string& topic);
+	void CreateHtmlManual();
+	void About();
+
 	// A line to log once the log exists (set while loading).
 	std::string pendingLoadReport;
 
@@ -141,7 +224,13 @@ private:
 	void SetupTray();
 	void ArmTimers();
 	void ArmSecondTimer();
-	void FileMenu(QMenu* menu);
+	void MainToolBar();
+	void FileMenu(BAR& bar);
+	void SettingsMenu(BAR& bar);
+	void MainDevicesMenu(BAR& bar);
+	void LayoutsMenu(BAR& bar);
+	void ViewMenu(BAR& bar);
+	void HelpMenu(BAR& bar);
 	QDockWidget* AddDock(const QString& objectName, const QString& title, QWidget* body);
 
 	CLOCK& clock_;
@@ -150,7 +239,14 @@ private:
 	QSocketNotifier* pollNotifier_ = nullptr;
 	QToolBar* toolBar_ = nullptr;
 	QToolBar* logToolBar_ = nullptr;
-	QMenu* viewMenu_ = nullptr;
+	QToolBar* statusToolBar_ = nullptr;
+	QTreeWidgetItem* DeviceNodeOf(const DEVICE& device) const;
+	void AddControlNodes(QTreeWidgetItem* node, DEVICE& device);
+	DEVICE* TreeDevice(int& ctrlIndex) const;
+	DEVICE* PickDevice();
+	void TreeChart(void (APP::*open)(DEVICE&, int));
+	void StatusChart(void (APP::*open)(DEVICE&, int));
+	void MenuChart(void (APP::*open)(DEVICE&, int));
 	bool inPoll_ = false, inBasic_ = false, inSecond_ = false;
 	bool exiting_ = false;
 };
@@ -163,6 +259,12 @@ void InstallMainWindow(APP* app);
 
 // True when the start-up step should open the assisted setup: nothing is configured.
 bool NeedsAssistedSetup(int deviceCount, int discoverCount, int ruleCount, const std::string& basicCode);
+
+// The image of a control in the tree: by its class, active or not.
+int GetCtrlImage(const DEVICE_CTRL& ctrl, bool active);
+
+// The suffix of the tray icon's tooltip for these counts of devices.
+std::string TrayTooltipSuffix(int offline, int alerted);
 
 // The application title.
 QString GetAppTitle();

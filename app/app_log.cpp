@@ -157,6 +157,7 @@ void APP::ScrollLog()
 {
 	logList->ToggleScroll();
 	ShowScrollState();
+	MainToolBar();
 }
 
 void APP::LogViewMenu(QToolBar* bar, QDockWidget* view)

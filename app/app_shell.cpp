@@ -37,13 +37,3 @@ void APP::ScanningTick() {}
 void APP::RefreshMapsDevCtrl(DEVICE&, int) {}
 void APP::FlashMaps() {}
 DEVICE* APP::AddDiscoveredDevice(const std::string&, int, bool, const COAP_MSG&) { return nullptr; }
-void APP::UpdateDeviceNode(DEVICE&) {}
-void APP::UpdateControlNode(DEVICE&, int) {}
-void APP::UpdateControlStatus(DEVICE&, int) {}
-void APP::RefreshDeviceStatus() {}
-
-void APP::UpdateTrayIcon()
-{
-	if(trayIcon)
-		trayIcon->setToolTip(GetAppTitle());
-}

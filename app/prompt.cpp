@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <QInputDialog>
 #include <deque>
 #include <vector>
 
 namespace {
 std::deque<QMessageBox::StandardButton> scripted;
 std::vector<PROMPT_RECORD> history;
+std::deque<std::optional<QString>> scriptedTexts;
 
 bool AutoAnswer()
 {
@@ -59,3 +61,27 @@ void ScriptPromptAnswers(std::initializer_list<QMessageBox::StandardButton> answ
 
 const std::vector<PROMPT_RECORD>& PromptHistory() { return history; }
 void ClearPromptHistory() { history.clear(); }
+
+bool PromptText(QWidget* parent, const QString& title, const QString& label, QString& text)
+{
+	history.push_back({kPromptInfo, title, label});
+	if(!scriptedTexts.empty()) {
+		std::optional<QString> answer = scriptedTexts.front();
+		scriptedTexts.pop_front();
+		if(answer)
+			text = *answer;
+		return answer.has_value();
+	}
+	if(AutoAnswer())
+		return false;
+	bool ok = false;
+	QString answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+	if(ok)
+		text = answer;
+	return ok;
+}
+
+void ScriptTextAnswers(std::initializer_list<std::optional<QString>> answers)
+{
+	scriptedTexts.insert(scriptedTexts.end(), answers.begin(), answers.end());
+}

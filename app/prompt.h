@@ -10,12 +10,17 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <optional>
 
 enum PROMPT_KIND { kPromptInfo, kPromptWarning, kPromptError, kPromptYesNo };
 
 // Shows a prompt; returns the button pressed (QMessageBox::Ok, Yes or No).
 QMessageBox::StandardButton Prompt(QWidget* parent, PROMPT_KIND kind, const QString& title,
                                    const QString& text);
+
+// Asks for one line of text; false when the user cancels. `text` holds the proposal on
+// entry and the answer on return.
+bool PromptText(QWidget* parent, const QString& title, const QString& label, QString& text);
 
 // Test seam: the next prompts are answered with these buttons, in order, without showing
 // anything; every prompt (scripted or not) is recorded.
@@ -25,5 +30,7 @@ struct PROMPT_RECORD {
 	QString text;
 };
 void ScriptPromptAnswers(std::initializer_list<QMessageBox::StandardButton> answers);
+// The next text prompts are answered with these texts (an empty optional cancels).
+void ScriptTextAnswers(std::initializer_list<std::optional<QString>> answers);
 const std::vector<PROMPT_RECORD>& PromptHistory();
 void ClearPromptHistory();

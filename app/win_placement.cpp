@@ -5,6 +5,8 @@
 #include <QTreeView>
 #include <charconv>
 
+#include "app/dock_slot.h"
+
 static std::string ToStd(const QByteArray& bytes) { return std::string(bytes.constData(), bytes.size()); }
 static QByteArray ToBytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -25,13 +27,16 @@ bool StoreWinPlacement(std::string& slot, const QWidget* window)
 
 void LoadDockLayout(const std::string& slot, QMainWindow* window)
 {
-	if(!slot.empty())
-		window->restoreState(ToBytes(slot));
+	DOCK_SLOT dock = DecodeDockSlot(slot);
+	if(!dock.state.empty())
+		window->restoreState(ToBytes(dock.state));
 }
 
 bool StoreDockLayout(std::string& slot, const QMainWindow* window)
 {
-	std::string now = ToStd(window->saveState());
+	DOCK_SLOT dock = DecodeDockSlot(slot);
+	dock.state = ToStd(window->saveState());
+	std::string now = EncodeDockSlot(dock);
 	if(now == slot)
 		return false;
 	slot = std::move(now);

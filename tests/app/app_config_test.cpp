@@ -13,7 +13,10 @@ namespace {
 const char* kFullCfg = R"({
     "Cfg": {"ShowDevIp": false, "ShowDevCtrlNode": true, "SystemTrayUse": 2, "SysTraySingleClick": false, "CheckUpdates": true},
     "AppUpdate": {"EnableAutoCheck": false, "LastUpdateCheck": 1796083200},
-    "Devices": [{"ID": 3, "Cfg": {"Name": "Hall lamp", "IpAdr": "192.0.2.7"}, "RegPskKey": "", "RegPskId": "", "Ctrls": []}],
+    "Devices": [{"ID": 3, "Cfg": {"Name": "Hall lamp", "Description": "", "IpAdr": "192.0.2.7", "PskKey": "",
+                 "PskId": "", "UseIpso": true, "Tls": false, "NetIfaceNum": 0, "LoggingLevel": 2,
+                 "PollingPeriod": 120, "RespTimeout": 5, "RetryCnt": 3},
+                 "RegPskKey": "", "RegPskId": "", "Ctrls": []}],
     "MapLayouts": {"Maps": [{"Name": "Ground floor"}]},
     "Discovery": {"PollSecs": 120, "Discovers": []},
     "Networks": {"DisabledNetworks": [{"Name": "docker0", "Description": "bridge", "IfaceNum": 4}]},

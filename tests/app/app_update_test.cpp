@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <filesystem>
@@ -335,6 +336,9 @@ TEST(AppUpdatePrompts, HelpMenuCheckAsksAndDownloads)
 	APP_FIXTURE fixture;
 	APP& app = fixture.Open({}, true);
 	app.update.Init(server.Url(""), 1, 4, 'F', "LinuxOS", downloads.Path());
+	QMenu* help = app.findChild<QMenu*>("HelpMenu");
+	ASSERT_NE(help, nullptr);
+	emit help->aboutToShow();  // menus are filled as they open
 	QAction* check = app.findChild<QAction*>("CheckForUpdates");
 	ASSERT_NE(check, nullptr);
 	EXPECT_EQ(check->text(), "Check for Updates..");

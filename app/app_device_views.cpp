@@ -1,0 +1,400 @@
+// The device tree, the device status list and the ribbon: what they show, how they follow
+// device changes, and the handlers behind the ribbon and the device menus.
+
+#include "app/app.h"
+
+#include <QDockWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "app/bar.h"
+#include "app/device_keys.h"
+#include "app/image_list.h"
+#include "devices/device.h"
+#include "devices/device_list.h"
+
+namespace {
+
+constexpr int kKeyRole = Qt::UserRole;
+
+std::string KeyOf(const QTreeWidgetItem* item)
+{
+	return item ? item->data(0, kKeyRole).toString().toStdString() : std::string();
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+int GetCtrlImage(const DEVICE_CTRL& ctrl, bool active)
+{
+	struct PAIR {
+		const char* cls;
+		int off, on;
+	};
+	static const PAIR kPairs[] = {
+	    {"light", IMAGECLASS::Light, IMAGECLASS::LightActive},
+	    {"dimmer", IMAGECLASS::Light, IMAGECLASS::LightActive},
+	    {"switch", IMAGECLASS::Switch, IMAGECLASS::SwitchActive},
+	    {"voltage meter", IMAGECLASS::VoltMeter, IMAGECLASS::VoltMeterActive},
+	    {"current meter", IMAGECLASS::AmpMeter, IMAGECLASS::AmpMeterActive},
+	    {"power meter", IMAGECLASS::PwrMeter, IMAGECLASS::PwrMeterActive},
+	    {"frequency meter", IMAGECLASS::FreqMeter, IMAGECLASS::FreqMeterActive},
+	    {"temperature sensor", IMAGECLASS::Temperature, IMAGECLASS::TemperatureActive},
+	    {"PIR detector", IMAGECLASS::Pir, IMAGECLASS::PirActive},
+	};
+	std::string cls = ctrl.GetClassName();
+	for(const PAIR& p : kPairs)
+		if(cls == p.cls)
+			return active ? p.on : p.off;
+	return active ? IMAGECLASS::ControlDeviceActive : IMAGECLASS::ControlDevice;
+}
+
+void APP::SetupDeviceTree()
+{
+	tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+	tree->setContextMenuPolicy(Qt::CustomContextMenu);
+	connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+		QMenu menu;
+		BAR bar(&menu);
+		DevicesMenu(bar, false, true);
+		menu.exec(tree->viewport()->mapToGlobal(at));
+	});
+	connect(tree, &QTreeWidget::itemSelectionChanged, this, &APP::TreeSelect);
+	tree->clear();
+	QTreeWidgetItem* root = new QTreeWidgetItem(tree);
+	root->setIcon(0, IMAGECLASS::Icon(IMAGECLASS::TreeJoin));
+	root->setData(0, kKeyRole, QString());
+	root->setExpanded(true);
+	std::lock_guard guard(DeviceList.Lock());
+	for(int i = 0; i < DeviceList.GetCount(); i++)
+		AddDeviceNode(*DeviceList.Get(i));
+}
+
+QTreeWidgetItem* APP::DeviceNodeOf(const DEVICE& device) const
+{
+	QTreeWidgetItem* root = tree->topLevelItem(0);
+	const QString key = Q(DeviceCtrlKey(&device, 0));
+	for(int i = 0; root && i < root->childCount(); i++)
+		if(root->child(i)->data(0, kKeyRole).toString() == key)
+			return root->child(i);
+	return nullptr;
+}
+
+void APP::AddControlNodes(QTreeWidgetItem* node, DEVICE& device)
+{
+	for(size_t i = 0; i < device.Ctrls.size(); i++) {
+		const DEVICE_CTRL& ctrl = device.Ctrls[i];
+		QTreeWidgetItem* child = new QTreeWidgetItem(node);
+		child->setText(0, Q(ctrl.Cfg.Name.empty() ? ctrl.Cfg.Node : ctrl.Cfg.Name));
+		child->setIcon(0, IMAGECLASS::Icon(GetCtrlImage(ctrl, false)));
+		child->setData(0, kKeyRole, Q(DeviceCtrlKey(&device, static_cast<int>(i) + 1)));
+	}
+}
+
+void APP::AddDeviceNode(DEVICE& device)
+{
+	QTreeWidgetItem* node = new QTreeWidgetItem(tree->topLevelItem(0));
+	node->setText(0, Q(cfg.ShowDevIp ? device.GetName() : device.Cfg.Name));
+	node->setIcon(0, IMAGECLASS::Icon(device.Offline ? IMAGECLASS::DeviceOffline : IMAGECLASS::Device));
+	node->setData(0, kKeyRole, Q(DeviceCtrlKey(&device, 0)));
+	AddControlNodes(node, device);
+	device.TreeNode = 1;
+}
+
+void APP::RemoveDeviceNode(DEVICE& device)
+{
+	delete DeviceNodeOf(device);
+	device.TreeNode = 0;
+	RefreshDeviceStatus();
+}
+
+void APP::RebuildDeviceNode(DEVICE& device)
+{
+	QTreeWidgetItem* node = DeviceNodeOf(device);
+	if(!node)
+		return;
+	qDeleteAll(node->takeChildren());
+	AddControlNodes(node, device);
+}
+
+void APP::UpdateDeviceNode(DEVICE& device)
+{
+	if(QTreeWidgetItem* node = DeviceNodeOf(device))
+		node->setIcon(0, IMAGECLASS::Icon(device.Offline ? IMAGECLASS::DeviceOffline : IMAGECLASS::Device));
+}
+
+void APP::UpdateControlNode(DEVICE& device, int index)
+{
+	if(index < 0 || index >= static_cast<int>(device.Ctrls.size()) || device.TreeNode == 0)
+		return;
+	QTreeWidgetItem* node = DeviceNodeOf(device);
+	if(node && index < node->childCount()) {
+		const DEVICE_CTRL& ctrl = device.Ctrls[static_cast<size_t>(index)];
+		node->child(index)->setIcon(0, IMAGECLASS::Icon(GetCtrlImage(ctrl, ctrl.State != 0)));
+	}
+}
+
+void APP::UpdateControlStatus(DEVICE& device, int index)
+{
+	if(index < 0 || index >= static_cast<int>(device.Ctrls.size()) || statusList->topLevelItemCount() == 0)
+		return;
+	const DEVICE_CTRL& ctrl = device.Ctrls[static_cast<size_t>(index)];
+	const QString deviceName = Q(device.GetName());
+	const QString ctrlName = Q(ctrl.GetName(device.Cfg.UseIpso));
+	for(int r = statusList->topLevelItemCount() - 1; r >= 0; r--) {
+		QTreeWidgetItem* row = statusList->topLevelItem(r);
+		if(row->text(0) == deviceName && row->text(1) == ctrlName) {
+			row->setText(2, ctrl.State != 0 ? tr("Active") : QString());
+			row->setText(3, Q(ctrl.ValueText));
+		}
+	}
+}
+
+void APP::AddDeviceStatus(DEVICE& device, int index)
+{
+	const DEVICE_CTRL& ctrl = device.Ctrls[static_cast<size_t>(index)];
+	QString state = device.Offline ? tr("Disconnected")
+	                : ctrl.State == 0 ? tr("Inactive")
+	                : ctrl.State == -1 ? tr("Unknown")
+	                                   : tr("Active");
+	QTreeWidgetItem* row = new QTreeWidgetItem(statusList);
+	row->setText(0, Q(device.GetName()));
+	row->setText(1, Q(ctrl.GetName(device.Cfg.UseIpso)));
+	row->setText(2, state);
+	row->setText(3, Q(ctrl.ValueText));
+	row->setData(0, kKeyRole, Q(DeviceCtrlKey(&device, index + 1)));
+}
+
+void APP::RefreshDeviceStatus()
+{
+	QTreeWidgetItem* cursor = statusList->currentItem();
+	const int position = cursor ? statusList->indexOfTopLevelItem(cursor) : -1;
+	statusList->clear();
+	auto addDevice = [this](DEVICE& d) {
+		for(size_t i = 0; i < d.Ctrls.size(); i++)
+			AddDeviceStatus(d, static_cast<int>(i));
+	};
+	auto addAll = [&] {
+		std::lock_guard guard(DeviceList.Lock());
+		for(int i = 0; i < DeviceList.GetCount(); i++)
+			addDevice(*DeviceList.Get(i));
+	};
+	QList<QTreeWidgetItem*> selected = tree->selectedItems();
+	if(selected.isEmpty())
+		addAll();
+	for(auto it = selected.rbegin(); it != selected.rend(); ++it) {
+		int number = 0;
+		DEVICE* device = DeviceCtrlFromKey(KeyOf(*it), &number);
+		if(!device)
+			addAll();
+		else if(number == 0)
+			addDevice(*device);
+		else if(number <= static_cast<int>(device->Ctrls.size()))
+			AddDeviceStatus(*device, number - 1);
+	}
+	const int rows = statusList->topLevelItemCount();
+	if(position >= 0 && rows > 0)
+		statusList->setCurrentItem(statusList->topLevelItem(std::min(position, rows - 1)));
+}
+
+void APP::EnableRibbonButtons()
+{
+	int number = 0;
+	DEVICE* device = DeviceCtrlFromKey(TreeKey(), &number);
+	bool enable = true;
+	if(device) {
+		if(number == 0) {
+			enable = false;
+			for(const DEVICE_CTRL& c : device->Ctrls)
+				enable = enable || c.IsOutput();
+		}
+		else if(number <= static_cast<int>(device->Ctrls.size()))
+			enable = device->Ctrls[static_cast<size_t>(number - 1)].IsOutput();
+	}
+	if(QToolButton* b = findChild<QToolButton*>("DoButton"))
+		b->setEnabled(enable);
+}
+
+void APP::TreeSelect()
+{
+	EnableRibbonButtons();
+	RefreshDeviceStatus();
+}
+
+void APP::StatusToolbar()
+{
+	if(!statusToolBar_)
+		return;
+	statusToolBar_->clear();
+	BAR bar(statusToolBar_);
+	DevicesMenu(bar, true, false);
+}
+
+std::string APP::TreeKey() const { return KeyOf(tree->currentItem()); }
+
+std::string APP::StatusKey() const { return KeyOf(statusList->currentItem()); }
+
+bool APP::HasStatusRow() const { return statusList->currentItem() != nullptr; }
+
+bool APP::TreeHasDeviceSelected() const
+{
+	const QTreeWidgetItem* item = tree->currentItem();
+	return item && item != tree->topLevelItem(0);
+}
+
+// The tree's device and control index (-1 for none, or a number past the controls).
+DEVICE* APP::TreeDevice(int& ctrlIndex) const
+{
+	int number = 0;
+	DEVICE* device = DeviceCtrlFromKey(TreeKey(), &number);
+	ctrlIndex = device && number > 0 && number <= static_cast<int>(device->Ctrls.size()) ? number - 1 : -1;
+	return device;
+}
+
+DEVICE* APP::PickDevice()
+{
+	int pos = SelectDevice();
+	return pos < 0 ? nullptr : DeviceList.Get(pos);
+}
+
+void APP::TreeManageDevice()
+{
+	const std::string key = TreeKey();
+	if(key.empty()) {
+		ManageDevices();
+		return;
+	}
+	int index;
+	DEVICE* device = TreeDevice(index);
+	if(!device)
+		return;
+	if(index >= 0)
+		EditDeviceCtrl(*device, nullptr, index, false);
+	else
+		EditDevice(device, nullptr, 0);
+}
+
+void APP::TreeViewDevice()
+{
+	int index;
+	DEVICE* device = TreeDevice(index);
+	if(!device)
+		device = PickDevice();
+	if(device)
+		DeviceInfo(*device);
+}
+
+void APP::MenuViewDevice()
+{
+	if(DEVICE* device = PickDevice())
+		DeviceInfo(*device);
+}
+
+void APP::TreeSetActuator()
+{
+	int index;
+	DEVICE* device = TreeDevice(index);
+	if(!device) {
+		MenuSetActuator();
+		return;
+	}
+	if(index < 0 || !device->Ctrls[static_cast<size_t>(index)].IsOutput())
+		index = SelectDeviceCtrl(*device, true) - 1;
+	if(index >= 0)
+		ActuateDeviceCtrl(*device, index);
+}
+
+void APP::TreeQueryDevice()
+{
+	int index;
+	DEVICE* device = TreeDevice(index);
+	if(!device) {
+		MenuQueryDevice();
+		return;
+	}
+	bool output = index >= 0 && device->Ctrls[static_cast<size_t>(index)].IsOutput();
+	QueryDevice(*device, output ? index : -1);
+}
+
+void APP::StatusQueryDevice()
+{
+	int number = 0;
+	DEVICE* device = DeviceCtrlFromKey(StatusKey(), &number);
+	if(device && number > 0)
+		QueryDevice(*device, number - 1);
+}
+
+void APP::MenuQueryDevice()
+{
+	if(DEVICE* device = PickDevice())
+		QueryDevice(*device, -1);
+}
+
+// The chart handlers differ only in the window they open.
+void APP::TreeChart(void (APP::*open)(DEVICE&, int))
+{
+	int index;
+	DEVICE* device = TreeDevice(index);
+	if(!device) {
+		MenuChart(open);
+		return;
+	}
+	if(index < 0 || !device->Ctrls[static_cast<size_t>(index)].IsOutput())
+		index = SelectDeviceCtrl(*device, false) - 1;
+	if(index >= 0)
+		(this->*open)(*device, index);
+}
+
+void APP::StatusChart(void (APP::*open)(DEVICE&, int))
+{
+	int number = 0;
+	DEVICE* device = DeviceCtrlFromKey(StatusKey(), &number);
+	if(!device)
+		return;
+	int index = number > 0 ? number - 1 : SelectDeviceCtrl(*device, false) - 1;
+	if(index >= 0)
+		(this->*open)(*device, index);
+}
+
+void APP::MenuChart(void (APP::*open)(DEVICE&, int))
+{
+	DEVICE* device = PickDevice();
+	if(!device)
+		return;
+	int index = SelectDeviceCtrl(*device, false) - 1;
+	if(index >= 0)
+		(this->*open)(*device, index);
+}
+
+void APP::TreeAvCharts() { TreeChart(&APP::DeviceCtrlAvCharts); }
+void APP::StatusAvCharts() { StatusChart(&APP::DeviceCtrlAvCharts); }
+void APP::MenuAvCharts() { MenuChart(&APP::DeviceCtrlAvCharts); }
+void APP::TreeCharts() { TreeChart(&APP::DeviceCtrlCharts); }
+void APP::StatusCharts() { StatusChart(&APP::DeviceCtrlCharts); }
+void APP::MenuCharts() { MenuChart(&APP::DeviceCtrlCharts); }
+
+void APP::TreeDeviceCounts()
+{
+	int index;
+	DEVICE* device = TreeDevice(index);
+	if(!device)
+		device = PickDevice();
+	if(device)
+		DeviceCounts(*device);
+}
+
+void APP::MenuDeviceCounts()
+{
+	if(DEVICE* device = PickDevice())
+		DeviceCounts(*device);
+}
+
+void APP::MapViewMenu(QToolBar* bar, QDockWidget* view)
+{
+	bar->clear();
+	QAction* edit = bar->addAction(IMAGECLASS::Icon(IMAGECLASS::GlobeEdit), tr("Edit layout map.."),
+	                               this, [this, view] { EditLayoutMap(view); });
+	edit->setStatusTip(tr("Edit layout map"));
+}

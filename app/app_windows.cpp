@@ -1,0 +1,42 @@
+// Operations that open the windows of other parts of the application (device windows,
+// rules and BASIC, layouts, settings, manual). Each part fills its own in when it is
+// built; until then an entry does nothing.
+
+#include "app/app.h"
+
+void APP::NewDevice() { EditDevice(nullptr, nullptr, -1); }
+void APP::EditDevice(DEVICE*, QWidget*, int) {}
+void APP::DeviceInfo(DEVICE&) {}
+void APP::EditDeviceCtrl(DEVICE&, QWidget*, int, bool) {}
+void APP::EditLayoutMap(QDockWidget*) {}
+void APP::ManageDevices() {}
+int APP::SelectDevice() { return -1; }
+int APP::SelectDeviceCtrl(DEVICE&, bool) { return 0; }
+void APP::ActuateDeviceCtrl(DEVICE&, int) {}
+void APP::ActuateDeviceCtrlGroup() {}
+void APP::MenuSetActuator() {}
+void APP::StatusSetActuator() {}
+void APP::MenuDeviceCtrls() {}
+void APP::TreeDeviceCtrls() {}
+void APP::StatusDeviceCtrls() {}
+void APP::QueryDevice(DEVICE&, int) {}
+void APP::DeviceCtrlAvCharts(DEVICE&, int) {}
+void APP::DeviceCtrlCharts(DEVICE&, int) {}
+void APP::DeviceCounts(DEVICE&) {}
+void APP::DevicesFound() {}
+void APP::EditRules() {}
+void APP::EditBasic() {}
+void APP::ExportRules() {}
+void APP::ImportRules() {}
+void APP::ExportBasic() {}
+void APP::ImportBasic() {}
+void APP::EditLayout(QWidget*, bool) {}
+void APP::ManageLayouts() {}
+void APP::AppSettings() {}
+void APP::SysTraySettings() {}
+void APP::SqlSettings() {}
+void APP::NetworkSettings() {}
+void APP::BackgroundDiscoverySettings(bool) {}
+void APP::ShowManual(const std::string&) {}
+void APP::CreateHtmlManual() {}
+void APP::About() {}

@@ -1,0 +1,45 @@
+#include "app/device_keys.h"
+
+#include <charconv>
+#include <cstdint>
+
+#include "devices/device.h"
+#include "devices/device_list.h"
+
+std::string DeviceCtrlKey(const DEVICE* device, int ctrlNumber)
+{
+	char buf[32];
+	auto [end, ec] = std::to_chars(buf, buf + sizeof buf, reinterpret_cast<std::uintptr_t>(device), 16);
+	std::string key(buf, end);
+	if(ctrlNumber > 0)
+		key += ">" + std::to_string(ctrlNumber);
+	return key;
+}
+
+DEVICE* DeviceCtrlFromKey(const std::string& key, int* ctrlNumber)
+{
+	std::uintptr_t address = 0;
+	const char* begin = key.data();
+	const char* end = begin + key.size();
+	auto [next, ec] = std::from_chars(begin, end, address, 16);
+	if(ec != std::errc() || address == 0)
+		return nullptr;
+	DEVICE* found = nullptr;
+	{
+		std::lock_guard guard(DeviceList.Lock());
+		for(int i = 0; i < DeviceList.GetCount() && !found; i++)
+			if(reinterpret_cast<std::uintptr_t>(DeviceList.Get(i)) == address)
+				found = DeviceList.Get(i);
+	}
+	if(found && ctrlNumber) {
+		*ctrlNumber = 0;
+		size_t gt = key.find('>');
+		if(gt != std::string::npos && gt > 0) {
+			int n = 0;
+			auto [p, e] = std::from_chars(key.data() + gt + 1, end, n);
+			if(e == std::errc() && n > 0)
+				*ctrlNumber = n;
+		}
+	}
+	return found;
+}

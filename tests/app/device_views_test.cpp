@@ -1,0 +1,218 @@
+// The device tree, the status list, the ribbon and the device menus following the
+// devices of the device list.
+
+#include <QDockWidget>
+#include <QMenu>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/bar.h"
+#include "app/device_keys.h"
+#include "app/image_list.h"
+#include "devices/device.h"
+#include "devices/device_list.h"
+#include "tests/app/app_fixture.h"
+
+namespace {
+
+int ClassIndex(const std::string& name)
+{
+	for(int i = 0; i < kCtrlClassCount; i++)
+		if(name == CtrlClasses[i].Name)
+			return i;
+	return 0;
+}
+
+DEVICE& AddDevice(const std::string& name, const std::string& ip, std::vector<std::pair<std::string, std::string>> ctrls)
+{
+	DEVICE& d = *DeviceList.Add();
+	d.Cfg.Name = name;
+	d.Cfg.IpAdr = ip;
+	for(const auto& [ctrlName, cls] : ctrls) {
+		DEVICE_CTRL c;
+		c.ID = static_cast<int>(d.Ctrls.size()) + 1;
+		c.Cfg.Name = ctrlName;
+		c.Cfg.Node = "/" + std::to_string(c.ID);
+		c.Cfg.Type = ClassIndex(cls);
+		c.State = 0;
+		d.Ctrls.push_back(c);
+	}
+	return d;
+}
+
+void ClearDevices()
+{
+	while(DeviceList.GetCount() > 0)
+		DeviceList.Remove(DeviceList.Get(0));
+}
+
+// The texts and enabled states of a device menu in one of its forms.
+std::vector<std::string> MenuEntries(APP& app, bool statusForm, bool treeForm)
+{
+	QMenu menu;
+	BAR bar(&menu);
+	app.DevicesMenu(bar, statusForm, treeForm);
+	std::vector<std::string> out;
+	for(QAction* a : menu.actions())
+		if(!a->isSeparator())
+			out.push_back((a->isEnabled() ? "+" : "-") + a->text().toStdString());
+	return out;
+}
+
+QTreeWidgetItem* Root(APP& app) { return app.tree->topLevelItem(0); }
+
+void Select(APP& app, QTreeWidgetItem* item)
+{
+	app.tree->clearSelection();
+	app.tree->setCurrentItem(item);
+	item->setSelected(true);
+}
+
+std::vector<std::string> StatusRows(APP& app)
+{
+	std::vector<std::string> rows;
+	for(int r = 0; r < app.statusList->topLevelItemCount(); r++) {
+		QTreeWidgetItem* row = app.statusList->topLevelItem(r);
+		rows.push_back(row->text(1).toStdString() + "|" + row->text(2).toStdString());
+	}
+	return rows;
+}
+
+bool DoButtonEnabled(APP& app) { return app.findChild<QToolButton*>("DoButton")->isEnabled(); }
+
+TEST(DeviceMenus, WithoutDevicesOnlyTheEntriesThatNeedNoneAreEnabled)
+{
+	ClearDevices();
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+	EXPECT_EQ(MenuEntries(app, false, false),
+	          (std::vector<std::string>{"+New device..", "+Manage devices..", "-View device..", "-Device con&trols..",
+	                                    "-Set actuator..", "+Set actuator group..", "-Device &query..",
+	                                    "-Averages chart..", "-Chart..", "+Device counts..", "+Rules..", "+Basic.."}));
+	// The status form without a row, and the tree form with only the root.
+	EXPECT_EQ(MenuEntries(app, true, false),
+	          (std::vector<std::string>{"-Device con&trols..", "-Set actuator..", "-Device &query..",
+	                                    "-Averages chart..", "-Chart.."}));
+	Select(app, Root(app));
+	EXPECT_TRUE(MenuEntries(app, false, true).empty()) << "the root's context menu is empty";
+}
+
+TEST(DeviceViews, TreeStatusListAndRibbonFollowTheSelection)
+{
+	ClearDevices();
+	DEVICE& lamp = AddDevice("Lamp", "192.0.2.1", {{"Relay", "relay"}, {"Temp", "temperature sensor"}});
+	DEVICE& bare = AddDevice("Bare", "192.0.2.2", {});
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+
+	ASSERT_EQ(Root(app)->childCount(), 2);
+	QTreeWidgetItem* lampNode = Root(app)->child(0);
+	EXPECT_EQ(lampNode->text(0).toStdString(), "Lamp [192.0.2.1]");
+	ASSERT_EQ(lampNode->childCount(), 2);
+	EXPECT_EQ(lampNode->child(1)->text(0), "Temp");
+
+	// Root: every control of every device; the ribbon's switch button is on.
+	Select(app, Root(app));
+	EXPECT_EQ(StatusRows(app), (std::vector<std::string>{"Relay </1>|Inactive", "Temp </2>|Inactive"}));
+	EXPECT_TRUE(DoButtonEnabled(app));
+
+	// A device without controls: nothing to show, nothing to switch.
+	Select(app, Root(app)->child(1));
+	EXPECT_TRUE(StatusRows(app).empty());
+	EXPECT_FALSE(DoButtonEnabled(app));
+
+	// An input control alone: its row only, and no switching.
+	Select(app, lampNode->child(1));
+	EXPECT_EQ(StatusRows(app), (std::vector<std::string>{"Temp </2>|Inactive"}));
+	EXPECT_FALSE(DoButtonEnabled(app));
+	Select(app, lampNode->child(0));
+	EXPECT_TRUE(DoButtonEnabled(app));
+
+	// A change of the second control (index 2 counts from 1) reaches its node and row.
+	Select(app, lampNode);
+	lamp.Ctrls[1].State = 1;
+	lamp.Ctrls[1].ValueText = "21.5";
+	app.DeviceUpdated(lamp, 2);
+	EXPECT_EQ(StatusRows(app), (std::vector<std::string>{"Relay </1>|Inactive", "Temp </2>|Active"}));
+	EXPECT_EQ(app.statusList->topLevelItem(1)->text(3), "21.5");
+	EXPECT_EQ(app.statusList->topLevelItem(0)->text(3), "") << "the other control is untouched";
+
+	// Offline: the device's node at once, its rows at the next rebuild.
+	lamp.Offline = true;
+	app.DeviceUpdated(lamp, 0);
+	EXPECT_EQ(lampNode->icon(0).cacheKey() != 0, true);
+	app.RefreshDeviceStatus();
+	EXPECT_EQ(StatusRows(app), (std::vector<std::string>{"Relay </1>|Disconnected", "Temp </2>|Disconnected"}));
+
+	// Removing a device removes its node and its rows.
+	app.RemoveDeviceNode(bare);
+	EXPECT_EQ(Root(app)->childCount(), 1);
+	ClearDevices();
+}
+
+TEST(DeviceViews, KeysNameLiveDevicesOnly)
+{
+	ClearDevices();
+	DEVICE& d = AddDevice("K", "192.0.2.9", {{"a", "relay"}, {"b", "relay"}, {"c", "light"}});
+	const std::string key = DeviceCtrlKey(&d, 0);
+	EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
+	struct CASE {
+		std::string key;
+		bool found;
+		int number;
+	};
+	const CASE cases[] = {
+	    {key, true, 0},
+	    {DeviceCtrlKey(&d, 3), true, 3},
+	    {key + ">", true, 0},
+	    {">3", false, 0},
+	    {"", false, 0},
+	    {"zz", false, 0},
+	    {key + "0>1", false, 0},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.key);
+		int number = -1;
+		DEVICE* found = DeviceCtrlFromKey(c.key, &number);
+		EXPECT_EQ(found != nullptr, c.found);
+		if(found) {
+			EXPECT_EQ(found, &d);
+			EXPECT_EQ(number, c.number);
+		}
+	}
+	DeviceList.Remove(&d);
+	EXPECT_EQ(DeviceCtrlFromKey(key), nullptr) << "a removed device";
+}
+
+TEST(TrayIcon, TooltipSuffixes)
+{
+	EXPECT_EQ(TrayTooltipSuffix(0, 0), "");
+	EXPECT_EQ(TrayTooltipSuffix(2, 0), " (2 offline devices)");
+	EXPECT_EQ(TrayTooltipSuffix(1, 3), " (1 offline devices and 3 alerted devices)");
+	EXPECT_EQ(TrayTooltipSuffix(0, 4), " (4 alerted devices)");
+}
+
+TEST(ViewMenu, NamedArrangementsAreKeptInTheLayoutFile)
+{
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+	app.show();
+	app.SaveArrangement("wide");
+	app.logDock->hide();
+	app.SaveArrangement("no log");
+	EXPECT_EQ(app.ArrangementNames(), (std::vector<std::string>{"wide", "no log"}));
+	EXPECT_TRUE(app.ApplyArrangement("wide"));
+	EXPECT_FALSE(app.logDock->isHidden());
+	EXPECT_FALSE(app.ApplyArrangement("missing"));
+
+	// They survive the file and the next start, beside the current arrangement.
+	app.SaveLayoutOnExit();
+	APP& again = f.Open();
+	EXPECT_EQ(again.ArrangementNames(), (std::vector<std::string>{"wide", "no log"}));
+	EXPECT_TRUE(again.DeleteArrangement("wide"));
+	EXPECT_EQ(again.ArrangementNames(), (std::vector<std::string>{"no log"}));
+}
+
+} // namespace
