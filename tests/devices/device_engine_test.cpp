@@ -343,6 +343,18 @@ TEST_F(Engine, Block2TransferIsJoinedInOrder)
 	EXPECT_EQ(dev.Ctrls[0].ValueText, parts[0] + parts[1] + "42");
 	EXPECT_TRUE(dev.Block2Buf.empty());
 	EXPECT_EQ(dev.ReqType, kReqIdle);
+
+	// A body may not grow past 1 MiB.
+	dev.QueryStatus(0);
+	ASSERT_TRUE(peer.Next(req));
+	dev.Block2Buf.assign(DEVICE::kMaxBlock2, 'x');
+	ans = AnswerTo(req, 205, std::string(1024, 'y'));
+	ans.SetBlock2(DEVICE::kMaxBlock2, 1024, true);
+	peer.Reply(ans);
+	PollDevice();
+	EXPECT_TRUE(dev.Block2Buf.empty());
+	EXPECT_FALSE(peer.Next(req)) << "no request for a further block";
+	EXPECT_EQ(dev.Ctrls[0].ValueText, parts[0] + parts[1] + "42");
 }
 
 TEST_F(Engine, SeparateResponseIsMatchedByToken)
