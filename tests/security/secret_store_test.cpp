@@ -114,7 +114,9 @@ TEST_F(SecretStore, DamagedValuesReadEmptyAndAreReported)
 	ASSERT_TRUE(ParseJson(good, j));
 	const std::string stored = j["PskKey"].get<std::string>();
 	std::string flipped = stored;
-	flipped[flipped.size() - 3] = flipped[flipped.size() - 3] == 'A' ? 'B' : 'A';
+	// A character in the middle: every one of its bits is data (near the end some are padding).
+	const size_t at = flipped.size() / 2;
+	flipped[at] = flipped[at] == 'A' ? 'B' : 'A';
 	std::string otherKey;
 	{
 		TEMP_DIR elsewhere;
