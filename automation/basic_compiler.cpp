@@ -453,13 +453,20 @@ void BASIC_COMPILER::Keyword(int keyword, BASIC_OPERAND dest)
 		Emit(BOP_RETURN, value);
 		return;
 	}
-	case KW_PRINT:
-		for(bool first = true;; first = false) {
+	case KW_PRINT: {
+		// The items are computed first and printed by consecutive instructions: the
+		// runtime's PRINT reads its items from the instructions directly after it.
+		std::vector<BASIC_OPERAND> items;
+		for(;;) {
 			TOKEN t = Peek();
 			if(t.empty() || IsLineEnd(t.first()) || t.first() == ':')
-				return;
-			Emit(first ? BOP_PRINT : BOP_PRINT_ITEM, Expression());
+				break;
+			items.push_back(Expression());
 		}
+		for(size_t i = 0; i < items.size(); i++)
+			Emit(i == 0 ? BOP_PRINT : BOP_PRINT_ITEM, items[i]);
+		return;
+	}
 	case KW_MID: {
 		BASIC_OPERAND source = Expression();
 		MissingParameter(keyword);

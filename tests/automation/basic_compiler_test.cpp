@@ -156,6 +156,8 @@ TEST(BasicCompiler, InstructionsForExpressionsAndStatements)
 	    {"10: x = 1\n20: GOTO 10", {"LET v0 #1 v0", "GOTO v0 v0 v0 @0"}},
 	    // PRINT items, MID's two instructions, RETURN's default value.
 	    {"PRINT \"a\" 1.5 b", {"PRINT \"a\" v0 v0", "ITEM #1.5 v0 v0", "ITEM v0 v0 v0"}},
+	    // Items are computed before the PRINT, whose items follow it directly.
+	    {"PRINT \"x=\" x + 1 x", {"ADD v0 #1 t1", "PRINT \"x=\" v0 v0", "ITEM t1 v0 v0", "ITEM v0 v0 v0"}},
 	    {"s = MID \"abc\" 2 1", {"MID \"abc\" #2 u0", "MID #1 v0 u0", "LET v0 u0 s0"}},
 	    {"RETURN", {"RETURN v0 v0 v0"}},
 	    {"x = TimeMin + TimeSec + TimeDay", {"MIN v0 v0 t0", "SEC v0 v0 t2", "ADD t0 t2 t1", "DAY v0 v0 t3", "ADD t1 t3 t1", "LET v0 t1 v0"}},
