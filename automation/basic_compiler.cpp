@@ -1,6 +1,7 @@
 #include "automation/basic_compiler.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -111,6 +112,7 @@ private:
 	void Keyword(int keyword, BASIC_OPERAND dest);
 	void Jump(std::int64_t label, std::int32_t opcode, BASIC_OPERAND dest);
 	void MissingParameter(int keyword);
+	std::array<BASIC_OPERAND, 3> Arguments(int keyword, int count);
 	BASIC_OPERAND Expression();
 	BASIC_OPERAND Operators(BASIC_OPERAND dest, BASIC_OPERAND left);
 	BASIC_OPERAND RightOperand(char op);
@@ -381,6 +383,18 @@ void BASIC_COMPILER::MissingParameter(int keyword)
 		Error("'%s' instruction missing parameter", kBasicKeywords[keyword]);
 }
 
+// Arguments: `count` expressions, the text's end checked before each after the first.
+std::array<BASIC_OPERAND, 3> BASIC_COMPILER::Arguments(int keyword, int count)
+{
+	std::array<BASIC_OPERAND, 3> args{};
+	for(int i = 0; i < count; i++) {
+		if(i > 0)
+			MissingParameter(keyword);
+		args[i] = Expression();
+	}
+	return args;
+}
+
 void BASIC_COMPILER::Jump(std::int64_t label, std::int32_t opcode, BASIC_OPERAND dest)
 {
 	fixups_.push_back({label, static_cast<int>(image_.Program.size()), line_});
@@ -468,13 +482,9 @@ void BASIC_COMPILER::Keyword(int keyword, BASIC_OPERAND dest)
 		return;
 	}
 	case KW_MID: {
-		BASIC_OPERAND source = Expression();
-		MissingParameter(keyword);
-		BASIC_OPERAND start = Expression();
-		MissingParameter(keyword);
-		BASIC_OPERAND count = Expression();
-		Emit(BOP_MID, source, start, dest);
-		Emit(BOP_MID, count, {}, dest);
+		auto args = Arguments(keyword, 3);
+		Emit(BOP_MID, args[0], args[1], dest);
+		Emit(BOP_MID, args[2], {}, dest);
 		return;
 	}
 	case KW_LEN: Emit(BOP_LEN, Expression(), {}, dest); return;
@@ -501,19 +511,13 @@ void BASIC_COMPILER::Keyword(int keyword, BASIC_OPERAND dest)
 	case KW_SET_DEV_CTRL_VALUE:
 	case KW_TIMED_DEV_CTRL_ON:
 	case KW_TIMED_DEV_CTRL_OFF: {
-		BASIC_OPERAND a = Expression();
-		MissingParameter(keyword);
-		BASIC_OPERAND b = Expression();
-		MissingParameter(keyword);
-		BASIC_OPERAND c = Expression();
-		Emit(opcode, a, b, c);
+		auto args = Arguments(keyword, 3); // the third replaces the destination
+		Emit(opcode, args[0], args[1], args[2]);
 		return;
 	}
 	default: { // the functions of two arguments
-		BASIC_OPERAND a = Expression();
-		MissingParameter(keyword);
-		BASIC_OPERAND b = Expression();
-		Emit(opcode, a, b, dest);
+		auto args = Arguments(keyword, 2);
+		Emit(opcode, args[0], args[1], dest);
 		return;
 	}
 	}
