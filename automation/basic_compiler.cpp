@@ -628,6 +628,8 @@ BASIC_OPERAND BASIC_COMPILER::Operators(BASIC_OPERAND dest, BASIC_OPERAND left)
 			}
 			if(right.IsString()) {
 				if(dest.Kind == BK_NUM_TEMP) {
+					// Instructions already written may use the temporary: it stays counted.
+					image_.NumTemps = std::max(image_.NumTemps, numTemps_);
 					if(dest.Value == numTemps_ - 1)
 						numTemps_--;
 					dest = StrTemp();
