@@ -1,34 +1,370 @@
 #include "devices/device_list.h"
 
+#include <algorithm>
+
+#include "net/sock_addr.h"
+
 DEVICE_LIST DeviceList;
+
+namespace {
+
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+	return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+		return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+	});
+}
+
+// Counts a pass over the devices, during which removals wait.
+struct BUSY {
+	int& n;
+	explicit BUSY(int& count) : n(count) { n++; }
+	~BUSY() { n--; }
+};
+
+} // namespace
+
+DEVICE_LIST::~DEVICE_LIST() = default;
 
 int DEVICE_LIST::GetCount() const
 {
 	std::lock_guard guard(lock_);
-	return static_cast<int>(stored_.size());
+	return static_cast<int>(items_.size());
 }
 
-void DEVICE_LIST::StartAll() {}
+void DEVICE_LIST::StartAll()
+{
+	std::lock_guard guard(lock_);
+	{
+		BUSY busy(busy_);
+		for(size_t i = 0; i < items_.size(); i++)
+			items_[i]->Start();
+	}
+	FlushRemovals();
+}
 
 void DEVICE_LIST::PollAll()
 {
 	std::lock_guard guard(lock_);
 	changed_ = false;
+	{
+		BUSY busy(busy_);
+		for(size_t i = items_.size(); i-- > 0;) {
+			DEVICE& d = *items_[i];
+			d.Poll();
+			if(d.Changed) {
+				d.Changed = false;
+				changed_ = true;
+			}
+		}
+	}
+	FlushRemovals();
 }
 
-void DEVICE_LIST::TickAll() {}
+void DEVICE_LIST::TickAll()
+{
+	std::lock_guard guard(lock_);
+	{
+		BUSY busy(busy_);
+		for(size_t i = items_.size(); i-- > 0;)
+			items_[i]->Tick();
+	}
+	FlushRemovals();
+}
 
 void DEVICE_LIST::Jsonize(JsonIO& io)
 {
 	std::lock_guard guard(lock_);
 	if(io.IsStoring()) {
-		io.Out() = stored_;
+		Json& array = io.Out();
+		array = Json::array();
+		for(auto& d : items_) {
+			array.push_back(Json::object());
+			JsonIO child = io.At(array.back(), std::to_string(array.size() - 1));
+			d->Jsonize(child);
+		}
 		return;
 	}
-	if(io.Value().is_array())
-		stored_ = io.Value();
-	else
+	const Json& array = io.Value();
+	if(!array.is_array()) {
 		io.Fail("expected an array");
+		return;
+	}
+	while(items_.size() > array.size()) {
+		items_.back()->Stop();
+		items_.pop_back();
+	}
+	while(items_.size() < array.size())
+		items_.push_back(std::make_unique<DEVICE>(clock_));
+	for(size_t i = 0; i < array.size() && !io.Failed(); i++) {
+		JsonIO child = io.At(array[i], std::to_string(i));
+		JsonizeValue(child, *items_[i]);
+	}
+	nextId_ = 0;
 }
 
-void JsonizeValue(JsonIO& io, DEVICE_LIST& list) { list.Jsonize(io); }
+void DEVICE_LIST::AssignId(DEVICE& device)
+{
+	std::lock_guard guard(lock_);
+	if(nextId_ == 0) {
+		int largest = 0;
+		for(auto& d : items_)
+			largest = std::max(largest, d->ID);
+		nextId_ = largest + 1;
+	}
+	device.ID = nextId_++;
+}
+
+DEVICE* DEVICE_LIST::Add()
+{
+	std::lock_guard guard(lock_);
+	auto device = std::make_unique<DEVICE>(clock_);
+	AssignId(*device);
+	items_.push_back(std::move(device));
+	return items_.back().get();
+}
+
+bool DEVICE_LIST::Remove(DEVICE* device)
+{
+	std::lock_guard guard(lock_);
+	if(IndexOf(device) < 0)
+		return false;
+	device->Stop();
+	if(busy_ > 0) {
+		if(std::find(removals_.begin(), removals_.end(), device) == removals_.end())
+			removals_.push_back(device);
+		return true;
+	}
+	std::erase_if(items_, [&](const auto& d) { return d.get() == device; });
+	return true;
+}
+
+void DEVICE_LIST::FlushRemovals()
+{
+	if(busy_ > 0 || removals_.empty())
+		return;
+	std::vector<DEVICE*> removals;
+	removals.swap(removals_);
+	for(DEVICE* device : removals)
+		std::erase_if(items_, [&](const auto& d) { return d.get() == device; });
+}
+
+int DEVICE_LIST::IndexOf(const DEVICE* device) const
+{
+	std::lock_guard guard(lock_);
+	for(size_t i = 0; i < items_.size(); i++)
+		if(items_[i].get() == device)
+			return static_cast<int>(i);
+	return -1;
+}
+
+DEVICE* DEVICE_LIST::Get(int index) const
+{
+	std::lock_guard guard(lock_);
+	return index >= 0 && index < static_cast<int>(items_.size()) ? items_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+DEVICE* DEVICE_LIST::FindByIp(const std::string& ip) const
+{
+	std::lock_guard guard(lock_);
+	for(auto& d : items_)
+		if(d->Cfg.IpAdr == ip)
+			return d.get();
+	return nullptr;
+}
+
+DEVICE* DEVICE_LIST::FindNextInGroup(const std::string& group, int& devicePos, int& ctrlPos) const
+{
+	std::lock_guard guard(lock_);
+	for(int d = std::max(devicePos, 0); d < static_cast<int>(items_.size()); d++) {
+		DEVICE& device = *items_[static_cast<size_t>(d)];
+		int first = d == devicePos ? std::max(ctrlPos, 0) : 0;
+		for(int c = first; c < static_cast<int>(device.Ctrls.size()); c++)
+			if(device.Ctrls[static_cast<size_t>(c)].Cfg.Class == group) {
+				devicePos = d;
+				ctrlPos = c;
+				return &device;
+			}
+	}
+	return nullptr;
+}
+
+DEVICE* DEVICE_LIST::FindDevice(DEV_CTRL_ID& id) const
+{
+	std::lock_guard guard(lock_);
+	if(DEVICE* d = Get(id.DevicePos); d && d->ID == id.DeviceId)
+		return d;
+	for(size_t i = items_.size(); i-- > 0;)
+		if(items_[i]->ID == id.DeviceId) {
+			id.DevicePos = static_cast<int>(i);
+			return items_[i].get();
+		}
+	return nullptr;
+}
+
+DEVICE* DEVICE_LIST::FindDeviceCtrl(DEV_CTRL_ID& id) const
+{
+	std::lock_guard guard(lock_);
+	if(DEVICE* d = Get(id.DevicePos); d && d->ID == id.DeviceId && id.CtrlPos >= 0 &&
+	                                    id.CtrlPos < static_cast<int>(d->Ctrls.size()) &&
+	                                    d->Ctrls[static_cast<size_t>(id.CtrlPos)].ID == id.CtrlId)
+		return d;
+	for(size_t i = items_.size(); i-- > 0;) {
+		if(items_[i]->ID != id.DeviceId)
+			continue;
+		id.DevicePos = static_cast<int>(i);
+		const auto& ctrls = items_[i]->Ctrls;
+		for(size_t c = ctrls.size(); c-- > 0;)
+			if(ctrls[c].ID == id.CtrlId && id.CtrlId != 0) {
+				id.CtrlPos = static_cast<int>(c);
+				return items_[i].get();
+			}
+		return nullptr;
+	}
+	return nullptr;
+}
+
+std::string DEVICE_LIST::GetNames(DEV_CTRL_ID& id, std::string* ctrlName) const
+{
+	std::lock_guard guard(lock_);
+	DEVICE* d = FindDeviceCtrl(id);
+	if(!d) {
+		if(ctrlName)
+			ctrlName->clear();
+		return {};
+	}
+	if(ctrlName)
+		*ctrlName = d->Ctrls[static_cast<size_t>(id.CtrlPos)].GetName(d->Cfg.UseIpso);
+	return d->GetName();
+}
+
+std::string DEVICE_LIST::GetDeviceName(DEV_CTRL_ID& id) const
+{
+	std::lock_guard guard(lock_);
+	DEVICE* d = FindDevice(id);
+	return d ? d->GetName() : std::string();
+}
+
+DEVICE* DEVICE_LIST::FindByPeer(const std::string& sender, int localPort) const
+{
+	std::lock_guard guard(lock_);
+	if(localPort != 5683 && localPort != 5684)
+		return nullptr;
+	bool tls = localPort == 5684;
+	// "::1" and "0:0:0:0:0:0:0:1" are one address; compare what the texts mean.
+	std::string peer = NormaliseAddress(sender);
+	for(size_t i = items_.size(); i-- > 0;)
+		if(items_[i]->Cfg.Tls == tls && NormaliseAddress(items_[i]->Cfg.IpAdr) == peer)
+			return items_[i].get();
+	return nullptr;
+}
+
+DEVICE* DEVICE_LIST::FindByName(const std::string& name, DEV_CTRL_ID* id) const
+{
+	std::lock_guard guard(lock_);
+	if(id)
+		if(DEVICE* d = Get(id->DevicePos); d && EqualNoCase(d->Cfg.Name, name))
+			return d;
+	for(size_t i = items_.size(); i-- > 0;)
+		if(EqualNoCase(items_[i]->Cfg.Name, name)) {
+			if(id) {
+				id->DeviceId = items_[i]->ID;
+				id->DevicePos = static_cast<int>(i);
+			}
+			return items_[i].get();
+		}
+	return nullptr;
+}
+
+DEVICE_CTRL* DEVICE_LIST::FindCtrlByName(const std::string& name, DEV_CTRL_ID* id) const
+{
+	std::lock_guard guard(lock_);
+	auto fill = [&](size_t d, size_t c) {
+		DEVICE& device = *items_[d];
+		if(id) {
+			id->DeviceId = device.ID;
+			id->DevicePos = static_cast<int>(d);
+			id->CtrlId = device.Ctrls[c].ID;
+			id->CtrlPos = static_cast<int>(c);
+		}
+		return &device.Ctrls[c];
+	};
+	if(id) {
+		if(DEVICE* d = Get(id->DevicePos); d && d->ID == id->DeviceId) {
+			auto& ctrls = d->Ctrls;
+			if(id->CtrlPos >= 0 && id->CtrlPos < static_cast<int>(ctrls.size()) &&
+			   ctrls[static_cast<size_t>(id->CtrlPos)].ID == id->CtrlId &&
+			   EqualNoCase(ctrls[static_cast<size_t>(id->CtrlPos)].Cfg.Name, name))
+				return &ctrls[static_cast<size_t>(id->CtrlPos)];
+			for(size_t c = ctrls.size(); c-- > 0;)
+				if(EqualNoCase(ctrls[c].Cfg.Name, name))
+					return fill(static_cast<size_t>(id->DevicePos), c);
+		}
+	}
+	for(size_t d = items_.size(); d-- > 0;)
+		for(size_t c = items_[d]->Ctrls.size(); c-- > 0;)
+			if(EqualNoCase(items_[d]->Ctrls[c].Cfg.Name, name))
+				return fill(d, c);
+	return nullptr;
+}
+
+bool DEVICE_LIST::Command(const std::string& value, DEV_CTRL_ID& id, int source, std::uint32_t duration)
+{
+	std::lock_guard guard(lock_);
+	DEVICE* d = FindDeviceCtrl(id);
+	if(!d)
+		return false;
+	d->SendCommand(value, id.CtrlPos, source, duration, -1);
+	return true;
+}
+
+bool DEVICE_LIST::CommandGroup(const std::string& value, const std::string& group, int source, std::uint32_t duration)
+{
+	std::lock_guard guard(lock_);
+	bool any = false;
+	for(auto& d : items_)
+		for(size_t c = 0; c < d->Ctrls.size(); c++)
+			if(d->Ctrls[c].Cfg.Class == group) {
+				d->SendCommand(value, static_cast<int>(c), source, duration, -1);
+				any = true;
+			}
+	return any;
+}
+
+bool DEVICE_LIST::GetCtrlState(DEV_CTRL_ID& id, int& state, std::int64_t& value, bool& offline) const
+{
+	std::lock_guard guard(lock_);
+	DEVICE* d = FindDeviceCtrl(id);
+	if(!d)
+		return false;
+	offline = d->Offline;
+	return d->GetCtrlState(id.CtrlPos, state, value);
+}
+
+bool DEVICE_LIST::GetCtrlType(DEV_CTRL_ID& id, int& type) const
+{
+	std::lock_guard guard(lock_);
+	DEVICE* d = FindDeviceCtrl(id);
+	return d && d->GetCtrlType(id.CtrlPos, type);
+}
+
+bool DEVICE_LIST::GetCtrlTimes(DEV_CTRL_ID& id, std::int64_t& update, std::int64_t& command, int& duration) const
+{
+	std::lock_guard guard(lock_);
+	DEVICE* d = FindDeviceCtrl(id);
+	return d && d->GetCtrlTimes(id.CtrlPos, update, command, duration);
+}
+
+void DEVICE_LIST::CountOffline(int& offline, int& alerted) const
+{
+	std::lock_guard guard(lock_);
+	offline = 0;
+	alerted = 0; // no device condition counts as "alerted" yet
+	for(auto& d : items_)
+		offline += d->Offline;
+}
+
+void JsonizeValue(JsonIO& io, DEVICE_LIST& list)
+{
+	list.Jsonize(io);
+}

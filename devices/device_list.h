@@ -1,35 +1,97 @@
 #pragma once
 
-// The process-wide list of managed devices. Rules, BASIC and the layout maps find devices
-// and controls through it; the main loop starts, polls and ticks every device through it.
+// The list of managed devices. Rules, BASIC and the layout maps find devices and controls
+// through it and command them; the main loop starts, polls and ticks every device through
+// it; the configuration stores it as the "Devices" array. Every operation holds the list's
+// re-entrant lock: all callers are on the GUI thread, and the lock keeps each operation
+// whole against the nested message loops of modal dialogs.
 
+#include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "base/clock.h"
 #include "base/json_io.h"
+#include "devices/device.h"
+
+// A reference to one control of one device, as rules, BASIC and layouts keep it. Only the
+// two IDs are stored; the positions are caches that every look-up refreshes. CtrlId 0
+// stands for the device itself and matches no control.
+struct DEV_CTRL_ID {
+	int DeviceId = 0;
+	int DevicePos = 0;
+	int CtrlId = 0;
+	int CtrlPos = 0;
+};
 
 class DEVICE_LIST {
 public:
-	// Number of devices in the list.
-	int GetCount() const;
+	explicit DEVICE_LIST(CLOCK& clock = SystemClock()) : clock_(clock) {}
+	~DEVICE_LIST();
+	DEVICE_LIST(const DEVICE_LIST&) = delete;
+	DEVICE_LIST& operator=(const DEVICE_LIST&) = delete;
 
+	int GetCount() const;
 	// Raised by PollAll when any device reported a change; the main loop then refreshes
 	// the status list and evaluates the rules.
 	bool IsChanged() const { return changed_; }
 
-	// Starts every device (start-up step).
+	// Starts every device, first to last (start-up step).
 	void StartAll();
-	// Lets every device handle what its socket received; clears the changed flag first.
+	// Lets every device, last to first, handle what its socket received.
 	void PollAll();
-	// Reply time-outs, retries, keep-alives and status polling; once a second.
+	// The per-second step of every device, last to first.
 	void TickAll();
 
 	// The "Devices" array of the configuration file.
 	void Jsonize(JsonIO& io);
 
+	// Appends a new device with a new ID: after the largest ID in the list, never one
+	// given before in this run.
+	DEVICE* Add();
+	void AssignId(DEVICE& device);
+	// Stops and deletes a device. While the list is being polled or ticked (a dialog's
+	// nested loop can run inside), the deletion waits until that pass is over.
+	bool Remove(DEVICE* device);
+
+	int IndexOf(const DEVICE* device) const;
+	DEVICE* Get(int index) const;
+	DEVICE* FindByIp(const std::string& ip) const;
+	DEVICE* FindNextInGroup(const std::string& group, int& devicePos, int& ctrlPos) const;
+	DEVICE* FindDevice(DEV_CTRL_ID& id) const;
+	DEVICE* FindDeviceCtrl(DEV_CTRL_ID& id) const;
+	// The device's display name and, when `ctrlName` is given, the control's; empty when
+	// not found.
+	std::string GetNames(DEV_CTRL_ID& id, std::string* ctrlName) const;
+	std::string GetDeviceName(DEV_CTRL_ID& id) const;
+	// The device a datagram on a listening socket comes from: port 5683 a plain device,
+	// 5684 a DTLS device, whose address equals the sender's (compared as addresses).
+	DEVICE* FindByPeer(const std::string& sender, int localPort) const;
+	DEVICE* FindByName(const std::string& name, DEV_CTRL_ID* id) const;
+	DEVICE_CTRL* FindCtrlByName(const std::string& name, DEV_CTRL_ID* id) const;
+
+	bool Command(const std::string& value, DEV_CTRL_ID& id, int source, std::uint32_t duration);
+	bool CommandGroup(const std::string& value, const std::string& group, int source, std::uint32_t duration);
+
+	bool GetCtrlState(DEV_CTRL_ID& id, int& state, std::int64_t& value, bool& offline) const;
+	bool GetCtrlType(DEV_CTRL_ID& id, int& type) const;
+	bool GetCtrlTimes(DEV_CTRL_ID& id, std::int64_t& update, std::int64_t& command, int& duration) const;
+	void CountOffline(int& offline, int& alerted) const;
+
+	std::recursive_mutex& Lock() const { return lock_; }
+
 private:
+	void FlushRemovals();
+
+	CLOCK& clock_;
 	mutable std::recursive_mutex lock_;
-	Json stored_ = Json::array();
+	std::vector<std::unique_ptr<DEVICE>> items_;
+	std::vector<DEVICE*> removals_;
+	int busy_ = 0;
 	bool changed_ = false;
+	int nextId_ = 0;
 };
 
 void JsonizeValue(JsonIO& io, DEVICE_LIST& list);

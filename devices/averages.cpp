@@ -1,0 +1,291 @@
+#include "devices/averages.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kSlots[kAvPeriods] = {60, 60, 24, 7, 31, 12, 10};
+constexpr const char* kKeys[kAvPeriods] = {"Minute", "Hour", "Day", "Week", "Month", "Year", "Decade"};
+constexpr const char* kUnits[kAvPeriods] = {"Seconds", "Minutes", "Hours", "Days", "Days", "Months", "Years"};
+enum { kMinute, kHour, kDay, kWeek, kMonth, kYear, kDecade };
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
+{
+	std::int64_t q = a / b;
+	return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// Days since 1970-01-01 of a civil date, and back (H. Hinnant, "chrono-Compatible
+// Low-Level Date Algorithms").
+std::int64_t DaysFromCivil(std::int64_t y, int m, int d)
+{
+	y -= m <= 2;
+	std::int64_t era = FloorDiv(y, 400);
+	std::int64_t yoe = y - era * 400;
+	std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+	std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+	return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(std::int64_t z, int& y, int& m, int& d)
+{
+	z += 719468;
+	std::int64_t era = FloorDiv(z, 146097);
+	std::int64_t doe = z - era * 146097;
+	std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+	std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+	std::int64_t mp = (5 * doy + 2) / 153;
+	d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+	m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+	y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+int DaysInMonth(int y, int m)
+{
+	static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+	bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+	return m == 2 && leap ? 29 : kDays[(m - 1) % 12];
+}
+
+// The running number of a period's slot positions at a civil time: seconds, minutes,
+// hours, days, days, months, years.
+std::int64_t PositionOf(int period, std::int64_t civil)
+{
+	switch(period) {
+	case kMinute: return civil;
+	case kHour: return FloorDiv(civil, 60);
+	case kDay: return FloorDiv(civil, 3600);
+	case kWeek:
+	case kMonth: return FloorDiv(civil, 86400);
+	default: {
+		LOCAL_TIME t = CivilTime(civil);
+		return period == kYear ? std::int64_t{t.year} * 12 + t.month - 1 : t.year;
+	}
+	}
+}
+
+int SlotOf(int period, const LOCAL_TIME& t)
+{
+	switch(period) {
+	case kMinute: return t.second;
+	case kHour: return t.minute;
+	case kDay: return t.hour;
+	case kWeek: return static_cast<int>(((FloorDiv(CivilSeconds(t), 86400) + 3) % 7 + 7) % 7);  // Monday 0
+	case kMonth: return t.day - 1;
+	case kYear: return t.month - 1;
+	default: return ((t.year % 10) + 10) % 10;
+	}
+}
+
+bool ValidSlot(int period, int slot)
+{
+	return slot >= 0 && slot < kSlots[period];
+}
+
+} // namespace
+
+int AvPeriodSlots(int period)
+{
+	return period >= 0 && period < kAvPeriods ? kSlots[period] : 0;
+}
+
+const char* AvPeriodUnit(int period)
+{
+	return period >= 0 && period < kAvPeriods ? kUnits[period] : "";
+}
+
+std::int64_t CivilSeconds(const LOCAL_TIME& t)
+{
+	return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.SecondOfDay();
+}
+
+LOCAL_TIME CivilTime(std::int64_t civil)
+{
+	std::int64_t days = FloorDiv(civil, 86400);
+	std::int64_t sec = civil - days * 86400;
+	LOCAL_TIME t;
+	CivilFromDays(days, t.year, t.month, t.day);
+	t.hour = static_cast<int>(sec / 3600);
+	t.minute = static_cast<int>(sec / 60 % 60);
+	t.second = static_cast<int>(sec % 60);
+	t.weekday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
+	return t;
+}
+
+void AVERAGES::StepTo(int period, int slot)
+{
+	AV_PERIOD& p = periods_[period];
+	for(int steps = 0; p.Index != slot && steps <= kSlots[period]; steps++) {
+		p.Index = ValidSlot(period, p.Index + 1) && p.Index >= 0 ? p.Index + 1 : 0;
+		ClearSlot(period, p.Index);
+	}
+	if(p.Index != slot) {  // an index that never meets the slot; cannot happen for valid slots
+		p.Index = slot;
+		ClearSlot(period, slot);
+	}
+}
+
+// The month ring has one slot per day of the month, but months are 28 to 31 days long:
+// walk the days passed, clearing each day's slot, and at the start of a month also the
+// slots of the days the month before did not have (they hold data two months old).
+void AVERAGES::RollMonth(std::int64_t fromDays, std::int64_t toDays)
+{
+	for(std::int64_t d = fromDays + 1; d <= toDays; d++) {
+		int y, m, day;
+		CivilFromDays(d, y, m, day);
+		ClearSlot(kMonth, day - 1);
+		if(day == 1)
+			for(int s = DaysInMonth(m == 1 ? y - 1 : y, m == 1 ? 12 : m - 1); s < 31; s++)
+				ClearSlot(kMonth, s);
+	}
+}
+
+void AVERAGES::Roll(const LOCAL_TIME& now)
+{
+	std::int64_t civil = CivilSeconds(now);
+	for(int k = 0; k < kAvPeriods; k++) {
+		int slot = SlotOf(k, now);
+		AV_PERIOD& p = periods_[k];
+		if(!hasRolled_) {
+			StepTo(k, slot);
+			continue;
+		}
+		std::int64_t elapsed = PositionOf(k, civil) - PositionOf(k, rolled_);
+		if(elapsed < 0)
+			p.Index = slot;  // the clock was set back: the slots ahead are cleared when reached
+		else if(elapsed >= kSlots[k]) {
+			for(int s = 0; s < kSlots[k]; s++)
+				ClearSlot(k, s);
+			p.Index = slot;
+		}
+		else if(k == kMonth) {
+			RollMonth(PositionOf(k, rolled_), PositionOf(k, civil));
+			p.Index = slot;
+		}
+		else if(elapsed > 0)
+			StepTo(k, slot);
+	}
+	rolled_ = civil;
+	hasRolled_ = true;
+}
+
+void AVERAGES::AddSample(double value, const LOCAL_TIME& now, const std::optional<LOCAL_TIME>& at)
+{
+	if(!std::isfinite(value))
+		return;
+	Roll(now);
+	std::int64_t civilNow = CivilSeconds(now);
+	for(int k = 0; k < kAvPeriods; k++) {
+		int slot = periods_[k].Index;
+		if(at) {
+			// A value with its own time counts only in the periods whose window (the
+			// current cycle back to the slot after the current one) holds that time.
+			std::int64_t back = PositionOf(k, civilNow) - PositionOf(k, CivilSeconds(*at));
+			bool inWindow = back >= 0 && back < kSlots[k];
+			if(k == kMonth) {
+				std::int64_t months = PositionOf(kYear, civilNow) - PositionOf(kYear, CivilSeconds(*at));
+				inWindow = back >= 0 && (months == 0 || (months == 1 && at->day > now.day));
+			}
+			if(!inWindow)
+				continue;
+			slot = SlotOf(k, *at);
+		}
+		if(!ValidSlot(k, slot))
+			continue;
+		AV_SLOT& s = periods_[k].Slots[slot];
+		s.Sum += value;
+		s.Cnt++;
+	}
+}
+
+std::int32_t AVERAGES::GetIndex(int period) const
+{
+	return period >= 0 && period < kAvPeriods ? periods_[period].Index : 0;
+}
+
+std::vector<CHART_POINT> AVERAGES::GetSeries(int period, const LOCAL_TIME& now) const
+{
+	std::vector<CHART_POINT> points;
+	if(period < 0 || period >= kAvPeriods)
+		return points;
+	const AV_PERIOD& p = periods_[period];
+	int n = kSlots[period];
+	int index = ValidSlot(period, p.Index) ? p.Index : 0;
+	// Days of the previous month that it did not have: their slots lie after the index.
+	int firstMissing = n;
+	if(period == kMonth)
+		firstMissing = DaysInMonth(now.month == 1 ? now.year - 1 : now.year, now.month == 1 ? 12 : now.month - 1);
+	for(int i = 1; i <= n; i++) {
+		int s = (index + i) % n;
+		const AV_SLOT& slot = p.Slots[s];
+		if(slot.Cnt == 0 || (s > index && s >= firstMissing))
+			continue;
+		points.push_back({static_cast<double>(s <= index ? s : s - n), slot.Sum / slot.Cnt});
+	}
+	return points;
+}
+
+bool AVERAGES::GetRange(int period, double& largest, double& smallest) const
+{
+	if(period < 0 || period >= kAvPeriods)
+		return false;
+	bool any = false;
+	for(int s = kSlots[period] - 1; s >= 0; s--) {
+		const AV_SLOT& slot = periods_[period].Slots[s];
+		if(slot.Cnt == 0)
+			continue;
+		double av = slot.Sum / slot.Cnt;
+		if(!any || av > largest)
+			largest = av;
+		if(!any || av < smallest)
+			smallest = av;
+		any = true;
+	}
+	return any;
+}
+
+void AV_SLOT::Jsonize(JsonIO& io)
+{
+	io("Sum", Sum)("Cnt", Cnt);
+}
+
+void AVERAGES::Jsonize(JsonIO& io)
+{
+	for(int k = 0; k < kAvPeriods; k++) {
+		AV_PERIOD& p = periods_[k];
+		std::vector<AV_SLOT> slots(p.Slots.begin(), p.Slots.begin() + kSlots[k]);
+		Json* out = nullptr;
+		const Json* in = nullptr;
+		if(io.IsStoring())
+			out = &io.Out()[kKeys[k]];
+		else if(!(in = io.Find(kKeys[k])))
+			continue;
+		JsonIO child = out ? io.At(*out, kKeys[k]) : io.At(*in, kKeys[k]);
+		if(!JsonizeObjectBegin(child))
+			continue;
+		child("Index", p.Index)("Avs", slots);
+		if(io.IsLoading())
+			for(size_t s = 0; s < slots.size() && s < static_cast<size_t>(kSlots[k]); s++)
+				p.Slots[s] = slots[s];
+	}
+	if(io.IsLoading()) {
+		std::int64_t rolled = 0;
+		bool has = false;
+		if(io.Find("Rolled")) {
+			io("Rolled", rolled);
+			has = true;
+		}
+		rolled_ = rolled;
+		hasRolled_ = has;
+	}
+	else if(hasRolled_)
+		io("Rolled", rolled_);
+}
+
+bool AVERAGES::operator==(const AVERAGES& o) const
+{
+	for(int k = 0; k < kAvPeriods; k++)
+		if(periods_[k].Index != o.periods_[k].Index || periods_[k].Slots != o.periods_[k].Slots)
+			return false;
+	return rolled_ == o.rolled_ && hasRolled_ == o.hasRolled_;
+}

@@ -1,0 +1,265 @@
+#include "devices/coap_msg.h"
+
+#include "devices/coap_option.h"
+
+void COAP_MSG::Init(std::uint8_t type, std::uint32_t code, std::int32_t id, const char* path,
+                    std::int32_t format)
+{
+	*this = COAP_MSG();
+	Type = type;
+	Code = code;
+	Id = id;
+	Format = format;
+	if(path)
+		UriPath = path;
+	MaxAge = 0xFFFFFFFF;
+}
+
+void COAP_MSG::SetObserve(std::uint8_t value)
+{
+	Observe = value;
+	HasObserve = true;
+}
+
+void COAP_MSG::SetMaxAge(std::uint32_t seconds)
+{
+	MaxAge = seconds;
+	HasMaxAge = true;
+}
+
+void COAP_MSG::SetBlock1(std::uint32_t offset, std::uint32_t size, bool more)
+{
+	Block1 = {offset, size, more, true};
+}
+
+void COAP_MSG::SetBlock2(std::uint32_t offset, std::uint32_t size, bool more)
+{
+	Block2 = {offset, size, more, true};
+}
+
+namespace {
+
+// RFC 7959 section 2.2: NUM << 4 | M << 3 | SZX, with the block size 2^(SZX + 4).
+std::uint32_t BlockValue(const COAP_BLOCK& b)
+{
+	std::uint32_t szx = 0;
+	switch(b.Size / 16) {
+	case 2: szx = 1; break;
+	case 4: szx = 2; break;
+	case 8: szx = 3; break;
+	case 16: szx = 4; break;
+	case 32: szx = 5; break;
+	case 64: szx = 6; break;
+	case 128: szx = 7; break;
+	default: break;
+	}
+	return (b.Offset / b.Size) << 4 | (b.More ? 8u : 0u) | szx;
+}
+
+COAP_BLOCK BlockOf(std::string_view value)
+{
+	COAP_BLOCK b;
+	b.Has = true;
+	if(value.empty()) {
+		b.Size = 16;
+		return b;
+	}
+	auto v = static_cast<std::uint32_t>(CoapUintValue(value));
+	std::uint32_t szx = v & 7;
+	b.Size = 16u << szx;
+	b.More = (v & 8) != 0;
+	b.Offset = (v & ~15u) << szx;
+	return b;
+}
+
+// Calls `put(segment)` for each Uri-Path segment: one leading "/" is skipped and the rest
+// split at every "/", empty pieces included.
+template <class F>
+void ForEachSegment(std::string_view path, F put)
+{
+	if(!path.empty() && path.front() == '/')
+		path.remove_prefix(1);
+	for(;;) {
+		size_t slash = path.find('/');
+		put(path.substr(0, slash));
+		if(slash == std::string_view::npos)
+			break;
+		path.remove_prefix(slash + 1);
+	}
+}
+
+bool Encodable(const COAP_MSG& msg)
+{
+	if(msg.Token.size() > kCoapMaxTokenLen)
+		return false;
+	if(msg.UriHost.size() > kCoapMaxOptionExt || msg.UriQuery.size() > kCoapMaxOptionExt)
+		return false;
+	bool ok = true;
+	if(!msg.UriPath.empty())
+		ForEachSegment(msg.UriPath, [&](std::string_view s) { ok = ok && s.size() <= kCoapMaxOptionExt; });
+	if((msg.Block1.Has && msg.Block1.Size == 0) || (msg.Block2.Has && msg.Block2.Size == 0))
+		return false;
+	return ok;
+}
+
+} // namespace
+
+std::string CoapEncode(const COAP_MSG& msg)
+{
+	std::string out;
+	if(!Encodable(msg))
+		return out;
+	out.reserve(4 + msg.Token.size() + msg.UriHost.size() + msg.UriPath.size() + msg.UriQuery.size() +
+	            msg.Payload.size() + 32);
+	// RFC 7252 section 3: Ver (01) | T | TKL, then the code as class.detail, then the id.
+	out.push_back(static_cast<char>(0x40 | (msg.Type & 3) << 4 | msg.Token.size()));
+	out.push_back(static_cast<char>(((msg.Code % 100) & 0x1F) | (msg.Code / 100) << 5));
+	out.push_back(static_cast<char>(msg.Id >> 8));
+	out.push_back(static_cast<char>(msg.Id));
+	out += msg.Token;
+
+	std::uint32_t last = 0;
+	if(!msg.UriHost.empty())
+		last = CoapPutOption(out, last, kOptUriHost, std::string_view(msg.UriHost));
+	if(msg.HasObserve)
+		last = CoapPutOption(out, last, kOptObserve, std::uint32_t{msg.Observe});
+	if(!msg.UriPath.empty())
+		ForEachSegment(msg.UriPath, [&](std::string_view s) { last = CoapPutOption(out, last, kOptUriPath, s); });
+	if(msg.Format != 0)
+		last = CoapPutOption(out, last, kOptContentFormat, static_cast<std::uint32_t>(msg.Format));
+	if(msg.HasMaxAge)
+		last = CoapPutOption(out, last, kOptMaxAge, msg.MaxAge);
+	if(!msg.UriQuery.empty())
+		last = CoapPutOption(out, last, kOptUriQuery, std::string_view(msg.UriQuery));
+	if(msg.Block2.Has)
+		last = CoapPutOption(out, last, kOptBlock2, BlockValue(msg.Block2));
+	if(msg.Block1.Has)
+		last = CoapPutOption(out, last, kOptBlock1, BlockValue(msg.Block1));
+
+	if(!msg.Payload.empty()) {
+		out.push_back(static_cast<char>(0xFF));
+		out += msg.Payload;
+	}
+	return out;
+}
+
+std::size_t CoapDecode(COAP_MSG& msg, const void* data, std::size_t length)
+{
+	return CoapDecode(msg, std::string_view(static_cast<const char*>(data), length));
+}
+
+std::size_t CoapDecode(COAP_MSG& msg, std::string_view in)
+{
+	if(in.size() < 4)
+		return 0;
+	const auto* p = reinterpret_cast<const std::uint8_t*>(in.data());
+	// A message to decode into always starts empty, so nothing of an earlier message
+	// (its Uri-Host or Uri-Path) carries over.
+	msg = COAP_MSG();
+	msg.Type = (p[0] >> 4) & 3;
+	msg.Code = (p[1] >> 5) * 100 + (p[1] & 0x1F);
+	msg.Id = p[2] << 8 | p[3];
+	if((p[0] >> 6) != 1)
+		return 0;
+
+	// RFC 7252 section 3: token lengths 9 to 15 are reserved and a message format error.
+	std::size_t tkl = p[0] & 15;
+	if(tkl > kCoapMaxTokenLen || tkl > in.size() - 4)
+		return 0;
+	msg.Token.assign(in.substr(4, tkl));
+
+	std::size_t pos = 4 + tkl;
+	COAP_OPTION opt;
+	while(pos < in.size()) {
+		if(p[pos] == 0xFF) {
+			msg.Payload.assign(in.substr(pos + 1));
+			return in.size();
+		}
+		pos = CoapReadOption(in, pos, opt);
+		if(pos == 0)
+			return 0;
+		std::string_view v = opt.Value;
+		switch(opt.Number) {
+		case kOptUriHost:
+			msg.UriHost.append(v);
+			break;
+		case kOptObserve:
+			msg.HasObserve = true;
+			msg.Observe = v.empty() ? 0 : static_cast<std::uint8_t>(v[0]);
+			break;
+		case kOptUriPath:
+			msg.UriPath.push_back('/');
+			msg.UriPath.append(v);
+			break;
+		case kOptContentFormat:
+			msg.Format = static_cast<std::int32_t>(static_cast<std::uint32_t>(CoapUintValue(v)));
+			break;
+		case kOptMaxAge:
+			if(!v.empty()) {
+				msg.MaxAge = static_cast<std::uint32_t>(CoapUintValue(v));
+				msg.HasMaxAge = true;
+			}
+			break;
+		case kOptBlock2:
+		case kOptBlock1:
+			// RFC 7959 section 2.2: the block option is 0 to 3 bytes long.
+			if(v.size() > 3)
+				return 0;
+			(opt.Number == kOptBlock2 ? msg.Block2 : msg.Block1) = BlockOf(v);
+			break;
+		default:
+			break;
+		}
+	}
+	return in.size();
+}
+
+const char* CoapCodeName(const COAP_MSG& msg)
+{
+	return CoapCodeName(msg.Code);
+}
+
+const char* CoapCodeName(std::uint32_t code)
+{
+	switch(code) {
+	case 0: return "0.00 Empty message";
+	case 1: return "0.01 Get";
+	case 2: return "0.02 Post";
+	case 3: return "0.03 Put";
+	case 4: return "0.04 Delete";
+	case 5: return "0.05 Fetch";
+	case 6: return "0.06 Patch";
+	case 7: return "0.07 iPatch";
+	case 201: return "2.01 Created";
+	case 202: return "2.02 Deleted";
+	case 203: return "2.03 Valid";
+	case 204: return "2.04 Changed";
+	case 205: return "2.05 Content";
+	case 231: return "2.31 Continue";
+	case 400: return "4.00 Bad Request";
+	case 401: return "4.01 Unauthorized";
+	case 402: return "4.02 Bad Option";
+	case 403: return "4.03 Forbidden";
+	case 404: return "4.04 Not Found";
+	case 405: return "4.05 Method Not Allowed";
+	case 406: return "4.06 Not Acceptable";
+	case 408: return "4.08 Request Entity Incomplete";
+	case 409: return "4.09 Conflict";
+	case 412: return "4.12 Precondition Failed";
+	case 413: return "4.13 Request Entity Too Large";
+	case 415: return "4.15 Unsupported Content-Format";
+	case 500: return "5.00 Internal Server Error";
+	case 501: return "5.01 Not Implemented";
+	case 502: return "5.02 Bad Gateway";
+	case 503: return "5.03 Service Unavailable";
+	case 504: return "5.04 Gateway Timeout";
+	case 505: return "5.05 Proxying Not Supported";
+	case 700: return "7.00 Unassigned";
+	case 701: return "7.01 CSM";
+	case 702: return "7.02 Ping";
+	case 703: return "7.03 Pong";
+	case 704: return "7.04 Release";
+	case 705: return "7.05 Abort";
+	default: return "Unknown";
+	}
+}

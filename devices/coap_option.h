@@ -1,0 +1,51 @@
+#pragma once
+
+// The option field of a CoAP message (RFC 7252 section 3.1): a delta to the previous
+// option number and a value length, each held in a nibble and extended by one or two bytes.
+//
+//     0   1   2   3   4   5   6   7
+//   +---------------+---------------+
+//   | Option Delta  | Option Length |   1 byte
+//   +---------------+---------------+
+//   /         Option Delta          /   0-2 bytes
+//   +-------------------------------+
+//   /         Option Length         /   0-2 bytes
+//   +-------------------------------+
+//   /         Option Value          /   0 or more bytes
+//   +-------------------------------+
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The largest delta or length that the two-byte extension can carry (269 + 0xFFFF).
+inline constexpr std::uint32_t kCoapMaxOptionExt = 269 + 0xFFFF;
+
+// CoapPutOption appends one option with a byte-string value to `out` and returns `number`,
+// the caller's running option number for the next call (0 before the first option).
+// `number` must not be below `previous`, and the value must not exceed kCoapMaxOptionExt
+// bytes; CoapEncode checks both before it calls this.
+std::uint32_t CoapPutOption(std::string& out, std::uint32_t previous, std::uint32_t number,
+                            std::string_view value);
+
+// The same with an unsigned value in the fewest bytes, high byte first (RFC 7252
+// section 3.2, "uint"): 0 is an empty value.
+std::uint32_t CoapPutOption(std::string& out, std::uint32_t previous, std::uint32_t number,
+                            std::uint32_t value);
+
+// One option read back by CoapReadOption.
+struct COAP_OPTION {
+	std::uint64_t Number = 0;  // the running option number after this option
+	std::string_view Value;    // the value bytes, inside the datagram
+};
+
+// CoapReadOption reads the option starting at `pos` of `data`, adding its delta to
+// `option.Number`. It returns the position after the option, or 0 when the option is
+// malformed: a nibble 15 (reserved, or the payload marker's pattern in a delta), or an
+// extension or value that runs past the end of the datagram.
+[[nodiscard]] std::size_t CoapReadOption(std::string_view data, std::size_t pos, COAP_OPTION& option);
+
+// CoapUintValue reads an option value as an unsigned integer, high byte first; of a value
+// longer than 8 bytes the low 64 bits.
+std::uint64_t CoapUintValue(std::string_view value);

@@ -1,0 +1,178 @@
+#pragma once
+
+// DEVICE: one managed CoAP device. Its settings, its controls, the resources it announced,
+// its own socket and the state of its protocol engine: at most one confirmable request
+// awaits an answer at a time, the others wait in a queue; time-outs resend and finally
+// give up, keep-alives and status polls keep the picture fresh, observed controls report
+// by themselves (RFC 7641). Everything runs on the GUI thread; time comes from the CLOCK
+// the device is given, and the per-second step (Tick) counts every countdown down.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.h"
+#include "base/json_io.h"
+#include "devices/coap_msg.h"
+#include "devices/coap_payload.h"
+#include "devices/device_cfg.h"
+#include "devices/device_ctrl.h"
+#include "net/skt.h"
+
+// What a device awaits.
+enum REQUEST_TYPE : int {
+	kReqStopped = 0,
+	kReqIdle = 1,
+	kReqResources = 2,
+	kReqKeepAlive = 3,
+	kReqStatus = 4,
+	kReqCommand = 5,
+	kReqObserve = 6,
+	kReqQuery = 7,
+	kReqRegister = 8,
+};
+
+// One queued request. The control is named by its ID (0 none), so that removing a control
+// can never redirect a request to the control that moved into its place.
+struct DEVICE_REQUEST {
+	REQUEST_TYPE Type = kReqIdle;
+	int CtrlId = 0;
+	COAP_MSG Msg;
+};
+
+// Sources of a command.
+enum COMMAND_SOURCE : int { kCmdManual = 1, kCmdRule = 2, kCmdProgram = 3, kCmdRaw = 10 };
+
+class DEVICE {
+public:
+	explicit DEVICE(CLOCK& clock = SystemClock());
+	~DEVICE();
+	DEVICE(const DEVICE&) = delete;
+	DEVICE& operator=(const DEVICE&) = delete;
+
+	// ---- Record (stored) ----
+	int ID = 0;
+	DEVICE_CFG Cfg;
+	std::string RegPskKey; // issued by a gateway; a secret
+	std::string RegPskId;
+	std::vector<DEVICE_CTRL> Ctrls;
+
+	// ---- Run-time state ----
+	REQUEST_TYPE ReqType = kReqStopped;
+	std::vector<DEVICE_REQUEST> Queue;
+	std::string LinkText;
+	std::vector<COAP_RESOURCE> Resources;
+	int KeepAliveCountdown = 0;
+	int ReplyCountdown = 0;
+	int RetriesLeft = 0;
+	bool Heard = false;
+	bool Offline = false;
+	bool Started = false;
+	bool OverflowLogged = false;
+	bool DrainPending = false;
+	bool RegAttempted = false;
+	bool RegKeyRejected = false;     // the device refused RegPskKey; sessions use the configured key
+	int CurCtrl = 0;                 // ID of the control of the awaited request and of the polling walk, 0 none
+	std::uint16_t NextMsgId = 1;
+	int InFlightId = -1;
+	std::string InFlightToken;       // token of the awaited request (separate responses carry it)
+	bool AwaitSeparate = false;      // the request was acknowledged empty; its answer comes separately
+	int LastRespCode = 0;
+	int SentCnt = 0, RecvCnt = 0, ResentCnt = 0;
+	std::string LastDatagram;
+	std::string LastHost;
+	std::string Block2Buf;
+	bool Changed = false;
+	SKT Skt;
+	std::function<void(const std::string&)> OnQueryResult;
+	int TreeNode = 0;
+
+	static constexpr size_t kMaxQueue = 100;
+	static constexpr size_t kRecvBufSize = 2047;
+	static constexpr size_t kMaxBlock2 = 1 << 20;
+	// How long an answer that was acknowledged empty (RFC 7252 section 5.2.2) may take.
+	static constexpr int kSeparateWait = 60;
+
+	void Jsonize(JsonIO& io);
+
+	// ---- Record operations ----
+	std::string GetName() const;
+	DEVICE_CTRL& AddCtrl();
+	int NextCtrlId() const;
+	// Removes a control with its pending restore; requests for it lose their control.
+	void RemoveCtrl(int index);
+	int CtrlIndexOf(int ctrlId) const; // -1 when no control has that ID
+	DEVICE_CTRL* CtrlById(int ctrlId);
+	int CurCtrlIndex() const { return CtrlIndexOf(CurCtrl); }
+	std::string GetCtrlPath(int index) const;
+	std::string GetResourcePath(int index) const;
+	bool GetCtrlState(int index, int& state, std::int64_t& value) const;
+	bool GetCtrlType(int index, int& type) const;
+	bool GetCtrlTimes(int index, std::int64_t& update, std::int64_t& command, int& duration) const;
+	int DestPort() const { return PortOverride ? PortOverride : Cfg.Tls ? 5684 : 5683; }
+	// Tests and benchmarks talk to responders on free ports; 0 is the standard port.
+	int PortOverride = 0;
+	CLOCK& Clock() const { return clock_; }
+
+	// ---- Request engine ----
+	void Start();
+	void Stop();
+	// SendRequest sends `msg` now when nothing is awaited, else queues it (`fromQueue`:
+	// the caller is the queue itself, so a failed send leaves it there).
+	bool SendRequest(const COAP_MSG& msg, REQUEST_TYPE type, int ctrlIndex, bool fromQueue = false);
+	void RequestResources();
+	void KeepAlive();
+	void QueryStatus(int index);
+	void Observe(int index);
+	bool ObserveNext();
+	void SetToken(DEVICE_CTRL& ctrl, COAP_MSG& msg);
+	void Tick();
+	// A fresh message with the next id.
+	COAP_MSG NewMsg(std::uint32_t code, std::string_view path, int format = 0);
+
+	// ---- Receive path ----
+	void Poll();
+	bool Receive(std::string_view datagram, const std::string& sender);
+	void OnMessage(const COAP_MSG& msg);
+	bool Acknowledge(const COAP_MSG& msg);
+	void SetResources(const COAP_MSG& msg);
+	// Gateway key registration is not part of this engine yet: nothing is ever sent.
+	bool RegisterGateway() { return false; }
+
+	// ---- Values ----
+	void ParseValue(const COAP_MSG& msg, int index);
+	void SetCtrlValue(const COAP_MSG& msg, const std::string& text, int index, std::optional<std::int64_t> time);
+
+	// ---- Commands ----
+	void SendCommand(const std::string& value, int index, int source, std::uint32_t duration, int format);
+	void Query(const std::string& path, const std::string& query);
+	// The pending restore of a control (for the device windows); false when none.
+	bool HasRestore(int ctrlId) const;
+
+private:
+	struct RESTORE {
+		int CtrlId = 0;
+		std::int64_t DueMs = 0;
+		std::string Value;
+		int Source = 0;
+		int Format = 0;
+	};
+	bool SendNow(const std::string& bytes);
+	bool SendRequestId(const COAP_MSG& msg, REQUEST_TYPE type, int ctrlId, bool fromQueue);
+	void Resend();
+	void GiveUp();
+	void OfferQueueHead();
+	void PollNextCtrl();
+	void FinishAnswer(const COAP_MSG& msg, REQUEST_TYPE type, int ctrlIndex);
+	void HandleAnswer(const COAP_MSG& msg);
+	void CancelRestore(int ctrlId);
+	void RunRestores();
+	bool FromDevice() const;
+
+	CLOCK& clock_;
+	SOCK_ADDR peer_; // where the awaited request went: only its answers count
+	std::vector<RESTORE> restores_;
+};

@@ -1,0 +1,236 @@
+// The receiving half of a device's engine: reading the socket, decoding, reporting error
+// answers, matching answers to the awaited request (also when sent separately, RFC 7252
+// section 5.2.2), Block2 transfers (RFC 7959), notifications of observed controls
+// (RFC 7641) and the resource list.
+
+#include "base/format.h"
+#include "base/shell.h"
+#include "devices/device.h"
+#include "devices/ipso_name.h"
+
+namespace {
+
+bool IsErrorCode(std::uint32_t code)
+{
+	return code >= 400 && code <= 599;
+}
+
+// Node texts are written with or without their leading "/"; the decoded Uri-Path has none.
+std::string_view PathOf(std::string_view node)
+{
+	while(!node.empty() && node.front() == '/')
+		node.remove_prefix(1);
+	return node;
+}
+
+} // namespace
+
+bool DEVICE::FromDevice() const
+{
+	// Before anything was sent there is no device address to compare with.
+	return peer_.Len == 0 || Skt.Addr.SameAs(peer_);
+}
+
+void DEVICE::Poll()
+{
+	if(Skt.Handle < 0)
+		return;
+	if(Skt.RecvBackoff > 0) {
+		Skt.RecvBackoff--;
+		return;
+	}
+	std::uint8_t buf[kRecvBufSize];
+	std::string sender;
+	int n = Skt.Recv(buf, sizeof buf, &sender);
+	if(n < 1) {
+		// RFC 4279 unknown_psk_identity (115): the gateway no longer knows the identity it
+		// issued. Only the device itself can say so; the issued key stays stored until a
+		// new one replaces it, while sessions fall back to the configured key.
+		if(n < 0 && Cfg.Tls && Skt.LastAlert == 115 && FromDevice() && !RegKeyRejected) {
+			Log(GetName(), "Alert", Format("Device %s session encryption key expired", GetName()));
+			RegKeyRejected = true;
+			Skt.Close();
+			Start();
+		}
+		return;
+	}
+	// Only the address and port the requests go to speak for the device; anything else on
+	// this socket is someone else's datagram.
+	if(!FromDevice())
+		return;
+	Receive(std::string_view(reinterpret_cast<const char*>(buf), static_cast<size_t>(n)), sender);
+	RecvCnt++;
+}
+
+bool DEVICE::Receive(std::string_view datagram, const std::string& sender)
+{
+	COAP_MSG msg;
+	if(!CoapDecode(msg, datagram))
+		return false;
+	if(Cfg.LoggingLevel >= 4)
+		Log(sender, Format("Rx %d payload:", static_cast<int>(datagram.size())),
+		    ReqType == kReqRegister ? std::string() : Format("%s", msg.Payload));
+	if(IsErrorCode(msg.Code) && static_cast<int>(msg.Code) != LastRespCode) {
+		Log(GetName(), "Alert", Format("Device received error response %s", CoapCodeName(msg)));
+		int index = CurCtrlIndex();
+		std::string ctrlName = index >= 0 ? Ctrls[static_cast<size_t>(index)].GetName(Cfg.UseIpso) : std::string();
+		if(ReqType == kReqCommand && index >= 0 && Ctrls[static_cast<size_t>(index)].Cfg.Type == 0)
+			Log(GetName(), "Notice", Format("Try setting device %s control %s Type", GetName(), ctrlName));
+		else if(ReqType == kReqObserve && index >= 0)
+			Log(GetName(), "Notice", Format("Try setting device %s control %s Update Period", GetName(), ctrlName));
+		else if(ReqType == kReqRegister && msg.Code == 401)
+			Log(GetName(), "Notice", Format("Try setting device %s Register API option", GetName()));
+	}
+	LastRespCode = static_cast<int>(msg.Code);
+	OnMessage(msg);
+	if(Offline) {
+		Offline = false;
+		Log(GetName(), "Notify", "Device is responding again");
+		DeviceUpdated(*this, 0);
+		RequestResources();
+	}
+	return true;
+}
+
+bool DEVICE::Acknowledge(const COAP_MSG& msg)
+{
+	std::string bytes = CoapEncode(msg);
+	if(bytes.empty() || !Skt.Send(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))
+		return false;
+	if(Cfg.LoggingLevel >= 4)
+		Log(GetName(), "Report", Format("Acknowledge response \"%s\"", msg.Payload));
+	KeepAliveCountdown = Cfg.PollingPeriod;
+	return true;
+}
+
+void DEVICE::OnMessage(const COAP_MSG& msg)
+{
+	Heard = true;
+	if(msg.Type == kCoapCon || msg.Type == kCoapNon) {
+		// The answer to the awaited request, sent on its own after an empty acknowledgement
+		// (or with the acknowledgement lost): it carries the request's token.
+		bool separate = InFlightId != -1 && !InFlightToken.empty() && msg.Token == InFlightToken && msg.Code >= 200;
+		int index = -1;
+		if(!separate) {
+			for(size_t i = Ctrls.size(); i-- > 0 && index < 0;) {
+				const DEVICE_CTRL& c = Ctrls[i];
+				if(msg.Token.empty() ? PathOf(c.Cfg.Node) == PathOf(msg.UriPath) : c.ObsToken == msg.Token)
+					index = static_cast<int>(i);
+			}
+		}
+		COAP_MSG ack;
+		ack.Init(kCoapAck, 0, msg.Id);
+		if(separate) {
+			if(msg.Type == kCoapCon)
+				Acknowledge(ack);
+			HandleAnswer(msg);
+			return;
+		}
+		if(index >= 0) {
+			if(Cfg.LoggingLevel >= 4)
+				Log(Format("%s [%s]", Cfg.Name, Cfg.IpAdr), "Report", Format("Resource updated - %s", msg.Payload));
+			ParseValue(msg, index);
+			// RFC 7641 section 4.2: a confirmable notification is acknowledged with an
+			// empty ACK, otherwise the device resends it and finally drops the observer.
+			if(msg.Type == kCoapNon || Acknowledge(ack))
+				return;
+		}
+		if(msg.Type == kCoapCon) {
+			// RFC 7252 section 4.2: a confirmable message we cannot process is rejected
+			// with a Reset.
+			COAP_MSG rst;
+			rst.Init(kCoapRst, 0, msg.Id);
+			std::string bytes = CoapEncode(rst);
+			(void)Skt.Send(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+		}
+		return;
+	}
+	if(msg.Type != kCoapAck || InFlightId == -1 || msg.Id != InFlightId)
+		return;
+	if(msg.Code == 0) {
+		// An empty acknowledgement: the device has the request and answers later on its
+		// own. Resending would only repeat the request.
+		AwaitSeparate = true;
+		ReplyCountdown = std::max(Cfg.RespTimeout, kSeparateWait);
+		RetriesLeft = 1;
+		return;
+	}
+	HandleAnswer(msg);
+}
+
+void DEVICE::HandleAnswer(const COAP_MSG& msg)
+{
+	ReplyCountdown = 0;
+	RetriesLeft = 0;
+	AwaitSeparate = false;
+	REQUEST_TYPE type = ReqType;
+	int ctrlId = CurCtrl;
+	const COAP_BLOCK& b = msg.Block2;
+	// Blocks must arrive in order and the whole body stays bounded; a transfer that breaks
+	// either rule is abandoned.
+	bool blockOk = !b.Has || (b.Offset == Block2Buf.size() && Block2Buf.size() + msg.Payload.size() <= kMaxBlock2);
+	if(b.Has && b.Offset == 0)
+		Block2Buf.clear(), blockOk = msg.Payload.size() <= kMaxBlock2;
+	if(!blockOk) {
+		Block2Buf.clear();
+		ReqType = kReqIdle;
+	}
+	else if(b.Has && b.More && b.Size > 0) {
+		Block2Buf += msg.Payload;
+		COAP_MSG awaited;
+		(void)CoapDecode(awaited, LastDatagram);
+		COAP_MSG next = NewMsg(kCoapGet, awaited.UriPath, awaited.Format);
+		next.UriQuery = awaited.UriQuery;
+		next.SetBlock2(b.Offset + b.Size, b.Size, false);
+		SendRequestId(next, type, ctrlId, false);
+	}
+	else {
+		COAP_MSG whole = msg;
+		if(!Block2Buf.empty()) {
+			whole.Payload = Block2Buf + msg.Payload;
+			Block2Buf.clear();
+		}
+		ReqType = kReqIdle;
+		int index = CtrlIndexOf(ctrlId);
+		switch(type) {
+		case kReqResources:
+			if(whole.Payload != LinkText) {
+				SetResources(whole);
+				if(!RegisterGateway())
+					ObserveNext();
+			}
+			break;
+		case kReqStatus:
+		case kReqCommand:
+			ParseValue(whole, index);
+			break;
+		case kReqObserve:
+			if(IsErrorCode(whole.Code) && index >= 0) {
+				Ctrls[static_cast<size_t>(index)].ObserveRefused = true;
+				Ctrls[static_cast<size_t>(index)].StatusCountdown = 1;
+			}
+			ObserveNext();
+			break;
+		case kReqQuery:
+			if(OnQueryResult)
+				OnQueryResult(Cfg.UseIpso ? ReplaceIpsoIds(whole.Payload) : whole.Payload);
+			break;
+		default:
+			break;
+		}
+	}
+	InFlightId = -1;
+	OfferQueueHead();
+}
+
+void DEVICE::SetResources(const COAP_MSG& msg)
+{
+	LinkText = msg.Payload;
+	CoapParsePayload(msg, Resources, clock_);
+	for(const COAP_RESOURCE& r : Resources)
+		for(size_t i = Ctrls.size(); i-- > 0;)
+			if(Ctrls[i].Cfg.Node == r.Path) {
+				Ctrls[i].ReqFormat = r.ContentFormat;
+				break;
+			}
+}

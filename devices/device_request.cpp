@@ -1,0 +1,279 @@
+// The sending half of a device's engine: start and stop, sending and queueing, the reply
+// time-out with resends and give-up, keep-alives, round-robin status polling and observe
+// registration (RFC 7641).
+
+#include <random>
+
+#include "base/format.h"
+#include "base/shell.h"
+#include "devices/device.h"
+
+namespace {
+
+std::uint8_t RandomByte()
+{
+	static std::mt19937 gen{std::random_device{}()};
+	return static_cast<std::uint8_t>(gen() & 0xFF);
+}
+
+} // namespace
+
+void DEVICE::Start()
+{
+	Started = true;
+	Changed = false;
+	if(Cfg.LoggingLevel >= 2)
+		Log(GetName(), "Report", "Starting device communication");
+	Skt.Datagram = true;
+	Skt.NonBlocking = true;
+	Skt.UseDtls(Cfg.Tls);
+	if(Cfg.Tls) {
+		bool useReg = !RegPskKey.empty() && !RegKeyRejected;
+		Skt.PskKey = useReg ? RegPskKey : Cfg.PskKey;
+		Skt.PskId = useReg ? RegPskId : Cfg.PskId;
+	}
+	KeepAliveCountdown = Cfg.PollingPeriod;
+	RequestResources();
+}
+
+void DEVICE::Stop()
+{
+	Started = false;
+	ReqType = kReqStopped;
+	Log(GetName(), "Report", "Stopping");
+	Skt.Close();
+}
+
+COAP_MSG DEVICE::NewMsg(std::uint32_t code, std::string_view path, int format)
+{
+	COAP_MSG msg;
+	std::string p(path);
+	msg.Init(kCoapCon, code, NextMsgId++, p.empty() ? nullptr : p.c_str(), format);
+	// Every request carries a token, so that an answer sent separately (RFC 7252 section
+	// 5.2.2) can be told from anything else the device sends.
+	for(int i = 0; i < 4; i++)
+		msg.Token += static_cast<char>(RandomByte());
+	return msg;
+}
+
+bool DEVICE::SendNow(const std::string& bytes)
+{
+	bool sent = Skt.SendTo(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &Cfg.IpAdr, DestPort(),
+	                       Cfg.NetIfaceNum);
+	if(sent)
+		peer_ = Skt.Addr;
+	return sent;
+}
+
+bool DEVICE::SendRequest(const COAP_MSG& msg, REQUEST_TYPE type, int ctrlIndex, bool fromQueue)
+{
+	int ctrlId = ctrlIndex >= 0 && ctrlIndex < static_cast<int>(Ctrls.size()) ? Ctrls[static_cast<size_t>(ctrlIndex)].ID : 0;
+	return SendRequestId(msg, type, ctrlId, fromQueue);
+}
+
+bool DEVICE::SendRequestId(const COAP_MSG& msg, REQUEST_TYPE type, int ctrlId, bool fromQueue)
+{
+	if(InFlightId == -1) {
+		std::string bytes = CoapEncode(msg);
+		if(bytes.empty())
+			return fromQueue; // cannot be encoded: never will be; the queue drops it
+		if(SendNow(bytes)) {
+			if(Cfg.LoggingLevel >= 4)
+				Log(GetName(), "Report", Format("Request \"%s\" on \"%s\"", msg.Payload, msg.UriPath));
+			CurCtrl = ctrlId;
+			ReqType = type;
+			ReplyCountdown = Cfg.RespTimeout;
+			RetriesLeft = Cfg.RetryCnt;
+			Heard = false;
+			InFlightId = msg.Id;
+			InFlightToken = msg.Token;
+			AwaitSeparate = false;
+			LastDatagram = std::move(bytes);
+			LastHost = Cfg.IpAdr;
+			KeepAliveCountdown = Cfg.PollingPeriod;
+			SentCnt++;
+			return true;
+		}
+		DrainPending = true;
+	}
+	if(fromQueue)
+		return false;
+	if(Queue.size() >= kMaxQueue) {
+		Queue.erase(Queue.begin());
+		if(!OverflowLogged) {
+			Log(GetName(), "Alert", Format("Device %s ignored request", GetName()));
+			OverflowLogged = true;
+		}
+	}
+	Queue.push_back({type, ctrlId, msg});
+	return true;
+}
+
+void DEVICE::OfferQueueHead()
+{
+	if(Queue.empty())
+		return;
+	DEVICE_REQUEST head = Queue.front();
+	if(SendRequestId(head.Msg, head.Type, head.CtrlId, true)) {
+		Queue.erase(Queue.begin());
+		if(Queue.empty())
+			OverflowLogged = false;
+	}
+}
+
+void DEVICE::RequestResources()
+{
+	SendRequest(NewMsg(kCoapGet, ".well-known/core"), kReqResources, -1);
+}
+
+void DEVICE::KeepAlive()
+{
+	SendRequest(NewMsg(kCoapGet, ""), kReqKeepAlive, -1);
+}
+
+void DEVICE::SetToken(DEVICE_CTRL& ctrl, COAP_MSG& msg)
+{
+	std::string token;
+	for(int shift : {16, 8, 0})
+		token += static_cast<char>((ID >> shift) & 0xFF);
+	for(int shift : {16, 8, 0})
+		token += static_cast<char>((ctrl.ID >> shift) & 0xFF);
+	token += static_cast<char>(RandomByte());
+	token += static_cast<char>(RandomByte());
+	msg.Token = token;
+	ctrl.ObsToken = token;
+}
+
+void DEVICE::QueryStatus(int index)
+{
+	if(index < 0 || index >= static_cast<int>(Ctrls.size()))
+		return;
+	DEVICE_CTRL& ctrl = Ctrls[static_cast<size_t>(index)];
+	ctrl.StatusCountdown = ctrl.Cfg.UpdatePeriod == -1 ? 65 : ctrl.Cfg.UpdatePeriod;
+	if(Cfg.LoggingLevel >= 3)
+		Log(GetName(), "Report",
+		    Format("Request \"%s\"", GetName() + " - " + ctrl.GetName(Cfg.UseIpso) + " querying device status"));
+	COAP_MSG msg = NewMsg(kCoapGet, ctrl.Cfg.Node, ctrl.ReqFormat);
+	if(ctrl.Observable) {
+		msg.SetObserve(0);
+		SetToken(ctrl, msg);
+	}
+	SendRequest(msg, kReqStatus, index);
+}
+
+void DEVICE::Observe(int index)
+{
+	if(index < 0 || index >= static_cast<int>(Ctrls.size()))
+		return;
+	DEVICE_CTRL& ctrl = Ctrls[static_cast<size_t>(index)];
+	if(Cfg.LoggingLevel >= 3)
+		Log(GetName(), "Report",
+		    Format("Request \"%s\"", GetName() + " - " + ctrl.GetName(Cfg.UseIpso) + " registering for automatic updates"));
+	COAP_MSG msg = NewMsg(kCoapGet, ctrl.Cfg.Node, ctrl.ReqFormat);
+	msg.SetObserve(0);
+	SetToken(ctrl, msg);
+	SendRequest(msg, kReqObserve, index);
+}
+
+bool DEVICE::ObserveNext()
+{
+	for(size_t i = Ctrls.size(); i-- > 0;) {
+		DEVICE_CTRL& ctrl = Ctrls[i];
+		if(ctrl.Cfg.UpdatePeriod == -1 && !ctrl.ObserveOn) {
+			ctrl.ObserveOn = true;
+			Observe(static_cast<int>(i));
+			return true;
+		}
+	}
+	return false;
+}
+
+void DEVICE::Resend()
+{
+	ReplyCountdown = Cfg.RespTimeout;
+	Heard = false;
+	bool sent = Skt.SendTo(reinterpret_cast<const std::uint8_t*>(LastDatagram.data()), LastDatagram.size(), &LastHost,
+	                       DestPort(), Cfg.NetIfaceNum);
+	if(sent)
+		peer_ = Skt.Addr;
+	ResentCnt++;
+}
+
+void DEVICE::GiveUp()
+{
+	InFlightId = -1;
+	AwaitSeparate = false;
+	if(Heard) {
+		if(Cfg.LoggingLevel >= 2)
+			Log(GetName(), "Alert", Format("Device %s ignored request", GetName()));
+	}
+	else if(!Offline) {
+		Offline = true;
+		Skt.Close();
+		Changed = true;
+		Log(GetName(), "Alert",
+		    Format(RecvCnt > 0 ? "Device %s has stopped responding" : "Device %s has not responded at all", GetName()));
+		DeviceUpdated(*this, 0);
+	}
+	OfferQueueHead();
+}
+
+void DEVICE::PollNextCtrl()
+{
+	int n = static_cast<int>(Ctrls.size());
+	int start = CurCtrlIndex() + 1;
+	for(int i = 0; i < n; i++) {
+		int index = (start + i) % n;
+		DEVICE_CTRL& ctrl = Ctrls[static_cast<size_t>(index)];
+		CurCtrl = ctrl.ID;
+		if(ctrl.StatusCountdown > 0 && --ctrl.StatusCountdown == 0) {
+			QueryStatus(index);
+			return;
+		}
+	}
+}
+
+void DEVICE::Tick()
+{
+	RunRestores();
+
+	if(ReplyCountdown > 0 && --ReplyCountdown == 0 && InFlightId != -1) {
+		if(AwaitSeparate)
+			GiveUp(); // acknowledged, but the separate answer never came: no resend helps
+		else if(RetriesLeft == 0)
+			Resend();
+		else if(RetriesLeft > 1) {
+			RetriesLeft--;
+			Resend();
+		}
+		else {
+			RetriesLeft = 0;
+			GiveUp();
+		}
+	}
+
+	// A send that failed (handshake under way, name being looked up) left its request at
+	// the head of the queue: offer it again, once a second.
+	if(DrainPending) {
+		if(Queue.empty())
+			DrainPending = false;
+		else {
+			OfferQueueHead();
+			if(Queue.empty())
+				DrainPending = OverflowLogged = false;
+		}
+	}
+
+	if(ReqType == kReqIdle && !Ctrls.empty())
+		PollNextCtrl();
+
+	// A stopped device sends nothing of its own accord.
+	if(Started && KeepAliveCountdown > 0 && --KeepAliveCountdown == 0) {
+		if(InFlightId == -1) {
+			KeepAlive();
+			KeepAliveCountdown = Cfg.PollingPeriod;
+		}
+		else
+			KeepAliveCountdown = 1;
+	}
+}

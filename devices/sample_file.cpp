@@ -1,0 +1,152 @@
+#include "devices/sample_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "base/format.h"
+#include "base/shell.h"
+#include "devices/number_text.h"
+
+std::string SampleFileName(const DEVICE_CTRL& ctrl, std::int32_t deviceId, bool useIpso)
+{
+	std::string name = ctrl.GetName(useIpso);
+	for(char& c : name) {
+		if((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ')
+			continue;
+		if(c == '(' || c == '<' || c == '{')
+			c = '(';
+		else if(c == ')' || c == '>' || c == '}')
+			c = ')';
+		else
+			c = '_';
+	}
+	return Format("%s#%d-%d.Data", name, deviceId, ctrl.ID);
+}
+
+std::string SampleFilePath(const DEVICE_CTRL& ctrl, std::int32_t deviceId, bool useIpso)
+{
+	std::string folder = GetCfgFolder();
+	if(folder.empty())
+		return {};
+	if(folder.back() != '/')
+		folder.push_back('/');
+	return folder + SampleFileName(ctrl, deviceId, useIpso);
+}
+
+void AddSample(DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso,
+               std::int64_t unixTime, const CLOCK& clock)
+{
+	ctrl.Value = value;
+	if(!std::isfinite(value))
+		return;
+	std::optional<LOCAL_TIME> at;
+	if(unixTime != 0)
+		at = LocalTimeOf(unixTime);
+	ctrl.Averages.AddSample(value, clock.LocalNow(), at);
+	if(ctrl.Cfg.StoreData)
+		AppendSample(ctrl, deviceId, value, useIpso, unixTime, clock);
+}
+
+std::string SampleLine(const LOCAL_TIME& t, double value)
+{
+	return Format("%04d-%02d-%02d %02d:%02d:%02d\t%s\n", t.year, t.month, t.day, t.hour, t.minute,
+	              t.second, DoubleText(value));
+}
+
+void AppendSample(const DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso,
+                  std::int64_t unixTime, const CLOCK& clock)
+{
+	std::string path = SampleFilePath(ctrl, deviceId, useIpso);
+	if(path.empty())
+		return;
+	std::string line = SampleLine(unixTime != 0 ? LocalTimeOf(unixTime) : clock.LocalNow(), value);
+	if(std::FILE* f = std::fopen(path.c_str(), "ab")) {
+		std::fwrite(line.data(), 1, line.size(), f);
+		std::fclose(f);
+	}
+}
+
+namespace {
+
+// `count` digits at `pos` as a number; false when one is not a digit.
+bool Digits(std::string_view s, size_t pos, size_t count, int& out)
+{
+	if(pos + count > s.size())
+		return false;
+	out = 0;
+	for(size_t i = pos; i < pos + count; i++) {
+		if(s[i] < '0' || s[i] > '9')
+			return false;
+		out = out * 10 + (s[i] - '0');
+	}
+	return true;
+}
+
+} // namespace
+
+bool ParseSampleLine(std::string_view line, CHART_POINT& point)
+{
+	size_t tab = line.find('\t');
+	if(line.size() < 13 || tab == std::string_view::npos || tab == 0)
+		return false;
+	// "YYYY-MM-DD hh:mm:ss"
+	LOCAL_TIME t;
+	if(!Digits(line, 0, 4, t.year) || line[4] != '-' || !Digits(line, 5, 2, t.month) || line[7] != '-' ||
+	   !Digits(line, 8, 2, t.day) || line[10] != ' ' || !Digits(line, 11, 2, t.hour) || line[13] != ':' ||
+	   !Digits(line, 14, 2, t.minute) || line[16] != ':' || !Digits(line, 17, 2, t.second))
+		return false;
+	if(t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour > 23 || t.minute > 59 || t.second > 59)
+		return false;
+	std::string_view text = line.substr(tab + 1);
+	while(!text.empty() && (text.back() == '\r' || text.back() == ' '))
+		text.remove_suffix(1);
+	double value = 0;
+	auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+	if(ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+		return false;
+	point = {static_cast<double>(CivilSeconds(t)), value};
+	return true;
+}
+
+std::vector<CHART_POINT> ReadSampleFile(const std::string& path, double& largest, double& smallest)
+{
+	std::vector<CHART_POINT> points;
+	std::ifstream in(path, std::ios::binary);
+	if(!in)
+		return points;
+	std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::string_view rest = data;
+	points.reserve(data.size() / 28 + 1);
+	while(!rest.empty()) {
+		size_t eol = rest.find('\n');
+		std::string_view line = rest.substr(0, eol);
+		rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
+		CHART_POINT p;
+		if(!ParseSampleLine(line, p))
+			continue;
+		if(points.empty())
+			largest = smallest = p.Y;
+		largest = std::max(largest, p.Y);
+		smallest = std::min(smallest, p.Y);
+		points.push_back(p);
+	}
+	// One sort instead of an insertion per point; a file written in time order is
+	// already sorted and costs one pass.
+	auto byTime = [](const CHART_POINT& a, const CHART_POINT& b) { return a.X < b.X; };
+	if(!std::is_sorted(points.begin(), points.end(), byTime))
+		std::stable_sort(points.begin(), points.end(), byTime);
+	return points;
+}
+
+std::vector<CHART_POINT> ReadSamples(const DEVICE_CTRL& ctrl, std::int32_t deviceId, bool useIpso,
+                                     double& largest, double& smallest)
+{
+	std::string path = SampleFilePath(ctrl, deviceId, useIpso);
+	if(path.empty())
+		return {};
+	return ReadSampleFile(path, largest, smallest);
+}

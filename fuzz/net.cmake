@@ -1,0 +1,1 @@
+add_fuzz_target(device_receive LIBS devices)

@@ -1,0 +1,369 @@
+#include "net/skt.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "net/poll_set.h"
+#include "net/resolver.h"
+
+SKT::SKT(CLOCK& clock) : clock_(clock) {}
+
+SKT::~SKT()
+{
+	CloseSocket();
+}
+
+bool SKT::MakeSocket(bool stream, bool ipv6)
+{
+	CloseSocket();
+	Datagram = !stream;
+	Ipv6 = ipv6;
+	Handle = socket(ipv6 ? AF_INET6 : AF_INET, (stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
+	if(Handle < 0) {
+		LastError = errno;
+		return false;
+	}
+	SetOptions();
+	ThePollSet().Add(Handle);
+	return true;
+}
+
+void SKT::SetOptions()
+{
+	// A failing option is recorded and otherwise ignored: the socket still works without it.
+	int one = 1, zero = 0;
+	if(NonBlocking) {
+		int flags = fcntl(Handle, F_GETFL, 0);
+		if(flags < 0 || fcntl(Handle, F_SETFL, flags | O_NONBLOCK) < 0)
+			LastError = errno;
+	}
+	if(ReuseAddr && setsockopt(Handle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) < 0)
+		LastError = errno;
+	if(Ipv6) {
+		// One family per socket: an IPv6 socket never hears IPv4-mapped senders.
+		if(setsockopt(Handle, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one) < 0)
+			LastError = errno;
+		if(Datagram && setsockopt(Handle, IPPROTO_IPV6, IPV6_RECVPKTINFO, &one, sizeof one) < 0)
+			LastError = errno;
+	}
+	else if(Datagram) {
+		if(setsockopt(Handle, IPPROTO_IP, IP_PKTINFO, &one, sizeof one) < 0)
+			LastError = errno;
+		// Linux delivers every joined group's datagrams to every socket bound to the port
+		// unless told otherwise; a discovery socket wants only its own group.
+		if(setsockopt(Handle, IPPROTO_IP, IP_MULTICAST_ALL, &zero, sizeof zero) < 0)
+			LastError = errno;
+	}
+}
+
+bool SKT::Open(int port, bool stream, bool ipv6, const std::string* addr, int adapterNumber)
+{
+	LastError = 0;
+	if(!MakeSocket(stream, ipv6))
+		return false;
+	if(FillSockAddr(Addr, addr, port, adapterNumber) != 1 || (Addr.Family() == AF_INET6) != ipv6) {
+		LastError = EINVAL;
+		CloseSocket();
+		return false;
+	}
+	if(bind(Handle, reinterpret_cast<sockaddr*>(&Addr.Storage), Addr.Len) < 0 ||
+	   (stream && listen(Handle, Backlog) < 0)) {
+		LastError = errno;
+		CloseSocket();
+		return false;
+	}
+	SktState = stream ? 1 : 2;
+	return true;
+}
+
+bool SKT::JoinGroup(int port, const std::string& group, const std::string& ifaceAddr, int adapterNumber, bool join,
+                    bool loopback)
+{
+	LastError = 0;
+	bool ipv6 = group.find('.') == std::string::npos;
+	if(!join) {
+		if(Handle < 0) {
+			SktState = 2;
+			return true;
+		}
+	}
+	else {
+		if(!MakeSocket(false, ipv6))
+			return false;
+		std::string any = ipv6 ? "::" : "0.0.0.0";
+		SOCK_ADDR local;
+		FillSockAddr(local, &any, port, adapterNumber);
+		if(bind(Handle, reinterpret_cast<sockaddr*>(&local.Storage), local.Len) < 0)
+			LastError = errno;
+	}
+	unsigned ifindex = adapterNumber > 0 ? static_cast<unsigned>(adapterNumber - 1) : 0;
+	if(ipv6) {
+		ipv6_mreq mreq{};
+		SOCK_ADDR g;
+		if(FillSockAddr(g, &group, port, adapterNumber) != 1) {
+			LastError = EINVAL;
+			return false;
+		}
+		mreq.ipv6mr_multiaddr = reinterpret_cast<sockaddr_in6&>(g.Storage).sin6_addr;
+		mreq.ipv6mr_interface = ifindex;
+		if(setsockopt(Handle, IPPROTO_IPV6, join ? IPV6_ADD_MEMBERSHIP : IPV6_DROP_MEMBERSHIP, &mreq, sizeof mreq) < 0) {
+			LastError = errno;
+			return false;
+		}
+		// Our own requests to the group leave through the chosen adapter.
+		if(join && setsockopt(Handle, IPPROTO_IPV6, IPV6_MULTICAST_IF, &ifindex, sizeof ifindex) < 0)
+			LastError = errno;
+		Addr = g;
+	}
+	else {
+		ip_mreq mreq{};
+		SOCK_ADDR g, iface;
+		if(FillSockAddr(g, &group, port, 0) != 1 || FillSockAddr(iface, &ifaceAddr, 0, 0) != 1) {
+			LastError = EINVAL;
+			return false;
+		}
+		mreq.imr_multiaddr = reinterpret_cast<sockaddr_in&>(g.Storage).sin_addr;
+		mreq.imr_interface = reinterpret_cast<sockaddr_in&>(iface.Storage).sin_addr;
+		if(setsockopt(Handle, IPPROTO_IP, join ? IP_ADD_MEMBERSHIP : IP_DROP_MEMBERSHIP, &mreq, sizeof mreq) < 0) {
+			LastError = errno;
+			return false;
+		}
+		if(join && setsockopt(Handle, IPPROTO_IP, IP_MULTICAST_IF, &mreq.imr_interface, sizeof mreq.imr_interface) < 0)
+			LastError = errno;
+		Addr = g;
+	}
+	if(loopback) {
+		int one = 1;
+		int rc = ipv6 ? setsockopt(Handle, IPPROTO_IPV6, IPV6_MULTICAST_LOOP, &one, sizeof one)
+		              : setsockopt(Handle, IPPROTO_IP, IP_MULTICAST_LOOP, &one, sizeof one);
+		if(rc < 0) {
+			LastError = errno;
+			return false;
+		}
+	}
+	SktState = 2;
+	return true;
+}
+
+void SKT::Close()
+{
+	CloseSocket();
+}
+
+bool SKT::CloseSocket()
+{
+	// Each session is bound to this handle, so they end with it.
+	sessions_.clear();
+	SktState = 0;
+	if(Handle < 0)
+		return false;
+	ThePollSet().Remove(Handle);
+	close(Handle);
+	Handle = -1;
+	return true;
+}
+
+int SKT::Recv(std::uint8_t* buf, size_t size, std::string* sender)
+{
+	LastError = 0;
+	LastAlert = 0;
+	if(Handle < 0)
+		return 0;
+	SOCK_ADDR from;
+	iovec iov{buf, size};
+	alignas(cmsghdr) char control[256];
+	msghdr msg{};
+	msg.msg_name = &from.Storage;
+	msg.msg_namelen = sizeof from.Storage;
+	msg.msg_iov = &iov;
+	msg.msg_iovlen = 1;
+	msg.msg_control = control;
+	msg.msg_controllen = sizeof control;
+	ssize_t n = recvmsg(Handle, &msg, MSG_DONTWAIT);
+	if(n < 0) {
+		if(errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+			return 0;
+		LastError = errno;
+		return -1;
+	}
+	from.Len = msg.msg_namelen;
+	// A datagram larger than the buffer arrives cut short; its tail is gone, so the rest
+	// means nothing and is dropped rather than parsed.
+	if(msg.msg_flags & MSG_TRUNC)
+		return 0;
+	if(Datagram)
+		Addr = from;
+	if(sender)
+		*sender = from.Text();
+	if(!Dtls || !Datagram)
+		return static_cast<int>(n);
+	int index = PeerSession(from);
+	if(index < 0)
+		return -1;
+	DTLS_PEER& peer = *sessions_[static_cast<size_t>(index)].Peer;
+	peer.Feed(buf, static_cast<size_t>(n));
+	if(peer.Mode() == DTLS_PEER::kConnected)
+		return peer.RecvData(buf, size);
+	if(!peer.Handshake() && peer.Mode() != DTLS_PEER::kConnected) {
+		LastAlert = peer.Alert();
+		sessions_.erase(sessions_.begin() + index);
+		return -1;
+	}
+	return 0;
+}
+
+bool SKT::DtlsWrite(int index, const std::uint8_t* data, size_t len)
+{
+	DTLS_PEER& peer = *sessions_[static_cast<size_t>(index)].Peer;
+	if(peer.Mode() == DTLS_PEER::kConnected)
+		return peer.WriteData(data, len) >= static_cast<int>(len);
+	if(peer.Mode() == DTLS_PEER::kConnecting || peer.Mode() == DTLS_PEER::kAccepting) {
+		if(!peer.Handshake() && peer.Mode() != DTLS_PEER::kConnected) {
+			// The handshake failed: the bytes are dropped and the alert kept for the owner.
+			LastAlert = peer.Alert();
+			sessions_.erase(sessions_.begin() + index);
+			return true;
+		}
+	}
+	return false;
+}
+
+bool SKT::SendPlain(const std::uint8_t* data, size_t len)
+{
+	ssize_t n = sendto(Handle, data, len, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&Addr.Storage), Addr.Len);
+	if(n < 0) {
+		LastError = errno;
+		return false;
+	}
+	return static_cast<size_t>(n) == len;
+}
+
+bool SKT::Send(const std::uint8_t* data, size_t len)
+{
+	LastError = 0;
+	LastAlert = 0;
+	if(Handle < 0 || Addr.Len == 0)
+		return false;
+	if(!Dtls)
+		return SendPlain(data, len);
+	int index = PeerSession(Addr);
+	return index >= 0 && DtlsWrite(index, data, len);
+}
+
+bool SKT::SendTo(const std::uint8_t* data, size_t len, const std::string* host, int port, int adapterNumber)
+{
+	LastError = 0;
+	LastAlert = 0;
+	if(host) {
+		DNS_RESOLVER literal;
+		if(!literal.AddLiteral(*host)) {
+			// A host name: never look it up here (a query may take seconds); the request
+			// waits until the answer is cached, as it does during a DTLS handshake.
+			auto addresses = (Lookups ? *Lookups : HostLookups()).TryResolve(*host);
+			if(!addresses)
+				return false;
+			if(addresses->empty()) {
+				LastError = EHOSTUNREACH;
+				return false;
+			}
+			for(const std::string& a : *addresses)
+				if(SendTo(data, len, &a, port, 0))
+					return true;
+			return false;
+		}
+		// "localhost" comes back as its address; a literal comes back unchanged.
+		if(literal.Results.front() != *host) {
+			std::string target = literal.Results.front();
+			return SendTo(data, len, &target, port, adapterNumber);
+		}
+		bool ipv6 = IsIpv6Literal(*host);
+		// A device whose address changed family needs a socket of the new family.
+		if(Handle >= 0 && ipv6 != Ipv6 && Datagram)
+			CloseSocket();
+		Ipv6 = ipv6;
+	}
+	if(Handle < 0) {
+		if(!MakeSocket(!Datagram, Ipv6))
+			return false;
+		SktState = 4;
+	}
+	if(Dtls && Datagram) {
+		int index = host ? ClientSession(*host, port, adapterNumber) : PeerSession(Addr);
+		return index >= 0 && DtlsWrite(index, data, len);
+	}
+	if(host && FillSockAddr(Addr, host, port, adapterNumber) != 1) {
+		// Never fall back to a zero address: a text that is no address sends nothing.
+		LastError = EINVAL;
+		Addr = SOCK_ADDR{};
+		return false;
+	}
+	if(Addr.Len == 0)
+		return false;
+	return SendPlain(data, len);
+}
+
+void SKT::SweepSessions()
+{
+	std::int64_t now = clock_.UnixNow();
+	if(sessions_.empty()) {
+		LastSweep = now;
+		return;
+	}
+	if(now - LastSweep < kSweepSpacing)
+		return;
+	LastSweep = now;
+	std::erase_if(sessions_, [&](const SESSION& s) { return now - s.LastUse > kSessionIdle; });
+}
+
+int SKT::ClientSession(const std::string& host, int port, int adapterNumber)
+{
+	SweepSessions();
+	for(size_t i = sessions_.size(); i-- > 0;)
+		if(sessions_[i].Host == host && sessions_[i].Port == port) {
+			sessions_[i].LastUse = clock_.UnixNow();
+			return static_cast<int>(i);
+		}
+	DTLS_PEER_FACTORY* factory = GetDtlsFactory();
+	SOCK_ADDR peer;
+	if(!factory || FillSockAddr(peer, &host, port, adapterNumber) != 1) {
+		LastError = EINVAL;
+		return -1;
+	}
+	Addr = peer;
+	SESSION s;
+	s.Peer = factory->NewClient(Handle, peer.Storage, peer.Len, {PskKey, PskId});
+	if(!s.Peer)
+		return -1;
+	s.Addr = peer;
+	s.Host = host;
+	s.Port = port;
+	s.LastUse = clock_.UnixNow();
+	sessions_.push_back(std::move(s));
+	return static_cast<int>(sessions_.size() - 1);
+}
+
+int SKT::PeerSession(const SOCK_ADDR& sender)
+{
+	SweepSessions();
+	for(size_t i = sessions_.size(); i-- > 0;)
+		if(sessions_[i].Addr.SameAs(sender)) {
+			sessions_[i].LastUse = clock_.UnixNow();
+			return static_cast<int>(i);
+		}
+	DTLS_PEER_FACTORY* factory = GetDtlsFactory();
+	if(!factory)
+		return -1;
+	SESSION s;
+	s.Peer = factory->NewServer(Handle, sender.Storage, sender.Len, {PskKey, PskId});
+	if(!s.Peer)
+		return -1;
+	s.Addr = sender;
+	s.LastUse = clock_.UnixNow();
+	sessions_.push_back(std::move(s));
+	return static_cast<int>(sessions_.size() - 1);
+}

@@ -1,0 +1,60 @@
+#include "tests/devices/device_fixture.h"
+
+#include <gtest/gtest.h>
+
+int RECORDING_SHELL::Count(const std::string& message) const
+{
+	int n = 0;
+	for(const auto& l : Lines)
+		n += l.Message == message;
+	return n;
+}
+
+RESPONDER::RESPONDER(const std::string& address)
+{
+	EXPECT_TRUE(Skt.Open(0, false, address.find(':') != std::string::npos, &address, 0));
+	SOCK_ADDR a;
+	a.Len = sizeof a.Storage;
+	getsockname(Skt.Handle, reinterpret_cast<sockaddr*>(&a.Storage), &a.Len);
+	port_ = a.Port();
+}
+
+bool RESPONDER::Next(COAP_MSG& msg)
+{
+	std::uint8_t buf[2048];
+	int n = Skt.Recv(buf, sizeof buf);
+	if(n <= 0)
+		return false;
+	msg = COAP_MSG{};
+	return CoapDecode(msg, buf, static_cast<size_t>(n)) != 0;
+}
+
+std::vector<COAP_MSG> RESPONDER::Drain()
+{
+	std::vector<COAP_MSG> out;
+	COAP_MSG m;
+	while(Next(m))
+		out.push_back(m);
+	return out;
+}
+
+void RESPONDER::Reply(const COAP_MSG& msg)
+{
+	std::string bytes = CoapEncode(msg);
+	EXPECT_TRUE(Skt.Send(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+COAP_MSG AnswerTo(const COAP_MSG& request, std::uint32_t code, const std::string& payload, int format)
+{
+	COAP_MSG m;
+	m.Init(kCoapAck, code, request.Id, nullptr, format);
+	m.Token = request.Token;
+	m.Payload = payload;
+	return m;
+}
+
+void AimAt(DEVICE& device, const RESPONDER& responder)
+{
+	device.Cfg.IpAdr = "127.0.0.1";
+	device.PortOverride = responder.Port();
+}

@@ -1,0 +1,163 @@
+#include "devices/device_list.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/devices/device_fixture.h"
+
+namespace {
+
+struct List : ::testing::Test {
+	RECORDING_SHELL shell;
+	FAKE_CLOCK clock;
+	DEVICE_LIST list{clock};
+	RESPONDER peer;
+
+	DEVICE* AddDevice(const std::string& name, const std::vector<std::string>& classes)
+	{
+		DEVICE* d = list.Add();
+		d->Cfg.Name = name;
+		AimAt(*d, peer);
+		for(const auto& cls : classes) {
+			DEVICE_CTRL& c = d->AddCtrl();
+			c.Cfg.Class = cls;
+			c.Cfg.Name = name + "-" + cls;
+			c.Cfg.Node = "/" + cls;
+		}
+		return d;
+	}
+};
+
+TEST_F(List, StoredFormAndIds)
+{
+	Json cfg = Json::parse(R"([{"ID":3,"Cfg":{"Name":"A","IpAdr":"10.0.0.7"},"Ctrls":[]},{"ID":7,"Cfg":{"Name":"B"}}])");
+	JsonIO in = JsonIO::Reader(cfg);
+	JsonizeValue(in, list);
+	ASSERT_FALSE(in.Failed()) << in.Error();
+	ASSERT_EQ(list.GetCount(), 2);
+	DEVICE* b = list.Get(1);
+	EXPECT_EQ(b->Cfg.RetryCnt, 3) << "missing keys keep their defaults";
+	EXPECT_TRUE(b->Cfg.UseIpso);
+	DEVICE* n8 = list.Add();
+	EXPECT_EQ(n8->ID, 8);
+	list.Remove(n8);
+	EXPECT_EQ(list.Add()->ID, 9) << "an ID is never given twice in a run";
+
+	Json out = Json::object();
+	JsonIO w = JsonIO::Writer(out);
+	w("Devices", list);
+	const Json& first = out["Devices"][0];
+	std::vector<std::string> keys;
+	for(auto it = first.begin(); it != first.end(); ++it)
+		keys.push_back(it.key());
+	EXPECT_EQ(keys, (std::vector<std::string>{"ID", "Cfg", "RegPskKey", "RegPskId", "Ctrls"}));
+	std::vector<std::string> cfgKeys;
+	for(auto it = first["Cfg"].begin(); it != first["Cfg"].end(); ++it)
+		cfgKeys.push_back(it.key());
+	EXPECT_EQ(cfgKeys, (std::vector<std::string>{"Name", "Description", "IpAdr", "PskKey", "PskId", "UseIpso", "Tls",
+	                                             "NetIfaceNum", "LoggingLevel", "PollingPeriod", "RespTimeout",
+	                                             "RetryCnt"}));
+}
+
+TEST_F(List, LookUpsRefreshStalePositions)
+{
+	AddDevice("gone", {"x"});
+	DEVICE* d = AddDevice("Lamp", {"Hall", "Porch"});
+	DEV_CTRL_ID id{d->ID, 1, d->Ctrls[1].ID, 1};
+	list.Remove(list.Get(0));
+	ASSERT_EQ(list.FindDeviceCtrl(id), d);
+	EXPECT_EQ(id.DevicePos, 0);
+	EXPECT_EQ(id.CtrlPos, 1);
+	std::string ctrlName;
+	EXPECT_EQ(list.GetNames(id, &ctrlName), "Lamp [127.0.0.1]");
+	EXPECT_EQ(ctrlName, "Lamp-Porch </Porch>");
+	DEV_CTRL_ID byName;
+	EXPECT_EQ(list.FindCtrlByName("lamp-hall", &byName), &d->Ctrls[0]);
+	EXPECT_EQ(byName.CtrlId, d->Ctrls[0].ID);
+	EXPECT_EQ(list.FindByName("LAMP", nullptr), d);
+	DEV_CTRL_ID none{d->ID, 0, 0, 0};
+	EXPECT_EQ(list.FindDeviceCtrl(none), nullptr) << "control id 0 is the device itself";
+}
+
+TEST_F(List, GroupCommandsAndStates)
+{
+	AddDevice("A", {"Hall", "Porch"});
+	AddDevice("B", {"Hall"});
+	for(int i = 0; i < 2; i++)
+		list.Get(i)->Start();
+	EXPECT_TRUE(list.CommandGroup("on", "Hall", kCmdRule, 0));
+	EXPECT_FALSE(list.CommandGroup("on", "Attic", kCmdRule, 0));
+	int puts = 0;
+	COAP_MSG m;
+	while(peer.Next(m))
+		puts += m.Code == kCoapPut && m.UriPath == "/Hall";
+	EXPECT_EQ(puts, 0) << "queued behind the resource requests";
+	EXPECT_EQ(list.Get(0)->Queue.size() + list.Get(1)->Queue.size(), 2u);
+
+	DEV_CTRL_ID id{list.Get(1)->ID, 0, list.Get(1)->Ctrls[0].ID, 0};
+	int state = 9;
+	std::int64_t value = 0;
+	bool offline = true;
+	EXPECT_FALSE(list.GetCtrlState(id, state, value, offline)) << "the command is newer than any value";
+	EXPECT_FALSE(offline);
+	list.Get(0)->Offline = list.Get(1)->Offline = true;
+	int off = 0, alerted = 5;
+	list.CountOffline(off, alerted);
+	EXPECT_EQ(off, 2);
+	EXPECT_EQ(alerted, 0);
+}
+
+TEST_F(List, FindByPeerComparesAddresses)
+{
+	DEVICE* plain = AddDevice("P", {});
+	plain->Cfg.IpAdr = "::1";
+	DEVICE* tls = AddDevice("T", {});
+	tls->Cfg.IpAdr = "10.0.0.9";
+	tls->Cfg.Tls = true;
+	EXPECT_EQ(list.FindByPeer("0:0:0:0:0:0:0:1", 5683), plain);
+	EXPECT_EQ(list.FindByPeer("::1", 5684), nullptr) << "no DTLS device there";
+	EXPECT_EQ(list.FindByPeer("10.0.0.9", 5684), tls);
+	EXPECT_EQ(list.FindByPeer("10.0.0.9", 5000), nullptr);
+}
+
+// A shell that removes a device from inside the poll, as a dialog's nested loop may.
+struct REMOVING_SHELL final : SHELL {
+	DEVICE_LIST* list = nullptr;
+	DEVICE* victim = nullptr;
+	void Log(const std::string&, const std::string&, const std::string&, std::optional<std::int64_t>) override {}
+	void DeviceUpdated(DEVICE&, int) override
+	{
+		if(victim)
+			list->Remove(std::exchange(victim, nullptr));
+	}
+	DEVICE* DeviceDiscovered(const std::string&, int, const COAP_MSG&) override { return nullptr; }
+	bool SaveCfg() override { return true; }
+	std::string GetCfgFolder() const override { return {}; }
+	bool GetShowDevIp() const override { return true; }
+	bool GetShowDevCtrlNode() const override { return true; }
+};
+
+TEST_F(List, RemovalDuringPollWaitsForThePass)
+{
+	DEVICE* a = AddDevice("A", {"v"});
+	DEVICE* b = AddDevice("B", {"v"});
+	b->Ctrls[0].Cfg.Type = 16;
+	b->Start();
+	COAP_MSG req;
+	ASSERT_TRUE(peer.Next(req));
+	b->QueryStatus(0); // queued
+	peer.Reply(AnswerTo(req, 205, "", 40));
+	list.PollAll();
+	ASSERT_TRUE(peer.Next(req));
+	REMOVING_SHELL remover;
+	remover.list = &list;
+	remover.victim = a;
+	SetShell(&remover);
+	peer.Reply(AnswerTo(req, 205, "21"));
+	list.PollAll(); // b's value change calls DeviceUpdated, which removes a while b... is polled
+	SetShell(&shell);
+	EXPECT_TRUE(list.IsChanged());
+	EXPECT_EQ(list.GetCount(), 1);
+	EXPECT_EQ(list.Get(0), b);
+}
+
+} // namespace

@@ -1,0 +1,311 @@
+#include "net/skt.h"
+
+#include <cerrno>
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include "net/net_adapter.h"
+#include "net/poll_set.h"
+#include "net/resolver.h"
+#include "tests/support/fake_clock.h"
+
+namespace {
+
+const std::string kLoop4 = "127.0.0.1";
+const std::string kLoop6 = "::1";
+
+int LocalPort(const SKT& s)
+{
+	SOCK_ADDR a;
+	a.Len = sizeof a.Storage;
+	getsockname(s.Handle, reinterpret_cast<sockaddr*>(&a.Storage), &a.Len);
+	return a.Port();
+}
+
+// A receiver bound to an ephemeral loopback port.
+struct RECEIVER {
+	SKT skt;
+	int port = 0;
+	explicit RECEIVER(const std::string& addr = kLoop4)
+	{
+		EXPECT_TRUE(skt.Open(0, false, addr == kLoop6, &addr, 0)) << skt.LastError;
+		port = LocalPort(skt);
+	}
+	std::string Read(std::string* sender = nullptr, size_t size = 2047)
+	{
+		std::vector<std::uint8_t> buf(size);
+		int n = skt.Recv(buf.data(), buf.size(), sender);
+		return n > 0 ? std::string(buf.begin(), buf.begin() + n) : std::string();
+	}
+};
+
+bool SendText(SKT& s, const std::string& text, const std::string& host, int port)
+{
+	return s.SendTo(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), &host, port, 0);
+}
+
+TEST(SockAddr, FillFromText)
+{
+	struct CASE {
+		const char* text;
+		int family;
+		int result;
+		unsigned scope;
+	} cases[] = {
+	    {"fe80::1", AF_INET6, 1, 2},
+	    {"10.0.0.7", AF_INET, 1, 0},
+	    {"abcd", AF_INET, 0, 0},
+	    {"device.local", AF_INET, 0, 0},
+	    {"300.1.1.1", AF_INET, 0, 0},
+	};
+	for(const auto& c : cases) {
+		SCOPED_TRACE(c.text);
+		SOCK_ADDR a;
+		std::string text = c.text;
+		EXPECT_EQ(FillSockAddr(a, &text, 5683, 3), c.result);
+		EXPECT_EQ(a.Family(), c.family);
+		EXPECT_EQ(a.Port(), 5683);
+		if(c.family == AF_INET6)
+			EXPECT_EQ(reinterpret_cast<sockaddr_in6&>(a.Storage).sin6_scope_id, c.scope) << "adapter 3 is index 2";
+	}
+	SOCK_ADDR any;
+	EXPECT_EQ(FillSockAddr(any, nullptr, 7, 0), 1);
+	EXPECT_EQ(any.Text(), "0.0.0.0");
+	EXPECT_EQ(NormaliseAddress("0000:0000:0000:0000:0000:0000:0000:0001"), "::1");
+	EXPECT_EQ(NormaliseAddress("lamp.example"), "lamp.example");
+}
+
+TEST(Skt, DatagramRoundTripOverLoopback)
+{
+	for(const std::string& host : {kLoop4, kLoop6}) {
+		SCOPED_TRACE(host);
+		RECEIVER rx(host);
+		SKT tx;
+		tx.Datagram = true;
+		ASSERT_TRUE(SendText(tx, "ping", host, rx.port));
+		EXPECT_EQ(tx.SktState, 4);
+		EXPECT_GE(ThePollSet().Drain(), 1) << "the opened socket is watched by the main loop";
+		std::string sender;
+		EXPECT_EQ(rx.Read(&sender), "ping");
+		EXPECT_EQ(sender, host);
+		// A reply goes to the last sender.
+		ASSERT_TRUE(rx.skt.Send(reinterpret_cast<const std::uint8_t*>("pong"), 4));
+		std::vector<std::uint8_t> buf(16);
+		EXPECT_EQ(tx.Recv(buf.data(), buf.size()), 4);
+		EXPECT_EQ(rx.Read(), "") << "nothing more waiting";
+	}
+}
+
+TEST(Skt, TruncatedDatagramIsDropped)
+{
+	RECEIVER rx;
+	SKT tx;
+	tx.Datagram = true;
+	ASSERT_TRUE(SendText(tx, std::string(100, 'x'), kLoop4, rx.port));
+	ASSERT_TRUE(SendText(tx, "whole", kLoop4, rx.port));
+	EXPECT_EQ(rx.Read(nullptr, 10), "");
+	EXPECT_EQ(rx.Read(nullptr, 10), "whole");
+}
+
+TEST(Skt, UnparseableAddressSendsNothing)
+{
+	DNS_CACHE cache;
+	HOST_LOOKUPS none(cache, [](const std::string&, int) { return std::vector<std::vector<std::uint8_t>>{}; });
+	SKT tx;
+	tx.Datagram = true;
+	tx.Lookups = &none;
+	EXPECT_FALSE(SendText(tx, "x", "300.1.2.3", 5683)) << "no literal, so a name";
+	none.Wait();
+	EXPECT_FALSE(SendText(tx, "x", "300.1.2.3", 5683));
+	EXPECT_EQ(tx.LastError, EHOSTUNREACH);
+	EXPECT_EQ(tx.Addr.Len, 0u) << "no zero address is left behind to send to";
+	EXPECT_FALSE(tx.Send(reinterpret_cast<const std::uint8_t*>("x"), 1));
+}
+
+TEST(Skt, SocketIsReopenedWhenTheFamilyChanges)
+{
+	RECEIVER rx4(kLoop4), rx6(kLoop6);
+	SKT tx;
+	tx.Datagram = true;
+	ASSERT_TRUE(SendText(tx, "four", kLoop4, rx4.port));
+	EXPECT_FALSE(tx.Ipv6);
+	ASSERT_TRUE(SendText(tx, "six", kLoop6, rx6.port));
+	EXPECT_TRUE(tx.Ipv6);
+	EXPECT_EQ(rx4.Read(), "four");
+	EXPECT_EQ(rx6.Read(), "six");
+}
+
+TEST(Skt, HostNameTriesAddressesInOrder)
+{
+	FAKE_CLOCK clock;
+	DNS_CACHE cache(clock);
+	int queries = 0;
+	// The first answer is the broadcast address, which the kernel refuses to send to from a
+	// socket without SO_BROADCAST (nothing leaves the machine).
+	HOST_LOOKUPS lookups(cache, [&](const std::string&, int family) {
+		queries++;
+		std::vector<std::vector<std::uint8_t>> out;
+		if(family == AF_INET)
+			out.push_back({255, 255, 255, 255});
+		return out;
+	});
+	cache.Store("lamp.example", {"255.255.255.255", "127.0.0.1"});
+	RECEIVER rx;
+	SKT tx;
+	tx.Datagram = true;
+	tx.Lookups = &lookups;
+	EXPECT_TRUE(SendText(tx, "hello", "lamp.example", rx.port));
+	EXPECT_EQ(rx.Read(), "hello");
+	EXPECT_EQ(queries, 0);
+
+	// An unknown name is looked up off this thread; until then nothing goes out.
+	EXPECT_FALSE(SendText(tx, "later", "other.example", rx.port));
+	lookups.Wait();
+	EXPECT_FALSE(SendText(tx, "later", "other.example", rx.port)) << "its only address is unusable";
+	EXPECT_EQ(rx.Read(), "");
+}
+
+// Scripted DTLS sessions: the handshake finishes after `steps` steps; a fed record is
+// handed back as plaintext.
+struct FAKE_PEER : DTLS_PEER {
+	int mode;
+	int steps;
+	int alert = 0;
+	std::string fed;
+	std::vector<std::string>* written;
+	FAKE_PEER(int m, int s, std::vector<std::string>* w) : mode(s == 0 ? kConnected : m), steps(s), written(w) {}
+	int Mode() const override { return mode; }
+	int Alert() const override { return alert; }
+	void Feed(const std::uint8_t* d, size_t n) override { fed.assign(reinterpret_cast<const char*>(d), n); }
+	bool Handshake() override
+	{
+		if(fed == "fail") {
+			alert = 115;
+			return false;
+		}
+		if(--steps <= 0)
+			mode = kConnected;
+		return true;
+	}
+	int RecvData(std::uint8_t* out, size_t size) override
+	{
+		size_t n = std::min(size, fed.size());
+		std::copy(fed.begin(), fed.begin() + static_cast<std::ptrdiff_t>(n), out);
+		return static_cast<int>(n);
+	}
+	int WriteData(const std::uint8_t* d, size_t n) override
+	{
+		written->emplace_back(reinterpret_cast<const char*>(d), n);
+		return static_cast<int>(n);
+	}
+};
+
+struct FAKE_FACTORY : DTLS_PEER_FACTORY {
+	int clients = 0, servers = 0;
+	int handshakeSteps = 1;
+	std::vector<std::string> written;
+	std::unique_ptr<DTLS_PEER> NewClient(int, const sockaddr_storage&, socklen_t, const DTLS_KEYS& keys) override
+	{
+		clients++;
+		EXPECT_EQ(keys.PskId, "id");
+		return std::make_unique<FAKE_PEER>(DTLS_PEER::kConnecting, handshakeSteps, &written);
+	}
+	std::unique_ptr<DTLS_PEER> NewServer(int, const sockaddr_storage&, socklen_t, const DTLS_KEYS&) override
+	{
+		servers++;
+		return std::make_unique<FAKE_PEER>(DTLS_PEER::kAccepting, handshakeSteps, &written);
+	}
+};
+
+struct DtlsSkt : ::testing::Test {
+	FAKE_FACTORY factory;
+	FAKE_CLOCK clock;
+	void SetUp() override { SetDtlsFactory(&factory); }
+	void TearDown() override { SetDtlsFactory(nullptr); }
+};
+
+TEST_F(DtlsSkt, SendWaitsForTheHandshakeAndNewSessionAfterClose)
+{
+	SKT tx(clock);
+	tx.Datagram = true;
+	tx.UseDtls(true);
+	tx.PskId = "id";
+	EXPECT_FALSE(SendText(tx, "a", kLoop4, 5684)) << "handshake under way";
+	EXPECT_TRUE(SendText(tx, "a", kLoop4, 5684));
+	EXPECT_EQ(factory.written, std::vector<std::string>{"a"});
+	EXPECT_EQ(factory.clients, 1);
+	tx.Close();
+	EXPECT_EQ(tx.SessionCount(), 0u);
+	EXPECT_FALSE(SendText(tx, "b", kLoop4, 5684));
+	EXPECT_EQ(factory.clients, 2) << "a new handshake after closing";
+}
+
+TEST_F(DtlsSkt, ServerSessionPerSenderAndFailedHandshakeKeepsAlert)
+{
+	RECEIVER rx;
+	rx.skt.UseDtls(true);
+	SKT a, b;
+	a.Datagram = b.Datagram = true;
+	ASSERT_TRUE(SendText(a, "hello", kLoop4, rx.port));
+	EXPECT_EQ(rx.Read(), "") << "the first flight is handshake";
+	ASSERT_TRUE(SendText(a, "data", kLoop4, rx.port));
+	EXPECT_EQ(rx.Read(), "data");
+	EXPECT_EQ(factory.servers, 1) << "same sender, same session";
+	ASSERT_TRUE(SendText(b, "fail", kLoop4, rx.port));
+	std::vector<std::uint8_t> buf(64);
+	EXPECT_LT(rx.skt.Recv(buf.data(), buf.size()), 0);
+	EXPECT_EQ(rx.skt.LastAlert, 115);
+	EXPECT_EQ(rx.skt.SessionCount(), 1u) << "the failed session is gone";
+}
+
+TEST_F(DtlsSkt, IdleSessionsAreSweptAtMostEvery120Seconds)
+{
+	SKT tx(clock);
+	tx.Datagram = true;
+	tx.UseDtls(true);
+	tx.PskId = "id";
+	factory.handshakeSteps = 0;
+	ASSERT_TRUE(SendText(tx, "a", kLoop4, 5684));
+	clock.Advance(1201);
+	ASSERT_TRUE(SendText(tx, "b", kLoop4, 5685));
+	EXPECT_EQ(tx.SessionCount(), 1u) << "the idle session was swept";
+	clock.Advance(1201 - 60);
+	ASSERT_TRUE(SendText(tx, "c", kLoop4, 5686));
+	EXPECT_EQ(tx.SessionCount(), 2u);
+}
+
+TEST(NetAdapters, LoopbackIsListedWithIndexPlusOne)
+{
+	std::vector<NET_ADAPTER> list;
+	ASSERT_GT(GetNetAdapters(list), 0);
+	auto lo = std::find_if(list.begin(), list.end(), [](const NET_ADAPTER& a) { return a.Loopback; });
+	ASSERT_NE(lo, list.end());
+	EXPECT_EQ(lo->Number, static_cast<int>(if_nametoindex(lo->AdapterName.c_str())) + 1);
+	EXPECT_EQ(lo->Description, "Loopback");
+	bool has127 = false;
+	for(size_t i = 0; i < lo->Addresses.size(); i++)
+		if(lo->Addresses[i].Text == "127.0.0.1")
+			has127 = lo->IsLoopbackAddress(i);
+	EXPECT_TRUE(has127);
+	NET_ADAPTER other;
+	other.Addresses = {{"127.0.0.2"}};
+	EXPECT_FALSE(other.IsLoopbackAddress(0));
+	EXPECT_FALSE(other.IsLoopbackAddress(5));
+}
+
+TEST(Skt, JoinAndLeaveGroupOnLoopback)
+{
+	SKT s;
+	EXPECT_TRUE(s.JoinGroup(0, "224.0.1.187", kLoop4, 0, false, false)) << "nothing to leave";
+	ASSERT_TRUE(s.JoinGroup(0, "224.0.1.187", kLoop4, 0, true, true)) << s.LastError;
+	EXPECT_EQ(s.SktState, 2);
+	EXPECT_EQ(s.Addr.Text(), "224.0.1.187") << "plain sends go to the group";
+	EXPECT_TRUE(s.JoinGroup(0, "224.0.1.187", kLoop4, 0, false, false));
+	s.Close();
+	EXPECT_EQ(s.Handle, -1);
+}
+
+} // namespace
