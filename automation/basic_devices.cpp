@@ -29,8 +29,8 @@ bool BASIC::FindDevice(const BASIC_OPERAND& device, DEV_CTRL_ID& ref)
 		if(!devices_.FindByName(name, ref))
 			return false;
 		if(cached) {
-			nameCache_[device.Value].DevId = ref.DevId;
-			nameCache_[device.Value].DevIdx = ref.DevIdx;
+			nameCache_[device.Value].DeviceId = ref.DeviceId;
+			nameCache_[device.Value].DevicePos = ref.DevicePos;
 		}
 		return true;
 	}
@@ -55,7 +55,7 @@ bool BASIC::FindDevCtrl(const BASIC_INSTRUCTION& ins, DEV_CTRL_ID& ref)
 	}
 	if(!found) {
 		ref.CtrlId = 0;
-		ref.CtrlIdx = -1;
+		ref.CtrlPos = -1;
 	}
 	return true;
 }
@@ -73,7 +73,7 @@ void BASIC::Switch(DEV_CTRL_ID& ref, bool on)
 		return;
 	bool differs = on ? state == 0 : state != 0;
 	if(differs || duration != 0)
-		devices_.Command(on ? "on" : "off", ref, kCmdSourceProgram, 0);
+		devices_.Command(on ? "on" : "off", ref, kCmdProgram, 0);
 }
 
 // TimedOn / TimedOff: sends at once when the state differs; otherwise only when the
@@ -96,7 +96,7 @@ void BASIC::Timed(DEV_CTRL_ID& ref, bool on, const BASIC_OPERAND& seconds)
 		   lastCmd + lastDuration == clock_.UnixNow() + duration)
 			return;
 	}
-	devices_.Command(on ? "on" : "off", ref, kCmdSourceProgram, duration);
+	devices_.Command(on ? "on" : "off", ref, kCmdProgram, duration);
 }
 
 void BASIC::Device(const BASIC_INSTRUCTION& ins)
@@ -124,7 +124,7 @@ void BASIC::Device(const BASIC_INSTRUCTION& ins)
 			text = NumberText(number);
 		else if(!ReadText(ins.B, text))
 			break;
-		devices_.SendDirect(text, ref, kCmdSourceProgram);
+		devices_.SendDirect(text, ref, kCmdProgram);
 		break;
 	case BOP_SET_ON:
 	case BOP_SET_OFF:
@@ -139,13 +139,13 @@ void BASIC::Device(const BASIC_INSTRUCTION& ins)
 	case BOP_SET_GRP_ON:
 	case BOP_SET_GRP_OFF:
 		if(ReadText(ins.A, text))
-			devices_.CommandGroup(ins.Opcode == BOP_SET_GRP_ON ? "on" : "off", text, kCmdSourceProgram, 0);
+			devices_.CommandGroup(ins.Opcode == BOP_SET_GRP_ON ? "on" : "off", text, kCmdProgram, 0);
 		break;
 	case BOP_TIMED_GRP_ON:
 	case BOP_TIMED_GRP_OFF:
 		if(ReadText(ins.A, text) && ReadNumber(ins.B, number) && number > 0)
 			devices_.CommandGroup(ins.Opcode == BOP_TIMED_GRP_ON ? "on" : "off", text,
-			                      kCmdSourceProgram, BasicLow32(number));
+			                      kCmdProgram, BasicLow32(number));
 		break;
 	case BOP_DEV_CNT:
 		if(dest)
@@ -168,11 +168,11 @@ void BASIC::Device(const BASIC_INSTRUCTION& ins)
 		if(!FindDevCtrl(ins, ref) || !devices_.GetCtrlState(ref, state, value, offline))
 			break;
 		if(ReadText(ins.C, text))
-			devices_.Command(text, ref, kCmdSourceProgram, 0);
+			devices_.Command(text, ref, kCmdProgram, 0);
 		// Compared with the value's fraction, so that a level such as 25.5 is not sent
 		// again and again.
 		else if(ReadNumber(ins.C, number) && number != value)
-			devices_.Command(NumberText(number), ref, kCmdSourceProgram, 0);
+			devices_.Command(NumberText(number), ref, kCmdProgram, 0);
 		break;
 	case BOP_SET_DEV_CTRL_ON:
 	case BOP_SET_DEV_CTRL_OFF:

@@ -9,10 +9,7 @@
 #include <string>
 
 #include "automation/dev_ctrl_id.h"
-
-// Command sources as the device layer logs them.
-inline constexpr int kCmdSourceRule = 2;    // "Rule"
-inline constexpr int kCmdSourceProgram = 3; // "Program"
+#include "devices/device.h" // the command sources kCmdRule, kCmdProgram
 
 class CTRL_ACCESS {
 public:

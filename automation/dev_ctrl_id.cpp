@@ -4,15 +4,17 @@ namespace {
 
 // {"ID": n}: the one-key wrapper around each of the two IDs.
 struct ID_HOLDER {
-	std::int32_t& id;
+	int& id;
 	void Jsonize(JsonIO& io) { io("ID", id); }
 };
 
 } // namespace
 
-void DEV_CTRL_ID::Jsonize(JsonIO& io)
+void JsonizeValue(JsonIO& io, DEV_CTRL_ID& id)
 {
-	ID_HOLDER device{DevId};
-	ID_HOLDER control{CtrlId};
+	if(!JsonizeObjectBegin(io))
+		return;
+	ID_HOLDER device{id.DeviceId};
+	ID_HOLDER control{id.CtrlId};
 	io("Device", device)("Control", control);
 }

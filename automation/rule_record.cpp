@@ -174,9 +174,9 @@ bool RULE_ACTION::NeedsChange(CTRL_ACCESS& devices, bool start, bool& active)
 bool RULE_ACTION::Send(CTRL_ACCESS& devices, const std::string& value)
 {
 	if(Type == RULE_ACT_DEVICE)
-		return devices.Command(value, Dev, kCmdSourceRule, 0);
+		return devices.Command(value, Dev, kCmdRule, 0);
 	if(Type == RULE_ACT_GROUP)
-		return devices.CommandGroup(value, Group, kCmdSourceRule, 0);
+		return devices.CommandGroup(value, Group, kCmdRule, 0);
 	return false;
 }
 

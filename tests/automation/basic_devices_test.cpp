@@ -65,7 +65,7 @@ TEST_F(BasicDevices, SwitchDecisionTable)
 		if(!c.sent)
 			EXPECT_TRUE(devices.sent.empty());
 		else
-			EXPECT_EQ(devices.sent, (std::vector<SENT>{{c.sent, 1, 4, {}, kCmdSourceProgram, 0}}));
+			EXPECT_EQ(devices.sent, (std::vector<SENT>{{c.sent, 1, 4, {}, kCmdProgram, 0}}));
 	}
 	// An offline device: nothing.
 	devices.devices[0].offline = true;
@@ -80,7 +80,7 @@ TEST_F(BasicDevices, TimedOnSendsOncePerSecond)
 	std::string error;
 	ASSERT_TRUE(basic.Load("TimedOn \"X\" 120\nTimedOn \"X\" 120\n99: GOTO 99", error)) << error;
 	basic.Tick(); // twice within the same second: once
-	EXPECT_EQ(devices.sent, (std::vector<SENT>{{"on", 1, 4, {}, kCmdSourceProgram, 120}}));
+	EXPECT_EQ(devices.sent, (std::vector<SENT>{{"on", 1, 4, {}, kCmdProgram, 120}}));
 	clock.Advance(1);
 	ASSERT_TRUE(basic.Load("TimedOn \"X\" 120\n99: GOTO 99", error));
 	basic.Tick(); // a second later the end moves: again
@@ -90,7 +90,7 @@ TEST_F(BasicDevices, TimedOnSendsOncePerSecond)
 	RunOnce("TimedOn \"X\" 0\nTimedOn \"X\" (-5)\nTimedDevCtrlOn 1 1 0\nTimedGrpOn \"lights\" (-1)");
 	EXPECT_TRUE(devices.sent.empty());
 	RunOnce("TimedOff \"X\" 10");
-	EXPECT_EQ(devices.sent, (std::vector<SENT>{{"off", 1, 4, {}, kCmdSourceProgram, 10}}));
+	EXPECT_EQ(devices.sent, (std::vector<SENT>{{"off", 1, 4, {}, kCmdProgram, 10}}));
 }
 
 TEST_F(BasicDevices, ReadingControls)
@@ -125,9 +125,9 @@ TEST_F(BasicDevices, SettingValues)
 	RunOnce("SetDevCtrlValue \"Hall\" \"X\" 25.5\nSetDevCtrlValue \"Hall\" \"Y\" 30\nSetValue \"X\" \"dim\"\n"
 	        "SetValue \"Y\" 12.25\nSetGrpOn \"nobody\"\nSetGrpOff \"lights\"\nSetDevCtrlValue 1 2 \"raw\"");
 	std::vector<SENT> expected = {
-	    {"30", 1, 5, {}, kCmdSourceProgram, 0},       {"dim", 1, 4, {}, kCmdSourceProgram, 0},
-	    {"12.25", 1, 5, {}, kCmdSourceProgram, 0},    {"off", 2, 1, "lights", kCmdSourceProgram, 0},
-	    {"off", 2, 2, "lights", kCmdSourceProgram, 0}, {"raw", 1, 5, {}, kCmdSourceProgram, 0},
+	    {"30", 1, 5, {}, kCmdProgram, 0},       {"dim", 1, 4, {}, kCmdProgram, 0},
+	    {"12.25", 1, 5, {}, kCmdProgram, 0},    {"off", 2, 1, "lights", kCmdProgram, 0},
+	    {"off", 2, 2, "lights", kCmdProgram, 0}, {"raw", 1, 5, {}, kCmdProgram, 0},
 	};
 	EXPECT_EQ(devices.sent, expected);
 }

@@ -39,7 +39,7 @@ FAKE_CTRL* FAKE_DEVICES::Ctrl(int deviceId, int ctrlId)
 DEV_CTRL_ID FAKE_DEVICES::Ref(int deviceId, int ctrlId)
 {
 	DEV_CTRL_ID ref;
-	ref.DevId = deviceId;
+	ref.DeviceId = deviceId;
 	ref.CtrlId = ctrlId;
 	return ref;
 }
@@ -55,11 +55,11 @@ std::vector<std::string> FAKE_DEVICES::TakeValues()
 
 FAKE_DEVICE* FAKE_DEVICES::Device(DEV_CTRL_ID& ref)
 {
-	if(ref.DevIdx >= 0 && ref.DevIdx < GetDeviceCount() && devices[ref.DevIdx].id == ref.DevId)
-		return &devices[ref.DevIdx];
+	if(ref.DevicePos >= 0 && ref.DevicePos < GetDeviceCount() && devices[ref.DevicePos].id == ref.DeviceId)
+		return &devices[ref.DevicePos];
 	for(size_t i = 0; i < devices.size(); i++)
-		if(devices[i].id == ref.DevId) {
-			ref.DevIdx = static_cast<int>(i);
+		if(devices[i].id == ref.DeviceId) {
+			ref.DevicePos = static_cast<int>(i);
 			return &devices[i];
 		}
 	return nullptr;
@@ -73,11 +73,11 @@ FAKE_CTRL* FAKE_DEVICES::Locate(DEV_CTRL_ID& ref, FAKE_DEVICE** device)
 	if(!d || ref.CtrlId == 0)
 		return nullptr;
 	auto& ctrls = d->ctrls;
-	if(ref.CtrlIdx >= 0 && ref.CtrlIdx < static_cast<int>(ctrls.size()) && ctrls[ref.CtrlIdx].id == ref.CtrlId)
-		return &ctrls[ref.CtrlIdx];
+	if(ref.CtrlPos >= 0 && ref.CtrlPos < static_cast<int>(ctrls.size()) && ctrls[ref.CtrlPos].id == ref.CtrlId)
+		return &ctrls[ref.CtrlPos];
 	for(size_t i = 0; i < ctrls.size(); i++)
 		if(ctrls[i].id == ref.CtrlId) {
-			ref.CtrlIdx = static_cast<int>(i);
+			ref.CtrlPos = static_cast<int>(i);
 			return &ctrls[i];
 		}
 	return nullptr;
@@ -187,14 +187,14 @@ bool FAKE_DEVICES::FindFirstInGroup(const std::string& group, DEV_CTRL_ID& ref)
 
 bool FAKE_DEVICES::FindByName(const std::string& name, DEV_CTRL_ID& ref)
 {
-	if(ref.DevIdx >= 0 && ref.DevIdx < GetDeviceCount() && devices[ref.DevIdx].id == ref.DevId &&
-	   SameName(devices[ref.DevIdx].name, name))
+	if(ref.DevicePos >= 0 && ref.DevicePos < GetDeviceCount() && devices[ref.DevicePos].id == ref.DeviceId &&
+	   SameName(devices[ref.DevicePos].name, name))
 		return true;
 	lookups++;
 	for(int i = GetDeviceCount() - 1; i >= 0; i--)
 		if(SameName(devices[i].name, name)) {
-			ref.DevId = devices[i].id;
-			ref.DevIdx = i;
+			ref.DeviceId = devices[i].id;
+			ref.DevicePos = i;
 			return true;
 		}
 	return false;
@@ -215,7 +215,7 @@ bool FAKE_DEVICES::FindCtrlByName(const std::string& name, DEV_CTRL_ID& ref)
 			}
 		return false;
 	};
-	if(Device(ref) && search(ref.DevIdx))
+	if(Device(ref) && search(ref.DevicePos))
 		return true;
 	for(int i = GetDeviceCount() - 1; i >= 0; i--)
 		if(search(i))
@@ -227,8 +227,8 @@ bool FAKE_DEVICES::GetDeviceAt(int position, DEV_CTRL_ID& ref)
 {
 	if(position < 0 || position >= GetDeviceCount())
 		return false;
-	ref.DevId = devices[position].id;
-	ref.DevIdx = position;
+	ref.DeviceId = devices[position].id;
+	ref.DevicePos = position;
 	return true;
 }
 
@@ -244,6 +244,6 @@ bool FAKE_DEVICES::GetCtrlAt(int position, DEV_CTRL_ID& ref)
 	if(!d || position < 0 || position >= static_cast<int>(d->ctrls.size()))
 		return false;
 	ref.CtrlId = d->ctrls[position].id;
-	ref.CtrlIdx = position;
+	ref.CtrlPos = position;
 	return true;
 }

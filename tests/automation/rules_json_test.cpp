@@ -46,7 +46,7 @@ TEST_F(RulesJson, ExampleReadsWritesAndReadsBackInKeyOrder)
 	ASSERT_TRUE(Load(kExample));
 	ASSERT_EQ(rules.GetCount(), 1);
 	RULE r = rules.Get(0);
-	EXPECT_EQ(r.Condition.Dev.DevId, 3);
+	EXPECT_EQ(r.Condition.Dev.DeviceId, 3);
 	EXPECT_EQ(r.Condition.Dev.CtrlId, 2);
 	EXPECT_EQ(r.Condition.Condition, RULE_GREATER);
 	EXPECT_EQ(r.Condition.Level, 25);
@@ -71,7 +71,7 @@ TEST_F(RulesJson, EmptyContainerAndDeviceLevelReference)
 {
 	EXPECT_EQ(DumpJson(Store(), -1), R"({"Rules":[]})");
 	RULE r;
-	r.Action.Dev.DevId = 7; // the device itself: control ID 0
+	r.Action.Dev.DeviceId = 7; // the device itself: control ID 0
 	rules.Append(r);
 	Json out = Store();
 	EXPECT_EQ(DumpJson(out["Rules"][0]["Action"]["Dev"], -1), R"({"Id":{"Device":{"ID":7},"Control":{"ID":0}}})");
@@ -111,8 +111,8 @@ TEST_F(RulesJson, ReadingOverExistingRules)
 	ASSERT_EQ(rules.GetCount(), 2);
 	RULE added = rules.Get(1);
 	EXPECT_TRUE(added.Action.Follow); // default of a new slot
-	EXPECT_EQ(added.Action.Dev.DevId, 0);
-	EXPECT_EQ(added.Action.Dev.DevIdx, -1);
+	EXPECT_EQ(added.Action.Dev.DeviceId, 0);
+	EXPECT_EQ(added.Action.Dev.DevicePos, DEV_CTRL_ID{}.DevicePos);
 	EXPECT_EQ(added.Action.Action, RULE_OFF);
 	EXPECT_FALSE(added.Action.Applied);
 }
@@ -151,7 +151,7 @@ TEST_F(RulesJson, ImportReplacesOnlyAfterAWholeRead)
 		EXPECT_FALSE(rules.Import(c.text, error));
 		EXPECT_FALSE(error.empty());
 		ASSERT_EQ(rules.GetCount(), 1);
-		EXPECT_EQ(rules.Get(0).Condition.Dev.DevId, 3);
+		EXPECT_EQ(rules.Get(0).Condition.Dev.DeviceId, 3);
 	}
 	// The same holds for the configuration's reader.
 	EXPECT_FALSE(Load(R"({"Rules": [{}, {"Action": {"Group": 5}}]})"));

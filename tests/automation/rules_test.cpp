@@ -224,7 +224,7 @@ TEST_F(RulesFixture, UnreadableConditionStopsOnlyItsChain)
 	Set(2, 1);
 	rules.Evaluate(noon);
 	EXPECT_EQ(Ctrl(4).state, 0);
-	EXPECT_EQ(devices.sent, (std::vector<SENT>{{"1", 1, 5, {}, kCmdSourceRule, 0}}));
+	EXPECT_EQ(devices.sent, (std::vector<SENT>{{"1", 1, 5, {}, kCmdRule, 0}}));
 }
 
 TEST_F(RulesFixture, PulseHoldsUntilTheConditionFalls)
@@ -346,7 +346,7 @@ TEST_F(RulesFixture, GroupActionDecidesOnItsFirstMember)
 	devices.devices[1].ctrls[0].state = 0;
 	rules.Evaluate(noon);
 	ASSERT_EQ(devices.sent.size(), 2u);
-	EXPECT_EQ(devices.sent[1], (SENT{"1", 2, 2, "lights", kCmdSourceRule, 0}));
+	EXPECT_EQ(devices.sent[1], (SENT{"1", 2, 2, "lights", kCmdRule, 0}));
 }
 
 // Local time of a civil date in the process's zone (TZ decides).
