@@ -1,6 +1,7 @@
 #include "automation/rules.h"
 
 #include <ctime>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -405,6 +406,44 @@ TEST_F(RulesFixture, ClockJumpsPlanTheWindowsAgain)
 	rules.ClockJump(3601);
 	rules.SecondTick(clock.LocalNow());
 	EXPECT_EQ(devices.TakeValues(), Values{"0"});
+}
+
+// The night clocks go forward (in Europe/Berlin 02:00 becomes 03:00): driven as the main
+// window drives it (a clock jump when the second of the day does not advance by one), a
+// timed action still lasts its real length and a window still closes at its local end.
+TEST_F(RulesFixture, DaylightSavingNight)
+{
+	RULE timed = Rule(1, RULE_ACTIVE, RULE_DO, 4, RULE_ON, false, 7200);
+	RULE window = Rule(0, RULE_WITHIN, RULE_DO, 5, RULE_ON);
+	window.Condition.Type = RULE_COND_TIME;
+	window.Condition.StartTime = 3600;
+	window.Condition.Duration = 3 * 3600; // 01:00 to 04:00 local
+	rules.Append(timed);
+	rules.Append(window);
+	clock.SetUnix(UnixOfLocal(2027, 3, 28, 1, 30));
+	Set(1, 1);
+	const std::int64_t start = clock.UnixNow();
+	rules.Evaluate(clock.LocalNow());
+	EXPECT_EQ(devices.TakeValues(), (Values{"1", "1"}));
+	std::vector<std::pair<std::int64_t, SENT>> sent;
+	int previous = clock.LocalNow().SecondOfDay();
+	for(int s = 1; s <= 4 * 3600; s++) {
+		clock.Advance(1);
+		LOCAL_TIME t = clock.LocalNow();
+		if(t.SecondOfDay() != (previous + 1) % 86400)
+			rules.ClockJump(previous + 1 - t.SecondOfDay());
+		previous = t.SecondOfDay();
+		rules.SecondTick(t);
+		for(const SENT& x : devices.sent)
+			sent.push_back({clock.UnixNow() - start, x});
+		devices.sent.clear();
+	}
+	ASSERT_EQ(sent.size(), 2u);
+	std::map<int, std::int64_t> revertedAfter; // control ID -> real seconds
+	for(const auto& [when, x] : sent)
+		revertedAfter[x.ctrl] = when;
+	EXPECT_EQ(revertedAfter[4], 7200);                                       // two real hours
+	EXPECT_EQ(revertedAfter[5], UnixOfLocal(2027, 3, 28, 4, 0) - start);     // 04:00 local
 }
 
 } // namespace
