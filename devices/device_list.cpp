@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <poll.h>
+
+#include "net/poll_set.h"
 #include "net/sock_addr.h"
 
 DEVICE_LIST DeviceList;
@@ -23,6 +26,13 @@ struct BUSY {
 };
 
 } // namespace
+
+DEVICE_LIST::DEVICE_LIST(CLOCK& clock) : clock_(clock)
+{
+	// The devices' sockets leave the poll set when they close, also when the global list
+	// is destroyed at exit: the set must be made first so that it is destroyed after.
+	ThePollSet();
+}
 
 DEVICE_LIST::~DEVICE_LIST() = default;
 
@@ -49,14 +59,27 @@ void DEVICE_LIST::PollAll()
 	changed_ = false;
 	{
 		BUSY busy(busy_);
-		for(size_t i = items_.size(); i-- > 0;) {
+		// One poll(2) over every open socket tells which devices have a datagram, so a pass
+		// over a thousand quiet devices costs one system call, not a thousand reads.
+		// (The vector is borrowed, so that a nested pass makes its own.)
+		std::vector<pollfd> fds;
+		fds.swap(pollfds_);
+		fds.clear();
+		for(auto& d : items_)
+			fds.push_back({d->Skt.Handle, POLLIN, 0});
+		if(!fds.empty() && poll(fds.data(), fds.size(), 0) < 0)
+			for(auto& p : fds)
+				p.revents = POLLIN; // cannot tell: read them all
+		for(size_t i = std::min(items_.size(), fds.size()); i-- > 0;) {
 			DEVICE& d = *items_[i];
-			d.Poll();
+			if(fds[i].revents || d.Skt.RecvBackoff > 0)
+				d.Poll();
 			if(d.Changed) {
 				d.Changed = false;
 				changed_ = true;
 			}
 		}
+		pollfds_.swap(fds);
 	}
 	FlushRemovals();
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+
+#include <poll.h>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ struct DEV_CTRL_ID {
 
 class DEVICE_LIST {
 public:
-	explicit DEVICE_LIST(CLOCK& clock = SystemClock()) : clock_(clock) {}
+	explicit DEVICE_LIST(CLOCK& clock = SystemClock());
 	~DEVICE_LIST();
 	DEVICE_LIST(const DEVICE_LIST&) = delete;
 	DEVICE_LIST& operator=(const DEVICE_LIST&) = delete;
@@ -89,6 +91,7 @@ private:
 	mutable std::recursive_mutex lock_;
 	std::vector<std::unique_ptr<DEVICE>> items_;
 	std::vector<DEVICE*> removals_;
+	std::vector<pollfd> pollfds_;
 	int busy_ = 0;
 	bool changed_ = false;
 	int nextId_ = 0;

@@ -60,7 +60,9 @@ bool DEVICE::SendNow(const std::string& bytes)
 {
 	bool sent = Skt.SendTo(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &Cfg.IpAdr, DestPort(),
 	                       Cfg.NetIfaceNum);
-	if(sent)
+	// With DTLS the session knows its peer from its first attempt on, before anything can
+	// be sent, and the handshake's answers must be recognised as the device's.
+	if(sent || (Cfg.Tls && Skt.Addr.Len != 0))
 		peer_ = Skt.Addr;
 	return sent;
 }

@@ -1,6 +1,11 @@
 #include "devices/secret_field.h"
 
+#include "base/secret_store.h"
+
 void JsonizeSecret(JsonIO& io, const char* key, std::string& value)
 {
-	io(key, value);
+	SECRET secret{value};
+	io(key, secret);
+	if(io.IsLoading())
+		value = secret.value;
 }

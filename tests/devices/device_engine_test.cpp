@@ -395,4 +395,66 @@ TEST_F(Engine, CommandWithoutDurationCancelsTheRestore)
 		EXPECT_NE(l.Type, "Command");
 }
 
+// DTLS sessions that fail their handshake with alert 115 (RFC 4279 unknown_psk_identity)
+// as soon as the peer answers anything.
+struct REFUSING_PEER : DTLS_PEER {
+	int fd;
+	sockaddr_storage to;
+	socklen_t toLen;
+	int mode = kConnecting;
+	int alert = 0;
+	REFUSING_PEER(int f, const sockaddr_storage& t, socklen_t l) : fd(f), to(t), toLen(l) {}
+	int Mode() const override { return mode; }
+	int Alert() const override { return alert; }
+	void Feed(const std::uint8_t*, size_t) override { alert = 115; }
+	bool Handshake() override
+	{
+		if(alert == 0) // the first flight
+			sendto(fd, "hello", 5, 0, reinterpret_cast<const sockaddr*>(&to), toLen);
+		return alert == 0;
+	}
+	int RecvData(std::uint8_t*, size_t) override { return -1; }
+	int WriteData(const std::uint8_t*, size_t) override { return -1; }
+};
+struct REFUSING_FACTORY : DTLS_PEER_FACTORY {
+	std::vector<std::string> ids;
+	std::unique_ptr<DTLS_PEER> NewClient(int fd, const sockaddr_storage& to, socklen_t len, const DTLS_KEYS& k) override
+	{
+		ids.push_back(k.PskId);
+		return std::make_unique<REFUSING_PEER>(fd, to, len);
+	}
+	std::unique_ptr<DTLS_PEER> NewServer(int fd, const sockaddr_storage& to, socklen_t len, const DTLS_KEYS&) override
+	{
+		return std::make_unique<REFUSING_PEER>(fd, to, len);
+	}
+};
+
+TEST_F(Engine, RefusedGatewayKeyFallsBackOnlyWhenTheDeviceSaysSo)
+{
+	REFUSING_FACTORY factory;
+	SetDtlsFactory(&factory);
+	dev.Cfg.Tls = true;
+	dev.Cfg.PskId = "user";
+	dev.RegPskId = "Device#0001-0042";
+	dev.RegPskKey = "issued";
+	dev.Start();
+	ASSERT_EQ(factory.ids, std::vector<std::string>{"Device#0001-0042"});
+	SOCK_ADDR local;
+	local.Len = sizeof local.Storage;
+	getsockname(dev.Skt.Handle, reinterpret_cast<sockaddr*>(&local.Storage), &local.Len);
+	auto sendFrom = [&](SKT& from) {
+		std::string to = "127.0.0.1";
+		ASSERT_TRUE(from.SendTo(reinterpret_cast<const std::uint8_t*>("x"), 1, &to, local.Port(), 0));
+		PollDevice();
+	};
+	RESPONDER stranger;
+	sendFrom(stranger.Skt);
+	EXPECT_FALSE(shell.Has("Device [127.0.0.1] session encryption key expired")) << "not the device";
+	sendFrom(peer.Skt);
+	EXPECT_TRUE(shell.Has("Device [127.0.0.1] session encryption key expired"));
+	EXPECT_EQ(dev.RegPskKey, "issued") << "kept until a new key is registered";
+	EXPECT_EQ(factory.ids.back(), "user") << "the new session uses the configured identity";
+	SetDtlsFactory(nullptr);
+}
+
 } // namespace

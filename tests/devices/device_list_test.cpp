@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/secret_store.h"
 #include "tests/devices/device_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -158,6 +160,30 @@ TEST_F(List, RemovalDuringPollWaitsForThePass)
 	EXPECT_TRUE(list.IsChanged());
 	EXPECT_EQ(list.GetCount(), 1);
 	EXPECT_EQ(list.Get(0), b);
+}
+
+TEST_F(List, KeysAreStoredProtectedAndOldPlainKeysStillRead)
+{
+	TEMP_DIR dir;
+	SetSecretStoreFolder(dir.Path());
+	Json cfg = Json::parse(R"([{"ID":1,"Cfg":{"PskKey":"printed-code","Tls":true},"RegPskKey":"issued"}])");
+	JsonIO in = JsonIO::Reader(cfg);
+	JsonizeValue(in, list);
+	ASSERT_FALSE(in.Failed()) << in.Error();
+	EXPECT_EQ(list.Get(0)->Cfg.PskKey, "printed-code");
+	Json out = Json::object();
+	JsonIO w = JsonIO::Writer(out);
+	w("Devices", list);
+	std::string text = DumpJson(out);
+	EXPECT_EQ(text.find("printed-code"), std::string::npos);
+	EXPECT_EQ(text.find("issued"), std::string::npos);
+	EXPECT_EQ(out["Devices"][0]["Cfg"]["PskKey"].get<std::string>().rfind("prot1:", 0), 0u);
+	DEVICE_LIST again(clock);
+	JsonIO back = JsonIO::Reader(out["Devices"]);
+	JsonizeValue(back, again);
+	EXPECT_EQ(again.Get(0)->Cfg.PskKey, "printed-code");
+	EXPECT_EQ(again.Get(0)->RegPskKey, "issued");
+	SetSecretStoreFolder({});
 }
 
 } // namespace

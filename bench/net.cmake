@@ -1,0 +1,1 @@
+add_bench(device_engine_bench LIBS devices)
