@@ -1,6 +1,7 @@
 #include "automation/basic.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 

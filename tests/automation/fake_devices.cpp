@@ -1,6 +1,7 @@
 #include "tests/automation/fake_devices.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace {
