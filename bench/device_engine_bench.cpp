@@ -11,7 +11,7 @@
 #include <mutex>
 #include <spawn.h>
 #include <sys/epoll.h>
-#include <sys/resource.h>
+#include <ctime>
 #include <sys/wait.h>
 #include <thread>
 
@@ -29,7 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kDevices = 1000;
 // Durations of the main loop's steps, microseconds.
-std::vector<double> g_poll, g_tick;
+std::vector<double> g_poll, g_pollCpu, g_tick;
 
 // Answers every confirmable request with a piggybacked 2.05 whose value alternates, so
 // every answer changes the control's state; remembers when it answered each port.
@@ -120,9 +120,9 @@ public:
 
 double ThreadCpuMs()
 {
-	rusage ru{};
-	getrusage(RUSAGE_THREAD, &ru);
-	return ru.ru_utime.tv_sec * 1e3 + ru.ru_utime.tv_usec / 1e3 + ru.ru_stime.tv_sec * 1e3 + ru.ru_stime.tv_usec / 1e3;
+	timespec ts{};
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+	return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 // The main loop as the application runs it: wait on the poll set, poll the devices when
@@ -142,8 +142,10 @@ void RunLoop(DEVICE_LIST& list, double seconds)
 		if(epoll_wait(ep, &out, 1, std::max(wait, 0)) > 0) {
 			ThePollSet().Drain();
 			auto a = Clock::now();
+			double c = ThreadCpuMs();
 			list.PollAll();
 			g_poll.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
+			g_pollCpu.push_back((ThreadCpuMs() - c) * 1e3);
 		}
 		if(Clock::now() >= nextTick) {
 			nextTick += std::chrono::seconds(1);
@@ -216,6 +218,7 @@ void BM_MainLoopPolling10s(benchmark::State& state)
 {
 	FIXTURE f(10);
 	g_poll.clear();
+	g_pollCpu.clear();
 	g_tick.clear();
 	for(auto _ : state) {
 		double cpu0 = ThreadCpuMs();
@@ -226,6 +229,7 @@ void BM_MainLoopPolling10s(benchmark::State& state)
 		state.counters["cpu_ms_per_s"] = (ThreadCpuMs() - cpu0) / wall;
 	}
 	state.counters["pollall_p50_us"] = Percentile(g_poll, 0.5);
+	state.counters["pollall_cpu_p50_us"] = Percentile(g_pollCpu, 0.5);
 	state.counters["pollall_passes"] = static_cast<double>(g_poll.size());
 	state.counters["tickall_p50_us"] = Percentile(g_tick, 0.5);
 	state.counters["answers"] = static_cast<double>(f.shell.micros.size());

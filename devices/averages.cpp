@@ -269,14 +269,10 @@ void AVERAGES::Jsonize(JsonIO& io)
 				p.Slots[s] = slots[s];
 	}
 	if(io.IsLoading()) {
-		std::int64_t rolled = 0;
-		bool has = false;
 		if(io.Find("Rolled")) {
-			io("Rolled", rolled);
-			has = true;
+			io("Rolled", rolled_);
+			hasRolled_ = true;
 		}
-		rolled_ = rolled;
-		hasRolled_ = has;
 	}
 	else if(hasRolled_)
 		io("Rolled", rolled_);

@@ -195,10 +195,10 @@ std::size_t CoapDecode(COAP_MSG& msg, std::string_view in)
 			msg.Format = static_cast<std::int32_t>(static_cast<std::uint32_t>(CoapUintValue(v)));
 			break;
 		case kOptMaxAge:
-			if(!v.empty()) {
-				msg.MaxAge = static_cast<std::uint32_t>(CoapUintValue(v));
-				msg.HasMaxAge = true;
-			}
+			// RFC 7252 section 3.2: an empty uint is 0, which is how Max-Age 0 (do not
+			// cache) is sent.
+			msg.MaxAge = static_cast<std::uint32_t>(CoapUintValue(v));
+			msg.HasMaxAge = true;
 			break;
 		case kOptBlock2:
 		case kOptBlock1:

@@ -2,6 +2,7 @@
 
 #include "devices/coap_msg.h"
 #include "devices/number_text.h"
+#include "devices/payload_records.h"
 
 bool IsIpsoObjectId(std::int64_t id)
 {
@@ -33,6 +34,15 @@ std::string_view KeyOfLabel(std::string_view label)
 		if(l == label)
 			return k;
 	return label;
+}
+
+// Times from a device may be anything; they saturate instead of overflowing.
+std::int64_t AddTime(std::int64_t a, std::int64_t b)
+{
+	std::int64_t sum;
+	if(__builtin_add_overflow(a, b, &sum))
+		return b > 0 ? INT64_MAX : INT64_MIN;
+	return sum;
 }
 
 } // namespace
@@ -77,11 +87,11 @@ void CoapSetResourceKey(COAP_RESOURCE& entry, std::string_view key, std::string_
 	else if(key == "t") {
 		std::int64_t t = ScanWhole(value);
 		if(t > 0)
-			entry.Time += t;
+			entry.Time = AddTime(entry.Time, t);
 		else {
 			// RFC 8428 section 4.5.3: zero and negative times are relative to now.
 			std::int64_t from = base && base->Time != 0 ? base->Time : clock.UnixNow();
-			entry.Time = from + t;
+			entry.Time = AddTime(from, t);
 		}
 	}
 	else if(key == "bt") {
@@ -110,12 +120,6 @@ void CoapSetResourceKey(COAP_RESOURCE& entry, std::string_view key, std::string_
 }
 
 namespace {
-
-std::string_view PayloadText(const COAP_MSG& msg)
-{
-	std::string_view text = msg.Payload;
-	return text.substr(0, text.find('\0'));
-}
 
 int HexDigit(char c)
 {

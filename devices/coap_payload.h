@@ -15,6 +15,22 @@
 
 struct COAP_MSG;
 
+// COAP_CONTENT_FORMATS: the content formats the system uses (RFC 7252 section 12.3
+// registry). A negative number stands for the format of the control's last answer.
+enum COAP_CONTENT_FORMATS : int {
+	kFmtText = 0,
+	kFmtLinkFormat = 40,
+	kFmtXml = 41,
+	kFmtOctetStream = 42,
+	kFmtExi = 47,
+	kFmtJson = 50,
+	kFmtCbor = 60,
+	kFmtSenmlJson = 110,
+	kFmtSensmlJson = 111,
+	kFmtSenmlXml = 310,
+	kFmtSensmlXml = 311,
+};
+
 // One parsed entry: a link of a link-format list, a SenML record, or an IPSO object or
 // resource of a JSON or XML tree.
 struct COAP_RESOURCE {

@@ -5,7 +5,7 @@
 #include "base/format.h"
 #include "base/json_io.h"
 #include "devices/device_ctrl.h"
-#include "devices/ipso_name.h"
+#include "devices/coap_payload.h"
 
 namespace {
 

@@ -168,9 +168,9 @@ void DEVICE::HandleAnswer(const COAP_MSG& msg)
 	const COAP_BLOCK& b = msg.Block2;
 	// Blocks must arrive in order and the whole body stays bounded; a transfer that breaks
 	// either rule is abandoned.
-	bool blockOk = !b.Has || (b.Offset == Block2Buf.size() && Block2Buf.size() + msg.Payload.size() <= kMaxBlock2);
 	if(b.Has && b.Offset == 0)
-		Block2Buf.clear(), blockOk = msg.Payload.size() <= kMaxBlock2;
+		Block2Buf.clear();
+	bool blockOk = !b.Has || (b.Offset == Block2Buf.size() && Block2Buf.size() + msg.Payload.size() <= kMaxBlock2);
 	if(!blockOk) {
 		Block2Buf.clear();
 		ReqType = kReqIdle;

@@ -6,22 +6,6 @@
 #include <string>
 #include <string_view>
 
-// COAP_CONTENT_FORMATS: the content formats the system uses (RFC 7252 section 12.3
-// registry). A negative number stands for the format of the control's last answer.
-enum COAP_CONTENT_FORMATS : int {
-	kFmtText = 0,
-	kFmtLinkFormat = 40,
-	kFmtXml = 41,
-	kFmtOctetStream = 42,
-	kFmtExi = 47,
-	kFmtJson = 50,
-	kFmtCbor = 60,
-	kFmtSenmlJson = 110,
-	kFmtSensmlJson = 111,
-	kFmtSenmlXml = 310,
-	kFmtSensmlXml = 311,
-};
-
 // IpsoName: the name of an id ("temperature sensor" for 3303), or nullptr when it has
 // none. The names are shown as they stand; the user interface translates them.
 const char* IpsoName(long long id);

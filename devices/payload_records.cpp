@@ -1,6 +1,13 @@
 #include "devices/payload_records.h"
 
+#include "devices/coap_msg.h"
 #include "devices/number_text.h"
+
+std::string_view PayloadText(const COAP_MSG& msg)
+{
+	std::string_view text = msg.Payload;
+	return text.substr(0, text.find('\0'));
+}
 
 void PAYLOAD_RECORDS::Append(const COAP_RESOURCE& r)
 {

@@ -10,6 +10,9 @@
 
 #include "devices/coap_payload.h"
 
+// The payload as the scanners read it: a text up to its first zero byte.
+std::string_view PayloadText(const COAP_MSG& msg);
+
 class PAYLOAD_RECORDS {
 public:
 	PAYLOAD_RECORDS(std::vector<COAP_RESOURCE>& out, const CLOCK& clock) : out_(out), clock_(clock) {}

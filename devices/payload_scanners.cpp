@@ -2,17 +2,12 @@
 // records without building a tree: each JSON object, and each SenML+XML "senml" element,
 // is one record; members named by IPSO ids split records per object and resource.
 
-#include "devices/coap_msg.h"
 #include "devices/coap_payload.h"
+
+#include "devices/coap_msg.h"
 #include "devices/payload_records.h"
 
 namespace {
-
-std::string_view PayloadText(const COAP_MSG& msg)
-{
-	std::string_view text = msg.Payload;
-	return text.substr(0, text.find('\0'));
-}
 
 void PutUtf8(std::string& out, std::uint32_t cp)
 {

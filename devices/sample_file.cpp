@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
 #include "base/format.h"
 #include "base/shell.h"
@@ -118,7 +117,15 @@ std::vector<CHART_POINT> ReadSampleFile(const std::string& path, double& largest
 	std::ifstream in(path, std::ios::binary);
 	if(!in)
 		return points;
-	std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	std::string data;
+	in.seekg(0, std::ios::end);
+	auto size = in.tellg();
+	in.seekg(0, std::ios::beg);
+	if(size > 0) {
+		data.resize(static_cast<size_t>(size));
+		in.read(data.data(), size);
+		data.resize(static_cast<size_t>(in.gcount()));
+	}
 	std::string_view rest = data;
 	points.reserve(data.size() / 28 + 1);
 	while(!rest.empty()) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include "devices/device.h"
+#include "net/resolver.h"
 #include "tests/devices/device_fixture.h"
 
 namespace {
@@ -96,6 +99,30 @@ TEST_F(Engine, TimeoutsRetriesAndGiveUp)
 			EXPECT_EQ(local.Updates, std::vector<int>{0});
 		}
 	}
+}
+
+TEST_F(Engine, HostNameLookUpDoesNotBlockTheRequest)
+{
+	DNS_CACHE cache(clock);
+	HOST_LOOKUPS lookups(cache, [](const std::string&, int family) {
+		return family == AF_INET ? std::vector<std::vector<std::uint8_t>>{{127, 0, 0, 1}}
+		                         : std::vector<std::vector<std::uint8_t>>{};
+	});
+	dev.Cfg.IpAdr = "lamp.test";
+	dev.Skt.Lookups = &lookups;
+	dev.Start();
+	EXPECT_EQ(dev.InFlightId, -1) << "not sent while the name is looked up";
+	EXPECT_EQ(dev.Queue.size(), 1u);
+	EXPECT_TRUE(dev.DrainPending);
+	lookups.Wait();
+	Second();
+	COAP_MSG req;
+	ASSERT_TRUE(peer.Next(req));
+	EXPECT_EQ(req.UriPath, "/.well-known/core");
+	EXPECT_TRUE(dev.Queue.empty());
+	peer.Reply(AnswerTo(req, 205, "</x>", 40));
+	PollDevice();
+	EXPECT_EQ(dev.LinkText, "</x>");
 }
 
 TEST_F(Engine, OfflineAndBackOnline)
@@ -316,6 +343,18 @@ TEST_F(Engine, Block2TransferIsJoinedInOrder)
 	EXPECT_EQ(dev.Ctrls[0].ValueText, parts[0] + parts[1] + "42");
 	EXPECT_TRUE(dev.Block2Buf.empty());
 	EXPECT_EQ(dev.ReqType, kReqIdle);
+
+	// A body may not grow past 1 MiB.
+	dev.QueryStatus(0);
+	ASSERT_TRUE(peer.Next(req));
+	dev.Block2Buf.assign(DEVICE::kMaxBlock2, 'x');
+	ans = AnswerTo(req, 205, std::string(1024, 'y'));
+	ans.SetBlock2(DEVICE::kMaxBlock2, 1024, true);
+	peer.Reply(ans);
+	PollDevice();
+	EXPECT_TRUE(dev.Block2Buf.empty());
+	EXPECT_FALSE(peer.Next(req)) << "no request for a further block";
+	EXPECT_EQ(dev.Ctrls[0].ValueText, parts[0] + parts[1] + "42");
 }
 
 TEST_F(Engine, SeparateResponseIsMatchedByToken)

@@ -29,7 +29,38 @@ class COAP_SERVER {
 public:
 	explicit COAP_SERVER(int port) : port_(port) { Start(); }
 	~COAP_SERVER() { Stop(); }
-	void Start()
+	// Starts the server and waits until it answers a CoAP ping (RFC 7252 section 4.3: an
+	// empty confirmable message is answered with a Reset); a port taken meanwhile by someone
+	// else makes the first start fail, and another free port is tried.
+	void Start(bool samePort = false)
+	{
+		for(int attempt = 0; attempt < 5; attempt++) {
+			Spawn();
+			if(Answers())
+				return;
+			Stop();
+			if(!samePort)
+				port_ = FreeUdpPort();
+		}
+		ADD_FAILURE() << "coap-server-notls did not start";
+	}
+	bool Answers()
+	{
+		RESPONDER probe;
+		COAP_MSG ping;
+		ping.Init(kCoapCon, 0, 0x7777);
+		std::string bytes = CoapEncode(ping);
+		std::string to = "127.0.0.1";
+		for(int i = 0; i < 40; i++) {
+			(void)probe.Skt.SendTo(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &to, port_, 0);
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+			COAP_MSG reply;
+			if(probe.Next(reply) && reply.Id == 0x7777)
+				return true;
+		}
+		return false;
+	}
+	void Spawn()
 	{
 		std::string p = std::to_string(port_);
 		const char* argv[] = {"coap-server-notls", "-A", "127.0.0.1", "-p", p.c_str(), "-d", "10", "-v", "0", nullptr};
@@ -39,7 +70,6 @@ public:
 		posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
 		ASSERT_EQ(posix_spawnp(&pid_, argv[0], &fa, nullptr, const_cast<char* const*>(argv), environ), 0);
 		posix_spawn_file_actions_destroy(&fa);
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 	}
 	void Stop()
 	{
@@ -170,7 +200,7 @@ TEST_F(Interop, OfflineWhenStoppedAndBackWhenRestarted)
 	dev.KeepAlive();
 	ASSERT_TRUE(Until([&] { return dev.Offline; }, 5));
 	EXPECT_TRUE(shell.Has("Device [127.0.0.1] has stopped responding"));
-	server.Start();
+	server.Start(true);
 	dev.KeepAlive();
 	ASSERT_TRUE(Until([&] { return !dev.Offline; }, 5));
 	EXPECT_TRUE(shell.Has("Device is responding again"));

@@ -60,6 +60,28 @@ TEST_F(List, StoredFormAndIds)
 	                                             "RetryCnt"}));
 }
 
+TEST_F(List, RecordNamesIdsAndMessageIds)
+{
+	DEVICE d(clock);
+	d.Cfg.IpAdr = "10.0.0.7";
+	EXPECT_EQ(d.GetName(), "[10.0.0.7]");
+	shell.ShowIp = false;
+	EXPECT_EQ(d.GetName(), "[10.0.0.7]") << "an empty name always shows the address";
+	d.Cfg.Name = "Lamp";
+	EXPECT_EQ(d.GetName(), "Lamp ");
+	shell.ShowIp = true;
+	EXPECT_EQ(d.GetName(), "Lamp [10.0.0.7]");
+
+	EXPECT_EQ(d.AddCtrl().ID, 1);
+	d.AddCtrl().ID = 5;
+	EXPECT_EQ(d.NextCtrlId(), 6);
+	EXPECT_TRUE(shell.Has("Created new device control entry <> for Lamp [10.0.0.7]"));
+
+	d.NextMsgId = 65535;
+	EXPECT_EQ(d.NewMsg(kCoapGet, "").Id, 65535);
+	EXPECT_EQ(d.NewMsg(kCoapGet, "").Id, 0);
+}
+
 TEST_F(List, LookUpsRefreshStalePositions)
 {
 	AddDevice("gone", {"x"});

@@ -1,0 +1,6 @@
+pkg_check_modules(LIBCOAP IMPORTED_TARGET libcoap-3-notls)
+if(LIBCOAP_FOUND)
+  add_bench(coap_codec_bench LIBS devices PkgConfig::LIBCOAP)
+endif()
+add_bench(coap_payload_bench LIBS devices)
+add_bench(sample_file_bench LIBS devices)

@@ -1,0 +1,2 @@
+add_fuzz_target(coap_msg_decode LIBS devices)
+add_fuzz_target(coap_payload_parse LIBS devices)

@@ -1,0 +1,284 @@
+// The rolling statistics: which slot a time lands in, what a roll clears, and their
+// stored form.
+
+#include "devices/averages.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LOCAL_TIME At(int y, int mo, int d, int h, int mi, int s)
+{
+	return CivilTime(CivilSeconds(LOCAL_TIME{y, mo, d, h, mi, s, 0}));
+}
+
+LOCAL_TIME Plus(const LOCAL_TIME& t, std::int64_t seconds)
+{
+	return CivilTime(CivilSeconds(t) + seconds);
+}
+
+// Slot counts of every slot of a period, for comparing whole rings.
+std::vector<std::uint32_t> Counts(const AVERAGES& a, int period)
+{
+	std::vector<std::uint32_t> v;
+	for(int s = 0; s < AvPeriodSlots(period); s++)
+		v.push_back(a.Slot(period, s).Cnt);
+	return v;
+}
+
+int Total(const AVERAGES& a, int period)
+{
+	int n = 0;
+	for(auto c : Counts(a, period))
+		n += static_cast<int>(c);
+	return n;
+}
+
+TEST(Averages, CivilCalendar)
+{
+	LOCAL_TIME t = At(2026, 3, 9, 10, 15, 30);
+	EXPECT_EQ(t.weekday, 1);  // a Monday
+	EXPECT_EQ(CivilSeconds(At(1970, 1, 1, 0, 0, 0)), 0);
+	EXPECT_EQ(CivilSeconds(At(2000, 3, 1, 0, 0, 0)), 951868800);  // date -u -d 2000-03-01 +%s
+	LOCAL_TIME leap = CivilTime(CivilSeconds(At(2024, 2, 28, 23, 59, 59)) + 1);
+	EXPECT_EQ(leap.month, 2);
+	EXPECT_EQ(leap.day, 29);
+	EXPECT_EQ(CivilTime(-1).year, 1969);
+}
+
+TEST(Averages, SlotsOfATime)
+{
+	AVERAGES a;
+	LOCAL_TIME t = At(2026, 3, 9, 10, 15, 30);  // Monday
+	a.AddSample(2, t);
+	a.AddSample(4, t);
+	const int expected[kAvPeriods] = {30, 15, 10, 0, 8, 2, 6};
+	for(int p = 0; p < kAvPeriods; p++) {
+		SCOPED_TRACE(p);
+		EXPECT_EQ(a.GetIndex(p), expected[p]);
+		EXPECT_EQ(a.Slot(p, expected[p]).Sum, 6);
+		EXPECT_EQ(a.Slot(p, expected[p]).Cnt, 2u);
+		EXPECT_EQ(Total(a, p), 2);
+	}
+	// Sunday is the last weekday slot.
+	AVERAGES b;
+	b.AddSample(1, At(2026, 3, 15, 0, 0, 0));
+	EXPECT_EQ(b.GetIndex(3), 6);
+	EXPECT_EQ(AvPeriodSlots(7), 0);
+	EXPECT_STREQ(AvPeriodUnit(4), "Days");
+	EXPECT_STREQ(AvPeriodUnit(-1), "");
+}
+
+TEST(Averages, RollClearsTheSlotsPassed)
+{
+	AVERAGES a;
+	LOCAL_TIME t = At(2026, 3, 9, 10, 15, 0);
+	for(int s = 0; s < 60; s++)
+		a.AddSample(1, Plus(t, s));  // every second of one minute
+	a.Roll(Plus(t, 62));             // from second 59 to second 2 of the next minute
+	auto counts = Counts(a, 0);
+	for(int s = 0; s < 60; s++)
+		EXPECT_EQ(counts[s], (s <= 2) ? 0u : 1u) << s;
+
+	AVERAGES b;
+	b.AddSample(1, At(2026, 3, 9, 10, 15, 57));
+	b.AddSample(1, At(2026, 3, 9, 10, 15, 58));
+	b.Roll(At(2026, 3, 9, 10, 16, 2));
+	counts = Counts(b, 0);
+	EXPECT_EQ(counts[57], 1u);
+	EXPECT_EQ(counts[58], 1u);
+	EXPECT_EQ(b.GetIndex(0), 2);
+}
+
+TEST(Averages, PausesClearStaleSlots)
+{
+	LOCAL_TIME t = At(2026, 3, 9, 10, 15, 30);
+	struct ROW { const char* name; std::int64_t pause; int emptied[kAvPeriods]; };
+	// 1: the period was cleared completely; 0: the old value is still counted.
+	const ROW rows[] = {
+		{"one_second", 1, {0, 0, 0, 0, 0, 0, 0}},
+		{"one_minute_exactly", 60, {1, 0, 0, 0, 0, 0, 0}},
+		{"one_hour", 3600, {1, 1, 0, 0, 0, 0, 0}},
+		{"one_day_same_second", 86400, {1, 1, 1, 0, 0, 0, 0}},
+		{"one_week", 7 * 86400, {1, 1, 1, 1, 0, 0, 0}},
+		{"forty_days", 40 * 86400, {1, 1, 1, 1, 1, 0, 0}},
+		{"one_year_later", 365 * 86400, {1, 1, 1, 1, 1, 1, 0}},
+		{"eleven_years", 4018LL * 86400, {1, 1, 1, 1, 1, 1, 1}},
+	};
+	for(const ROW& r : rows) {
+		SCOPED_TRACE(r.name);
+		AVERAGES a;
+		a.AddSample(5, t);
+		a.Roll(Plus(t, r.pause));
+		for(int p = 0; p < kAvPeriods; p++)
+			EXPECT_EQ(Total(a, p), r.emptied[p] ? 0 : 1) << "period " << p;
+	}
+}
+
+TEST(Averages, StaleSlotsAlsoClearedAfterReload)
+{
+	LOCAL_TIME t = At(2026, 3, 9, 10, 15, 30);
+	AVERAGES a;
+	a.AddSample(5, t);
+	Json j = StoreAsJson(a);
+	AVERAGES b;
+	ASSERT_TRUE(LoadFromJson(b, j));
+	EXPECT_EQ(b, a);
+	b.Roll(Plus(t, 86400));  // restarted at the same second a day later
+	EXPECT_EQ(Total(b, 0), 0);
+	EXPECT_EQ(Total(b, 1), 0);
+	EXPECT_EQ(Total(b, 2), 0);
+	EXPECT_EQ(Total(b, 3), 1);
+}
+
+TEST(Averages, MonthRingAcrossShortMonths)
+{
+	// Data of 30 January and 1 February; on 1 March neither lies in the last month.
+	AVERAGES a;
+	a.AddSample(1, At(2027, 1, 30, 12, 0, 0));
+	a.AddSample(1, At(2027, 2, 1, 12, 0, 0));
+	a.Roll(At(2027, 3, 1, 12, 0, 0));
+	EXPECT_EQ(Total(a, 4), 0);
+
+	// 31 January is still within the last month on 15 February.
+	AVERAGES b;
+	b.AddSample(1, At(2027, 1, 31, 12, 0, 0));
+	b.AddSample(1, At(2027, 2, 10, 12, 0, 0));
+	b.Roll(At(2027, 2, 15, 12, 0, 0));
+	EXPECT_EQ(b.Slot(4, 30).Cnt, 1u);
+	EXPECT_EQ(b.Slot(4, 9).Cnt, 1u);
+}
+
+TEST(Averages, SampleWithItsOwnTime)
+{
+	LOCAL_TIME now = At(2026, 3, 9, 10, 30, 0);
+	AVERAGES a;
+	a.AddSample(1, Plus(now, -150));       // 2.5 minutes ago, at its time then
+	a.AddSample(7, now, Plus(now, -90));   // a record stamped 90 s ago
+	// The minute period first rolled to the present (the old value left it), and the
+	// stamped value is older than the minute the period covers.
+	EXPECT_EQ(Total(a, 0), 0);
+	EXPECT_EQ(a.GetIndex(0), 0);
+	EXPECT_EQ(a.Slot(1, 28).Sum, 7);  // 10:28:30
+	EXPECT_EQ(a.Slot(1, 27).Sum, 1);  // 10:27:30
+	EXPECT_EQ(a.Slot(2, 10).Sum, 8);
+	// A time in the future or of last year counts only where its slot is in the window.
+	AVERAGES b;
+	b.AddSample(3, now, At(2025, 3, 9, 10, 30, 0));
+	EXPECT_EQ(Total(b, 5), 0);
+	EXPECT_EQ(Total(b, 6), 1);
+	b.AddSample(3, now, Plus(now, 5));
+	EXPECT_EQ(Total(b, 0), 0);
+	// The month window reaches back into the days after today's of the last month.
+	AVERAGES c;
+	c.AddSample(2, now, At(2026, 2, 20, 0, 0, 0));
+	c.AddSample(2, now, At(2026, 2, 5, 0, 0, 0));
+	EXPECT_EQ(c.Slot(4, 19).Cnt, 1u);
+	EXPECT_EQ(Total(c, 4), 1);
+}
+
+TEST(Averages, NonFiniteValuesIgnored)
+{
+	AVERAGES a;
+	LOCAL_TIME t = At(2026, 3, 9, 10, 15, 30);
+	a.AddSample(1, t);
+	a.AddSample(std::nan(""), t);
+	a.AddSample(INFINITY, t);
+	a.AddSample(-INFINITY, t, t);
+	for(int p = 0; p < kAvPeriods; p++)
+		EXPECT_EQ(Total(a, p), 1);
+	EXPECT_EQ(a.Slot(0, 30).Sum, 1);
+	Json j = StoreAsJson(a);
+	EXPECT_TRUE(j["Minute"]["Avs"][30]["Sum"].is_number());
+}
+
+TEST(Averages, Series)
+{
+	AVERAGES a;
+	LOCAL_TIME t = At(2026, 3, 9, 10, 15, 50);
+	a.AddSample(4, t);
+	a.AddSample(8, t);
+	a.AddSample(3, Plus(t, 15));  // second 5 of the next minute
+	a.Roll(Plus(t, 20));          // second 10
+	EXPECT_EQ(a.GetSeries(0, Plus(t, 20)), (std::vector<CHART_POINT>{{-10, 6}, {5, 3}}));
+	EXPECT_TRUE(a.GetSeries(7, t).empty());
+
+	double hi = -1, lo = -1;
+	EXPECT_TRUE(a.GetRange(0, hi, lo));
+	EXPECT_EQ(hi, 6);
+	EXPECT_EQ(lo, 3);
+	AVERAGES empty;
+	hi = lo = 99;
+	EXPECT_FALSE(empty.GetRange(0, hi, lo));
+	EXPECT_EQ(hi, 99);
+}
+
+// Month series with stored slots for the 28th to the 31st and the index at `day` - 1.
+std::vector<double> MonthSeriesX(int year, int month, int day)
+{
+	Json avs = Json::array();
+	for(int s = 0; s < 31; s++)
+		avs.push_back({{"Sum", s >= 27 ? 1.0 : 0.0}, {"Cnt", s >= 27 ? 1u : 0u}});
+	Json j = {{"Month", {{"Index", day - 1}, {"Avs", avs}}}};
+	AVERAGES a;
+	std::string error;
+	EXPECT_TRUE(LoadFromJson(a, j, &error)) << error << " " << j.dump();
+	std::vector<double> xs;
+	for(const CHART_POINT& p : a.GetSeries(4, At(year, month, day, 12, 0, 0)))
+		xs.push_back(p.X);
+	return xs;
+}
+
+TEST(Averages, MonthSeriesLeavesOutDaysTheLastMonthLacked)
+{
+	EXPECT_EQ(MonthSeriesX(2027, 3, 6), (std::vector<double>{-4}));            // February 2027: 28 days
+	EXPECT_EQ(MonthSeriesX(2028, 3, 6), (std::vector<double>{-4, -3}));        // leap year: the 29th stays
+	EXPECT_EQ(MonthSeriesX(2027, 3, 30), (std::vector<double>{27, 28, 29}));   // only the 31st goes
+	EXPECT_EQ(MonthSeriesX(2027, 7, 6), (std::vector<double>{-4, -3, -2}));    // June: 30 days
+	EXPECT_EQ(MonthSeriesX(2027, 6, 6), (std::vector<double>{-4, -3, -2, -1})); // May: 31 days
+}
+
+TEST(Averages, StoredForm)
+{
+	AVERAGES a;
+	a.AddSample(2.5, At(2026, 3, 9, 10, 15, 30));
+	Json j = StoreAsJson(a);
+	const char* keys[] = {"Minute", "Hour", "Day", "Week", "Month", "Year", "Decade"};
+	int k = 0;
+	for(auto it = j.begin(); it != j.end() && k < kAvPeriods; ++it, ++k) {
+		EXPECT_EQ(it.key(), keys[k]);
+		EXPECT_EQ((*it)["Avs"].size(), static_cast<size_t>(AvPeriodSlots(k)));
+		EXPECT_TRUE((*it).contains("Index"));
+	}
+	EXPECT_EQ(j["Minute"]["Avs"][30], Json::parse(R"({"Sum":2.5,"Cnt":1})"));
+
+	// A shorter "Avs" fills the first slots and leaves the others as they were.
+	AVERAGES b = a;
+	Json shorter = Json::parse(R"({"Minute":{"Index":3,"Avs":[{"Sum":9,"Cnt":3}]}})");
+	ASSERT_TRUE(LoadFromJson(b, shorter));
+	EXPECT_EQ(b.Slot(0, 0).Cnt, 3u);
+	EXPECT_EQ(b.Slot(0, 30).Cnt, 1u);
+	EXPECT_EQ(b.GetIndex(0), 3);
+
+	// An index out of range, from an older file without a roll time, is brought back by
+	// the next roll.
+	AVERAGES c;
+	ASSERT_TRUE(LoadFromJson(c, Json::parse(R"({"Minute":{"Index":99,"Avs":[]}})")));
+	c.Roll(At(2026, 3, 9, 10, 15, 7));
+	EXPECT_EQ(c.GetIndex(0), 7);
+	EXPECT_TRUE(c.GetSeries(0, At(2026, 3, 9, 10, 15, 7)).empty());
+}
+
+TEST(Averages, ClockSetBack)
+{
+	AVERAGES a;
+	LOCAL_TIME t = At(2026, 3, 9, 10, 15, 30);
+	a.AddSample(1, t);
+	a.AddSample(1, Plus(t, -5));
+	EXPECT_EQ(Total(a, 0), 2);
+	EXPECT_EQ(a.GetIndex(0), 25);
+}
+
+} // namespace

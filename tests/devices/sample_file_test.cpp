@@ -1,0 +1,146 @@
+// A control's values on their way to the statistics and the sample file, and back.
+
+#include "devices/sample_file.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/devices/test_shell.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+DEVICE_CTRL Ctrl(const char* name, const char* node, int id = 2, bool store = true)
+{
+	DEVICE_CTRL c;
+	c.ID = id;
+	c.Cfg.Name = name;
+	c.Cfg.Node = node;
+	c.Cfg.StoreData = store;
+	return c;
+}
+
+TEST(SampleFile, Names)
+{
+	TEMP_DIR dir;
+	TEST_SHELL shell(dir.Path(), false);
+	EXPECT_EQ(SampleFileName(Ctrl("Lamp", "/3311/0/5850"), 1, false), "Lamp #1-2.Data");
+	EXPECT_EQ(SampleFileName(Ctrl("", "/a/b"), 1, false), "(_a_b)#1-2.Data");
+	EXPECT_EQ(SampleFileName(Ctrl("K\xc3\xbc{x}/..\\", ""), 7, false), "K__(x)____ #7-2.Data");
+	shell.SetShowNode(true);
+	EXPECT_EQ(SampleFileName(Ctrl("Lamp", "/3311/0/5850"), 1, true), "Lamp (_light_0_on off)#1-2.Data");
+	EXPECT_EQ(SampleFilePath(Ctrl("Lamp", "/x"), 1, false), dir.File("Lamp (_x)#1-2.Data"));
+	// Two devices' controls of the same display name keep separate files.
+	EXPECT_NE(SampleFilePath(Ctrl("Lamp", "/x"), 1, false), SampleFilePath(Ctrl("Lamp", "/x"), 2, false));
+	EXPECT_NE(SampleFilePath(Ctrl("Lamp", "/x", 1), 1, false), SampleFilePath(Ctrl("Lamp", "/x", 2), 1, false));
+}
+
+TEST(SampleFile, AddSampleFeedsStatisticsAndFile)
+{
+	TEMP_DIR dir;
+	TEST_SHELL shell(dir.Path(), false);
+	FAKE_CLOCK clock(1'800'000'000);
+	DEVICE_CTRL c = Ctrl("Meter", "/m");
+	AddSample(c, 4, 1234567, false, 0, clock);
+	clock.Advance(10);
+	AddSample(c, 4, 21.5, false, 0, clock);
+	AddSample(c, 4, 7, false, clock.UnixNow() - 3600 * 3, clock);  // a SenML record's time, out of order
+	AddSample(c, 4, std::nan(""), false, 0, clock);                 // ignored, but the last value
+	EXPECT_TRUE(std::isnan(c.Value));
+
+	LOCAL_TIME now = clock.LocalNow();
+	int hour = now.hour;
+	EXPECT_EQ(c.Averages.Slot(2, hour).Cnt, 2u);
+	EXPECT_EQ(c.Averages.Slot(2, (hour + 21) % 24).Cnt, 1u);
+
+	std::string text = ReadWholeFile(dir.File("Meter #4-2.Data"));
+	EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+	EXPECT_NE(text.find("\t1234567\n"), std::string::npos);
+	EXPECT_EQ(text.find("nan"), std::string::npos);
+
+	double hi = 0, lo = 0;
+	auto points = ReadSamples(c, 4, false, hi, lo);
+	ASSERT_EQ(points.size(), 3u);
+	EXPECT_EQ(points[0].Y, 7);  // sorted by time
+	EXPECT_EQ(points[1].Y, 1234567);
+	EXPECT_EQ(points[2].Y, 21.5);
+	EXPECT_EQ(points[2].X - points[1].X, 10);
+	EXPECT_EQ(points[2].X, static_cast<double>(CivilSeconds(now)));
+	EXPECT_EQ(hi, 1234567);
+	EXPECT_EQ(lo, 7);
+}
+
+TEST(SampleFile, NothingWrittenWithoutStoreDataOrFolder)
+{
+	FAKE_CLOCK clock;
+	{
+		TEMP_DIR dir;
+		TEST_SHELL shell(dir.Path());
+		DEVICE_CTRL c = Ctrl("Off", "/o", 2, false);
+		AddSample(c, 1, 5, false, 0, clock);
+		EXPECT_EQ(c.Value, 5);
+		EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+	}
+	DEVICE_CTRL c = Ctrl("On", "/o");
+	AddSample(c, 1, 5, false, 0, clock);  // no shell: no configuration folder
+	EXPECT_EQ(SampleFilePath(c, 1, false), "");
+	double hi = 1, lo = 2;
+	EXPECT_TRUE(ReadSamples(c, 1, false, hi, lo).empty());
+	EXPECT_EQ(hi, 1);
+	EXPECT_EQ(lo, 2);
+}
+
+TEST(SampleFile, ReadsUnorderedFileAndSkipsJunk)
+{
+	TEMP_DIR dir;
+	WriteWholeFile(dir.File("s.Data"),
+	               "2026-03-09 10:15:30\t3\n"
+	               "2026-03-09 10:15:29\t-2.5\r\n"
+	               "garbage line without tab\n"
+	               "\t2026-03-09 10:15:29 leading tab\n"
+	               "short\t1\n"
+	               "2026-13-09 10:15:29\t1\n"
+	               "2026-03-09 25:15:29\t1\n"
+	               "2026/03/09 10:15:29\t1\n"
+	               "2026-03-09 10:15:31\tabc\n"
+	               "2026-03-09 10:15:31\t5x\n"
+	               "2026-03-09 10:15:31\tnan\n"
+	               "\n"
+	               "2026-03-09 10:15:30\t4\n"
+	               "2025-12-31 23:59:59\t1e3");
+	double hi = 0, lo = 0;
+	auto p = ReadSampleFile(dir.File("s.Data"), hi, lo);
+	LOCAL_TIME t{2026, 3, 9, 10, 15, 30, 1};
+	std::vector<CHART_POINT> want = {
+		{static_cast<double>(CivilSeconds(LOCAL_TIME{2025, 12, 31, 23, 59, 59, 3})), 1000},
+		{static_cast<double>(CivilSeconds(t) - 1), -2.5},
+		{static_cast<double>(CivilSeconds(t)), 3},
+		{static_cast<double>(CivilSeconds(t)), 4},  // equal times keep their order
+	};
+	EXPECT_EQ(p, want);
+	EXPECT_EQ(hi, 1000);
+	EXPECT_EQ(lo, -2.5);
+
+	hi = lo = 7;
+	EXPECT_TRUE(ReadSampleFile(dir.File("missing.Data"), hi, lo).empty());
+	EXPECT_EQ(hi, 7);
+}
+
+TEST(SampleFile, LineRoundTrip)
+{
+	LOCAL_TIME t{2026, 1, 2, 3, 4, 5, 5};
+	for(double v : {0.0, -1.5, 1234567.0, 0.1 + 0.2, 1e300, -4.9e-324}) {
+		std::string line = SampleLine(t, v);
+		ASSERT_EQ(line.back(), '\n');
+		CHART_POINT p;
+		ASSERT_TRUE(ParseSampleLine(std::string_view(line).substr(0, line.size() - 1), p)) << line;
+		EXPECT_EQ(p.Y, v);
+		EXPECT_EQ(p.X, static_cast<double>(CivilSeconds(t)));
+	}
+	EXPECT_EQ(SampleLine(t, 21.5), "2026-01-02 03:04:05\t21.5\n");
+}
+
+} // namespace
