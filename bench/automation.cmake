@@ -1,0 +1,2 @@
+add_bench(basic_bench LIBS automation)
+add_bench(rules_bench LIBS automation)
