@@ -41,7 +41,7 @@ TEST(Startup, EmptyConfigurationOpensTheWizard)
 TEST(Startup, StoredBasicTextRunsAndKeepsTheWizardClosed)
 {
 	APP_FIXTURE f;
-	APP& app = f.Open(R"({"BasicCode": "10 x = 1"})");
+	APP& app = f.Open(R"({"BasicCode": "10: x = 1"})");
 	app.Startup();
 	EXPECT_EQ(app.wizzRuns, 0);
 	EXPECT_EQ(f.LogLines(), (std::vector<std::string>{"Alert|Application starting up", "Notice|BASIC code running"}));
