@@ -143,6 +143,8 @@ public:
 	void RemoveDeviceNode(DEVICE& device);
 	void RebuildDeviceNode(DEVICE& device);
 	void AddDeviceStatus(DEVICE& device, int index);
+	// The state word of a control wherever a state is shown.
+	static QString StateWord(const DEVICE& device, const DEVICE_CTRL& ctrl);
 	void EnableRibbonButtons();
 	void TreeSelect();
 	void StatusToolbar();

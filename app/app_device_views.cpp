@@ -140,29 +140,32 @@ void APP::UpdateControlStatus(DEVICE& device, int index)
 {
 	if(index < 0 || index >= static_cast<int>(device.Ctrls.size()) || statusList->topLevelItemCount() == 0)
 		return;
+	// Rows are found by their key: two controls of one name keep their own values.
 	const DEVICE_CTRL& ctrl = device.Ctrls[static_cast<size_t>(index)];
-	const QString deviceName = Q(device.GetName());
-	const QString ctrlName = Q(ctrl.GetName(device.Cfg.UseIpso));
+	const QString key = Q(DeviceCtrlKey(&device, index + 1));
 	for(int r = statusList->topLevelItemCount() - 1; r >= 0; r--) {
 		QTreeWidgetItem* row = statusList->topLevelItem(r);
-		if(row->text(0) == deviceName && row->text(1) == ctrlName) {
-			row->setText(2, ctrl.State != 0 ? tr("Active") : QString());
+		if(row->data(0, kKeyRole).toString() == key) {
+			row->setText(2, StateWord(device, ctrl));
 			row->setText(3, Q(ctrl.ValueText));
 		}
 	}
 }
 
+QString APP::StateWord(const DEVICE& device, const DEVICE_CTRL& ctrl)
+{
+	if(device.Offline)
+		return tr("Disconnected");
+	return ctrl.State == 0 ? tr("Inactive") : ctrl.State == -1 ? tr("Unknown") : tr("Active");
+}
+
 void APP::AddDeviceStatus(DEVICE& device, int index)
 {
 	const DEVICE_CTRL& ctrl = device.Ctrls[static_cast<size_t>(index)];
-	QString state = device.Offline ? tr("Disconnected")
-	                : ctrl.State == 0 ? tr("Inactive")
-	                : ctrl.State == -1 ? tr("Unknown")
-	                                   : tr("Active");
 	QTreeWidgetItem* row = new QTreeWidgetItem(statusList);
 	row->setText(0, Q(device.GetName()));
 	row->setText(1, Q(ctrl.GetName(device.Cfg.UseIpso)));
-	row->setText(2, state);
+	row->setText(2, StateWord(device, ctrl));
 	row->setText(3, Q(ctrl.ValueText));
 	row->setData(0, kKeyRole, Q(DeviceCtrlKey(&device, index + 1)));
 }

@@ -9,7 +9,7 @@
 std::string DeviceCtrlKey(const DEVICE* device, int ctrlNumber)
 {
 	char buf[32];
-	auto [end, ec] = std::to_chars(buf, buf + sizeof buf, reinterpret_cast<std::uintptr_t>(device), 16);
+	auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned>(device->ID), 16);
 	std::string key(buf, end);
 	if(ctrlNumber > 0)
 		key += ">" + std::to_string(ctrlNumber);
@@ -18,17 +18,17 @@ std::string DeviceCtrlKey(const DEVICE* device, int ctrlNumber)
 
 DEVICE* DeviceCtrlFromKey(const std::string& key, int* ctrlNumber)
 {
-	std::uintptr_t address = 0;
+	unsigned id = 0;
 	const char* begin = key.data();
 	const char* end = begin + key.size();
-	auto [next, ec] = std::from_chars(begin, end, address, 16);
-	if(ec != std::errc() || address == 0)
+	auto [next, ec] = std::from_chars(begin, end, id, 16);
+	if(ec != std::errc() || id == 0)
 		return nullptr;
 	DEVICE* found = nullptr;
 	{
 		std::lock_guard guard(DeviceList.Lock());
 		for(int i = 0; i < DeviceList.GetCount() && !found; i++)
-			if(reinterpret_cast<std::uintptr_t>(DeviceList.Get(i)) == address)
+			if(static_cast<unsigned>(DeviceList.Get(i)->ID) == id)
 				found = DeviceList.Get(i);
 	}
 	if(found && ctrlNumber) {

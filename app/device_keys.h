@@ -1,8 +1,9 @@
 #pragma once
 
-// Keys of the device tree's nodes and the status list's rows: the device object's address
-// in lower-case hexadecimal, then, for a control, ">" and the control's number from 1.
-// A key names its device only while that device is in DeviceList; keys are never stored.
+// Keys of the device tree's nodes and the status list's rows: the device's ID in lower-case
+// hexadecimal, then, for a control, ">" and the control's number from 1. IDs are never
+// reused within a run, so a key can never name a device created after it was made; keys
+// are never stored.
 
 #include <string>
 

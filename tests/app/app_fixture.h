@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/cfg_folder.h"
 #include "app/log_win.h"
 #include "tests/support/temp_dir.h"
 
@@ -13,7 +14,7 @@ struct APP_FIXTURE {
 	std::unique_ptr<APP> app;
 
 	std::string CfgPath() const { return dir.File(ExeTitle() + ".cfg"); }
-	static std::string ExeTitle();
+	static std::string ExeTitle() { return ExecutableTitle(); }
 
 	APP& Open(const std::string& cfgText = {}, bool noLoad = false)
 	{

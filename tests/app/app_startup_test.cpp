@@ -2,8 +2,6 @@
 
 #include "tests/app/app_fixture.h"
 
-std::string APP_FIXTURE::ExeTitle() { return "app_test"; }
-
 namespace {
 
 TEST(Startup, AssistedSetupOnlyWhenNothingIsConfigured)

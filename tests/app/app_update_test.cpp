@@ -17,7 +17,6 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_dir.h"
 
-std::string APP_FIXTURE::ExeTitle() { return "app_update_test"; }
 
 namespace {
 

@@ -146,9 +146,24 @@ TEST(DeviceViews, TreeStatusListAndRibbonFollowTheSelection)
 	app.RefreshDeviceStatus();
 	EXPECT_EQ(StatusRows(app), (std::vector<std::string>{"Relay </1>|Disconnected", "Temp </2>|Disconnected"}));
 
+	// Two controls of one name keep their own values.
+	lamp.Offline = false;
+	DEVICE& twin = AddDevice("Twin", "192.0.2.3", {{"Same", "relay"}, {"Same", "relay"}});
+	app.AddDeviceNode(twin);
+	app.cfg.ShowDevCtrlNode = false;
+	Select(app, Root(app)->child(2));
+	ASSERT_EQ(app.statusList->topLevelItemCount(), 2);
+	EXPECT_EQ(app.statusList->topLevelItem(0)->text(1), app.statusList->topLevelItem(1)->text(1));
+	twin.Ctrls[1].State = 1;
+	twin.Ctrls[1].ValueText = "on";
+	app.DeviceUpdated(twin, 2);
+	EXPECT_EQ(StatusRows(app), (std::vector<std::string>{"Same |Inactive", "Same |Active"}));
+	EXPECT_EQ(app.statusList->topLevelItem(0)->text(3), "");
+	app.cfg.ShowDevCtrlNode = true;
+
 	// Removing a device removes its node and its rows.
 	app.RemoveDeviceNode(bare);
-	EXPECT_EQ(Root(app)->childCount(), 1);
+	EXPECT_EQ(Root(app)->childCount(), 2);
 	ClearDevices();
 }
 
@@ -184,6 +199,11 @@ TEST(DeviceViews, KeysNameLiveDevicesOnly)
 	}
 	DeviceList.Remove(&d);
 	EXPECT_EQ(DeviceCtrlFromKey(key), nullptr) << "a removed device";
+	// A device made later never answers to an old key, even at the same address.
+	DEVICE& later = AddDevice("L", "192.0.2.10", {});
+	EXPECT_EQ(DeviceCtrlFromKey(key), nullptr);
+	EXPECT_NE(DeviceCtrlKey(&later, 0), key);
+	DeviceList.Remove(&later);
 }
 
 TEST(TrayIcon, TooltipSuffixes)

@@ -1,0 +1,86 @@
+// The main window following a real device: libcoap's coap-server-notls on loopback,
+// driven by the window's own timers and socket notifier.
+
+#include <QCoreApplication>
+#include <QTreeWidget>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "app/image_list.h"
+#include "devices/device.h"
+#include "devices/device_list.h"
+#include "tests/app/app_fixture.h"
+#include "tests/support/coap_peer.h"
+
+namespace {
+
+bool RunUntil(const std::function<bool()>& done, double seconds)
+{
+	auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+	while(!done()) {
+		if(std::chrono::steady_clock::now() > end)
+			return false;
+		QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	return true;
+}
+
+TEST(DeviceViewsInterop, ValuesAndOfflineReachTheViews)
+{
+	COAP_PEER peer;
+	ASSERT_TRUE(peer.Running());
+	ASSERT_TRUE(peer.Put("lamp", "1"));
+	DEVICE* dev = DeviceList.Add();
+	dev->Cfg.Name = "Porch";
+	dev->Cfg.IpAdr = peer.Address();
+	dev->Cfg.RespTimeout = 1;
+	dev->Cfg.RetryCnt = 1;
+	dev->PortOverride = peer.Port();
+	DEVICE_CTRL& lamp = dev->AddCtrl();
+	lamp.Cfg.Name = "lamp";
+	lamp.Cfg.Node = "/lamp";
+	lamp.Cfg.Type = 4;  // relay
+
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+	ASSERT_TRUE(RunUntil([&] { return f.LogLines().size() >= 2; }, 10)) << "the start-up step ran";
+	QTreeWidgetItem* node = app.tree->topLevelItem(0)->child(0);
+	ASSERT_NE(node, nullptr);
+	app.tree->setCurrentItem(node);
+	node->setSelected(true);
+	auto row = [&](int column) {
+		QTreeWidgetItem* r = app.statusList->topLevelItem(0);
+		return r ? r->text(column).toStdString() : std::string();
+	};
+	dev->QueryStatus(0);
+	EXPECT_TRUE(RunUntil([&] { return row(3) == "1"; }, 20)) << "value " << row(3);
+	EXPECT_EQ(row(2), "Active");
+
+	// Once the device stops answering, a request that gets no answer at all takes it
+	// offline; keep one going.
+	peer.Stop();
+	EXPECT_TRUE(RunUntil(
+	    [&] {
+		    if(dev->InFlightId == -1 && dev->Queue.empty())
+			    dev->QueryStatus(0);
+		    return dev->Offline;
+	    },
+	    30));
+	auto same = [](const QIcon& a, const QIcon& b) { return a.pixmap(16).toImage() == b.pixmap(16).toImage(); };
+	EXPECT_TRUE(same(node->icon(0), IMAGECLASS::Icon(IMAGECLASS::DeviceOffline))) << "the tree at once";
+	app.RefreshDeviceStatus();
+	EXPECT_EQ(row(2), "Disconnected") << "the rows at the next rebuild";
+	int offline = 0, alerted = 0;
+	DeviceList.CountOffline(offline, alerted);
+	EXPECT_EQ(TrayTooltipSuffix(offline, alerted), " (1 offline devices)");
+	bool logged = false;
+	for(const std::string& line : f.LogLines())
+		logged = logged || line.find("has stopped responding") != std::string::npos;
+	EXPECT_TRUE(logged);
+	DeviceList.Remove(dev);
+}
+
+} // namespace
