@@ -1,4 +1,4 @@
-// SHA-256 and HMAC-SHA256 on 64-byte and 16 KiB messages, ours beside OpenSSL's EVP
+// SHA-256, SHA-512 and HMAC-SHA256 on 64-byte and 16 KiB messages, ours beside OpenSSL's EVP
 // (a reused digest context with the digest fetched once; a reused MAC context given the key
 // for every message, as our one-shot HMAC takes it).
 
@@ -10,24 +10,26 @@
 
 #include "security/hmac.h"
 #include "security/sha256.h"
+#include "security/sha512.h"
 
 namespace {
 
-void OursSha256(benchmark::State& state)
+template <void (*Digest)(std::uint8_t*, const void*, std::uint32_t)>
+void OursDigest(benchmark::State& state)
 {
-	std::vector<std::uint8_t> msg(state.range(0), 1), out(32);
+	std::vector<std::uint8_t> msg(state.range(0), 1), out(64);
 	for(auto _ : state) {
-		Sha256(out.data(), msg.data(), static_cast<std::uint32_t>(msg.size()));
+		Digest(out.data(), msg.data(), static_cast<std::uint32_t>(msg.size()));
 		benchmark::DoNotOptimize(out.data());
 	}
 	state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-void OpenSslSha256(benchmark::State& state)
+void OpenSslDigest(benchmark::State& state, const char* name)
 {
-	std::vector<std::uint8_t> msg(state.range(0), 1), out(32);
+	std::vector<std::uint8_t> msg(state.range(0), 1), out(64);
 	// Fetched once, so the loop measures hashing rather than the provider look-up.
-	EVP_MD* md = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+	EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
 	EVP_MD_CTX* ctx = EVP_MD_CTX_new();
 	unsigned n = 0;
 	for(auto _ : state) {
@@ -73,8 +75,10 @@ void OpenSslHmac(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(OursSha256)->Name("sha256/ours")->Arg(64)->Arg(16384);
-BENCHMARK(OpenSslSha256)->Name("sha256/openssl")->Arg(64)->Arg(16384);
+BENCHMARK(OursDigest<Sha256>)->Name("sha256/ours")->Arg(64)->Arg(16384);
+BENCHMARK_CAPTURE(OpenSslDigest, sha256, "SHA256")->Name("sha256/openssl")->Arg(64)->Arg(16384);
+BENCHMARK(OursDigest<Sha512>)->Name("sha512/ours")->Arg(64)->Arg(16384);
+BENCHMARK_CAPTURE(OpenSslDigest, sha512, "SHA512")->Name("sha512/openssl")->Arg(64)->Arg(16384);
 BENCHMARK(OursHmac)->Name("hmac_sha256/ours")->Arg(64)->Arg(16384);
 BENCHMARK(OpenSslHmac)->Name("hmac_sha256/openssl")->Arg(64)->Arg(16384);
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "security/rsa_key.h"
 #include "security/sha1.h"
 #include "security/sha256.h"
+#include "security/sha512.h"
 
 namespace {
 
@@ -95,13 +96,26 @@ void DerWriteExtension(std::string& der, const char* oid, bool critical, std::st
 
 RSA_HASH HashOf(std::int32_t algorithm)
 {
-	return algorithm == kAlgSha1 || algorithm == kAlgSha1WithRsa ? RSA_HASH::kSha1 : RSA_HASH::kSha256;
+	switch(algorithm) {
+	case kAlgSha1: case kAlgSha1WithRsa: return RSA_HASH::kSha1;
+	case kAlgSha384: case kAlgSha384WithRsa: return RSA_HASH::kSha384;
+	case kAlgSha512: case kAlgSha512WithRsa: return RSA_HASH::kSha512;
+	default: return RSA_HASH::kSha256;
+	}
 }
 
 bool SignsWithSupportedHash(std::int32_t algorithm)
 {
 	return algorithm == kAlgSha1 || algorithm == kAlgSha1WithRsa || algorithm == kAlgSha256 ||
-	       algorithm == kAlgSha256WithRsa;
+	       algorithm == kAlgSha256WithRsa || algorithm == kAlgSha384 || algorithm == kAlgSha384WithRsa ||
+	       algorithm == kAlgSha512 || algorithm == kAlgSha512WithRsa;
+}
+
+// The signature algorithms a certificate's signature is checked with.
+bool IsRsaSignatureAlgorithm(std::int32_t algorithm)
+{
+	return algorithm == kAlgSha1WithRsa || algorithm == kAlgSha256WithRsa || algorithm == kAlgSha384WithRsa ||
+	       algorithm == kAlgSha512WithRsa;
 }
 
 } // namespace
@@ -236,7 +250,7 @@ bool CERTIFICATE::Sign(const RSA_PRIVATE_KEY& key)
 	if(!SignsWithSupportedHash(signatureAlgorithm))
 		return false;
 	RSA_HASH hash = HashOf(signatureAlgorithm);
-	std::string_view digest(reinterpret_cast<const char*>(tbsDigest), hash == RSA_HASH::kSha1 ? kSha1Len : kSha256Len);
+	std::string_view digest(reinterpret_cast<const char*>(tbsDigest), DigestLength(signatureAlgorithm));
 	std::string s = RsaPkcs1Sign(key, hash, digest);
 	if(s.empty() || !RsaPkcs1Verify(modulus, static_cast<std::uint32_t>(exponent), hash, digest, s))
 		return false;
@@ -249,16 +263,18 @@ bool CERTIFICATE::SignData(const std::uint8_t* data, std::uint32_t length, const
 	std::memset(tbsDigest, 0, sizeof tbsDigest);
 	if(!SignsWithSupportedHash(signatureAlgorithm))
 		return false;
-	if(HashOf(signatureAlgorithm) == RSA_HASH::kSha1)
-		Sha1(tbsDigest, data, length);
-	else
-		Sha256(tbsDigest, data, length);
+	switch(HashOf(signatureAlgorithm)) {
+	case RSA_HASH::kSha1: Sha1(tbsDigest, data, length); break;
+	case RSA_HASH::kSha256: Sha256(tbsDigest, data, length); break;
+	case RSA_HASH::kSha384: Sha384(tbsDigest, data, length); break;
+	case RSA_HASH::kSha512: Sha512(tbsDigest, data, length); break;
+	}
 	return Sign(key);
 }
 
 bool CERTIFICATE::VerifySignature(std::string_view issuerModulus, std::int32_t issuerExponent) const
 {
-	if(outerSignatureAlgorithm != kAlgSha1WithRsa && outerSignatureAlgorithm != kAlgSha256WithRsa)
+	if(!IsRsaSignatureAlgorithm(outerSignatureAlgorithm))
 		return false;
 	if(outerSignatureAlgorithm != signatureAlgorithm || issuerExponent <= 0)
 		return false;

@@ -4,7 +4,8 @@
 // from DER or PEM, written as DER or PEM, created self-signed, signed, and verified
 // against its issuer's key. Only what the TLS engine needs is kept: five name attributes,
 // the validity, the RSA key, the basic-constraints flag, the subjectAltName DNS names and
-// IP addresses, and sha1WithRSAEncryption or sha256WithRSAEncryption signatures.
+// IP addresses, and sha1WithRSAEncryption, sha256WithRSAEncryption,
+// sha384WithRSAEncryption or sha512WithRSAEncryption signatures.
 
 #include <cstdint>
 #include <string>
@@ -44,7 +45,7 @@ enum : std::int32_t {
 // AlgorithmId: the id of an OID's content bytes, 0 when unknown. AlgorithmOid: the reverse.
 [[nodiscard]] std::int32_t AlgorithmId(std::string_view oid);
 [[nodiscard]] std::string AlgorithmOid(std::int32_t id);
-// DigestLength of an algorithm id: 16, 20, 32 or 64; 0 for others.
+// DigestLength of an algorithm id: 16, 20, 32, 48 or 64; 0 for others.
 [[nodiscard]] std::uint32_t DigestLength(std::int32_t id);
 
 class CERTIFICATE {
@@ -66,7 +67,7 @@ public:
 	std::string signature;
 	const CERTIFICATE* issuerRecord = nullptr; // not owned; linked by the caller
 	std::string whole;                         // the complete DER
-	std::uint8_t tbsDigest[64] = {};           // SHA-1 or SHA-256 of the signed part
+	std::uint8_t tbsDigest[64] = {};           // SHA-1, SHA-256, SHA-384 or SHA-512 of the signed part
 	std::vector<std::string> dnsNames;         // subjectAltName dNSName entries
 	std::vector<std::string> ipAddresses;      // subjectAltName iPAddress entries (4 or 16 bytes)
 
@@ -100,7 +101,7 @@ public:
 	[[nodiscard]] bool Sign(const RSA_PRIVATE_KEY& key);
 	// SignData: the digest of data by the signature algorithm, then Sign.
 	[[nodiscard]] bool SignData(const std::uint8_t* data, std::uint32_t length, const RSA_PRIVATE_KEY& key);
-	// Verify: inside its validity and signed (sha1 or sha256 with RSA) by the given
+	// Verify: inside its validity and signed (SHA-1/256/384/512 with RSA) by the given
 	// issuer key; without one by the linked issuer record, which must be a certificate
 	// authority and verify itself; else, when self-signed, by its own key.
 	[[nodiscard]] bool Verify(const std::string* issuerModulus = nullptr, std::int32_t issuerExponent = 0,

@@ -12,6 +12,7 @@
 #include "security/rsa.h"
 #include "security/sha1.h"
 #include "security/sha256.h"
+#include "security/sha512.h"
 
 namespace {
 
@@ -234,7 +235,8 @@ std::uint32_t DigestLength(std::int32_t id)
 	case 6: return 16;
 	case 8: case 20: return 20;
 	case 9: case 17: return 32;
-	case 11: return 64;
+	case 10: case 18: return 48;
+	case 11: case 19: return 64;
 	default: return 0;
 	}
 }
@@ -294,6 +296,10 @@ bool CERTIFICATE::LoadDer(std::string_view der)
 		Sha1(tbsDigest, signedPart.data(), len);
 	else if(signatureAlgorithm == kAlgSha256 || signatureAlgorithm == kAlgSha256WithRsa)
 		Sha256(tbsDigest, signedPart.data(), len);
+	else if(signatureAlgorithm == kAlgSha384 || signatureAlgorithm == kAlgSha384WithRsa)
+		Sha384(tbsDigest, signedPart.data(), len);
+	else if(signatureAlgorithm == kAlgSha512 || signatureAlgorithm == kAlgSha512WithRsa)
+		Sha512(tbsDigest, signedPart.data(), len);
 
 	DER_POS p = ReadAlgorithm(afterTbs, certEnd, outerSignatureAlgorithm);
 	DER_POS sig, sigEnd;

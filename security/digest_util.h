@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared plumbing of the Merkle–Damgård digests (MD5, SHA-1, SHA-256): the block buffer
-// and the final padding. Internal to security/.
+// Shared plumbing of the Merkle–Damgård digests (MD5, SHA-1, SHA-256, SHA-384/512): the
+// block buffer and the final padding. Internal to security/.
 
 #include <cstdint>
 #include <cstring>
@@ -22,6 +22,16 @@ inline void StoreBe32(std::uint8_t* p, std::uint32_t v)
 	p[2] = std::uint8_t(v >> 8);
 	p[3] = std::uint8_t(v);
 }
+inline std::uint64_t Rotr64(std::uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
+inline std::uint64_t LoadBe64(const std::uint8_t* p)
+{
+	return std::uint64_t(LoadBe32(p)) << 32 | LoadBe32(p + 4);
+}
+inline void StoreBe64(std::uint8_t* p, std::uint64_t v)
+{
+	StoreBe32(p, std::uint32_t(v >> 32));
+	StoreBe32(p + 4, std::uint32_t(v));
+}
 inline std::uint32_t LoadLe32(const std::uint8_t* p)
 {
 	return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
@@ -34,32 +44,37 @@ inline void StoreLe32(std::uint8_t* p, std::uint32_t v)
 	p[3] = std::uint8_t(v >> 24);
 }
 
-// Appends bytes to a context with a 64-byte buffer; `blocks(state, data, n)` compresses n
-// whole blocks. Whole blocks of the input are compressed straight from it.
+// The block size of a context: the size of its buffer (64 bytes, 128 for SHA-384/512).
+template <class CTX>
+constexpr std::uint32_t kBlockBytes = sizeof(CTX::buffer);
+
+// Appends bytes to a context; `blocks(state, data, n)` compresses n whole blocks. Whole
+// blocks of the input are compressed straight from it.
 template <class CTX, class BLOCKS>
 void Update(CTX& ctx, const void* data, std::uint32_t len, BLOCKS blocks)
 {
+	constexpr std::uint32_t kBlock = kBlockBytes<CTX>;
 	if(len == 0)
 		return; // `data` may then be null, which memcpy must never see
 	const auto* in = static_cast<const std::uint8_t*>(data);
 	if(ctx.used > 0) {
-		std::uint32_t take = 64 - ctx.used < len ? 64 - ctx.used : len;
+		std::uint32_t take = kBlock - ctx.used < len ? kBlock - ctx.used : len;
 		std::memcpy(ctx.buffer + ctx.used, in, take);
 		ctx.used += take;
 		in += take;
 		len -= take;
-		if(ctx.used < 64)
+		if(ctx.used < kBlock)
 			return;
 		blocks(ctx, ctx.buffer, 1);
-		ctx.bits += 512;
+		ctx.bits += kBlock * 8;
 		ctx.used = 0;
 	}
-	if(len >= 64) {
-		std::uint32_t n = len / 64;
+	if(len >= kBlock) {
+		std::uint32_t n = len / kBlock;
 		blocks(ctx, in, n);
-		ctx.bits += std::uint64_t(n) * 512;
-		in += size_t(n) * 64;
-		len -= n * 64;
+		ctx.bits += std::uint64_t(n) * kBlock * 8;
+		in += size_t(n) * kBlock;
+		len -= n * kBlock;
 	}
 	if(len > 0) {
 		std::memcpy(ctx.buffer, in, len);
@@ -67,22 +82,25 @@ void Update(CTX& ctx, const void* data, std::uint32_t len, BLOCKS blocks)
 	}
 }
 
-// Pads the message (0x80, zeros, the 64-bit bit count; big-endian unless `littleEndian`)
-// and compresses the last one or two blocks.
+// Pads the message (0x80, zeros, the bit count; big-endian unless `littleEndian`) and
+// compresses the last one or two blocks. The count field is 8 bytes in a 64-byte block and
+// 16 in a 128-byte one (FIPS 180-4 section 5.1.2); a 64-bit count fills its low half.
 template <class CTX, class BLOCKS>
 void Pad(CTX& ctx, bool littleEndian, BLOCKS blocks)
 {
+	constexpr std::uint32_t kBlock = kBlockBytes<CTX>;
+	constexpr std::uint32_t kCountAt = kBlock - kBlock / 8;
 	std::uint64_t bits = ctx.bits + std::uint64_t(ctx.used) * 8;
 	ctx.buffer[ctx.used++] = 0x80;
-	if(ctx.used > 56) {
+	if(ctx.used > kCountAt) {
 		// No room for the length: it takes one more block.
-		std::memset(ctx.buffer + ctx.used, 0, 64 - ctx.used);
+		std::memset(ctx.buffer + ctx.used, 0, kBlock - ctx.used);
 		blocks(ctx, ctx.buffer, 1);
 		ctx.used = 0;
 	}
-	std::memset(ctx.buffer + ctx.used, 0, 56 - ctx.used);
+	std::memset(ctx.buffer + ctx.used, 0, kBlock - 8 - ctx.used);
 	for(int i = 0; i < 8; i++)
-		ctx.buffer[56 + i] = std::uint8_t(bits >> (littleEndian ? 8 * i : 56 - 8 * i));
+		ctx.buffer[kBlock - 8 + i] = std::uint8_t(bits >> (littleEndian ? 8 * i : 56 - 8 * i));
 	blocks(ctx, ctx.buffer, 1);
 	ctx.used = 0;
 }

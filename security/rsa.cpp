@@ -85,6 +85,18 @@ std::string MaskGen1Sha256(std::string_view seed, std::size_t length)
 	return mask;
 }
 
+// The digest algorithm OIDs of the DigestInfo (RFC 8017 appendix B.1).
+const char* HashOid(RSA_HASH hash)
+{
+	switch(hash) {
+	case RSA_HASH::kSha1: return "1.3.14.3.2.26";
+	case RSA_HASH::kSha384: return "2.16.840.1.101.3.4.2.2";
+	case RSA_HASH::kSha512: return "2.16.840.1.101.3.4.2.3";
+	case RSA_HASH::kSha256: break;
+	}
+	return "2.16.840.1.101.3.4.2.1";
+}
+
 } // namespace
 
 // The pair (r^e, r^-1) is squared after each use, which keeps it a valid pair of a fresh
@@ -164,7 +176,7 @@ std::string RsaPrivateOp(const RSA_PRIVATE_KEY& key, std::string_view input)
 std::string RsaDigestInfo(RSA_HASH hash, std::string_view digest)
 {
 	std::string body;
-	DerWriteAlgorithmIdentifier(body, DerEncodeOid(hash == RSA_HASH::kSha1 ? "1.3.14.3.2.26" : "2.16.840.1.101.3.4.2.1"));
+	DerWriteAlgorithmIdentifier(body, DerEncodeOid(HashOid(hash)));
 	DerWriteTlv(body, 0x04, digest);
 	std::string info;
 	DerWriteTlv(info, 0x30, body);

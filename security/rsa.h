@@ -15,7 +15,7 @@ class RSA_PRIVATE_KEY;
 constexpr std::size_t kMaxRsaModulusBytes = 2048; // 16384 bits
 
 // The digests a PKCS #1 v1.5 signature can name.
-enum class RSA_HASH { kSha1, kSha256 };
+enum class RSA_HASH { kSha1, kSha256, kSha384, kSha512 };
 
 // RsaPublicOp: input^e mod n as k bytes (k = modulus length); empty when the input is not
 // k bytes or not below n.

@@ -1,8 +1,8 @@
 #include "security/sha256.h"
 
-#include "security/const_time.h"
 #include "security/cpu_features.h"
 #include "security/digest_util.h"
+#include "security/sha2_rounds.h"
 
 using namespace digest_detail;
 
@@ -17,43 +17,25 @@ alignas(16) const std::uint32_t kSha256K[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
 
+namespace {
+
+// SHA-256's words for the shared compression function (FIPS 180-4 section 4.1.2).
+struct SHA256_WORDS {
+	using WORD = std::uint32_t;
+	static constexpr int kRounds = 64;
+	static WORD Load(const std::uint8_t* p) { return LoadBe32(p); }
+	static WORD Sigma0(WORD x) { return Rotr(x, 2) ^ Rotr(x, 13) ^ Rotr(x, 22); }
+	static WORD Sigma1(WORD x) { return Rotr(x, 6) ^ Rotr(x, 11) ^ Rotr(x, 25); }
+	static WORD Schedule0(WORD x) { return Rotr(x, 7) ^ Rotr(x, 18) ^ (x >> 3); }
+	static WORD Schedule1(WORD x) { return Rotr(x, 17) ^ Rotr(x, 19) ^ (x >> 10); }
+};
+
+} // namespace
+
 // FIPS 180-4 section 6.2.2.
 void Sha256BlocksPortable(std::uint32_t state[8], const std::uint8_t* data, std::uint32_t blocks)
 {
-	std::uint32_t w[64];
-	for(; blocks > 0; blocks--, data += 64) {
-		for(int t = 0; t < 16; t++)
-			w[t] = LoadBe32(data + 4 * t);
-		for(int t = 16; t < 64; t++) {
-			std::uint32_t s0 = Rotr(w[t - 15], 7) ^ Rotr(w[t - 15], 18) ^ (w[t - 15] >> 3);
-			std::uint32_t s1 = Rotr(w[t - 2], 17) ^ Rotr(w[t - 2], 19) ^ (w[t - 2] >> 10);
-			w[t] = w[t - 16] + s0 + w[t - 7] + s1;
-		}
-		std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-		std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-		for(int t = 0; t < 64; t++) {
-			std::uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) +
-			                   kSha256K[t] + w[t];
-			std::uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-			h = g;
-			g = f;
-			f = e;
-			e = d + t1;
-			d = c;
-			c = b;
-			b = a;
-			a = t1 + t2;
-		}
-		state[0] += a;
-		state[1] += b;
-		state[2] += c;
-		state[3] += d;
-		state[4] += e;
-		state[5] += f;
-		state[6] += g;
-		state[7] += h;
-	}
-	SecureWipe(w, sizeof w);
+	Sha2Blocks<SHA256_WORDS>(state, data, blocks, kSha256K);
 }
 
 namespace {

@@ -205,6 +205,48 @@ TEST(Certificate, PrefixesAndCorruptionFailCleanly)
 	}
 }
 
+// sha384WithRSAEncryption and sha512WithRSAEncryption both ways: OpenSSL's certificate
+// verifies here (and not with a changed signature), ours verifies in OpenSSL.
+TEST(Certificate, Sha384AndSha512Signatures)
+{
+	TEMP_DIR dir;
+	ASSERT_EQ(RunOpenssl("genrsa -out " + dir.File("k.pem") + " 1024"), 0);
+	FAKE_CLOCK clock(SystemClock().UnixNow());
+	const struct {
+		const char* flag;
+		std::int32_t algorithm;
+	} rows[] = {{"-sha384", kAlgSha384WithRsa}, {"-sha512", kAlgSha512WithRsa}};
+	for(const auto& r : rows) {
+		SCOPED_TRACE(r.flag);
+		std::string out;
+		ASSERT_EQ(RunOpenssl(std::string("req -x509 -new -key ") + dir.File("k.pem") + " -out " + dir.File("c.pem") +
+		                     " -days 30 " + r.flag + " -subj '/CN=digest.test'",
+		                     &out),
+		          0)
+		    << out;
+		CERTIFICATE theirs;
+		ASSERT_TRUE(theirs.Load(ReadWholeFile(dir.File("c.pem"))));
+		EXPECT_EQ(theirs.signatureAlgorithm, r.algorithm);
+		EXPECT_TRUE(theirs.Verify());
+		theirs.signature.back() ^= 1;
+		EXPECT_FALSE(theirs.VerifySignature(theirs.modulus, theirs.exponent));
+
+		CERTIFICATE ours = SelfSigned(clock);
+		ours.signatureAlgorithm = ours.outerSignatureAlgorithm = r.algorithm;
+		std::string tbs = ours.SaveTbs();
+		ASSERT_TRUE(ours.SignData(reinterpret_cast<const std::uint8_t*>(tbs.data()),
+		                          static_cast<std::uint32_t>(tbs.size()), Key()));
+		ASSERT_TRUE(ours.SavePemFile(dir.File("ours.pem")));
+		EXPECT_EQ(RunOpenssl("verify -x509_strict -CAfile " + dir.File("ours.pem") + " " + dir.File("ours.pem"), &out),
+		          0)
+		    << out;
+		CERTIFICATE back;
+		ASSERT_TRUE(back.Load(ours.whole));
+		EXPECT_EQ(back.signatureAlgorithm, r.algorithm);
+		EXPECT_TRUE(back.Verify(nullptr, 0, clock));
+	}
+}
+
 // A chain: a CA signs a leaf. The leaf verifies through its linked issuer only when that
 // issuer is a certificate authority.
 TEST(Certificate, ChainNeedsAuthority)
@@ -296,9 +338,9 @@ TEST(Certificate, ForgedSignatureEncodingsAreRefused)
 	EXPECT_FALSE(RsaPkcs1Verify(key.n, 3, RSA_HASH::kSha256, digest, good.substr(1)));
 }
 
-// Every RSA certificate of the system trust store loads; those signed with SHA-1 or
-// SHA-256 verify under their own key (roots are self-signed); the others are refused
-// cleanly. OpenSSL counts the RSA certificates for comparison.
+// Every RSA certificate of the system trust store loads and verifies under its own key
+// (roots are self-signed), whichever of SHA-1, SHA-256, SHA-384 and SHA-512 signed it; EC
+// certificates are refused cleanly. OpenSSL counts the RSA certificates for comparison.
 TEST(Certificate, SystemTrustStore)
 {
 	const std::string path = "/etc/ssl/certs/ca-certificates.crt";
@@ -320,16 +362,15 @@ TEST(Certificate, SystemTrustStore)
 	EXPECT_EQ(certs.size() + refused, blocks);
 	EXPECT_EQ(certs.size(), rsaBlocks);
 	EXPECT_GT(certs.size(), 50u);
-	std::size_t verified = 0;
+	std::size_t sha384Or512 = 0;
 	for(const CERTIFICATE& c : certs) {
 		SCOPED_TRACE(c.subject.commonName + " / " + c.subject.organization);
 		ASSERT_TRUE(c.IsSelfSigned());
-		bool supported = c.signatureAlgorithm == kAlgSha1WithRsa || c.signatureAlgorithm == kAlgSha256WithRsa;
-		EXPECT_EQ(c.VerifySignature(c.modulus, c.exponent), supported);
-		EXPECT_EQ(c.Verify(), supported && c.IsValidNow());
-		verified += supported;
+		EXPECT_TRUE(c.VerifySignature(c.modulus, c.exponent)) << "algorithm " << c.signatureAlgorithm;
+		EXPECT_EQ(c.Verify(), c.IsValidNow());
+		sha384Or512 += c.signatureAlgorithm == kAlgSha384WithRsa || c.signatureAlgorithm == kAlgSha512WithRsa;
 	}
-	EXPECT_GT(verified, 30u);
+	EXPECT_GT(sha384Or512, 0u);
 	// Iterating with the counter gives the same certificates in order.
 	int counter = 0;
 	CERTIFICATE second;

@@ -11,11 +11,12 @@
 #include "security/md5.h"
 #include "security/sha1.h"
 #include "security/sha256.h"
+#include "security/sha512.h"
 #include "tests/support/test_hex.h"
 
 namespace {
 
-// One digest behind a common face, so one table drives all three.
+// One digest behind a common face, so one table drives them all.
 struct ALGO {
 	const char* name;
 	size_t len;
@@ -52,6 +53,10 @@ const ALGO kAlgos[] = {
     {"SHA-1", kSha1Len, Sha1, InPieces<SHA1_STATE, Sha1Init, Sha1Update, Sha1Final, kSha1Len>, EVP_sha1},
     {"SHA-256", kSha256Len, Sha256, InPieces<SHA256_STATE, Sha256Init, Sha256Update, Sha256Final, kSha256Len>,
      EVP_sha256},
+    {"SHA-384", kSha384Len, Sha384, InPieces<SHA384_STATE, Sha384Init, Sha384Update, Sha384Final, kSha384Len>,
+     EVP_sha384},
+    {"SHA-512", kSha512Len, Sha512, InPieces<SHA512_STATE, Sha512Init, Sha512Update, Sha512Final, kSha512Len>,
+     EVP_sha512},
 };
 
 const ALGO& Algo(const std::string& name)
@@ -85,6 +90,8 @@ TEST_P(DigestPaths, KnownAnswers)
 {
 	const std::string million(1'000'000, 'a');
 	const std::string alpha448 = "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq";
+	const std::string alpha896 = "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmno"
+	                             "ijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu";
 	struct CASE {
 		const char* algo;
 		std::string msg;
@@ -107,6 +114,26 @@ TEST_P(DigestPaths, KnownAnswers)
 	    {"SHA-256", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
 	    {"SHA-256", alpha448, "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
 	    {"SHA-256", million, "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+	    {"SHA-384", "",
+	     "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898b95b"},
+	    {"SHA-384", "abc",
+	     "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7"},
+	    {"SHA-384", alpha896,
+	     "09330c33f71147e83d192fc782cd1b4753111b173b3b05d22fa08086e3b0f712fcc7c71a557e2db966c3e9fa91746039"},
+	    {"SHA-384", million,
+	     "9d0e1809716474cb086e834e310a4a1ced149e9c00f248527972cec5704c2a5b07b8b3dc38ecc4ebae97ddd87f3d8985"},
+	    {"SHA-512", "",
+	     "cf83e1357eefb8bdf1542850d66d8007d620e4050b5715dc83f4a921d36ce9ce"
+	     "47d0d13c5d85f2b0ff8318d2877eec2f63b931bd47417a81a538327af927da3e"},
+	    {"SHA-512", "abc",
+	     "ddaf35a193617abacc417349ae20413112e6fa4e89a97ea20a9eeee64b55d39a"
+	     "2192992a274fc1a836ba3c23a3feebbd454d4423643ce80e2a9ac94fa54ca49f"},
+	    {"SHA-512", alpha896,
+	     "8e959b75dae313da8cf4f72814fc143f8f7779c6eb9f7fa17299aeadb6889018"
+	     "501d289e4900f7e4331b99dec4b5433ac7d329eeb6dd26545e96e55b874be909"},
+	    {"SHA-512", million,
+	     "e718483d0ce769644e2e42c7bc15b4638e1f98b13b2044285632a803afa973eb"
+	     "de0ff244877ea60a4cb0432ce577c31beb009c5c2c49aa2e4eadb217ad8cc09b"},
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(std::string(c.algo) + " of " + std::to_string(c.msg.size()) + " bytes");
@@ -118,8 +145,8 @@ TEST_P(DigestPaths, KnownAnswers)
 	}
 }
 
-// Message lengths around the padding boundary (55, 56, 63, 64 bytes...) and pieces of
-// every size, each compared with OpenSSL.
+// Message lengths around the padding boundaries (55, 56, 63, 64 bytes; 111, 112, 127, 128
+// for SHA-384/512...) and pieces of every size, each compared with OpenSSL.
 TEST_P(DigestPaths, MatchOpenSslAtEveryLengthAndSplit)
 {
 	std::mt19937 rng(1321);

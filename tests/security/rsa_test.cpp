@@ -55,6 +55,27 @@ TEST(Rsa, WycheproofPkcs1Signatures)
 	}
 }
 
+// The DigestInfo of each digest is the fixed prefix RFC 8017 section 9.2 (note 1) lists,
+// followed by the digest.
+TEST(Rsa, DigestInfoPrefixes)
+{
+	const struct {
+		RSA_HASH hash;
+		std::size_t len;
+		const char* prefix;
+	} rows[] = {
+	    {RSA_HASH::kSha1, 20, "3021300906052b0e03021a05000414"},
+	    {RSA_HASH::kSha256, 32, "3031300d060960864801650304020105000420"},
+	    {RSA_HASH::kSha384, 48, "3041300d060960864801650304020205000430"},
+	    {RSA_HASH::kSha512, 64, "3051300d060960864801650304020305000440"},
+	};
+	for(const auto& r : rows) {
+		SCOPED_TRACE(r.prefix);
+		std::string digest(r.len, '\xA5');
+		EXPECT_EQ(ToHex(RsaDigestInfo(r.hash, digest)), r.prefix + ToHex(digest));
+	}
+}
+
 TEST(Rsa, WycheproofPss)
 {
 	std::vector<WYCHEPROOF_CASE> cases = ReadWycheproof("rsa_pss_2048_sha256_mgf1_32_test.json");
