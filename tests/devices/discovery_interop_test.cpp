@@ -2,7 +2,9 @@
 // for this program and joined by a veth pair (tests/devices/net_namespaces.h): no packet
 // leaves the machine. libcoap's coap-server-notls plays the device in the peer namespace.
 
+#include <algorithm>
 #include <chrono>
+#include <tuple>
 #include <memory>
 #include <thread>
 
@@ -301,7 +303,7 @@ TEST_F(DiscoveryReceive, OnlyResponsesFromOtherHostsReachTheShell)
 	}
 }
 
-class RealDiscovery : public NetNamespaceTest, public ::testing::WithParamInterface<bool> {};
+class RealDiscovery : public NetNamespaceTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
 
 // The poll goes out of the socket's own adapter (there is no route to the group in the
 // namespace), is non-confirmable (libcoap drops a confirmable multicast request), and the
@@ -309,11 +311,13 @@ class RealDiscovery : public NetNamespaceTest, public ::testing::WithParamInterf
 // open, on the listener bound to the address the poll went out from.
 TEST_P(RealDiscovery, ServerInThePeerNamespaceIsFound)
 {
-	const bool withListeners = GetParam();
-	nets_->Spawn(nets_->Peer(), {"coap-server-notls", "-g", "224.0.1.187", "-G", "v0", "-v", "0"});
+	const auto [ipv6, withListeners] = GetParam();
+	// coap-server-notls joins one group only (its last -g).
+	nets_->Spawn(nets_->Peer(), {"coap-server-notls", "-g", ipv6 ? kGroupIpv6Link : kGroupIpv4, "-G", "v0", "-v", "0"});
 	WIRING w;
 	w.discovery.Cfg.PollSecs = 1;
 	w.discovery.Open(true);
+	ASSERT_EQ(w.discovery.Sockets().size(), 2u) << "one per address of v0";
 	if(withListeners)
 		w.listeners.OpenAll();
 	for(int i = 0; i < 3; i++)
@@ -329,20 +333,27 @@ TEST_P(RealDiscovery, ServerInThePeerNamespaceIsFound)
 	    [&] { return !shell_.Answers.empty(); }, 9000); // servers wait up to 5 s (RFC 7252 8.2)
 	ASSERT_TRUE(found) << "no answer from coap-server-notls";
 	const ANSWER& a = shell_.Answers[0];
-	EXPECT_EQ(a.Sender, "10.99.0.1");
+	if(ipv6)
+		EXPECT_EQ(a.Sender.rfind("fe80::", 0), 0u) << a.Sender;
+	else
+		EXPECT_EQ(a.Sender, "10.99.0.1");
 	EXPECT_EQ(a.Adapter, v0_);
 	EXPECT_EQ(a.Msg.Code, 205u);
 	EXPECT_NE(a.Msg.Payload.find("</"), std::string::npos) << a.Msg.Payload;
+	const auto& own = w.discovery.OwnAddresses();
 	for(const ANSWER& other : shell_.Answers)
-		EXPECT_EQ(other.Sender, "10.99.0.1") << "nothing from our own addresses";
+		EXPECT_EQ(std::find(own.begin(), own.end(), other.Sender), own.end()) << "from our own address " << other.Sender;
 	if(withListeners) {
 		for(const std::string& l : ListenerSet(w.listeners))
 			EXPECT_EQ(l.find("closed"), std::string::npos) << l;
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Listeners, RealDiscovery, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "WithListeners" : "DiscoverySocketsOnly"; });
+INSTANTIATE_TEST_SUITE_P(Groups, RealDiscovery, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+	                         return std::string(std::get<0>(info.param) ? "Ipv6" : "Ipv4") +
+	                                (std::get<1>(info.param) ? "WithListeners" : "DiscoverySocketsOnly");
+                         });
 
 using ListenersTest = NetNamespaceTest;
 
