@@ -135,12 +135,14 @@ void LISTENERS::Poll()
 void LISTENERS::Route(LISTENER_SKT& listener, const std::uint8_t* data, size_t len, const std::string& sender)
 {
 	std::lock_guard guard(lock_);
+	// The shell may reopen the listeners while it handles an answer; keep what we need.
+	const int port = listener.Port;
 	// A unicast answer to our own multicast poll arrives here when this listener is bound
 	// to the address the poll went out from: the address is more specific than the
 	// discovery socket's wildcard bind, so the kernel prefers the listener.
 	if(discovery_.FindSocket(listener.Port, listener.Address, listener.IfaceNum))
 		discovery_.OnAnswer(data, len, sender, listener.IfaceNum);
-	DEVICE* device = devices_.FindByPeer(sender, listener.Port);
+	DEVICE* device = devices_.FindByPeer(sender, port);
 	if(!device)
 		return; // not one of ours: dropped, and the listener stays open for the devices
 	device->Receive(std::string_view(reinterpret_cast<const char*>(data), len), sender);
