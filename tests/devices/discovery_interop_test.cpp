@@ -19,6 +19,7 @@
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "devices/discovery.h"
+#include "net/skt.h"
 #include "tests/devices/net_namespaces.h"
 
 namespace {
@@ -301,6 +302,40 @@ TEST_F(DiscoveryReceive, OnlyResponsesFromOtherHostsReachTheShell)
 			EXPECT_EQ(shell_.Answers[0].Adapter, v0_) << c.what;
 		}
 	}
+}
+
+TEST_F(DiscoveryReceive, EachPollIsANonConfirmableGetWithAFreshMessageId)
+{
+	// A listener in the peer namespace, joined to the group on its end of the veth.
+	SKT peer;
+	{
+		NET_NAMESPACES::ENTER there(nets_->Peer());
+		ASSERT_TRUE(there.Ok());
+		int number = static_cast<int>(if_nametoindex("v0")) + 1;
+		ASSERT_TRUE(peer.JoinGroup(kCoapPort, kGroupIpv4, "10.99.0.1", number, true, false)) << peer.LastError;
+	}
+	WIRING w;
+	w.discovery.Open(true);
+	std::vector<COAP_MSG> polls;
+	for(int i = 0; i < 2; i++) {
+		w.discovery.SendPoll();
+		std::uint8_t buf[1500];
+		std::string sender;
+		int n = 0;
+		PollUntil([&] { n = peer.Recv(buf, sizeof buf, &sender); }, [&] { return n > 0; });
+		ASSERT_GT(n, 0) << "poll " << i << " did not arrive";
+		EXPECT_EQ(sender, "10.99.0.2") << "sent from the socket's own adapter";
+		COAP_MSG msg;
+		ASSERT_EQ(CoapDecode(msg, buf, static_cast<size_t>(n)), static_cast<size_t>(n));
+		polls.push_back(msg);
+	}
+	for(const COAP_MSG& m : polls) {
+		EXPECT_EQ(m.Type, kCoapNon) << "RFC 7252 8.1: multicast requests are non-confirmable";
+		EXPECT_EQ(m.Code, kCoapGet);
+		EXPECT_EQ(m.UriPath, "/.well-known/core") << "two Uri-Path options";
+		EXPECT_TRUE(m.Token.empty());
+	}
+	EXPECT_NE(polls[0].Id, polls[1].Id) << "a repeated id would be taken for a duplicate";
 }
 
 class RealDiscovery : public NetNamespaceTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
