@@ -1,6 +1,8 @@
 #include "tests/devices/net_namespaces.h"
 
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <cstdlib>
 #include <thread>
@@ -12,6 +14,7 @@
 
 NET_NAMESPACES::NET_NAMESPACES()
 {
+	RemoveStale();
 	std::string tag = std::to_string(getpid());
 	peer_ = "fwpeer" + tag;
 	ours_ = "fwours" + tag;
@@ -42,6 +45,26 @@ NET_NAMESPACES::~NET_NAMESPACES()
 	// Deleting a namespace removes its end of the veth pair, and with it the other end.
 	Run("ip netns del " + peer_);
 	Run("ip netns del " + ours_);
+}
+
+void NET_NAMESPACES::RemoveStale()
+{
+	// A test program that crashed could not delete its pair; its process id is gone now.
+	std::error_code ec;
+	for(const auto& entry : std::filesystem::directory_iterator("/var/run/netns", ec)) {
+		std::string name = entry.path().filename().string();
+		for(const char* prefix : {"fwpeer", "fwours"}) {
+			std::string_view rest(name);
+			if(!rest.starts_with(prefix))
+				continue;
+			rest.remove_prefix(std::string_view(prefix).size());
+			if(rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos)
+				continue;
+			pid_t pid = static_cast<pid_t>(std::stol(std::string(rest)));
+			if(kill(pid, 0) < 0 && errno == ESRCH)
+				Run("ip netns del " + name);
+		}
+	}
 }
 
 bool NET_NAMESPACES::Run(const std::string& command)

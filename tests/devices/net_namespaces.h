@@ -45,6 +45,7 @@ public:
 
 private:
 	bool Run(const std::string& command);
+	void RemoveStale();
 
 	std::string peer_, ours_, error_;
 	std::vector<pid_t> children_;
