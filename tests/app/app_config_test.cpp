@@ -18,7 +18,7 @@ const char* kFullCfg = R"({
                  "PollingPeriod": 120, "RespTimeout": 5, "RetryCnt": 3},
                  "RegPskKey": "", "RegPskId": "", "Ctrls": []}],
     "MapLayouts": {"Maps": [{"Name": "Ground floor"}]},
-    "Discovery": {"PollSecs": 120, "Discovers": []},
+    "Discovery": {"Cfg": {"AutoAddDevices": false, "UseAllNetInterfaces": false, "PollSecs": 120}, "Discovers": []},
     "Networks": {"DisabledNetworks": [{"Name": "docker0", "Description": "bridge", "IfaceNum": 4}]},
     "SaveLogPeriod": 2,
     "SaveLogFolder": "/home/u/logs",
