@@ -33,7 +33,8 @@ void InstallMainWindow(APP* app)
 	SetShell(app);
 }
 
-APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock) : update(clock), clock_(clock)
+APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
+    : update(clock), discovered(std::make_unique<DEVICE_LIST>(clock)), clock_(clock)
 {
 	setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::App));
 	setWindowTitle(GetAppTitle());

@@ -5,6 +5,7 @@
 // other subsystem from its timers on the GUI thread.
 
 #include <QMainWindow>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class DEVICE_LIST;
 struct DEVICE_CTRL;
 
 class APP : public QMainWindow, public SHELL {
@@ -51,6 +53,7 @@ public:
 	std::string cfgFolderPath;
 	int chartPeriod = 2;
 	QWidget* devicesFoundWin = nullptr;  // the open "Devices Found" window
+	std::unique_ptr<DEVICE_LIST> discovered;  // devices found by discovery, not yet added
 
 	// Timer bodies.
 	void Startup();

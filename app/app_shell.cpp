@@ -36,4 +36,3 @@ void APP::Wizz(bool) { wizzRuns++; }
 void APP::ScanningTick() {}
 void APP::RefreshMapsDevCtrl(DEVICE&, int) {}
 void APP::FlashMaps() {}
-DEVICE* APP::AddDiscoveredDevice(const std::string&, int, bool, const COAP_MSG&) { return nullptr; }

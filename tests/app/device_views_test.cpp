@@ -11,7 +11,9 @@
 #include "app/bar.h"
 #include "app/device_keys.h"
 #include "app/image_list.h"
+#include "devices/coap_msg.h"
 #include "devices/device.h"
+#include "devices/discovery.h"
 #include "devices/device_list.h"
 #include "tests/app/app_fixture.h"
 
@@ -233,6 +235,59 @@ TEST(ViewMenu, NamedArrangementsAreKeptInTheLayoutFile)
 	EXPECT_EQ(again.ArrangementNames(), (std::vector<std::string>{"wide", "no log"}));
 	EXPECT_TRUE(again.DeleteArrangement("wide"));
 	EXPECT_EQ(again.ArrangementNames(), (std::vector<std::string>{"no log"}));
+}
+
+} // namespace
+
+namespace {
+
+COAP_MSG LinkAnswer()
+{
+	COAP_MSG msg;
+	msg.Type = 2;  // acknowledgement
+	msg.Code = 205;
+	msg.Format = 40;
+	msg.Payload = "</3311/0/5850>;obs,</3303/0/5700>";
+	return msg;
+}
+
+TEST(DiscoveredDevices, AutomaticAddingCreatesSavesAndShowsTheDevice)
+{
+	ClearDevices();
+	DEVICE& known = AddDevice("Known", "192.0.2.50", {});
+	APP_FIXTURE f;
+	APP& app = f.Open(R"({"Discovery": {"Cfg": {"AutoAddDevices": true}}})");
+	ASSERT_TRUE(Discovery.Cfg.AutoAddDevices);
+
+	EXPECT_EQ(DeviceDiscovered("192.0.2.50", 3, LinkAnswer()), &known) << "a managed device is found, not made";
+	DEVICE* made = DeviceDiscovered("192.0.2.77", 3, LinkAnswer());
+	ASSERT_NE(made, nullptr);
+	EXPECT_EQ(made->Cfg.Name, "Device 2");
+	EXPECT_EQ(made->Cfg.IpAdr, "192.0.2.77");
+	EXPECT_EQ(made->Cfg.NetIfaceNum, 3);
+	EXPECT_EQ(made->Resources.size(), 2u);
+	EXPECT_EQ(made->LinkText, LinkAnswer().Payload);
+	EXPECT_EQ(DeviceDiscovered("192.0.2.77", 3, LinkAnswer()), made) << "the second answer finds it";
+	EXPECT_EQ(f.LogLines().back(), "Report|Discovery auto created new device entry Device 2 [192.0.2.77]");
+	EXPECT_EQ(app.tree->topLevelItem(0)->childCount(), 2);
+	Json saved;
+	ASSERT_TRUE(ParseJson(ReadWholeFile(f.CfgPath()), saved));
+	ASSERT_EQ(saved["Devices"].size(), 2u);
+	EXPECT_EQ(saved["Devices"][1]["Cfg"]["IpAdr"], "192.0.2.77");
+	ClearDevices();
+}
+
+TEST(DiscoveredDevices, WithoutAutomaticAddingTheyWaitInTheFoundList)
+{
+	ClearDevices();
+	APP_FIXTURE f;
+	APP& app = f.Open(R"({"Discovery": {"Cfg": {"AutoAddDevices": false}}})");
+	DEVICE* found = DeviceDiscovered("192.0.2.78", 1, LinkAnswer());
+	ASSERT_NE(found, nullptr);
+	EXPECT_EQ(DeviceList.GetCount(), 0);
+	EXPECT_EQ(app.discovered->GetCount(), 1);
+	EXPECT_EQ(found->Cfg.Name, "Device 1");
+	EXPECT_EQ(app.tree->topLevelItem(0)->childCount(), 0);
 }
 
 } // namespace
