@@ -101,6 +101,27 @@ TEST(DeviceMenus, WithoutDevicesOnlyTheEntriesThatNeedNoneAreEnabled)
 	EXPECT_TRUE(MenuEntries(app, false, true).empty()) << "the root's context menu is empty";
 }
 
+TEST(DeviceMenus, WithDevicesAndASelectionTheFormsFollowThem)
+{
+	ClearDevices();
+	AddDevice("Lamp", "192.0.2.1", {{"Relay", "relay"}});
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+	EXPECT_EQ(MenuEntries(app, false, false),
+	          (std::vector<std::string>{"+New device..", "+Manage devices..", "+View device..", "+Device con&trols..",
+	                                    "+Set actuator..", "+Set actuator group..", "+Device &query..",
+	                                    "+Averages chart..", "+Chart..", "+Device counts..", "+Rules..", "+Basic.."}));
+	Select(app, Root(app)->child(0));
+	EXPECT_EQ(MenuEntries(app, false, true),
+	          (std::vector<std::string>{"+Manage device..", "+View device..", "+Device con&trols..", "+Set actuator..",
+	                                    "+Device &query..", "+Averages chart..", "+Chart..", "+Device counts.."}));
+	app.statusList->setCurrentItem(app.statusList->topLevelItem(0));
+	EXPECT_EQ(MenuEntries(app, true, false),
+	          (std::vector<std::string>{"+Device con&trols..", "+Set actuator..", "+Device &query..",
+	                                    "+Averages chart..", "+Chart.."}));
+	ClearDevices();
+}
+
 TEST(DeviceViews, TreeStatusListAndRibbonFollowTheSelection)
 {
 	ClearDevices();
