@@ -1,0 +1,27 @@
+#pragma once
+
+// Which processor extensions the primitives may use. The answer of the processor is read
+// once per process; tests can force every primitive onto its portable path to prove that
+// both paths give the same results.
+
+enum class CRYPTO_PATH {
+	kPortable, // plain C++ for every processor
+	kHardware, // AES-NI, PCLMULQDQ or the SHA extensions
+};
+
+// CpuHasAesNi: the processor has AES-NI and SSE4.1 (CPUID leaf 1, ECX bits 25 and 19).
+bool CpuHasAesNi();
+// CpuHasPclmul: the processor has PCLMULQDQ and SSSE3 (CPUID leaf 1, ECX bits 1 and 9).
+bool CpuHasPclmul();
+// CpuHasShaNi: the processor has the SHA extensions and SSE4.1 (CPUID leaf 7, EBX bit 29).
+bool CpuHasShaNi();
+
+// ForcePortableCrypto: while on, every primitive chooses its portable path the next time it
+// selects one (an AES key schedule, a GCM key, each digest update). For tests.
+void ForcePortableCrypto(bool on);
+bool PortableCryptoForced();
+
+// The path each primitive selects now.
+inline bool UseAesNi() { return !PortableCryptoForced() && CpuHasAesNi(); }
+inline bool UsePclmul() { return !PortableCryptoForced() && CpuHasPclmul() && CpuHasAesNi(); }
+inline bool UseShaNi() { return !PortableCryptoForced() && CpuHasShaNi(); }

@@ -1,0 +1,102 @@
+#pragma once
+
+// Shared plumbing of the Merkle–Damgård digests (MD5, SHA-1, SHA-256): the block buffer
+// and the final padding. Internal to security/.
+
+#include <cstdint>
+#include <cstring>
+
+namespace digest_detail {
+
+inline std::uint32_t Rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+inline std::uint32_t Rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+inline std::uint32_t LoadBe32(const std::uint8_t* p)
+{
+	return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+inline void StoreBe32(std::uint8_t* p, std::uint32_t v)
+{
+	p[0] = std::uint8_t(v >> 24);
+	p[1] = std::uint8_t(v >> 16);
+	p[2] = std::uint8_t(v >> 8);
+	p[3] = std::uint8_t(v);
+}
+inline std::uint32_t LoadLe32(const std::uint8_t* p)
+{
+	return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+inline void StoreLe32(std::uint8_t* p, std::uint32_t v)
+{
+	p[0] = std::uint8_t(v);
+	p[1] = std::uint8_t(v >> 8);
+	p[2] = std::uint8_t(v >> 16);
+	p[3] = std::uint8_t(v >> 24);
+}
+
+// Appends bytes to a context with a 64-byte buffer; `blocks(state, data, n)` compresses n
+// whole blocks. Whole blocks of the input are compressed straight from it.
+template <class CTX, class BLOCKS>
+void Update(CTX& ctx, const void* data, std::uint32_t len, BLOCKS blocks)
+{
+	const auto* in = static_cast<const std::uint8_t*>(data);
+	if(ctx.used > 0) {
+		std::uint32_t take = 64 - ctx.used < len ? 64 - ctx.used : len;
+		std::memcpy(ctx.buffer + ctx.used, in, take);
+		ctx.used += take;
+		in += take;
+		len -= take;
+		if(ctx.used < 64)
+			return;
+		blocks(ctx, ctx.buffer, 1);
+		ctx.bits += 512;
+		ctx.used = 0;
+	}
+	if(len >= 64) {
+		std::uint32_t n = len / 64;
+		blocks(ctx, in, n);
+		ctx.bits += std::uint64_t(n) * 512;
+		in += size_t(n) * 64;
+		len -= n * 64;
+	}
+	if(len > 0) {
+		std::memcpy(ctx.buffer, in, len);
+		ctx.used = len;
+	}
+}
+
+// Pads the message (0x80, zeros, the 64-bit bit count; big-endian unless `littleEndian`)
+// and compresses the last one or two blocks.
+template <class CTX, class BLOCKS>
+void Pad(CTX& ctx, bool littleEndian, BLOCKS blocks)
+{
+	std::uint64_t bits = ctx.bits + std::uint64_t(ctx.used) * 8;
+	ctx.buffer[ctx.used++] = 0x80;
+	if(ctx.used > 56) {
+		// No room for the length: it takes one more block.
+		std::memset(ctx.buffer + ctx.used, 0, 64 - ctx.used);
+		blocks(ctx, ctx.buffer, 1);
+		ctx.used = 0;
+	}
+	std::memset(ctx.buffer + ctx.used, 0, 56 - ctx.used);
+	for(int i = 0; i < 8; i++)
+		ctx.buffer[56 + i] = std::uint8_t(bits >> (littleEndian ? 8 * i : 56 - 8 * i));
+	blocks(ctx, ctx.buffer, 1);
+	ctx.used = 0;
+}
+
+// The one-shot form of a digest: a context of its own, wiped afterwards.
+template <class CTX, void (*Init)(CTX&), void (*Upd)(CTX&, const void*, std::uint32_t),
+          void (*Fin)(CTX&, std::uint8_t*)>
+void OneShot(std::uint8_t* out, const void* data, std::uint32_t len)
+{
+	CTX ctx;
+	Init(ctx);
+	Upd(ctx, data, len);
+	Fin(ctx, out);
+	volatile std::uint8_t* p = reinterpret_cast<volatile std::uint8_t*>(&ctx);
+	for(size_t i = 0; i < sizeof ctx; i++)
+		p[i] = 0;
+}
+
+} // namespace digest_detail
