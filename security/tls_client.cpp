@@ -108,7 +108,7 @@ std::string TLS::BuildClientHello()
 	for(std::uint32_t s : OfferedSuites())
 		Put16(suites, s);
 	PutVector(b, 2, suites);
-	b += "\x01\x00"; // compression: null only
+	b += std::string("\x01\x00", 2); // compression: null only
 
 	bool offer13 = !dtls_ && !(psk_.size() && hostName_.empty());
 	std::string ext;

@@ -295,8 +295,8 @@ int TLS::HandleRecord()
 	if(type == TLS_CONTENT_CHANGE_CIPHER && !ccsExpected_) {
 		// RFC 8446 section 5: a TLS 1.3 peer may send a ChangeCipherSpec for middlebox
 		// compatibility; it is dropped unprotected. Anywhere else it is out of order.
-		if(!dtls_ && !readProtected_ && rxLen_ == 1 && rx_[HeaderLength()] == 1 && version_ != kTls12 &&
-		   version_ != kTls11 && version_ != kTls10)
+		if(!dtls_ && (version_ == 0 || IsTls13Version(version_)) && rxLen_ == 1 && rx_[HeaderLength()] == 1 &&
+		   GetMode() != TLS_MODE_CONNECTED)
 			return 1;
 		if(dtls_)
 			return 1;
