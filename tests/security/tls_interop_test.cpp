@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -86,16 +88,75 @@ void RunAgainstOpenSslServer(const std::vector<std::string>& serverArgs, const s
 			SCOPED_TRACE(n);
 			std::string up = Payload(n, int(n));
 			ASSERT_EQ(client.Send(up.data(), int(up.size())), int(up.size()));
-			EXPECT_EQ(PeerReceived(peer, seen, n), up);
+			std::string got = PeerReceived(peer, seen, n);
+			EXPECT_TRUE(got == up) << "peer received " << got.size() << " of " << n;
 			seen += n;
 			std::string down = Payload(n, int(n) + 3);
 			peer.WriteStdin(down);
-			EXPECT_EQ(client.ReadExactly(n), down);
+			got = client.ReadExactly(n);
+			EXPECT_TRUE(got == down) << "received " << got.size() << " of " << n;
 		}
 		client.Close();
 		runs.push_back(run);
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 	}
+}
+
+struct SERVER_RUN {
+	bool connected = false;
+	bool peerSaysReused = false;
+	std::uint32_t suite = 0;
+	std::uint32_t version = 0;
+};
+
+// An OpenSSL s_client (with `clientArgs`) against our server; the first connection saves
+// its session, the later ones offer it. Each payload goes both ways byte for byte.
+void RunOpenSslClient(const std::vector<std::string>& clientArgs, const std::vector<std::size_t>& sizes,
+                      std::vector<SERVER_RUN>& runs, int connections)
+{
+	const TEST_PKI& pki = TestPki();
+	int port = 0;
+	int listener = ListenLoopback(&port);
+	ASSERT_GE(listener, 0);
+	TLS_SESSION_CACHE cache(SystemClock());
+	std::string sessionFile = pki.dir + "/session" + std::to_string(port);
+	for(int c = 0; c < connections; c++) {
+		std::vector<std::string> argv = {"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port),
+		                                 "-CAfile", pki.caFile, "-verify_return_error", "-servername", "localhost",
+		                                 "-nocommands", c == 0 ? "-sess_out" : "-sess_in", sessionFile};
+		argv.insert(argv.end(), clientArgs.begin(), clientArgs.end());
+		PEER_PROCESS peer(argv, true);
+		int fd = AcceptOne(listener);
+		ASSERT_GE(fd, 0) << peer.Output();
+		TEST_TLS server(TLS_MODE_ACCEPT, fd, false);
+		server.certificate = pki.serverCertDer;
+		server.privateKey = pki.serverKeyDer;
+		server.SetSessionCache(&cache);
+		ASSERT_TRUE(server.Start(false));
+		SERVER_RUN run;
+		run.connected = DriveHandshake(server);
+		ASSERT_TRUE(run.connected) << server.errorCode << " " << server.errorText << "\n" << peer.Output();
+		run.suite = server.GetSuite();
+		run.version = server.GetVersion();
+		for(std::size_t n : sizes) {
+			SCOPED_TRACE(n);
+			std::string up = Payload(n, int(n) + 5);
+			peer.WriteStdin(up);
+			std::string got = server.ReadExactly(n);
+			EXPECT_TRUE(got == up) << "received " << got.size() << " of " << n;
+			std::string down = Payload(n, int(n) + 9);
+			ASSERT_EQ(server.Send(down.data(), int(down.size())), int(down.size()));
+			auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+			while(peer.Output().find(down) == std::string::npos && std::chrono::steady_clock::now() < end)
+				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			EXPECT_NE(peer.Output().find(down), std::string::npos);
+		}
+		peer.CloseStdin();
+		peer.WaitExit(3000);
+		run.peerSaysReused = peer.Output().find("Reused,") != std::string::npos;
+		runs.push_back(run);
+	}
+	close(listener);
 }
 
 } // namespace
@@ -109,4 +170,71 @@ TEST(TlsInteropOpenSsl, ClientTls13)
 	EXPECT_EQ(runs[0].suite, kTlsAes128GcmSha256);
 	EXPECT_FALSE(runs[0].resumed);
 	EXPECT_TRUE(runs[1].resumed);
+}
+
+// TLS 1.2 suites, with and without encrypt_then_mac, resumed by ticket and by session id.
+TEST(TlsInteropOpenSsl, ClientTls12Suites)
+{
+	struct ROW {
+		const char* name;
+		std::vector<std::string> args;
+		std::uint32_t suite;
+		bool etm;
+	} rows[] = {
+		{"AES128-SHA", {"-tls1_2", "-cipher", "AES128-SHA"}, kTlsRsaAes128CbcSha, true},
+		{"AES128-SHA no etm", {"-tls1_2", "-cipher", "AES128-SHA", "-no_etm"}, kTlsRsaAes128CbcSha, false},
+		{"AES128-SHA256", {"-tls1_2", "-cipher", "AES128-SHA256"}, kTlsRsaAes128CbcSha256, true},
+		{"AES128-SHA256 no etm, session id", {"-tls1_2", "-cipher", "AES128-SHA256", "-no_etm", "-no_ticket"},
+		 kTlsRsaAes128CbcSha256, false},
+		{"AES128-GCM-SHA256", {"-tls1_2", "-cipher", "AES128-GCM-SHA256"}, kTlsRsaAes128GcmSha256, false},
+		{"AES128-GCM-SHA256 session id", {"-tls1_2", "-cipher", "AES128-GCM-SHA256", "-no_ticket"},
+		 kTlsRsaAes128GcmSha256, false},
+	};
+	for(const ROW& row : rows) {
+		SCOPED_TRACE(row.name);
+		std::vector<CLIENT_RUN> runs;
+		RunAgainstOpenSslServer(row.args, {1, 16385, 100000}, runs, 2);
+		ASSERT_EQ(runs.size(), 2u);
+		EXPECT_EQ(runs[0].version, kTls12);
+		EXPECT_EQ(runs[0].suite, row.suite);
+		EXPECT_EQ(runs[0].etm, row.etm);
+		EXPECT_FALSE(runs[0].resumed);
+		EXPECT_TRUE(runs[1].resumed);
+		EXPECT_EQ(runs[1].etm, row.etm);
+	}
+}
+
+TEST(TlsInteropOpenSsl, ServerTls13)
+{
+	std::vector<SERVER_RUN> runs;
+	RunOpenSslClient({"-tls1_3"}, {1, 16384, 16385, 100000}, runs, 2);
+	ASSERT_EQ(runs.size(), 2u);
+	EXPECT_EQ(runs[0].version, kTls13);
+	EXPECT_FALSE(runs[0].peerSaysReused);
+	EXPECT_TRUE(runs[1].peerSaysReused);
+}
+
+TEST(TlsInteropOpenSsl, ServerTls12Suites)
+{
+	struct ROW {
+		const char* name;
+		std::vector<std::string> args;
+		std::uint32_t suite;
+	} rows[] = {
+		{"AES128-SHA", {"-tls1_2", "-cipher", "AES128-SHA"}, kTlsRsaAes128CbcSha},
+		{"AES128-SHA no etm", {"-tls1_2", "-cipher", "AES128-SHA", "-no_etm"}, kTlsRsaAes128CbcSha},
+		{"AES128-SHA256", {"-tls1_2", "-cipher", "AES128-SHA256"}, kTlsRsaAes128CbcSha256},
+		{"AES128-SHA256 no etm", {"-tls1_2", "-cipher", "AES128-SHA256", "-no_etm"}, kTlsRsaAes128CbcSha256},
+		{"AES128-GCM-SHA256", {"-tls1_2", "-cipher", "AES128-GCM-SHA256"}, kTlsRsaAes128GcmSha256},
+	};
+	for(const ROW& row : rows) {
+		SCOPED_TRACE(row.name);
+		std::vector<SERVER_RUN> runs;
+		RunOpenSslClient(row.args, {1, 16385, 100000}, runs, 2);
+		ASSERT_EQ(runs.size(), 2u);
+		EXPECT_EQ(runs[0].version, kTls12);
+		EXPECT_EQ(runs[0].suite, row.suite);
+		EXPECT_FALSE(runs[0].peerSaysReused);
+		EXPECT_TRUE(runs[1].peerSaysReused);
+	}
 }
