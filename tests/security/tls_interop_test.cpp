@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -236,5 +241,85 @@ TEST(TlsInteropOpenSsl, ServerTls12Suites)
 		EXPECT_EQ(runs[0].suite, row.suite);
 		EXPECT_FALSE(runs[0].peerSaysReused);
 		EXPECT_TRUE(runs[1].peerSaysReused);
+	}
+}
+
+// DTLS 1.2 with a pre-shared key and TLS_PSK_WITH_AES_128_CCM_8, as devices speak it.
+TEST(TlsInteropOpenSsl, DtlsPskClient)
+{
+	int port = FreePort(true);
+	PEER_PROCESS peer({"openssl", "s_server", "-dtls1_2", "-accept", std::to_string(port), "-nocert", "-psk",
+	                   "73656372657420707368", "-psk_identity", "device-1", "-cipher", "PSK-AES128-CCM8", "-quiet",
+	                   "-naccept", "1"},
+	                  true);
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	int fd = ConnectLoopback(port, true);
+	ASSERT_GE(fd, 0);
+	TEST_TLS client(TLS_MODE_CONNECT, fd, true);
+	client.SetPsk("secret psh", "device-1");
+	ASSERT_TRUE(client.Start(true));
+	ASSERT_TRUE(DriveHandshake(client)) << client.errorCode << " " << client.errorText << "\n" << peer.Output();
+	EXPECT_EQ(client.GetVersion(), kDtls12);
+	EXPECT_EQ(client.GetSuite(), kTlsPskAes128Ccm8);
+	std::size_t seen = peer.Output().size();
+	for(std::size_t n : {1u, 1000u}) {
+		std::string up = Payload(n, 1);
+		ASSERT_EQ(client.Send(up.data(), int(up.size())), int(up.size()));
+		std::string got = PeerReceived(peer, seen, n);
+		EXPECT_TRUE(got == up) << "peer received " << got.size() << " of " << n;
+		seen += n;
+		std::string down = Payload(n, 2);
+		peer.WriteStdin(down);
+		got = client.ReadExactly(n);
+		EXPECT_TRUE(got == down) << "received " << got.size() << " of " << n;
+	}
+	client.Close();
+}
+
+namespace {
+
+std::string LookupDeviceKey(void*, std::string_view identity)
+{
+	return identity == "device-1" ? std::string("secret psh") : std::string();
+}
+
+} // namespace
+
+TEST(TlsInteropOpenSsl, DtlsPskServer)
+{
+	int fd = socket(AF_INET, SOCK_DGRAM, 0);
+	sockaddr_in a{};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t len = sizeof a;
+	ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+	ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+	int port = ntohs(a.sin_port);
+	PEER_PROCESS peer({"openssl", "s_client", "-dtls1_2", "-connect", "127.0.0.1:" + std::to_string(port), "-psk",
+	                   "73656372657420707368", "-psk_identity", "device-1", "-cipher", "PSK-AES128-CCM8", "-quiet",
+	                   "-nocommands"},
+	                  true);
+	// The first datagram names the peer; the socket is then connected to it.
+	pollfd p{fd, POLLIN, 0};
+	ASSERT_GT(poll(&p, 1, 5000), 0);
+	sockaddr_in from{};
+	socklen_t fromLen = sizeof from;
+	char probe;
+	ASSERT_GE(recvfrom(fd, &probe, 1, MSG_PEEK, reinterpret_cast<sockaddr*>(&from), &fromLen), 0);
+	ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&from), fromLen), 0);
+	fcntl(fd, F_SETFL, O_NONBLOCK);
+	TEST_TLS server(TLS_MODE_ACCEPT, fd, true);
+	server.SetPskLookup(LookupDeviceKey, nullptr);
+	ASSERT_TRUE(server.Start(true));
+	ASSERT_TRUE(DriveHandshake(server)) << server.errorCode << " " << server.errorText << "\n" << peer.Output();
+	EXPECT_EQ(server.GetSuite(), kTlsPskAes128Ccm8);
+	for(std::size_t n : {1u, 1000u}) {
+		std::string up = Payload(n, 3);
+		peer.WriteStdin(up);
+		std::string got = server.ReadExactly(n);
+		EXPECT_TRUE(got == up) << "received " << got.size() << " of " << n;
+		std::string down = Payload(n, 4);
+		ASSERT_EQ(server.Send(down.data(), int(down.size())), int(down.size()));
+		EXPECT_TRUE(WaitForOutput(peer, down));
 	}
 }
