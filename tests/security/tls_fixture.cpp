@@ -155,6 +155,9 @@ std::string TEST_TLS::ReadExactly(std::size_t n, int timeoutMs)
 	std::vector<char> buf(65536);
 	std::int64_t end = NowMs() + timeoutMs;
 	while(got.size() < n && NowMs() < end) {
+		// Read blocks until a whole record is in; call it only when something arrived.
+		if(!datagram_ && !eof && !Wait(1, SystemClock().MonotonicMs() + 50))
+			continue;
 		int r = Read(buf.data(), int(std::min<std::size_t>(buf.size(), n - got.size())));
 		if(r < 0)
 			break;

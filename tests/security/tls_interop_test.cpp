@@ -323,3 +323,106 @@ TEST(TlsInteropOpenSsl, DtlsPskServer)
 		EXPECT_TRUE(WaitForOutput(peer, down));
 	}
 }
+
+// Our client against gnutls-serv in echo mode; two connections, the second resumes.
+TEST(TlsInteropGnuTls, Client)
+{
+	struct ROW {
+		const char* name;
+		const char* priority;
+		bool requestCert;
+		std::uint32_t version, suite;
+		bool etm;
+	} rows[] = {
+		{"TLS 1.3", "NORMAL:-VERS-ALL:+VERS-TLS1.3", false, kTls13, kTlsAes128GcmSha256, false},
+		{"TLS 1.3, certificate requested", "NORMAL:-VERS-ALL:+VERS-TLS1.3", true, kTls13, kTlsAes128GcmSha256, false},
+		{"AES-128-CBC-SHA1", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA", false,
+		 kTls12, kTlsRsaAes128CbcSha, true},
+		{"AES-128-CBC-SHA1 no etm",
+		 "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA:%NO_ETM", false, kTls12,
+		 kTlsRsaAes128CbcSha, false},
+		{"AES-128-CBC-SHA256, certificate requested",
+		 "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA256:-KX-ALL:+RSA", true, kTls12,
+		 kTlsRsaAes128CbcSha256, true},
+		{"AES-128-GCM", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM:-MAC-ALL:+AEAD:-KX-ALL:+RSA", false,
+		 kTls12, kTlsRsaAes128GcmSha256, false},
+	};
+	const TEST_PKI& pki = TestPki();
+	for(const ROW& row : rows) {
+		SCOPED_TRACE(row.name);
+		int port = FreePort(false);
+		std::vector<std::string> argv = {"gnutls-serv", "-p", std::to_string(port), "--echo", "--x509certfile",
+		                                 pki.serverCertFile, "--x509keyfile", pki.serverKeyFile,
+		                                 std::string("--priority=") + row.priority};
+		if(!row.requestCert)
+			argv.push_back("-a");
+		PEER_PROCESS peer(argv);
+		TLS_SESSION_CACHE cache(SystemClock());
+		for(int c = 0; c < 2; c++) {
+			int fd = ConnectLoopback(port, false);
+			ASSERT_GE(fd, 0);
+			TEST_TLS client(TLS_MODE_CONNECT, fd, false);
+			client.host = "localhost";
+			client.SetTrustStore(&Trust());
+			client.SetSessionCache(&cache);
+			ASSERT_TRUE(client.Start(false));
+			ASSERT_TRUE(DriveHandshake(client)) << client.errorCode << " " << client.errorText << "\n" << peer.Output();
+			EXPECT_EQ(client.GetVersion(), row.version);
+			EXPECT_EQ(client.GetSuite(), row.suite);
+			EXPECT_EQ(client.EncryptThenMac(), row.etm);
+			EXPECT_EQ(client.IsResumed(), c == 1);
+			// gnutls-serv echoes lines of at most 1 KiB, so the payloads that span
+			// records go to OpenSSL's peers (above) instead.
+			for(std::size_t n : {1u, 1000u}) {
+				std::string up = Payload(n - 1, 7) + "\n";
+				ASSERT_EQ(client.Send(up.data(), int(up.size())), int(up.size()));
+				std::string got = client.ReadExactly(n);
+				EXPECT_TRUE(got == up) << "echoed " << got.size() << " of " << n << " state " << client.GetState() << " " << client.errorText;
+				if(got != up)
+					break;
+			}
+			client.Close();
+		}
+	}
+}
+
+// gnutls-cli against our server: data both ways and "--resume".
+TEST(TlsInteropGnuTls, Server)
+{
+	const TEST_PKI& pki = TestPki();
+	for(const char* priority : {"NORMAL:-VERS-ALL:+VERS-TLS1.3", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM:-MAC-ALL:+AEAD:-KX-ALL:+RSA",
+	                            "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA256:-KX-ALL:+RSA"}) {
+		SCOPED_TRACE(priority);
+		int port = 0;
+		int listener = ListenLoopback(&port);
+		TLS_SESSION_CACHE cache(SystemClock());
+		PEER_PROCESS peer({"gnutls-cli", "-p", std::to_string(port), "127.0.0.1", "--x509cafile", pki.caFile,
+		                   "--verify-hostname=localhost", std::string("--priority=") + priority, "--resume"},
+		                  true);
+		for(int c = 0; c < 2; c++) {
+			int fd = AcceptOne(listener);
+			ASSERT_GE(fd, 0) << peer.Output();
+			TEST_TLS server(TLS_MODE_ACCEPT, fd, false);
+			server.certificate = pki.serverCertDer;
+			server.privateKey = pki.serverKeyDer;
+			server.SetSessionCache(&cache);
+			ASSERT_TRUE(server.Start(false));
+			ASSERT_TRUE(DriveHandshake(server)) << server.errorCode << " " << server.errorText << "\n" << peer.Output();
+			EXPECT_EQ(server.IsResumed(), c == 1);
+			if(c == 0) {
+				// The first connection of --resume only handshakes and closes.
+				server.ReadExactly(1, 2000);
+				continue;
+			}
+			std::string down = Payload(16385, 11);
+			ASSERT_EQ(server.Send(down.data(), int(down.size())), int(down.size()));
+			EXPECT_TRUE(WaitForOutput(peer, down));
+			std::string up = Payload(100, 12) + "\n";
+			peer.WriteStdin(up);
+			std::string got = server.ReadExactly(up.size());
+			EXPECT_TRUE(got == up) << "received " << got.size();
+		}
+		EXPECT_TRUE(WaitForOutput(peer, "This is a resumed session"));
+		close(listener);
+	}
+}
