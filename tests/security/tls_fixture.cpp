@@ -54,7 +54,7 @@ TEST_TLS::~TEST_TLS()
 bool TEST_TLS::RawWait(int flags, std::int64_t endTimeMs)
 {
 	if(fd_ < 0)
-		return true;
+		return !(flags & 1) || !in_->bytes.empty() || !in_->datagrams.empty() || in_->closed || dgramPos_ < dgram_.size();
 	pollfd p{fd_, short((flags & 1) ? POLLIN : POLLOUT), 0};
 	std::int64_t wait = endTimeMs - SystemClock().MonotonicMs();
 	return poll(&p, 1, int(wait < 0 ? 0 : wait > 1000 ? 1000 : wait)) > 0;
@@ -395,7 +395,6 @@ const TEST_PKI& TestPki()
 		key("server");
 		leaf("server", "server", "localhost", "DNS:localhost,IP:127.0.0.1", "-days 365");
 		leaf("other", "server", "other.example", "DNS:other.example", "-days 365");
-		leaf("expired", "server", "localhost", "DNS:localhost", "-not_before 20200101000000Z -not_after 20210101000000Z");
 		key("untrusted");
 		RunCommand("openssl req -x509 -new -key " + d + "untrusted.key -days 365 -subj /CN=localhost -addext "
 		           "subjectAltName=DNS:localhost -out " + d + "untrusted.pem");
@@ -407,7 +406,6 @@ const TEST_PKI& TestPki()
 		p.serverCertDer = ReadWholeFile(d + "server.der");
 		p.serverKeyPem = ReadWholeFile(d + "server.key");
 		p.serverKeyDer = ReadWholeFile(d + "server.key.der");
-		p.expiredCertDer = ReadWholeFile(d + "expired.der");
 		p.otherNameCertDer = ReadWholeFile(d + "other.der");
 		p.untrustedCertDer = ReadWholeFile(d + "untrusted.der");
 		p.untrustedKeyDer = ReadWholeFile(d + "untrusted.key.der");

@@ -116,13 +116,13 @@ int AcceptOne(int listenFd, int timeoutMs = 5000);
 bool WaitForOutput(PEER_PROCESS& peer, const std::string& text, int timeoutMs = 5000);
 
 // Test certificates made once per test run with the openssl tool: a CA, a server
-// certificate for "localhost" and 127.0.0.1 signed by it, an expired one, one for another
+// certificate for "localhost" and 127.0.0.1 signed by it, one for another
 // name, a self-signed untrusted one.
 struct TEST_PKI {
 	std::string dir;
 	std::string caPem, caDer;
 	std::string serverCertPem, serverCertDer, serverKeyPem, serverKeyDer;
-	std::string expiredCertDer, otherNameCertDer, untrustedCertDer, untrustedKeyDer;
+	std::string otherNameCertDer, untrustedCertDer, untrustedKeyDer;
 	std::string serverCertFile, serverKeyFile, caFile;
 };
 const TEST_PKI& TestPki();
