@@ -336,13 +336,10 @@ protected:
 	std::uint32_t dtlsCovered_ = 0;
 	std::string hsBuf_;              // TLS: handshake bytes of a message spanning records
 	std::vector<std::string> out_;   // queued records of the current flight
-	std::string pendingHello_;       // DTLS: the last ClientHello sent
 	std::string hostName_;
 	std::string requestContext_;
 	std::string newTicket_;          // TLS 1.2 ticket received, kept once Finished verifies
 	std::string serverFinishedHash_;
-	std::string sessionPsk_;
-	std::string premaster_;
 	std::unique_ptr<TLS_SESSION> offered_; // the cached session the client offered
 
 	MD5_STATE md5_;

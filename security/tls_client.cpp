@@ -87,8 +87,6 @@ bool TLS::SendClientHello(bool keepRandom)
 	}
 	std::string hello = BuildClientHello();
 	UpdateTranscript(hello.data(), hello.size());
-	if(dtls_)
-		pendingHello_ = hello;
 	Expect(dtls_ ? std::initializer_list<int>{TLS_MSG_SERVER_HELLO, TLS_MSG_HELLO_VERIFY_REQUEST}
 	             : std::initializer_list<int>{TLS_MSG_SERVER_HELLO});
 	return QueueRecord(TLS_CONTENT_HANDSHAKE, hello) && Flush();

@@ -110,7 +110,7 @@ void TLS::Reset()
 	ResetReplayWindow();
 	selectedPsk_ = 0;
 	for(std::string* s : {&masterSecret_, &handshakeSecret_, &earlySecret_, &clientRandom_, &serverRandom_,
-	                      &sessionPsk_, &serverFinishedHash_, &premaster_})
+	                      &serverFinishedHash_})
 		WipeString(*s);
 	writeKeys_->Wipe();
 	readKeys_->Wipe();
