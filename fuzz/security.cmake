@@ -1,3 +1,16 @@
+# Authenticated decryption against OpenSSL (the oracle, linked only here), and the reading
+# of stored secret values.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+set(SECURITY_ORACLE ${PROJECT_SOURCE_DIR}/tests/security/openssl_oracle.cpp)
+add_fuzz_target(gcm_open SOURCES gcm_open.cpp ${SECURITY_ORACLE} LIBS security OpenSSL::Crypto)
+add_fuzz_target(ccm_open SOURCES ccm_open.cpp ${SECURITY_ORACLE} LIBS security OpenSSL::Crypto)
+add_fuzz_target(secret_value LIBS secrets)
+
+# Certificates, keys and DER.
+add_fuzz_target(certificate_load LIBS security)
+add_fuzz_target(der_read LIBS security)
+add_fuzz_target(rsa_key_load LIBS security)
+
 # The TLS engine: handshake parsers of both roles and the record layer, TLS and DTLS.
 add_fuzz_target(tls_handshake LIBS security)
 add_fuzz_target(tls_record LIBS security)

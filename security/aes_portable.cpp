@@ -38,10 +38,13 @@ constexpr TABLES MakeTables()
 {
 	TABLES t{};
 	for(int x = 0; x < 256; x++) {
-		std::uint8_t invx = 0;
-		for(int y = 1; y < 256 && x != 0; y++)
-			if(GfMul(std::uint8_t(x), std::uint8_t(y)) == 1)
-				invx = std::uint8_t(y);
+		// The inverse is x^254 (x^255 = 1 in the multiplicative group); 0 maps to 0.
+		std::uint8_t invx = 1, base = std::uint8_t(x);
+		for(int e = 254; e > 0; e >>= 1) {
+			if(e & 1)
+				invx = GfMul(invx, base);
+			base = GfMul(base, base);
+		}
 		std::uint8_t s = invx;
 		for(int r = 1; r <= 4; r++)
 			s ^= std::uint8_t((invx << r) | (invx >> (8 - r)));

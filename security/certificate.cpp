@@ -67,10 +67,7 @@ void DerWriteTime(std::string& der, const DER_TIME& t, char zone)
 
 void DerWriteAlgorithm(std::string& der, std::int32_t id)
 {
-	std::string alg;
-	DerWriteTlv(alg, 0x06, AlgorithmOid(id));
-	DerWriteTlv(alg, 0x05, "");
-	DerWriteTlv(der, 0x30, alg);
+	DerWriteAlgorithmIdentifier(der, AlgorithmOid(id));
 }
 
 void DerWritePublicKeyInfo(std::string& der, std::int32_t keyAlgorithm, const std::string& modulus, std::int32_t e)
@@ -228,7 +225,10 @@ bool CERTIFICATE::CreateSelfSigned(const RSA_PRIVATE_KEY& key, int days, const c
 	modulus = first == std::string::npos ? std::string() : key.n.substr(first);
 	exponent = key.e;
 	std::string tbs = SaveTbs();
-	return SignData(reinterpret_cast<const std::uint8_t*>(tbs.data()), static_cast<std::uint32_t>(tbs.size()), key);
+	if(!SignData(reinterpret_cast<const std::uint8_t*>(tbs.data()), static_cast<std::uint32_t>(tbs.size()), key))
+		return false;
+	(void)SaveDer();
+	return true;
 }
 
 bool CERTIFICATE::Sign(const RSA_PRIVATE_KEY& key)

@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "security/rsa.h"
 #include "security/sha1.h"
 #include "security/sha256.h"
 
@@ -126,10 +127,13 @@ DER_POS ReadPublicKey(DER_POS p, DER_POS end, CERTIFICATE& cert)
 	if(!DerPeekTag(key, keyEnd, 0x02) || !(key = DerReadString(key + 1, keyEnd, &modulus)) ||
 	   !DerPeekTag(key, keyEnd, 0x02) || !DerReadString(key + 1, keyEnd, &exponent))
 		return nullptr;
-	// Only a 0x00 sign byte is dropped; other bytes all belong to the modulus.
-	if(modulus.size() > 1 && modulus[0] == 0)
-		modulus.erase(0, 1);
-	if(modulus.empty())
+	// Only 0x00 bytes in front (the sign byte, and any a sloppy encoder added) are
+	// dropped; every other byte belongs to the modulus.
+	std::size_t firstByte = modulus.find_first_not_of('\0');
+	if(firstByte == std::string::npos)
+		return nullptr;
+	modulus.erase(0, firstByte);
+	if(modulus.size() > kMaxRsaModulusBytes)
 		return nullptr;
 	std::size_t first = exponent.find_first_not_of('\0');
 	if(first == std::string::npos || (exponent[0] & 0x80) || exponent.size() - first > 4 ||

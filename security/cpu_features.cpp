@@ -15,14 +15,15 @@ struct CPU_BITS {
 CPU_BITS ReadCpu()
 {
 	CPU_BITS bits;
+	__builtin_cpu_init();
+	const bool sse41 = __builtin_cpu_supports("sse4.1");
+	bits.aes = __builtin_cpu_supports("aes") && sse41;
+	bits.pclmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+	// The SHA extensions have no __builtin_cpu_supports name in every compiler we build
+	// with (clang 14): CPUID leaf 7, EBX bit 29.
 	unsigned a, b, c, d;
-	if(__get_cpuid(1, &a, &b, &c, &d)) {
-		bool sse41 = c & bit_SSE4_1;
-		bits.aes = (c & bit_AES) && sse41;
-		bits.pclmul = (c & bit_PCLMUL) && (c & bit_SSSE3);
-		if(__get_cpuid_count(7, 0, &a, &b, &c, &d))
-			bits.sha = (b & bit_SHA) && sse41;
-	}
+	if(__get_cpuid_count(7, 0, &a, &b, &c, &d))
+		bits.sha = (b & bit_SHA) && sse41;
 	return bits;
 }
 

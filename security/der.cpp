@@ -226,6 +226,14 @@ void DerWriteUnsigned(std::string& der, std::string_view bigEndian)
 	DerWriteTlv(der, 0x02, content);
 }
 
+void DerWriteAlgorithmIdentifier(std::string& der, std::string_view oidContent)
+{
+	std::string alg;
+	DerWriteTlv(alg, 0x06, oidContent);
+	DerWriteTlv(alg, 0x05, "");
+	DerWriteTlv(der, 0x30, alg);
+}
+
 void DerWriteUtcTime(std::string& der, const DER_TIME& time, int zone)
 {
 	std::string text = Format("%02d%02d%02d%02d%02d%02d", time.year % 100, time.month, time.day, time.hour,

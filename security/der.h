@@ -76,6 +76,8 @@ void DerWriteInteger(std::string& der, std::uint64_t value);
 // DerWriteUnsigned: a minimal INTEGER of an unsigned big-endian magnitude: leading zero
 // bytes dropped, one 0x00 put back when the top bit is set; empty input writes 0.
 void DerWriteUnsigned(std::string& der, std::string_view bigEndian);
+// DerWriteAlgorithmIdentifier: SEQUENCE { OID (its content bytes given), NULL }.
+void DerWriteAlgorithmIdentifier(std::string& der, std::string_view oidContent);
 // DerWriteUtcTime: a UTCTime "YYMMDDhhmmss" and the zone character.
 void DerWriteUtcTime(std::string& der, const DER_TIME& time, int zone);
 // DerParseTime: the content of a UTCTime (tag 0x17) or GeneralizedTime (0x18) ending in

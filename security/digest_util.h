@@ -39,6 +39,8 @@ inline void StoreLe32(std::uint8_t* p, std::uint32_t v)
 template <class CTX, class BLOCKS>
 void Update(CTX& ctx, const void* data, std::uint32_t len, BLOCKS blocks)
 {
+	if(len == 0)
+		return; // `data` may then be null, which memcpy must never see
 	const auto* in = static_cast<const std::uint8_t*>(data);
 	if(ctx.used > 0) {
 		std::uint32_t take = 64 - ctx.used < len ? 64 - ctx.used : len;

@@ -310,7 +310,7 @@ bool GCM::Seal(const std::uint8_t* in, std::uint8_t* out, std::uint32_t len, std
 
 bool GCM::Open(const std::uint8_t* in, std::uint8_t* out, std::uint32_t len, const std::uint8_t tag[16])
 {
-	if(!inMessage_ || textLen_ != 0 || len > kGcmMaxText) {
+	if(!inMessage_ || textLen_ != 0) {
 		Fail();
 		SecureWipe(out, len);
 		return false;

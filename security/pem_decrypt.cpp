@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "base/hex.h"
+#include "security/cryption.h"
 #include "security/der.h"
 #include "security/md5.h"
 #include "security/pbkdf2.h"
@@ -171,9 +172,23 @@ bool DecryptPkcs8(std::string_view der, std::string_view password, std::string& 
 
 bool AesCbcDecrypt(std::string_view key, std::string_view iv, std::string& data)
 {
-	// AES-CBC arrives with the cipher primitives; until then nothing decrypts.
-	(void)key;
-	(void)iv;
-	(void)data;
-	return false;
+	if(data.empty() || data.size() % 16 != 0 || iv.size() != 16 ||
+	   (key.size() != 16 && key.size() != 24 && key.size() != 32))
+		return false;
+	CRYPTION holder;
+	auto bytes = [](std::string_view s) { return reinterpret_cast<const std::uint8_t*>(s.data()); };
+	if(!holder.Init(kCipherAes, kAesCbc, bytes(key), static_cast<std::uint32_t>(key.size() * 8), bytes(iv), 16))
+		return false;
+	auto* buffer = reinterpret_cast<std::uint8_t*>(data.data());
+	if(!holder.Decrypt(buffer, buffer, static_cast<std::uint32_t>(data.size())))
+		return false;
+	// PKCS #7 padding (RFC 5652 section 6.3): 1 to 16 bytes, each holding the count.
+	std::uint8_t pad = buffer[data.size() - 1];
+	if(pad == 0 || pad > 16)
+		return false;
+	for(std::size_t i = data.size() - pad; i < data.size(); ++i)
+		if(buffer[i] != pad)
+			return false;
+	data.resize(data.size() - pad);
+	return true;
 }

@@ -1,5 +1,8 @@
 #include "security/rsa.h"
 
+#include <memory>
+#include <mutex>
+
 #include "security/big_int.h"
 #include "security/der.h"
 #include "security/random_state.h"
@@ -33,16 +36,18 @@ bool SameBytes(std::string_view a, std::string_view b)
 	return diff == 0;
 }
 
-// A random r in [2, n) with an inverse modulo n, and that inverse.
-void BlindingPair(const BIG_INT& n, BIG_INT& r, BIG_INT& rInverse)
+// A random r in [2, n) with an inverse modulo n: blind = r^e and unblind = r^-1.
+void NewBlindingPair(const BIG_INT& n, const BIG_INT& e, BIG_INT& blind, BIG_INT& unblind)
 {
 	for(;;) {
-		r = BIG_INT::Random(RandomState, n.BitLength());
+		BIG_INT r = BIG_INT::Random(RandomState, n.BitLength());
 		if(r.CompareMagnitude(n) >= 0 || r.CompareMagnitude(BIG_INT(2)) < 0)
 			continue;
-		rInverse = BIG_INT::ModInverse(n, r);
-		if(!rInverse.IsZero())
-			return;
+		unblind = BIG_INT::ModInverse(n, r);
+		if(unblind.IsZero())
+			continue;
+		blind = BIG_INT::ModExp(r, e, n);
+		return;
 	}
 }
 
@@ -82,12 +87,41 @@ std::string MaskGen1Sha256(std::string_view seed, std::size_t length)
 
 } // namespace
 
+// The pair (r^e, r^-1) is squared after each use, which keeps it a valid pair of a fresh
+// value without an inversion, and drawn anew every kUses operations (as OpenSSL does).
+struct RSA_BLINDING {
+	static constexpr int kUses = 32;
+	std::mutex lock;
+	BIG_INT n;
+	BIG_INT blind;
+	BIG_INT unblind;
+	int uses = 0;
+
+	void Take(const BIG_INT& modulus, const BIG_INT& e, BIG_INT& outBlind, BIG_INT& outUnblind)
+	{
+		std::lock_guard<std::mutex> guard(lock);
+		if(uses == 0 || !n.Equals(modulus)) {
+			n = modulus;
+			NewBlindingPair(n, e, blind, unblind);
+			uses = kUses;
+		} else {
+			blind.Mul(blind);
+			blind.Mod(n);
+			unblind.Mul(unblind);
+			unblind.Mod(n);
+		}
+		--uses;
+		outBlind = blind;
+		outUnblind = unblind;
+	}
+};
+
 std::string RsaPublicOp(std::string_view n, std::uint32_t e, std::string_view input)
 {
 	BIG_INT modulus = FromBytes(n);
 	std::size_t k = ModulusLength(modulus);
 	BIG_INT x = FromBytes(input);
-	if(k == 0 || input.size() != k || x.CompareMagnitude(modulus) >= 0 || e == 0)
+	if(k == 0 || k > kMaxRsaModulusBytes || input.size() != k || x.CompareMagnitude(modulus) >= 0 || e == 0)
 		return {};
 	return BIG_INT::ModExp(x, BIG_INT(e), modulus).ToBytesPadded(k);
 }
@@ -97,14 +131,22 @@ std::string RsaPrivateOp(const RSA_PRIVATE_KEY& key, std::string_view input)
 	BIG_INT n = FromBytes(key.n);
 	std::size_t k = ModulusLength(n);
 	BIG_INT c = FromBytes(input);
-	if(k == 0 || input.size() != k || c.CompareMagnitude(n) >= 0 || key.e <= 0 || !n.IsOdd())
+	if(k == 0 || k > kMaxRsaModulusBytes || input.size() != k || c.CompareMagnitude(n) >= 0 || key.e <= 0 ||
+	   !n.IsOdd())
 		return {};
 	BIG_INT e(static_cast<std::uint64_t>(key.e));
 	// Blinding (RFC 8017 section 5.1.2, note): the exponentiation runs on c r^e, whose
 	// value the caller cannot choose, and the result is multiplied by r^-1.
-	BIG_INT r, rInverse;
-	BlindingPair(n, r, rInverse);
-	BIG_INT blinded = Mul(c, BIG_INT::ModExp(r, e, n));
+	std::shared_ptr<RSA_BLINDING> blinding = std::atomic_load(&key.blinding);
+	if(!blinding) {
+		auto fresh = std::make_shared<RSA_BLINDING>();
+		std::shared_ptr<RSA_BLINDING> expected;
+		std::atomic_compare_exchange_strong(&key.blinding, &expected, fresh);
+		blinding = std::atomic_load(&key.blinding);
+	}
+	BIG_INT blind, rInverse;
+	blinding->Take(n, e, blind, rInverse);
+	BIG_INT blinded = Mul(c, blind);
 	blinded.Mod(n);
 	BIG_INT m = key.dp.empty() ? BIG_INT::ModExp(blinded, FromBytes(key.d), n) : CrtExp(blinded, key);
 	m.Mul(rInverse);
@@ -121,11 +163,8 @@ std::string RsaPrivateOp(const RSA_PRIVATE_KEY& key, std::string_view input)
 
 std::string RsaDigestInfo(RSA_HASH hash, std::string_view digest)
 {
-	std::string alg;
-	DerWriteTlv(alg, 0x06, DerEncodeOid(hash == RSA_HASH::kSha1 ? "1.3.14.3.2.26" : "2.16.840.1.101.3.4.2.1"));
-	DerWriteTlv(alg, 0x05, "");
 	std::string body;
-	DerWriteTlv(body, 0x30, alg);
+	DerWriteAlgorithmIdentifier(body, DerEncodeOid(hash == RSA_HASH::kSha1 ? "1.3.14.3.2.26" : "2.16.840.1.101.3.4.2.1"));
 	DerWriteTlv(body, 0x04, digest);
 	std::string info;
 	DerWriteTlv(info, 0x30, body);

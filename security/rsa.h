@@ -10,6 +10,10 @@
 
 class RSA_PRIVATE_KEY;
 
+// The largest modulus accepted anywhere (keys, certificates, operations): a bound on the
+// work a peer's certificate or a key file can ask for.
+constexpr std::size_t kMaxRsaModulusBytes = 2048; // 16384 bits
+
 // The digests a PKCS #1 v1.5 signature can name.
 enum class RSA_HASH { kSha1, kSha256 };
 

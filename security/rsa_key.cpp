@@ -6,6 +6,7 @@
 #include "security/pem.h"
 #include "security/pem_decrypt.h"
 #include "security/random_state.h"
+#include "security/rsa.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ bool RSA_PRIVATE_KEY::LoadDer(std::string_view der)
 	// RSAPrivateKey ::= SEQUENCE { version, modulus, publicExponent, privateExponent,
 	//                              prime1, prime2, exponent1, exponent2, coefficient }
 	std::string fields[6];
+	if(der.size() > 16 * kMaxRsaModulusBytes)
+		return false;
 	DER_POS pos = seq;
 	for(int i = 0; i < 6 && DerPeekTag(pos, seqEnd, 0x02); ++i) {
 		pos = DerReadString(pos + 1, seqEnd, &fields[i]);

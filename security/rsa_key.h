@@ -6,8 +6,11 @@
 // the PEM form written, and key generation.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+struct RSA_BLINDING;
 
 class RSA_PRIVATE_KEY {
 public:
@@ -23,6 +26,9 @@ public:
 	std::string dp;
 	std::string dq;
 	std::string qinv;
+	// The blinding pair of the private operation (rsa.cpp), made on first use and shared by
+	// copies of the key; guarded by its own lock.
+	mutable std::shared_ptr<RSA_BLINDING> blinding;
 
 	// LoadDer: an RSAPrivateKey; true when n and d are non-empty.
 	[[nodiscard]] bool LoadDer(std::string_view der);

@@ -173,15 +173,16 @@ TEST(BigInt, DivisionEdgeCases)
 	EXPECT_TRUE(rem.Equals(BIG_INT(1)));
 }
 
-// Crafted Algorithm D cases: the quotient digit 2^64 - 1 taken from equal top limbs, and
-// the rare add-back step (Hacker's Delight's test values scaled to 64-bit limbs).
+// Crafted Algorithm D cases: the quotient digit 2^64 - 1 taken from equal top limbs
+// ("top limbs equal") and the rare add-back step ("add back 2" and "add back 3" reach it).
 TEST(BigInt, DivisionAgainstGmpCraftedDigits)
 {
 	struct CASE {
 		const char* name;
 		std::vector<std::uint64_t> u, v;
 	} cases[] = {
-		{"top limbs equal", {0, Ones() - 1, 0x8000000000000000}, {1, 0x8000000000000000}},
+		{"top limbs equal", {0, 0, 0x8000000000000000}, {Ones(), 0x8000000000000000}},
+		{"top limbs equal 2", {0, Ones() - 1, 0x8000000000000000}, {1, 0x8000000000000000}},
 		{"qhat max", {Ones(), Ones(), Ones() - 1}, {Ones(), Ones()}},
 		{"add back", {0, 0x8000000000000000 - 1 + 0x8000000000000000, 0x7fffffffffffffff}, {1, 0, 0x8000000000000000}},
 		{"add back 2", {0, 0, 0x8000000000000000, 0x7fffffffffffffff}, {1, 0, 0x8000000000000000}},
@@ -268,7 +269,9 @@ TEST(BigInt, ModularFunctionsAgainstGmp)
 	std::mt19937_64 rng(99);
 	for(int round = 0; round < 150; ++round) {
 		BIG_INT base = RandomOperand(rng, rng() % 40), exponent = RandomOperand(rng, rng() % 9);
-		BIG_INT modulus = RandomOperand(rng, 1 + rng() % 32);
+		// 16 and 32 limbs (RSA-2048 halves and moduli) have their own unrolled paths.
+		std::size_t modulusLimbs = round % 3 == 0 ? (round % 4 < 2 ? 16 : 32) : 1 + rng() % 32;
+		BIG_INT modulus = RandomOperand(rng, modulusLimbs);
 		if(modulus.IsZero())
 			modulus.Set(3);
 		if(round % 2)

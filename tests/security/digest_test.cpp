@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 
 #include "security/cpu_features.h"
+#include "security/hmac.h"
 #include "security/md5.h"
 #include "security/sha1.h"
 #include "security/sha256.h"
@@ -168,6 +169,30 @@ TEST(Sha256Dispatch, FastPathMatchesPortableAndIsChosenWhenPresent)
 		Sha256BlocksShaNi(b, data.data(), blocks);
 		EXPECT_EQ(0, std::memcmp(a, b, sizeof a)) << blocks << " blocks";
 	}
+}
+
+} // namespace
+
+namespace {
+
+// Empty input given as a null pointer (as callers with an empty buffer do), also in the
+// middle of a message, changes nothing.
+TEST(Digest, NullEmptyPiecesAreHarmless)
+{
+	SHA256_STATE a, b;
+	Sha256Init(a);
+	Sha256Init(b);
+	Sha256Update(a, "abc", 3);
+	Sha256Update(a, nullptr, 0);
+	Sha256Update(b, "abc", 3);
+	std::uint8_t x[32], y[32];
+	Sha256Final(a, x);
+	Sha256Final(b, y);
+	EXPECT_EQ(0, std::memcmp(x, y, 32));
+	std::uint8_t mac[32];
+	HmacSha256(mac, nullptr, 0, nullptr, 0); // RFC 2104 with an empty key and message
+	EXPECT_BYTES_EQ(HexBytes("b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad"),
+	                std::vector<std::uint8_t>(mac, mac + 32));
 }
 
 } // namespace

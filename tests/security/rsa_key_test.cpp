@@ -178,3 +178,41 @@ TEST(RsaKey, WycheproofPbkdf2)
 		}
 	}
 }
+
+// Encrypted forms: the traditional PEM encryption (AES-128/192/256-CBC under the MD5 key
+// derivation) and PKCS #8 with PBES2; the right password loads the same key, a wrong or
+// missing one fails.
+TEST_F(OpensslKeyTest, EncryptedFormsLoadWithThePassword)
+{
+	struct ROW {
+		const char* file;
+		const char* command;
+	} rows[] = {
+		{"trad128.pem", "rsa -aes128 -traditional"},
+		{"trad256.pem", "rsa -aes256 -traditional"},
+		{"pbes2_sha256.pem", "pkcs8 -topk8 -v2 aes-256-cbc -v2prf hmacWithSHA256"},
+		{"pbes2_sha1.pem", "pkcs8 -topk8 -v2 aes-128-cbc -v2prf hmacWithSHA1"},
+	};
+	RSA_PRIVATE_KEY reference = LoadKey("pkcs1.der");
+	for(const auto& r : rows) {
+		SCOPED_TRACE(r.file);
+		std::string out;
+		ASSERT_EQ(RunOpenssl(std::string(r.command) + " -in " + File("pkcs1.pem") + " -passout pass:s3cret -out " +
+		                     File(r.file), &out), 0) << out;
+		std::string text = ReadWholeFile(File(r.file));
+		RSA_PRIVATE_KEY key;
+		ASSERT_TRUE(key.LoadPem(text, "s3cret"));
+		ExpectSameKey(reference, key);
+		EXPECT_FALSE(RSA_PRIVATE_KEY().LoadPem(text, nullptr));
+		EXPECT_FALSE(RSA_PRIVATE_KEY().LoadPem(text, "wrong"));
+	}
+	// A DEK-Info IV that is not exactly 16 bytes is refused.
+	std::string text = ReadWholeFile(File("trad128.pem"));
+	std::size_t comma = text.find("AES-128-CBC,") + 12;
+	std::string shortIv = text.substr(0, comma) + text.substr(comma + 2);
+	EXPECT_FALSE(RSA_PRIVATE_KEY().LoadPem(shortIv, "s3cret"));
+	// A cipher the holder does not know fails instead of loading garbage.
+	std::string des = text;
+	des.replace(comma - 12, 11, "DES-EDE3-CBC");
+	EXPECT_FALSE(RSA_PRIVATE_KEY().LoadPem(des, "s3cret"));
+}

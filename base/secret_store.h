@@ -1,0 +1,61 @@
+#pragma once
+
+// Secrets protected for the current user (device PSKs in the configuration file). A
+// protected value is written as "prot1:" + base64(nonce || ciphertext || tag): AES-256-GCM
+// under a random per-user key kept in a file of mode 0600 in $XDG_DATA_HOME/ferrowick
+// (default ~/.local/share/ferrowick). A plain value from an older file still reads, and is
+// written protected at the next save. A damaged value reads as empty and is reported in the
+// event log; it never stops the reading of the rest of the file.
+//
+// Built as the library `secrets` (AES-GCM comes from security/, which builds on base).
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "base/json_io.h"
+
+inline constexpr std::string_view kSecretPrefix = "prot1:";
+
+class SECRET_STORE {
+public:
+	// `folder` holds the key file; empty: the per-user default above.
+	explicit SECRET_STORE(std::string folder = {});
+	~SECRET_STORE();
+	SECRET_STORE(const SECRET_STORE&) = delete;
+	SECRET_STORE& operator=(const SECRET_STORE&) = delete;
+
+	// Protect encrypts `plain` into the "prot1:" form. The key file is created on first
+	// use. False (and `error`) when no key can be read or made; `out` is then empty.
+	[[nodiscard]] bool Protect(std::string_view plain, std::string& out, std::string* error = nullptr);
+	// Reveal gives the secret of a stored value: a "prot1:" value decrypted and checked, any
+	// other value as it is. False (and `error`), `out` empty, for a damaged or foreign value.
+	[[nodiscard]] bool Reveal(std::string_view stored, std::string& out, std::string* error = nullptr);
+
+	// The key file: <folder>/secret.key.
+	std::string KeyPath() const;
+	// The per-user default folder.
+	static std::string DefaultFolder();
+
+private:
+	bool LoadOrCreateKey(std::string* error);
+
+	std::string folder_;
+	std::mutex lock_;
+	bool haveKey_ = false;
+	unsigned char key_[32] = {};
+};
+
+// The store that SECRET values use; tests point it at a folder of their own.
+SECRET_STORE& TheSecretStore();
+void SetSecretStoreFolder(const std::string& folder);
+
+// SECRET: a string member stored protected. Reading takes protected and plain values;
+// writing always writes the protected form (or "" when it cannot protect: a secret is
+// never written in clear; the failure is reported).
+struct SECRET {
+	std::string value;
+	bool operator==(const SECRET&) const = default;
+};
+
+void JsonizeValue(JsonIO& io, SECRET& secret);
