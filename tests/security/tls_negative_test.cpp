@@ -1,6 +1,8 @@
 // What the engine refuses: scripted server messages, certificates that must not pass,
 // tampered records and RSA premasters that must all look alike.
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "base/clock.h"
@@ -313,4 +315,46 @@ TEST(TlsAlert, TextsAndCloseNotify)
 	ASSERT_FALSE(t.sent.empty());
 	EXPECT_EQ(t.sent.back(), std::string("\x15\x03\x01\x00\x02\x01\x00", 7)); // plaintext warning close_notify
 	EXPECT_EQ(t.WriteRecord("x", 1, 23, true), -1);
+}
+
+// RFC 6347 section 4.2.3: handshake fragments are placed by their offset; duplicates and
+// reordering (normal under loss) still give the message once it is covered.
+TEST(TlsDtls, FragmentsOutOfOrderAndDuplicated)
+{
+	MEM_LINE toServer, toClient;
+	TEST_TLS client(TLS_MODE_CONNECT, &toClient, &toServer, true);
+	client.SetPsk("secret psh", "device-1");
+	ASSERT_TRUE(client.Start(true));
+	ASSERT_EQ(client.Handshake(), 1);
+	ASSERT_EQ(toServer.datagrams.size(), 1u);
+	std::string hello = toServer.datagrams.front().substr(13); // one whole ClientHello message
+	toServer.datagrams.clear();
+	std::string body = hello.substr(12);
+	std::size_t third = body.size() / 3;
+	auto fragment = [&](std::size_t offset, std::size_t length, int seq) {
+		std::string m = hello.substr(0, 6);
+		Put24(m, std::uint32_t(offset));
+		Put24(m, std::uint32_t(length));
+		m += body.substr(offset, length);
+		std::string r("\x16\xfe\xff\x00\x00\x00\x00\x00\x00", 9);
+		Put16(r, std::uint32_t(seq));
+		PutVector(r, 2, m);
+		return r;
+	};
+	for(auto [offset, length, seq] : {std::tuple<std::size_t, std::size_t, int>{2 * third, body.size() - 2 * third, 0},
+	                                  {0, third + 5, 1}, {0, third + 5, 2}, {third, third, 3}})
+		toServer.datagrams.push_back(fragment(offset, length, seq));
+	TEST_TLS server(TLS_MODE_ACCEPT, &toServer, &toClient, true);
+	server.SetPsk("secret psh", "device-1");
+	ASSERT_TRUE(server.Start(true));
+	server.Handshake();
+	EXPECT_EQ(server.GetState(), TLS_STATE_HELLO);
+	EXPECT_EQ(server.GetSuite(), kTlsPskAes128Ccm8);
+	EXPECT_FALSE(toClient.datagrams.empty()); // the server's flight went out once
+	// A second copy of a fragment after the message was handled changes nothing.
+	std::size_t flight = toClient.datagrams.size();
+	toServer.datagrams.push_back(fragment(0, third, 9));
+	server.Handshake();
+	EXPECT_EQ(toClient.datagrams.size(), flight);
+	EXPECT_NE(server.GetState(), TLS_STATE_FAILED);
 }
