@@ -10,3 +10,7 @@ add_fuzz_target(secret_value LIBS secrets)
 add_fuzz_target(certificate_load LIBS security)
 add_fuzz_target(der_read LIBS security)
 add_fuzz_target(rsa_key_load LIBS security)
+
+# The TLS engine: handshake parsers of both roles and the record layer, TLS and DTLS.
+add_fuzz_target(tls_handshake LIBS security)
+add_fuzz_target(tls_record LIBS security)

@@ -1,0 +1,89 @@
+#pragma once
+
+// Bounded reading and writing of the TLS wire forms (RFC 8446 section 3): big-endian
+// integers and vectors with 1-, 2- or 3-byte length prefixes. Every read can fail; after
+// the first failure a reader answers zeros and empty views and stays failed.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TLS_READER {
+public:
+	TLS_READER(const std::uint8_t* data, std::size_t length) : p_(data), n_(length) {}
+	explicit TLS_READER(std::string_view s) : TLS_READER(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()) {}
+
+	std::uint32_t U8() { return Int(1); }
+	std::uint32_t U16() { return Int(2); }
+	std::uint32_t U24() { return Int(3); }
+	std::uint32_t U32() { return Int(4); }
+	// Bytes: the next n bytes.
+	std::string_view Bytes(std::size_t n)
+	{
+		if(!ok_ || n > n_) {
+			ok_ = false;
+			n_ = 0;
+			return {};
+		}
+		std::string_view v(reinterpret_cast<const char*>(p_), n);
+		p_ += n;
+		n_ -= n;
+		return v;
+	}
+	// Vector: a length of `prefix` bytes, then that many bytes, as a reader of its own.
+	TLS_READER Vector(int prefix)
+	{
+		std::string_view v = Bytes(Int(prefix));
+		TLS_READER r(v);
+		r.ok_ = ok_;
+		return r;
+	}
+	std::string_view VectorBytes(int prefix) { return Bytes(Int(prefix)); }
+	[[nodiscard]] bool Ok() const { return ok_; }
+	[[nodiscard]] std::size_t Left() const { return n_; }
+	[[nodiscard]] bool Empty() const { return n_ == 0; }
+	[[nodiscard]] const std::uint8_t* Pos() const { return p_; }
+
+private:
+	std::uint32_t Int(int bytes)
+	{
+		if(!ok_ || n_ < std::size_t(bytes)) {
+			ok_ = false;
+			n_ = 0;
+			return 0;
+		}
+		std::uint32_t v = 0;
+		for(int i = 0; i < bytes; i++)
+			v = v << 8 | p_[i];
+		p_ += bytes;
+		n_ -= std::size_t(bytes);
+		return v;
+	}
+
+	const std::uint8_t* p_;
+	std::size_t n_;
+	bool ok_ = true;
+};
+
+inline void PutInt(std::string& out, std::uint32_t v, int bytes)
+{
+	for(int i = bytes - 1; i >= 0; i--)
+		out += char(v >> (8 * i));
+}
+inline void Put8(std::string& out, std::uint32_t v) { PutInt(out, v, 1); }
+inline void Put16(std::string& out, std::uint32_t v) { PutInt(out, v, 2); }
+inline void Put24(std::string& out, std::uint32_t v) { PutInt(out, v, 3); }
+inline void Put32(std::string& out, std::uint32_t v) { PutInt(out, v, 4); }
+// PutVector: a length prefix of `prefix` bytes, then the bytes.
+inline void PutVector(std::string& out, int prefix, std::string_view bytes)
+{
+	PutInt(out, std::uint32_t(bytes.size()), prefix);
+	out += bytes;
+}
+// PutExtension: type, 2-byte length, data (RFC 8446 section 4.2).
+inline void PutExtension(std::string& out, std::uint32_t type, std::string_view data)
+{
+	Put16(out, type);
+	PutVector(out, 2, data);
+}

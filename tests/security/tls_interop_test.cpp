@@ -1,0 +1,428 @@
+// Interoperability over loopback: our engine against OpenSSL's s_server / s_client and
+// GnuTLS's gnutls-serv / gnutls-cli, started and stopped by the test on free ports.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "base/clock.h"
+#include "security/tls_session_cache.h"
+#include "security/tls_suite.h"
+#include "security/tls_trust.h"
+#include "tests/security/tls_fixture.h"
+
+namespace {
+
+const TLS_TRUST_STORE& Trust()
+{
+	static const TLS_TRUST_STORE t = [] {
+		TLS_TRUST_STORE s;
+		s.AddPem(TestPki().caPem);
+		return s;
+	}();
+	return t;
+}
+
+std::string Payload(std::size_t n, int seed)
+{
+	std::string s(n, '\0');
+	for(std::size_t i = 0; i < n; i++)
+		s[i] = char('a' + (i * 7 + std::size_t(seed)) % 26); // printable: the peers print what they get
+	return s;
+}
+
+// Waits until the peer printed at least `n` bytes after `mark`.
+std::string PeerReceived(PEER_PROCESS& peer, std::size_t skip, std::size_t n, int timeoutMs = 10000)
+{
+	auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+	std::string out;
+	while(std::chrono::steady_clock::now() < end) {
+		out = peer.Output();
+		if(out.size() >= skip + n)
+			break;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return out.size() > skip ? out.substr(skip) : std::string();
+}
+
+struct CLIENT_RUN {
+	bool connected = false;
+	bool resumed = false;
+	std::uint32_t suite = 0;
+	std::uint32_t version = 0;
+	bool etm = false;
+};
+
+// Our client against an OpenSSL s_server started with `serverArgs`; each payload goes both
+// ways byte for byte. Two connections when `twice` (the second should resume).
+void RunAgainstOpenSslServer(const std::vector<std::string>& serverArgs, const std::vector<std::size_t>& sizes,
+                             std::vector<CLIENT_RUN>& runs, int connections)
+{
+	const TEST_PKI& pki = TestPki();
+	int port = FreePort(false);
+	std::vector<std::string> argv = {"openssl", "s_server", "-accept", std::to_string(port), "-cert", pki.serverCertFile,
+	                                 "-key", pki.serverKeyFile, "-quiet", "-naccept", std::to_string(connections)};
+	argv.insert(argv.end(), serverArgs.begin(), serverArgs.end());
+	PEER_PROCESS peer(argv, true);
+	TLS_SESSION_CACHE cache(SystemClock());
+	for(int c = 0; c < connections; c++) {
+		int fd = ConnectLoopback(port, false);
+		ASSERT_GE(fd, 0);
+		TEST_TLS client(TLS_MODE_CONNECT, fd, false);
+		client.host = "localhost";
+		client.SetTrustStore(&Trust());
+		client.SetSessionCache(&cache);
+		ASSERT_TRUE(client.Start(false));
+		CLIENT_RUN run;
+		run.connected = DriveHandshake(client);
+		ASSERT_TRUE(run.connected) << client.errorCode << " " << client.errorText << "\n" << peer.Output();
+		run.resumed = client.IsResumed();
+		run.suite = client.GetSuite();
+		run.version = client.GetVersion();
+		run.etm = client.EncryptThenMac();
+		std::size_t seen = peer.Output().size();
+		for(std::size_t n : sizes) {
+			SCOPED_TRACE(n);
+			std::string up = Payload(n, int(n));
+			ASSERT_EQ(client.Send(up.data(), int(up.size())), int(up.size()));
+			std::string got = PeerReceived(peer, seen, n);
+			EXPECT_TRUE(got == up) << "peer received " << got.size() << " of " << n;
+			seen += n;
+			std::string down = Payload(n, int(n) + 3);
+			peer.WriteStdin(down);
+			got = client.ReadExactly(n);
+			EXPECT_TRUE(got == down) << "received " << got.size() << " of " << n;
+		}
+		client.Close();
+		runs.push_back(run);
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	}
+}
+
+struct SERVER_RUN {
+	bool connected = false;
+	bool peerSaysReused = false;
+	std::uint32_t suite = 0;
+	std::uint32_t version = 0;
+};
+
+// An OpenSSL s_client (with `clientArgs`) against our server; the first connection saves
+// its session, the later ones offer it. Each payload goes both ways byte for byte.
+void RunOpenSslClient(const std::vector<std::string>& clientArgs, const std::vector<std::size_t>& sizes,
+                      std::vector<SERVER_RUN>& runs, int connections)
+{
+	const TEST_PKI& pki = TestPki();
+	int port = 0;
+	int listener = ListenLoopback(&port);
+	ASSERT_GE(listener, 0);
+	TLS_SESSION_CACHE cache(SystemClock());
+	std::string sessionFile = pki.dir + "/session" + std::to_string(port);
+	for(int c = 0; c < connections; c++) {
+		std::vector<std::string> argv = {"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port),
+		                                 "-CAfile", pki.caFile, "-verify_return_error", "-servername", "localhost",
+		                                 "-nocommands", c == 0 ? "-sess_out" : "-sess_in", sessionFile};
+		argv.insert(argv.end(), clientArgs.begin(), clientArgs.end());
+		PEER_PROCESS peer(argv, true);
+		int fd = AcceptOne(listener);
+		ASSERT_GE(fd, 0) << peer.Output();
+		TEST_TLS server(TLS_MODE_ACCEPT, fd, false);
+		server.certificate = pki.serverCertDer;
+		server.privateKey = pki.serverKeyDer;
+		server.SetSessionCache(&cache);
+		ASSERT_TRUE(server.Start(false));
+		SERVER_RUN run;
+		run.connected = DriveHandshake(server);
+		ASSERT_TRUE(run.connected) << server.errorCode << " " << server.errorText << "\n" << peer.Output();
+		run.suite = server.GetSuite();
+		run.version = server.GetVersion();
+		for(std::size_t n : sizes) {
+			SCOPED_TRACE(n);
+			std::string up = Payload(n, int(n) + 5);
+			peer.WriteStdin(up);
+			std::string got = server.ReadExactly(n);
+			EXPECT_TRUE(got == up) << "received " << got.size() << " of " << n;
+			std::string down = Payload(n, int(n) + 9);
+			ASSERT_EQ(server.Send(down.data(), int(down.size())), int(down.size()));
+			auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+			while(peer.Output().find(down) == std::string::npos && std::chrono::steady_clock::now() < end)
+				std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			EXPECT_NE(peer.Output().find(down), std::string::npos);
+		}
+		peer.CloseStdin();
+		peer.WaitExit(3000);
+		run.peerSaysReused = peer.Output().find("Reused,") != std::string::npos;
+		runs.push_back(run);
+	}
+	close(listener);
+}
+
+} // namespace
+
+TEST(TlsInteropOpenSsl, ClientTls13)
+{
+	std::vector<CLIENT_RUN> runs;
+	RunAgainstOpenSslServer({"-tls1_3"}, {1, 16384, 16385, 100000}, runs, 2);
+	ASSERT_EQ(runs.size(), 2u);
+	EXPECT_EQ(runs[0].version, kTls13);
+	EXPECT_EQ(runs[0].suite, kTlsAes128GcmSha256);
+	EXPECT_FALSE(runs[0].resumed);
+	EXPECT_TRUE(runs[1].resumed);
+}
+
+// TLS 1.2 suites, with and without encrypt_then_mac, resumed by ticket and by session id.
+TEST(TlsInteropOpenSsl, ClientTls12Suites)
+{
+	struct ROW {
+		const char* name;
+		std::vector<std::string> args;
+		std::uint32_t suite;
+		bool etm;
+	} rows[] = {
+		{"AES128-SHA", {"-tls1_2", "-cipher", "AES128-SHA"}, kTlsRsaAes128CbcSha, true},
+		{"AES128-SHA no etm", {"-tls1_2", "-cipher", "AES128-SHA", "-no_etm"}, kTlsRsaAes128CbcSha, false},
+		{"AES128-SHA256", {"-tls1_2", "-cipher", "AES128-SHA256"}, kTlsRsaAes128CbcSha256, true},
+		{"AES128-SHA256 no etm, session id", {"-tls1_2", "-cipher", "AES128-SHA256", "-no_etm", "-no_ticket"},
+		 kTlsRsaAes128CbcSha256, false},
+		{"AES128-GCM-SHA256", {"-tls1_2", "-cipher", "AES128-GCM-SHA256"}, kTlsRsaAes128GcmSha256, false},
+		{"AES128-GCM-SHA256 session id", {"-tls1_2", "-cipher", "AES128-GCM-SHA256", "-no_ticket"},
+		 kTlsRsaAes128GcmSha256, false},
+	};
+	for(const ROW& row : rows) {
+		SCOPED_TRACE(row.name);
+		std::vector<CLIENT_RUN> runs;
+		RunAgainstOpenSslServer(row.args, {1, 16385, 100000}, runs, 2);
+		ASSERT_EQ(runs.size(), 2u);
+		EXPECT_EQ(runs[0].version, kTls12);
+		EXPECT_EQ(runs[0].suite, row.suite);
+		EXPECT_EQ(runs[0].etm, row.etm);
+		EXPECT_FALSE(runs[0].resumed);
+		EXPECT_TRUE(runs[1].resumed);
+		EXPECT_EQ(runs[1].etm, row.etm);
+	}
+}
+
+TEST(TlsInteropOpenSsl, ServerTls13)
+{
+	std::vector<SERVER_RUN> runs;
+	RunOpenSslClient({"-tls1_3"}, {1, 16384, 16385, 100000}, runs, 2);
+	ASSERT_EQ(runs.size(), 2u);
+	EXPECT_EQ(runs[0].version, kTls13);
+	EXPECT_FALSE(runs[0].peerSaysReused);
+	EXPECT_TRUE(runs[1].peerSaysReused);
+}
+
+TEST(TlsInteropOpenSsl, ServerTls12Suites)
+{
+	struct ROW {
+		const char* name;
+		std::vector<std::string> args;
+		std::uint32_t suite;
+	} rows[] = {
+		{"AES128-SHA", {"-tls1_2", "-cipher", "AES128-SHA"}, kTlsRsaAes128CbcSha},
+		{"AES128-SHA no etm", {"-tls1_2", "-cipher", "AES128-SHA", "-no_etm"}, kTlsRsaAes128CbcSha},
+		{"AES128-SHA256", {"-tls1_2", "-cipher", "AES128-SHA256"}, kTlsRsaAes128CbcSha256},
+		{"AES128-SHA256 no etm", {"-tls1_2", "-cipher", "AES128-SHA256", "-no_etm"}, kTlsRsaAes128CbcSha256},
+		{"AES128-GCM-SHA256", {"-tls1_2", "-cipher", "AES128-GCM-SHA256"}, kTlsRsaAes128GcmSha256},
+	};
+	for(const ROW& row : rows) {
+		SCOPED_TRACE(row.name);
+		std::vector<SERVER_RUN> runs;
+		RunOpenSslClient(row.args, {1, 16385, 100000}, runs, 2);
+		ASSERT_EQ(runs.size(), 2u);
+		EXPECT_EQ(runs[0].version, kTls12);
+		EXPECT_EQ(runs[0].suite, row.suite);
+		EXPECT_FALSE(runs[0].peerSaysReused);
+		EXPECT_TRUE(runs[1].peerSaysReused);
+	}
+}
+
+// DTLS 1.2 with a pre-shared key and TLS_PSK_WITH_AES_128_CCM_8, as devices speak it.
+TEST(TlsInteropOpenSsl, DtlsPskClient)
+{
+	int port = FreePort(true);
+	PEER_PROCESS peer({"openssl", "s_server", "-dtls1_2", "-accept", std::to_string(port), "-nocert", "-psk",
+	                   "73656372657420707368", "-psk_identity", "device-1", "-cipher", "PSK-AES128-CCM8", "-quiet",
+	                   "-naccept", "1"},
+	                  true);
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	int fd = ConnectLoopback(port, true);
+	ASSERT_GE(fd, 0);
+	TEST_TLS client(TLS_MODE_CONNECT, fd, true);
+	client.SetPsk("secret psh", "device-1");
+	ASSERT_TRUE(client.Start(true));
+	ASSERT_TRUE(DriveHandshake(client)) << client.errorCode << " " << client.errorText << "\n" << peer.Output();
+	EXPECT_EQ(client.GetVersion(), kDtls12);
+	EXPECT_EQ(client.GetSuite(), kTlsPskAes128Ccm8);
+	std::size_t seen = peer.Output().size();
+	for(std::size_t n : {1u, 1000u}) {
+		std::string up = Payload(n, 1);
+		ASSERT_EQ(client.Send(up.data(), int(up.size())), int(up.size()));
+		std::string got = PeerReceived(peer, seen, n);
+		EXPECT_TRUE(got == up) << "peer received " << got.size() << " of " << n;
+		seen += n;
+		std::string down = Payload(n, 2);
+		peer.WriteStdin(down);
+		got = client.ReadExactly(n);
+		EXPECT_TRUE(got == down) << "received " << got.size() << " of " << n;
+	}
+	client.Close();
+}
+
+namespace {
+
+std::string LookupDeviceKey(void*, std::string_view identity)
+{
+	return identity == "device-1" ? std::string("secret psh") : std::string();
+}
+
+} // namespace
+
+TEST(TlsInteropOpenSsl, DtlsPskServer)
+{
+	int fd = socket(AF_INET, SOCK_DGRAM, 0);
+	sockaddr_in a{};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t len = sizeof a;
+	ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+	ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len), 0);
+	int port = ntohs(a.sin_port);
+	PEER_PROCESS peer({"openssl", "s_client", "-dtls1_2", "-connect", "127.0.0.1:" + std::to_string(port), "-psk",
+	                   "73656372657420707368", "-psk_identity", "device-1", "-cipher", "PSK-AES128-CCM8", "-quiet",
+	                   "-nocommands"},
+	                  true);
+	// The first datagram names the peer; the socket is then connected to it.
+	pollfd p{fd, POLLIN, 0};
+	ASSERT_GT(poll(&p, 1, 5000), 0);
+	sockaddr_in from{};
+	socklen_t fromLen = sizeof from;
+	char probe;
+	ASSERT_GE(recvfrom(fd, &probe, 1, MSG_PEEK, reinterpret_cast<sockaddr*>(&from), &fromLen), 0);
+	ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&from), fromLen), 0);
+	fcntl(fd, F_SETFL, O_NONBLOCK);
+	TEST_TLS server(TLS_MODE_ACCEPT, fd, true);
+	server.SetPskLookup(LookupDeviceKey, nullptr);
+	ASSERT_TRUE(server.Start(true));
+	ASSERT_TRUE(DriveHandshake(server)) << server.errorCode << " " << server.errorText << "\n" << peer.Output();
+	EXPECT_EQ(server.GetSuite(), kTlsPskAes128Ccm8);
+	for(std::size_t n : {1u, 1000u}) {
+		std::string up = Payload(n, 3);
+		peer.WriteStdin(up);
+		std::string got = server.ReadExactly(n);
+		EXPECT_TRUE(got == up) << "received " << got.size() << " of " << n;
+		std::string down = Payload(n, 4);
+		ASSERT_EQ(server.Send(down.data(), int(down.size())), int(down.size()));
+		EXPECT_TRUE(WaitForOutput(peer, down));
+	}
+}
+
+// Our client against gnutls-serv in echo mode; two connections, the second resumes.
+TEST(TlsInteropGnuTls, Client)
+{
+	struct ROW {
+		const char* name;
+		const char* priority;
+		bool requestCert;
+		std::uint32_t version, suite;
+		bool etm;
+	} rows[] = {
+		{"TLS 1.3", "NORMAL:-VERS-ALL:+VERS-TLS1.3", false, kTls13, kTlsAes128GcmSha256, false},
+		{"TLS 1.3, certificate requested", "NORMAL:-VERS-ALL:+VERS-TLS1.3", true, kTls13, kTlsAes128GcmSha256, false},
+		{"AES-128-CBC-SHA1", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA", false,
+		 kTls12, kTlsRsaAes128CbcSha, true},
+		{"AES-128-CBC-SHA1 no etm",
+		 "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA:%NO_ETM", false, kTls12,
+		 kTlsRsaAes128CbcSha, false},
+		{"AES-128-CBC-SHA256, certificate requested",
+		 "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA256:-KX-ALL:+RSA", true, kTls12,
+		 kTlsRsaAes128CbcSha256, true},
+		{"AES-128-GCM", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM:-MAC-ALL:+AEAD:-KX-ALL:+RSA", false,
+		 kTls12, kTlsRsaAes128GcmSha256, false},
+	};
+	const TEST_PKI& pki = TestPki();
+	for(const ROW& row : rows) {
+		SCOPED_TRACE(row.name);
+		int port = FreePort(false);
+		std::vector<std::string> argv = {"gnutls-serv", "-p", std::to_string(port), "--echo", "--x509certfile",
+		                                 pki.serverCertFile, "--x509keyfile", pki.serverKeyFile,
+		                                 std::string("--priority=") + row.priority};
+		if(!row.requestCert)
+			argv.push_back("-a");
+		PEER_PROCESS peer(argv);
+		TLS_SESSION_CACHE cache(SystemClock());
+		for(int c = 0; c < 2; c++) {
+			int fd = ConnectLoopback(port, false);
+			ASSERT_GE(fd, 0);
+			TEST_TLS client(TLS_MODE_CONNECT, fd, false);
+			client.host = "localhost";
+			client.SetTrustStore(&Trust());
+			client.SetSessionCache(&cache);
+			ASSERT_TRUE(client.Start(false));
+			ASSERT_TRUE(DriveHandshake(client)) << client.errorCode << " " << client.errorText << "\n" << peer.Output();
+			EXPECT_EQ(client.GetVersion(), row.version);
+			EXPECT_EQ(client.GetSuite(), row.suite);
+			EXPECT_EQ(client.EncryptThenMac(), row.etm);
+			EXPECT_EQ(client.IsResumed(), c == 1);
+			// gnutls-serv echoes lines of at most 1 KiB, so the payloads that span
+			// records go to OpenSSL's peers (above) instead.
+			for(std::size_t n : {1u, 1000u}) {
+				std::string up = Payload(n - 1, 7) + "\n";
+				ASSERT_EQ(client.Send(up.data(), int(up.size())), int(up.size()));
+				std::string got = client.ReadExactly(n);
+				EXPECT_TRUE(got == up) << "echoed " << got.size() << " of " << n << " state " << client.GetState() << " " << client.errorText;
+				if(got != up)
+					break;
+			}
+			client.Close();
+		}
+	}
+}
+
+// gnutls-cli against our server: data both ways and "--resume".
+TEST(TlsInteropGnuTls, Server)
+{
+	const TEST_PKI& pki = TestPki();
+	for(const char* priority : {"NORMAL:-VERS-ALL:+VERS-TLS1.3", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM:-MAC-ALL:+AEAD:-KX-ALL:+RSA",
+	                            "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA256:-KX-ALL:+RSA"}) {
+		SCOPED_TRACE(priority);
+		int port = 0;
+		int listener = ListenLoopback(&port);
+		TLS_SESSION_CACHE cache(SystemClock());
+		PEER_PROCESS peer({"gnutls-cli", "-p", std::to_string(port), "127.0.0.1", "--x509cafile", pki.caFile,
+		                   "--verify-hostname=localhost", std::string("--priority=") + priority, "--resume"},
+		                  true);
+		for(int c = 0; c < 2; c++) {
+			int fd = AcceptOne(listener);
+			ASSERT_GE(fd, 0) << peer.Output();
+			TEST_TLS server(TLS_MODE_ACCEPT, fd, false);
+			server.certificate = pki.serverCertDer;
+			server.privateKey = pki.serverKeyDer;
+			server.SetSessionCache(&cache);
+			ASSERT_TRUE(server.Start(false));
+			ASSERT_TRUE(DriveHandshake(server)) << server.errorCode << " " << server.errorText << "\n" << peer.Output();
+			EXPECT_EQ(server.IsResumed(), c == 1);
+			if(c == 0) {
+				// The first connection of --resume only handshakes and closes.
+				server.ReadExactly(1, 2000);
+				continue;
+			}
+			std::string down = Payload(16385, 11);
+			ASSERT_EQ(server.Send(down.data(), int(down.size())), int(down.size()));
+			EXPECT_TRUE(WaitForOutput(peer, down));
+			std::string up = Payload(100, 12) + "\n";
+			peer.WriteStdin(up);
+			std::string got = server.ReadExactly(up.size());
+			EXPECT_TRUE(got == up) << "received " << got.size();
+		}
+		EXPECT_TRUE(WaitForOutput(peer, "This is a resumed session"));
+		close(listener);
+	}
+}
