@@ -4,6 +4,7 @@
 #include "app/app.h"
 
 #include <QDockWidget>
+#include <QHBoxLayout>
 #include <QMenuBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -17,8 +18,16 @@
 
 void APP::SetupBars()
 {
-	QMenuBar* bar = menuBar();
-	bar->clear();
+	// The menu bar and the tool bar share one row: the menus take what they need, the
+	// tool bar the rest (its overflow entries go behind its extension button).
+	QWidget* row = new QWidget(this);
+	row->setObjectName("Bars");
+	QHBoxLayout* box = new QHBoxLayout(row);
+	box->setContentsMargins(0, 0, 0, 0);
+	box->setSpacing(0);
+	QMenuBar* bar = new QMenuBar(row);
+	bar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+	box->addWidget(bar);
 	struct SUB {
 		const char* title;
 		void (APP::*fill)(BAR&);
@@ -40,10 +49,11 @@ void APP::SetupBars()
 	}
 
 	// The tool bar shares the menu bar's row, to the right of the menus.
-	toolBar_ = new QToolBar(tr("Tool bar"), bar);
+	toolBar_ = new QToolBar(tr("Tool bar"), row);
 	toolBar_->setObjectName("MainToolBar");
 	toolBar_->setIconSize(QSize(16, 16));
-	bar->setCornerWidget(toolBar_, Qt::TopRightCorner);
+	box->addWidget(toolBar_, 1);
+	setMenuWidget(row);
 	MainToolBar();
 }
 
