@@ -29,7 +29,12 @@ std::string APP::CfgFilePath(const std::string& extension) const
 	return ::CfgFilePath(cfgFolderPath, extension);
 }
 
-std::string APP::GetCfgFolder() const { return DefaultCfgFolder(); }
+std::string APP::GetCfgFolder() const
+{
+	// Sample files ask for it with every stored value: work it out once.
+	static const std::string folder = DefaultCfgFolder();
+	return folder;
+}
 
 bool APP::LoadCfg()
 {
