@@ -10,6 +10,7 @@
 #include "app/prompt.h"
 #include "app/single_instance.h"
 #include "base/format.h"
+#include "security/tls_tcp_adapter.h"
 #include "tester/tester.h"
 
 int main(int argc, char** argv)
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
 		return 0;
 	}
 
+	InstallTlsForTcp();  // https for the update checker, checked against the system's roots
 	int code;
 	{
 		APP app(cfgFolder, cl.noLoad);

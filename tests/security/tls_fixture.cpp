@@ -416,3 +416,13 @@ const TEST_PKI& TestPki()
 	}();
 	return pki;
 }
+
+const TLS_TRUST_STORE& TestTrust()
+{
+	static const TLS_TRUST_STORE t = [] {
+		TLS_TRUST_STORE s;
+		s.AddPem(TestPki().caPem);
+		return s;
+	}();
+	return t;
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "security/tls.h"
+#include "security/tls_trust.h"
 #include "tests/support/temp_dir.h"
 
 // One direction of an in-memory connection.
@@ -126,3 +127,5 @@ struct TEST_PKI {
 	std::string serverCertFile, serverKeyFile, caFile;
 };
 const TEST_PKI& TestPki();
+// TestTrust: a trust store holding only the test authority.
+const TLS_TRUST_STORE& TestTrust();

@@ -32,13 +32,6 @@ struct PAIR {
 	}
 };
 
-TLS_TRUST_STORE TestTrust()
-{
-	TLS_TRUST_STORE t;
-	t.AddPem(TestPki().caPem);
-	return t;
-}
-
 } // namespace
 
 TEST(TlsHandshake, Tls13FullThenResumedWithTicket)

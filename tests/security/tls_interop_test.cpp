@@ -21,16 +21,6 @@
 
 namespace {
 
-const TLS_TRUST_STORE& Trust()
-{
-	static const TLS_TRUST_STORE t = [] {
-		TLS_TRUST_STORE s;
-		s.AddPem(TestPki().caPem);
-		return s;
-	}();
-	return t;
-}
-
 std::string Payload(std::size_t n, int seed)
 {
 	std::string s(n, '\0');
@@ -78,7 +68,7 @@ void RunAgainstOpenSslServer(const std::vector<std::string>& serverArgs, const s
 		ASSERT_GE(fd, 0);
 		TEST_TLS client(TLS_MODE_CONNECT, fd, false);
 		client.host = "localhost";
-		client.SetTrustStore(&Trust());
+		client.SetTrustStore(&TestTrust());
 		client.SetSessionCache(&cache);
 		ASSERT_TRUE(client.Start(false));
 		CLIENT_RUN run;
@@ -363,7 +353,7 @@ TEST(TlsInteropGnuTls, Client)
 			ASSERT_GE(fd, 0);
 			TEST_TLS client(TLS_MODE_CONNECT, fd, false);
 			client.host = "localhost";
-			client.SetTrustStore(&Trust());
+			client.SetTrustStore(&TestTrust());
 			client.SetSessionCache(&cache);
 			ASSERT_TRUE(client.Start(false));
 			ASSERT_TRUE(DriveHandshake(client)) << client.errorCode << " " << client.errorText << "\n" << peer.Output();

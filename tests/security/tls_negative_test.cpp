@@ -31,13 +31,6 @@ public:
 
 namespace {
 
-TLS_TRUST_STORE TestTrust()
-{
-	TLS_TRUST_STORE t;
-	t.AddPem(TestPki().caPem);
-	return t;
-}
-
 std::string Record(int type, std::uint32_t version, const std::string& body)
 {
 	std::string r;
