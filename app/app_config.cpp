@@ -36,10 +36,34 @@ std::string APP::GetCfgFolder() const
 	return folder;
 }
 
+// Every device ID named as {"Device": {"ID": n}} anywhere in `j` (rules, layouts).
+static void ReserveNamedDeviceIds(const Json& j)
+{
+	if(j.is_object()) {
+		auto it = j.find("Device");
+		if(it != j.end() && it->is_object()) {
+			auto id = it->find("ID");
+			if(id != it->end() && id->is_number_integer())
+				DeviceList.ReserveId(id->get<int>());
+		}
+		for(const auto& [key, value] : j.items())
+			ReserveNamedDeviceIds(value);
+	}
+	else if(j.is_array())
+		for(const Json& value : j)
+			ReserveNamedDeviceIds(value);
+}
+
 bool APP::LoadCfg()
 {
 	std::string path = CfgFilePath(".cfg");
-	CFG_LOAD_RESULT r = LoadJsonFile(path, [this](JsonIO& io) { Jsonize(io); }, true);
+	CFG_LOAD_RESULT r = LoadJsonFile(path, [this](JsonIO& io) {
+		Jsonize(io);
+		// A device removed in an earlier run may still be named by a rule or a layout:
+		// its ID is never given to a new device.
+		if(io.IsLoading())
+			ReserveNamedDeviceIds(io.Value());
+	}, true);
 	if(r.state == CFG_LOAD_RESULT::kDamaged) {
 		pendingLoadReport = Format("Configuration file %s did not read whole (%s)", path, r.error);
 		if(!r.badCopy.empty())

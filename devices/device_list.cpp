@@ -1,5 +1,7 @@
 #include "devices/device_list.h"
 
+#include <cstdint>
+
 #include <algorithm>
 
 #include <poll.h>
@@ -133,9 +135,19 @@ void DEVICE_LIST::AssignId(DEVICE& device)
 		int largest = 0;
 		for(auto& d : items_)
 			largest = std::max(largest, d->ID);
-		nextId_ = largest + 1;
+		nextId_ = std::max(largest + 1, reservedAbove_);
 	}
 	device.ID = nextId_++;
+}
+
+void DEVICE_LIST::ReserveId(int id)
+{
+	std::lock_guard guard(lock_);
+	if(id <= 0 || id == INT32_MAX)
+		return;
+	reservedAbove_ = std::max(reservedAbove_, id + 1);
+	if(nextId_ != 0)
+		nextId_ = std::max(nextId_, reservedAbove_);
 }
 
 DEVICE* DEVICE_LIST::Add()

@@ -54,6 +54,8 @@ public:
 	// given before in this run.
 	DEVICE* Add();
 	void AssignId(DEVICE& device);
+	// Makes sure `id` is never given to a new device (rules or layouts may name it).
+	void ReserveId(int id);
 	// Stops and deletes a device. While the list is being polled or ticked (a dialog's
 	// nested loop can run inside), the deletion waits until that pass is over.
 	bool Remove(DEVICE* device);
@@ -95,6 +97,7 @@ private:
 	int busy_ = 0;
 	bool changed_ = false;
 	int nextId_ = 0;
+	int reservedAbove_ = 0;  // IDs below it may be named by rules or layouts
 };
 
 void JsonizeValue(JsonIO& io, DEVICE_LIST& list);

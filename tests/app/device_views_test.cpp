@@ -312,3 +312,19 @@ TEST(DiscoveredDevices, WithoutAutomaticAddingTheyWaitInTheFoundList)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DeviceIds, AnIdNamedByARuleOrLayoutIsNeverGivenAgain)
+{
+	ClearDevices();
+	// Device 7 was removed in an earlier run, but a layout still names it.
+	APP_FIXTURE f;
+	f.Open(R"({"Devices": [{"ID": 2, "Cfg": {"IpAdr": "192.0.2.2"}}],
+	           "MapLayouts": {"Maps": [{"Name": "Hall", "Devices": [{"DevCtrlId": {"Device": {"ID": 7}, "Control": {"ID": 1}}}]}]}})");
+	ASSERT_EQ(DeviceList.GetCount(), 1);
+	EXPECT_EQ(DeviceList.Add()->ID, 8);
+	ClearDevices();
+}
+
+} // namespace
