@@ -336,7 +336,7 @@ int SKT::ClientSession(const std::string& host, int port, int adapterNumber)
 	}
 	Addr = peer;
 	SESSION s;
-	s.Peer = factory->NewClient(Handle, peer.Storage, peer.Len, {PskKey, PskId});
+	s.Peer = factory->NewClient(Handle, peer.Storage, peer.Len, {PskKey, PskId, {}});
 	if(!s.Peer)
 		return -1;
 	s.Addr = peer;
@@ -359,7 +359,7 @@ int SKT::PeerSession(const SOCK_ADDR& sender)
 	if(!factory)
 		return -1;
 	SESSION s;
-	s.Peer = factory->NewServer(Handle, sender.Storage, sender.Len, {PskKey, PskId});
+	s.Peer = factory->NewServer(Handle, sender.Storage, sender.Len, {PskKey, PskId, {}});
 	if(!s.Peer)
 		return -1;
 	s.Addr = sender;
