@@ -224,6 +224,7 @@ protected:
 	// ---- key schedule (tls_key_schedule.cpp) ----
 	void ComputeMasterSecret(std::string_view premaster);
 	void ExpandKeys();
+	[[nodiscard]] std::string HandshakeDigest() const;
 	[[nodiscard]] std::string ComputeFinished(bool client) const;
 	void ExtractSecrets(const std::string* dhSecret, const std::string* psk);
 	[[nodiscard]] bool AgreeKeyShare(std::string_view peerShare, const std::string* psk);
@@ -247,7 +248,15 @@ protected:
 	int OnFinished(const std::uint8_t* msg, std::size_t length);
 	int OnChangeCipherSpec();
 	[[nodiscard]] std::string CertificateVerifyContent(bool serverSigns) const;
-	[[nodiscard]] std::string MakeEmptyCertificate13() const;
+	// ---- client certificate (tls_client_auth.cpp) ----
+	// QueueClientCertificate: the answer to a CertificateRequest; afterwards clientSigns_
+	// says whether a CertificateVerify must follow (QueueClientVerify).
+	void QueueClientCertificate();
+	[[nodiscard]] bool QueueClientVerify();
+	// SignCertificateVerify: the CertificateVerify body over the transcript so far, signed
+	// with `keyText` (PKCS #1 DER or PEM) under `scheme` (ignored before TLS 1.2); empty
+	// when the key cannot sign.
+	[[nodiscard]] std::string SignCertificateVerify(std::string_view keyText, std::uint32_t scheme) const;
 	[[nodiscard]] bool SendClientFlight();
 	[[nodiscard]] bool QueueFinished();
 	[[nodiscard]] bool QueueChangeCipherSpec();
@@ -260,6 +269,9 @@ protected:
 	[[nodiscard]] bool SendServerFlight();
 	[[nodiscard]] std::string BuildServerHello();
 	[[nodiscard]] std::string BuildCertificate(bool allowGenerate, std::string_view context);
+	// CertificateBody: a Certificate message body listing `own` (none when empty) and the
+	// binding's chain.
+	[[nodiscard]] std::string CertificateBody(const std::string& own, std::string_view context);
 	[[nodiscard]] std::string BuildCertificateVerify();
 	[[nodiscard]] bool SendNewSessionTicket();
 	[[nodiscard]] std::string AcceptPskIdentity(std::string_view ext, const std::uint8_t* hello, std::size_t helloLength);
@@ -288,12 +300,13 @@ protected:
 	bool resumed_ = false;          // a cached session was accepted (any version)
 	bool offeredSession_ = false;   // the client offered a cached session
 	bool certRequested_ = false;    // the server asked the client for a certificate
+	bool clientSigns_ = false;      // the client sent a certificate and owes a CertificateVerify
 	bool ccsExpected_ = false;      // a ChangeCipherSpec record may come now (TLS 1.2)
 	bool sigAlgsSeen_ = false;
 	bool etmOffered_ = false;
 	std::uint32_t expect_ = 0;      // bit per handshake type accepted next
 	std::uint32_t suite_ = 0;
-	std::uint32_t signatureScheme_ = 0;
+	std::uint32_t signatureScheme_ = 0; // server: for its CertificateVerify; client: for its own
 	std::uint32_t recordVersion_ = 0;
 	std::uint32_t maxVersion_ = 0;
 	std::uint32_t version_ = 0;     // negotiated; 0 until known

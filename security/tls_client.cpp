@@ -319,30 +319,6 @@ int TLS::OnEncryptedExtensions(const std::uint8_t* msg, std::size_t length)
 	return 1;
 }
 
-int TLS::OnCertificateRequest(const std::uint8_t* msg, std::size_t length)
-{
-	if(server_) {
-		Fail(10);
-		return 0;
-	}
-	state_ = TLS_STATE_CERT_REQUEST;
-	std::size_t hl = dtls_ ? 12 : 4;
-	TLS_READER r(msg + hl, length - hl);
-	if(IsTls13Version(version_))
-		requestContext_ = std::string(r.VectorBytes(1));
-	if(!r.Ok()) {
-		Fail(50);
-		return 0;
-	}
-	UpdateTranscript(msg, length);
-	certRequested_ = true;
-	if(IsTls13Version(version_))
-		Expect({TLS_MSG_CERTIFICATE});
-	else
-		Expect({TLS_MSG_SERVER_HELLO_DONE});
-	return 1;
-}
-
 // The peer's certificate list (RFC 8446 section 4.4.2, RFC 5246 section 7.4.2). A client
 // checks the server's chain and name at once.
 int TLS::OnCertificate(const std::uint8_t* msg, std::size_t length)
@@ -449,7 +425,7 @@ int TLS::OnServerHelloDone(const std::uint8_t* msg, std::size_t length)
 bool TLS::SendClientFlight()
 {
 	if(certRequested_)
-		QueueHandshake(TLS_MSG_CERTIFICATE, std::string("\x00\x00\x00", 3));
+		QueueClientCertificate();
 	std::string premaster, payload;
 	if(IsPskSuite(suite_)) {
 		if(psk_.empty()) {
@@ -498,6 +474,8 @@ bool TLS::SendClientFlight()
 	SecureWipe(premaster.data(), premaster.size());
 	ExpandKeys();
 	QueueHandshake(TLS_MSG_CLIENT_KEY_EXCHANGE, payload);
+	if(clientSigns_ && !QueueClientVerify())
+		return false;
 	if(!QueueChangeCipherSpec() || !QueueFinished())
 		return false;
 	ccsExpected_ = true;
@@ -628,7 +606,9 @@ int TLS::OnFinished(const std::uint8_t* msg, std::size_t length)
 			return OnClientFinished13();
 		std::string serverFinishedHash = TranscriptHash();
 		if(certRequested_)
-			QueueHandshake(TLS_MSG_CERTIFICATE, MakeEmptyCertificate13());
+			QueueClientCertificate();
+		if(clientSigns_ && !QueueClientVerify())
+			return 0;
 		QueueHandshake(TLS_MSG_FINISHED, Tls13Finished(clientTrafficSecret_, TranscriptHash()));
 		SetTrafficKeys(masterSecret_, "c ap traffic", true, &serverFinishedHash);
 		SetTrafficKeys(masterSecret_, "s ap traffic", false, &serverFinishedHash);
@@ -655,14 +635,6 @@ int TLS::OnFinished(const std::uint8_t* msg, std::size_t length)
 	expect_ = 0;
 	SetMode(TLS_MODE_CONNECTED);
 	return 0;
-}
-
-std::string TLS::MakeEmptyCertificate13() const
-{
-	std::string body;
-	PutVector(body, 1, requestContext_);
-	Put24(body, 0);
-	return body;
 }
 
 void TLS::RestoreSession(const TLS_SESSION& session)

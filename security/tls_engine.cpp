@@ -116,7 +116,7 @@ void TLS::Reset()
 	readKeys_->Wipe();
 	RestartTranscript();
 	writeProtected_ = readProtected_ = keyExchangeDone_ = etm_ = closed_ = abbreviated_ = false;
-	resumed_ = offeredSession_ = certRequested_ = ccsExpected_ = sigAlgsSeen_ = etmOffered_ = false;
+	resumed_ = offeredSession_ = certRequested_ = clientSigns_ = ccsExpected_ = sigAlgsSeen_ = etmOffered_ = false;
 	secureRenegotiation_ = false;
 	ticketExpected_ = false;
 	expect_ = server_ ? Bit(TLS_MSG_CLIENT_HELLO) : 0;

@@ -59,22 +59,24 @@ void TLS::ExpandKeys()
 	(void)ok;
 }
 
-// verify_data of RFC 5246 section 7.4.9 (TLS 1.2: SHA-256 of the transcript) or RFC 2246
-// section 7.4.9 (MD5 + SHA-1 of the transcript).
+// The digest of the handshake so far: SHA-256 from TLS 1.2 on, MD5 followed by SHA-1
+// before (RFC 2246 sections 7.4.8 and 7.4.9).
+std::string TLS::HandshakeDigest() const
+{
+	if(IsTls12Version(version_) || IsTls13Version(version_))
+		return TranscriptHash();
+	MD5_STATE md5 = md5_;
+	SHA1_STATE sha1 = sha1_;
+	std::uint8_t d[kMd5Len + kSha1Len];
+	Md5Final(md5, d);
+	Sha1Final(sha1, d + kMd5Len);
+	return std::string(reinterpret_cast<const char*>(d), sizeof d);
+}
+
+// verify_data of RFC 5246 section 7.4.9 or RFC 2246 section 7.4.9.
 std::string TLS::ComputeFinished(bool client) const
 {
-	std::string hash;
-	if(IsTls12Version(version_) || IsTls13Version(version_))
-		hash = TranscriptHash();
-	else {
-		MD5_STATE md5 = md5_;
-		SHA1_STATE sha1 = sha1_;
-		std::uint8_t d[kMd5Len + kSha1Len];
-		Md5Final(md5, d);
-		Sha1Final(sha1, d + kMd5Len);
-		hash.assign(reinterpret_cast<const char*>(d), sizeof d);
-	}
-	return TlsPrf(version_, 12, masterSecret_, client ? "client finished" : "server finished", hash);
+	return TlsPrf(version_, 12, masterSecret_, client ? "client finished" : "server finished", HandshakeDigest());
 }
 
 // RFC 8446 section 7.1. The early secret comes from the whole PSK (or zeros); a call

@@ -128,7 +128,7 @@ void TLS::ProtectRecord(std::string& out, std::size_t headerPos, int contentType
 	case TLS_PROTECTION::CBC_HMAC: {
 		// TLS 1.1 and later send a random IV in front (RFC 5246 section 6.2.3.2, option 2a);
 		// TLS 1.0 chains on from the last record.
-		bool explicitIv = maxVersion_ != kTls10;
+		bool explicitIv = version_ != kTls10;
 		std::size_t ivLen = explicitIv ? 16 : 0;
 		std::size_t x = plain.size() + (etm_ ? 0 : keys.macLen);
 		std::size_t pad = 16 - (x % 16); // 1..16 bytes, each of value pad - 1
@@ -425,7 +425,7 @@ int TLS::UnprotectRecord()
 		return int(clen);
 	}
 	case TLS_PROTECTION::CBC_HMAC: {
-		std::size_t ivLen = maxVersion_ != kTls10 ? 16 : 0;
+		std::size_t ivLen = version_ != kTls10 ? 16 : 0;
 		std::size_t macLen = keys.macLen;
 		if(len < ivLen + 16 + (etm_ ? macLen : 0))
 			return -1;

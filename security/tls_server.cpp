@@ -400,6 +400,11 @@ std::string TLS::BuildCertificate(bool allowGenerate, std::string_view context)
 	const std::string& own = OwnCertificate(allowGenerate);
 	if(own.empty())
 		return {};
+	return CertificateBody(own, context);
+}
+
+std::string TLS::CertificateBody(const std::string& own, std::string_view context)
+{
 	bool tls13 = IsTls13Version(version_);
 	std::string list;
 	auto add = [&](const std::string& der) {
@@ -407,10 +412,12 @@ std::string TLS::BuildCertificate(bool allowGenerate, std::string_view context)
 		if(tls13)
 			Put16(list, 0);
 	};
-	add(own);
-	if(const std::vector<std::string>* chain = GetCertificateChain())
-		for(const std::string& c : *chain)
-			add(c);
+	if(!own.empty()) {
+		add(own);
+		if(const std::vector<std::string>* chain = GetCertificateChain())
+			for(const std::string& c : *chain)
+				add(c);
+	}
 	std::string body;
 	if(tls13)
 		PutVector(body, 1, context);
@@ -418,27 +425,9 @@ std::string TLS::BuildCertificate(bool allowGenerate, std::string_view context)
 	return body;
 }
 
-// RFC 8446 section 4.4.3 with rsa_pss_rsae_sha256.
 std::string TLS::BuildCertificateVerify()
 {
-	CERTIFICATE cert;
-	RSA_PRIVATE_KEY key;
-	if(!cert.LoadDer(OwnCertificate(false)) || !key.Load(OwnPrivateKey(), nullptr))
-		return {};
-	std::size_t k = key.ModulusBytes();
-	std::size_t top = key.n.find_first_not_of('\0');
-	if(top == std::string::npos)
-		return {};
-	std::string em = RsaPssSha256Encode(Sha256Of(CertificateVerifyContent(true)), k, std::uint8_t(key.n[top]));
-	if(em.empty())
-		return {};
-	std::string sig = RsaPrivateOp(key, em);
-	if(sig.empty())
-		return {};
-	std::string body;
-	Put16(body, 0x0804);
-	PutVector(body, 2, sig);
-	return body;
+	return SignCertificateVerify(OwnPrivateKey(), 0x0804);
 }
 
 int TLS::OnClientKeyExchange(const std::uint8_t* msg, std::size_t length)

@@ -18,143 +18,7 @@
 #include "security/tls_suite.h"
 #include "security/tls_trust.h"
 #include "tests/security/tls_fixture.h"
-
-namespace {
-
-std::string Payload(std::size_t n, int seed)
-{
-	std::string s(n, '\0');
-	for(std::size_t i = 0; i < n; i++)
-		s[i] = char('a' + (i * 7 + std::size_t(seed)) % 26); // printable: the peers print what they get
-	return s;
-}
-
-// Waits until the peer printed at least `n` bytes after `mark`.
-std::string PeerReceived(PEER_PROCESS& peer, std::size_t skip, std::size_t n, int timeoutMs = 10000)
-{
-	auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-	std::string out;
-	while(std::chrono::steady_clock::now() < end) {
-		out = peer.Output();
-		if(out.size() >= skip + n)
-			break;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return out.size() > skip ? out.substr(skip) : std::string();
-}
-
-struct CLIENT_RUN {
-	bool connected = false;
-	bool resumed = false;
-	std::uint32_t suite = 0;
-	std::uint32_t version = 0;
-	bool etm = false;
-};
-
-// Our client against an OpenSSL s_server started with `serverArgs`; each payload goes both
-// ways byte for byte. Two connections when `twice` (the second should resume).
-void RunAgainstOpenSslServer(const std::vector<std::string>& serverArgs, const std::vector<std::size_t>& sizes,
-                             std::vector<CLIENT_RUN>& runs, int connections)
-{
-	const TEST_PKI& pki = TestPki();
-	int port = FreePort(false);
-	std::vector<std::string> argv = {"openssl", "s_server", "-accept", std::to_string(port), "-cert", pki.serverCertFile,
-	                                 "-key", pki.serverKeyFile, "-quiet", "-naccept", std::to_string(connections)};
-	argv.insert(argv.end(), serverArgs.begin(), serverArgs.end());
-	PEER_PROCESS peer(argv, true);
-	TLS_SESSION_CACHE cache(SystemClock());
-	for(int c = 0; c < connections; c++) {
-		int fd = ConnectLoopback(port, false);
-		ASSERT_GE(fd, 0);
-		TEST_TLS client(TLS_MODE_CONNECT, fd, false);
-		client.host = "localhost";
-		client.SetTrustStore(&TestTrust());
-		client.SetSessionCache(&cache);
-		ASSERT_TRUE(client.Start(false));
-		CLIENT_RUN run;
-		run.connected = DriveHandshake(client);
-		ASSERT_TRUE(run.connected) << client.errorCode << " " << client.errorText << "\n" << peer.Output();
-		run.resumed = client.IsResumed();
-		run.suite = client.GetSuite();
-		run.version = client.GetVersion();
-		run.etm = client.EncryptThenMac();
-		std::size_t seen = peer.Output().size();
-		for(std::size_t n : sizes) {
-			SCOPED_TRACE(n);
-			std::string up = Payload(n, int(n));
-			ASSERT_EQ(client.Send(up.data(), int(up.size())), int(up.size()));
-			std::string got = PeerReceived(peer, seen, n);
-			EXPECT_TRUE(got == up) << "peer received " << got.size() << " of " << n;
-			seen += n;
-			std::string down = Payload(n, int(n) + 3);
-			peer.WriteStdin(down);
-			got = client.ReadExactly(n);
-			EXPECT_TRUE(got == down) << "received " << got.size() << " of " << n;
-		}
-		client.Close();
-		runs.push_back(run);
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	}
-}
-
-struct SERVER_RUN {
-	bool connected = false;
-	bool peerSaysReused = false;
-	std::uint32_t suite = 0;
-	std::uint32_t version = 0;
-};
-
-// An OpenSSL s_client (with `clientArgs`) against our server; the first connection saves
-// its session, the later ones offer it. Each payload goes both ways byte for byte.
-void RunOpenSslClient(const std::vector<std::string>& clientArgs, const std::vector<std::size_t>& sizes,
-                      std::vector<SERVER_RUN>& runs, int connections)
-{
-	const TEST_PKI& pki = TestPki();
-	int port = 0;
-	int listener = ListenLoopback(&port);
-	ASSERT_GE(listener, 0);
-	TLS_SESSION_CACHE cache(SystemClock());
-	std::string sessionFile = pki.dir + "/session" + std::to_string(port);
-	for(int c = 0; c < connections; c++) {
-		std::vector<std::string> argv = {"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port),
-		                                 "-CAfile", pki.caFile, "-verify_return_error", "-servername", "localhost",
-		                                 "-nocommands", c == 0 ? "-sess_out" : "-sess_in", sessionFile};
-		argv.insert(argv.end(), clientArgs.begin(), clientArgs.end());
-		PEER_PROCESS peer(argv, true);
-		int fd = AcceptOne(listener);
-		ASSERT_GE(fd, 0) << peer.Output();
-		TEST_TLS server(TLS_MODE_ACCEPT, fd, false);
-		server.certificate = pki.serverCertDer;
-		server.privateKey = pki.serverKeyDer;
-		server.SetSessionCache(&cache);
-		ASSERT_TRUE(server.Start(false));
-		SERVER_RUN run;
-		run.connected = DriveHandshake(server);
-		ASSERT_TRUE(run.connected) << server.errorCode << " " << server.errorText << "\n" << peer.Output();
-		run.suite = server.GetSuite();
-		run.version = server.GetVersion();
-		for(std::size_t n : sizes) {
-			SCOPED_TRACE(n);
-			std::string up = Payload(n, int(n) + 5);
-			peer.WriteStdin(up);
-			std::string got = server.ReadExactly(n);
-			EXPECT_TRUE(got == up) << "received " << got.size() << " of " << n;
-			std::string down = Payload(n, int(n) + 9);
-			ASSERT_EQ(server.Send(down.data(), int(down.size())), int(down.size()));
-			auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-			while(peer.Output().find(down) == std::string::npos && std::chrono::steady_clock::now() < end)
-				std::this_thread::sleep_for(std::chrono::milliseconds(10));
-			EXPECT_NE(peer.Output().find(down), std::string::npos);
-		}
-		peer.CloseStdin();
-		peer.WaitExit(3000);
-		run.peerSaysReused = peer.Output().find("Reused,") != std::string::npos;
-		runs.push_back(run);
-	}
-	close(listener);
-}
-
-} // namespace
+#include "tests/security/tls_peer_runs.h"
 
 TEST(TlsInteropOpenSsl, ClientTls13)
 {
@@ -314,6 +178,12 @@ TEST(TlsInteropOpenSsl, DtlsPskServer)
 	}
 }
 
+namespace {
+
+constexpr std::size_t kGnuTlsSizes[] = {1, 1000, 16384, 16385, 100000};
+
+} // namespace
+
 // Our client against gnutls-serv in echo mode; two connections, the second resumes.
 TEST(TlsInteropGnuTls, Client)
 {
@@ -336,6 +206,11 @@ TEST(TlsInteropGnuTls, Client)
 		 kTlsRsaAes128CbcSha256, true},
 		{"AES-128-GCM", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM:-MAC-ALL:+AEAD:-KX-ALL:+RSA", false,
 		 kTls12, kTlsRsaAes128GcmSha256, false},
+		{"TLS 1.1", "NORMAL:-VERS-ALL:+VERS-TLS1.1:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA", false, kTls11,
+		 kTlsRsaAes128CbcSha, true},
+		{"TLS 1.0 no etm, certificate requested",
+		 "NORMAL:-VERS-ALL:+VERS-TLS1.0:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA:%NO_ETM", true, kTls10,
+		 kTlsRsaAes128CbcSha, false},
 	};
 	const TEST_PKI& pki = TestPki();
 	for(const ROW& row : rows) {
@@ -361,8 +236,11 @@ TEST(TlsInteropGnuTls, Client)
 			EXPECT_EQ(client.GetSuite(), row.suite);
 			EXPECT_EQ(client.EncryptThenMac(), row.etm);
 			EXPECT_EQ(client.IsResumed(), c == 1);
-			// gnutls-serv echoes lines of at most 1 KiB, so the payloads that span
-			// records go to OpenSSL's peers (above) instead.
+			// gnutls-serv's echo of a long line (16 KiB and more) stalls here: its
+			// event loop waits for its socket to become writable and is woken only by
+			// its next connection (GnuTLS 3.7.9, seen with strace). The long payloads
+			// against GnuTLS are covered in the server role below, where gnutls-cli
+			// prints whatever arrives and sends what it reads.
 			for(std::size_t n : {1u, 1000u}) {
 				std::string up = Payload(n - 1, 7) + "\n";
 				ASSERT_EQ(client.Send(up.data(), int(up.size())), int(up.size()));
@@ -381,7 +259,9 @@ TEST(TlsInteropGnuTls, Server)
 {
 	const TEST_PKI& pki = TestPki();
 	for(const char* priority : {"NORMAL:-VERS-ALL:+VERS-TLS1.3", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM:-MAC-ALL:+AEAD:-KX-ALL:+RSA",
-	                            "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA256:-KX-ALL:+RSA"}) {
+	                            "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA256:-KX-ALL:+RSA",
+	                            "NORMAL:-VERS-ALL:+VERS-TLS1.1:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
+	                            "NORMAL:-VERS-ALL:+VERS-TLS1.0:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA:%NO_ETM"}) {
 		SCOPED_TRACE(priority);
 		int port = 0;
 		int listener = ListenLoopback(&port);
@@ -404,13 +284,20 @@ TEST(TlsInteropGnuTls, Server)
 				server.ReadExactly(1, 2000);
 				continue;
 			}
-			std::string down = Payload(16385, 11);
-			ASSERT_EQ(server.Send(down.data(), int(down.size())), int(down.size()));
-			EXPECT_TRUE(WaitForOutput(peer, down));
-			std::string up = Payload(100, 12) + "\n";
-			peer.WriteStdin(up);
-			std::string got = server.ReadExactly(up.size());
-			EXPECT_TRUE(got == up) << "received " << got.size();
+			// gnutls-cli prints what it receives and sends what it reads from its input
+			// (in pieces of its own size).
+			for(std::size_t n : kGnuTlsSizes) {
+				SCOPED_TRACE(n);
+				std::size_t seen = peer.Output().size();
+				std::string down = Payload(n - 1, 11) + "\n";
+				ASSERT_EQ(server.Send(down.data(), int(down.size())), int(down.size()));
+				std::string printed = PeerReceived(peer, seen, n);
+				EXPECT_NE(printed.find(down), std::string::npos) << "printed " << printed.size() << " of " << n;
+				std::string up = Payload(n - 1, 12) + "\n";
+				peer.WriteStdin(up);
+				std::string got = server.ReadExactly(up.size());
+				EXPECT_TRUE(got == up) << "received " << got.size() << " of " << n;
+			}
 		}
 		EXPECT_TRUE(WaitForOutput(peer, "This is a resumed session"));
 		close(listener);
