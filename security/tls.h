@@ -30,8 +30,9 @@ struct TLS_SESSION;
 struct TLS_RECORD_KEYS;
 class TLS_TRUST_STORE;
 
-// The certificate (DER) and PKCS #1 private key (DER) that servers without their own use;
-// empty until the first such server makes them.
+// The certificate (DER) and PKCS #1 private key (DER) that servers without their own use:
+// made once per process on a worker thread that the first such server starts; empty until
+// they are complete.
 const std::string& AutoCertificate();
 const std::string& AutoPrivateKey();
 
@@ -276,6 +277,9 @@ protected:
 	[[nodiscard]] bool SendNewSessionTicket();
 	[[nodiscard]] std::string AcceptPskIdentity(std::string_view ext, const std::uint8_t* hello, std::size_t helloLength);
 	[[nodiscard]] std::string DecryptPremaster(std::string_view encrypted);
+	// PrepareAutoCertificate: a server without a certificate of its own starts making the
+	// automatic one (once per process, on a worker thread).
+	void PrepareAutoCertificate();
 	const std::string& OwnCertificate(bool allowGenerate);
 	const std::string& OwnPrivateKey();
 

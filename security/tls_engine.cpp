@@ -90,6 +90,7 @@ bool TLS::StartServer(bool dtls)
 	if(dtls)
 		dtls_ = true;
 	Reset();
+	PrepareAutoCertificate();
 	return true;
 }
 

@@ -6,7 +6,9 @@
 #include "security/tls.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <future>
 #include <mutex>
 
 #include "base/clock.h"
@@ -24,10 +26,14 @@
 
 namespace {
 
-// The certificate and key of a server that has none of its own: made once per process,
-// by the first server that needs them.
+// The certificate and key of a server that has none of its own, made once per process. A
+// 2048-bit RSA key takes long enough to freeze the thread that makes it, so the first
+// server without a certificate starts the work on a thread of its own when it starts, and
+// its Certificate message waits for the result only if it is not there yet.
 struct AUTO_CERTIFICATE {
 	std::once_flag once;
+	std::shared_future<void> made;  // read only by threads that went through `once`
+	std::atomic<bool> ready{false}; // set when the work ended
 	std::string certificate;
 	std::string privateKey;
 };
@@ -38,34 +44,77 @@ AUTO_CERTIFICATE& AutoCert()
 	return a;
 }
 
-void MakeAutoCertificate(const CLOCK& clock)
+// The time the work was started at, for the certificate's validity: the engine's clock may
+// be gone before the worker reads it.
+class FIXED_CLOCK : public CLOCK {
+public:
+	explicit FIXED_CLOCK(std::int64_t unixNow) : now_(unixNow) {}
+	std::int64_t UnixNow() const override { return now_; }
+	LOCAL_TIME LocalNow() const override { return LocalTimeOf(now_); }
+	std::int64_t MonotonicMs() const override { return SystemClock().MonotonicMs(); }
+
+private:
+	std::int64_t now_;
+};
+
+void MakeAutoCertificate(AUTO_CERTIFICATE& a, std::int64_t unixNow)
+{
+	FIXED_CLOCK clock(unixNow);
+	for(int attempt = 0; attempt < 10; attempt++) {
+		RSA_PRIVATE_KEY key;
+		if(!RsaGenerateKey(key, 2048, 65537))
+			continue;
+		CERTIFICATE cert;
+		// Signed with SHA-256: peers refuse SHA-1 signatures.
+		if(!cert.CreateSelfSigned(key, 730, "Automatically Generated Certificate", true, nullptr, nullptr, clock))
+			continue;
+		a.certificate = cert.SaveDer();
+		a.privateKey = key.SaveDer();
+		break;
+	}
+	a.ready.store(true, std::memory_order_release);
+}
+
+// StartAutoCertificate: the first call starts the work; later calls do nothing.
+AUTO_CERTIFICATE& StartAutoCertificate(const CLOCK& clock)
 {
 	AUTO_CERTIFICATE& a = AutoCert();
 	std::call_once(a.once, [&] {
-		for(int attempt = 0; attempt < 10; attempt++) {
-			RSA_PRIVATE_KEY key;
-			if(!RsaGenerateKey(key, 2048, 65537))
-				continue;
-			CERTIFICATE cert;
-			if(!cert.CreateSelfSigned(key, 730, nullptr, true, "Automatically Generated Certificate", nullptr, clock))
-				continue;
-			a.certificate = cert.SaveDer();
-			a.privateKey = key.SaveDer();
-			return;
-		}
+		a.made = std::async(std::launch::async, MakeAutoCertificate, std::ref(a), clock.UnixNow()).share();
 	});
+	return a;
+}
+
+// AutoCertificateReady: true once the certificate and key are written (or the work failed);
+// until then nothing may read them.
+bool AutoCertificateReady()
+{
+	return AutoCert().ready.load(std::memory_order_acquire);
+}
+
+const std::string& NoString()
+{
+	static const std::string none;
+	return none;
 }
 
 } // namespace
 
 const std::string& AutoCertificate()
 {
-	return AutoCert().certificate;
+	return AutoCertificateReady() ? AutoCert().certificate : NoString();
 }
 
 const std::string& AutoPrivateKey()
 {
-	return AutoCert().privateKey;
+	return AutoCertificateReady() ? AutoCert().privateKey : NoString();
+}
+
+void TLS::PrepareAutoCertificate()
+{
+	const std::string* own = GetCertificate();
+	if(!own || own->empty())
+		StartAutoCertificate(*clock_);
 }
 
 int TLS::OnClientHello(const std::uint8_t* msg, std::size_t length)
@@ -383,7 +432,7 @@ const std::string& TLS::OwnCertificate(bool allowGenerate)
 	if(own && !own->empty())
 		return *own;
 	if(allowGenerate)
-		MakeAutoCertificate(*clock_);
+		StartAutoCertificate(*clock_).made.wait();
 	return AutoCertificate();
 }
 
