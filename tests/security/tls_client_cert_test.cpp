@@ -29,7 +29,7 @@ ENGINE_SETUP WithIdentity(IDENTITY identity)
 
 } // namespace
 
-TEST(TlsClientCertificate, OpenSslServerDemandsOne)
+TEST(TlsClientCertificate, OpenSslServerAsksForOne)
 {
 	struct ROW {
 		const char* name;
@@ -37,24 +37,36 @@ TEST(TlsClientCertificate, OpenSslServerDemandsOne)
 		IDENTITY identity;
 		std::uint32_t version;
 	} rows[] = {
-		{"TLS 1.3", {"-tls1_3"}, IDENTITY::kTrusted, kTls13},
-		{"TLS 1.2, rsa_pss_rsae_sha256", {"-tls1_2", "-cipher", "AES128-GCM-SHA256"}, IDENTITY::kTrusted, kTls12},
+		{"TLS 1.3", {"-Verify", "1", "-tls1_3"}, IDENTITY::kTrusted, kTls13},
+		{"TLS 1.2, rsa_pss_rsae_sha256", {"-Verify", "1", "-tls1_2", "-cipher", "AES128-GCM-SHA256"},
+		 IDENTITY::kTrusted, kTls12},
 		{"TLS 1.2, rsa_pkcs1_sha256 only",
-		 {"-tls1_2", "-cipher", "AES128-SHA256", "-client_sigalgs", "RSA+SHA256"}, IDENTITY::kTrusted, kTls12},
-		{"TLS 1.1, MD5 and SHA-1", {"-tls1_1", "-cipher", "AES128-SHA:@SECLEVEL=0"}, IDENTITY::kTrusted, kTls11},
-		{"TLS 1.0, MD5 and SHA-1", {"-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0"}, IDENTITY::kTrusted, kTls10},
+		 {"-Verify", "1", "-tls1_2", "-cipher", "AES128-SHA256", "-client_sigalgs", "RSA+SHA256"}, IDENTITY::kTrusted,
+		 kTls12},
+		{"TLS 1.1, MD5 and SHA-1", {"-Verify", "1", "-tls1_1", "-cipher", "AES128-SHA:@SECLEVEL=0"}, IDENTITY::kTrusted,
+		 kTls11},
+		{"TLS 1.0, MD5 and SHA-1", {"-Verify", "1", "-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0"}, IDENTITY::kTrusted,
+		 kTls10},
 		// The server must really check what it gets: an untrusted certificate and no
 		// certificate at all are both refused.
-		{"TLS 1.3, untrusted", {"-tls1_3"}, IDENTITY::kUntrusted, 0},
-		{"TLS 1.2, untrusted", {"-tls1_2"}, IDENTITY::kUntrusted, 0},
-		{"TLS 1.3, none", {"-tls1_3"}, IDENTITY::kNone, 0},
-		{"TLS 1.2, none", {"-tls1_2"}, IDENTITY::kNone, 0},
+		{"TLS 1.3, untrusted", {"-Verify", "1", "-tls1_3"}, IDENTITY::kUntrusted, 0},
+		{"TLS 1.2, untrusted", {"-Verify", "1", "-tls1_2"}, IDENTITY::kUntrusted, 0},
+		{"TLS 1.3, none", {"-Verify", "1", "-tls1_3"}, IDENTITY::kNone, 0},
+		{"TLS 1.2, none", {"-Verify", "1", "-tls1_2"}, IDENTITY::kNone, 0},
+		// A request that names no scheme the client can sign with gets an empty list,
+		// which a server that only asks accepts.
+		{"TLS 1.3, ECDSA only, optional", {"-verify", "1", "-tls1_3", "-client_sigalgs", "ECDSA+SHA256"},
+		 IDENTITY::kTrusted, kTls13},
+		{"TLS 1.2, ECDSA only, optional", {"-verify", "1", "-tls1_2", "-client_sigalgs", "ECDSA+SHA256"},
+		 IDENTITY::kTrusted, kTls12},
+		{"TLS 1.3, ECDSA only, required", {"-Verify", "1", "-tls1_3", "-client_sigalgs", "ECDSA+SHA256"},
+		 IDENTITY::kTrusted, 0},
 	};
+
 	const TEST_PKI& pki = TestPki();
 	for(const ROW& row : rows) {
 		SCOPED_TRACE(row.name);
-		std::vector<std::string> args = {"-Verify", "1", "-CAfile", pki.caFile, "-verify_return_error",
-		                                 "-verify_quiet"};
+		std::vector<std::string> args = {"-CAfile", pki.caFile, "-verify_return_error", "-verify_quiet"};
 		args.insert(args.end(), row.args.begin(), row.args.end());
 		std::vector<CLIENT_RUN> runs;
 		bool refused = row.version == 0;
