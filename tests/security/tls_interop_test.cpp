@@ -236,11 +236,10 @@ TEST(TlsInteropGnuTls, Client)
 			EXPECT_EQ(client.GetSuite(), row.suite);
 			EXPECT_EQ(client.EncryptThenMac(), row.etm);
 			EXPECT_EQ(client.IsResumed(), c == 1);
-			// gnutls-serv's echo of a long line (16 KiB and more) stalls here: its
-			// event loop waits for its socket to become writable and is woken only by
-			// its next connection (GnuTLS 3.7.9, seen with strace). The long payloads
-			// against GnuTLS are covered in the server role below, where gnutls-cli
-			// prints whatever arrives and sends what it reads.
+			// gnutls-serv (GnuTLS 3.7.9) spends some twenty seconds of computation,
+			// without a single system call, on an echo line of 16 KiB, so the long
+			// payloads against GnuTLS are covered in the server role below, where
+			// gnutls-cli prints whatever arrives and sends what it reads.
 			for(std::size_t n : {1u, 1000u}) {
 				std::string up = Payload(n - 1, 7) + "\n";
 				ASSERT_EQ(client.Send(up.data(), int(up.size())), int(up.size()));
