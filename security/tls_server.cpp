@@ -32,10 +32,12 @@ namespace {
 // its Certificate message waits for the result only if it is not there yet.
 struct AUTO_CERTIFICATE {
 	std::once_flag once;
-	std::shared_future<void> made;  // read only by threads that went through `once`
 	std::atomic<bool> ready{false}; // set when the work ended
 	std::string certificate;
 	std::string privateKey;
+	// Read only by threads that went through `once`. Declared last so that at exit it is
+	// destroyed first, waiting for an unfinished worker before the strings go.
+	std::shared_future<void> made;
 };
 
 AUTO_CERTIFICATE& AutoCert()
