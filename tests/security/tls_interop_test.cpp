@@ -236,10 +236,11 @@ TEST(TlsInteropGnuTls, Client)
 			EXPECT_EQ(client.GetSuite(), row.suite);
 			EXPECT_EQ(client.EncryptThenMac(), row.etm);
 			EXPECT_EQ(client.IsResumed(), c == 1);
-			// gnutls-serv (GnuTLS 3.7.9) spends some twenty seconds of computation,
-			// without a single system call, on an echo line of 16 KiB, so the long
-			// payloads against GnuTLS are covered in the server role below, where
-			// gnutls-cli prints whatever arrives and sends what it reads.
+			// gnutls-serv takes at most 1 KiB from its TLS session per wake-up of its
+			// select loop, and the rest of a longer record waits inside GnuTLS, where
+			// select does not see it: a longer line is echoed only as further traffic
+			// arrives. The long payloads against GnuTLS are covered in the server role
+			// below, where gnutls-cli prints whatever arrives and sends what it reads.
 			for(std::size_t n : {1u, 1000u}) {
 				std::string up = Payload(n - 1, 7) + "\n";
 				ASSERT_EQ(client.Send(up.data(), int(up.size())), int(up.size()));
