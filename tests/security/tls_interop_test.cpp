@@ -236,15 +236,18 @@ TEST(TlsInteropGnuTls, Client)
 			EXPECT_EQ(client.GetSuite(), row.suite);
 			EXPECT_EQ(client.EncryptThenMac(), row.etm);
 			EXPECT_EQ(client.IsResumed(), c == 1);
-			// gnutls-serv takes at most 1 KiB from its TLS session per wake-up of its
-			// select loop, and the rest of a longer record waits inside GnuTLS, where
-			// select does not see it: a longer line is echoed only as further traffic
-			// arrives. The long payloads against GnuTLS are covered in the server role
-			// below, where gnutls-cli prints whatever arrives and sends what it reads.
-			for(std::size_t n : {1u, 1000u}) {
+			// gnutls-serv echoes whole lines, so each payload ends in one; the long
+			// ones go out and come back in records of the full 16,384 bytes.
+			for(std::size_t n : kGnuTlsSizes) {
 				std::string up = Payload(n - 1, 7) + "\n";
 				ASSERT_EQ(client.Send(up.data(), int(up.size())), int(up.size()));
-				std::string got = client.ReadExactly(n);
+				// gnutls-serv prints what it receives: its output pipe is drained
+				// while waiting, or a full pipe would stop it.
+				std::string got;
+				for(int i = 0; i < 100 && got.size() < n; i++) {
+					peer.Output();
+					got += client.ReadExactly(n - got.size(), 100);
+				}
 				EXPECT_TRUE(got == up) << "echoed " << got.size() << " of " << n << " state " << client.GetState() << " " << client.errorText;
 				if(got != up)
 					break;
