@@ -94,9 +94,14 @@ public:
 				continue;
 			next.Close();
 			pid_ = Spawn({"coap-server-openssl", "-A", kLoopback, "-p", std::to_string(port_), "-k", kKey, "-v", "0"});
-			SKT ping;
-			ping.Datagram = true;
-			if(pid_ > 0 && !Get(ping, port_, nullptr, 3))
+			// Until it listens, a request is lost (or refused): ask again.
+			bool up = false;
+			for(int i = 0; i < 30 && pid_ > 0 && !up; i++) {
+				SKT ping;
+				ping.Datagram = true;
+				up = Get(ping, port_, nullptr, 0.1);
+			}
+			if(!up)
 				Stop();
 		}
 	}
