@@ -10,6 +10,7 @@
 #include "app/prompt.h"
 #include "app/single_instance.h"
 #include "base/format.h"
+#include "security/dtls_peer.h"
 #include "security/tls_tcp_adapter.h"
 #include "tester/tester.h"
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
 	}
 
 	InstallTlsForTcp();  // https for the update checker, checked against the system's roots
+	InstallDtlsSessions(); // CoAP over DTLS for the devices and the DTLS listeners
 	int code;
 	{
 		APP app(cfgFolder, cl.noLoad);

@@ -1,5 +1,8 @@
 #include "tests/devices/device_fixture.h"
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 int RECORDING_SHELL::Count(const std::string& message) const
@@ -57,4 +60,23 @@ void AimAt(DEVICE& device, const RESPONDER& responder)
 {
 	device.Cfg.IpAdr = "127.0.0.1";
 	device.PortOverride = responder.Port();
+}
+
+bool RunUntil(const std::function<bool()>& done, double seconds, const std::function<void()>& poll,
+              const std::function<void()>& tick)
+{
+	auto start = std::chrono::steady_clock::now();
+	auto lastTick = start;
+	while(!done()) {
+		auto now = std::chrono::steady_clock::now();
+		if(now - start > std::chrono::duration<double>(seconds))
+			return false;
+		if(now - lastTick >= std::chrono::seconds(1)) {
+			lastTick = now;
+			tick();
+		}
+		poll();
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+	return true;
 }

@@ -3,6 +3,7 @@
 // What the device engine tests share: a SHELL that records what the engine reports, and a
 // responder standing in for a device on a free loopback port.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ private:
 
 // An answer to `request`: a piggybacked ACK with its id and token.
 COAP_MSG AnswerTo(const COAP_MSG& request, std::uint32_t code, const std::string& payload, int format = 0);
+
+// Runs `poll` until `done` or `seconds` of wall time pass, and `tick` once a wall second, as
+// the main window's timers do. False on time-out.
+bool RunUntil(const std::function<bool()>& done, double seconds, const std::function<void()>& poll,
+              const std::function<void()>& tick);
 
 // A device aimed at a responder, with the given clock.
 void AimAt(DEVICE& device, const RESPONDER& responder);

@@ -111,21 +111,11 @@ struct Interop : ::testing::Test {
 	// Polls the device (and ticks it once a wall second) until `done` or `seconds` pass.
 	bool Until(const std::function<bool()>& done, double seconds = 5)
 	{
-		auto start = std::chrono::steady_clock::now();
-		auto lastTick = start;
-		while(!done()) {
-			auto now = std::chrono::steady_clock::now();
-			if(now - start > std::chrono::duration<double>(seconds))
-				return false;
-			if(now - lastTick >= std::chrono::seconds(1)) {
-				lastTick = now;
-				clock.Advance(1);
-				dev.Tick();
-			}
-			dev.Poll();
-			std::this_thread::sleep_for(std::chrono::milliseconds(2));
-		}
-		return true;
+		return RunUntil(done, seconds, [&] { dev.Poll(); },
+		                [&] {
+			                clock.Advance(1);
+			                dev.Tick();
+		                });
 	}
 	bool Idle()
 	{
