@@ -28,7 +28,7 @@ void DEVICE::Start()
 	Skt.NonBlocking = true;
 	Skt.UseDtls(Cfg.Tls);
 	if(Cfg.Tls) {
-		bool useReg = !RegPskKey.empty() && !RegKeyRejected;
+		bool useReg = !RegPskKey.empty();
 		Skt.PskKey = useReg ? RegPskKey : Cfg.PskKey;
 		Skt.PskId = useReg ? RegPskId : Cfg.PskId;
 	}

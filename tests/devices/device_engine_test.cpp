@@ -445,7 +445,13 @@ struct REFUSING_PEER : DTLS_PEER {
 	REFUSING_PEER(int f, const sockaddr_storage& t, socklen_t l) : fd(f), to(t), toLen(l) {}
 	int Mode() const override { return mode; }
 	int Alert() const override { return alert; }
-	void Feed(const std::uint8_t*, size_t) override { alert = 115; }
+	void Feed(const std::uint8_t* data, size_t) override
+	{
+		if(data)
+			alert = 115;
+	}
+	size_t Unread() const override { return 0; }
+	bool Tick() override { return alert == 0; }
 	bool Handshake() override
 	{
 		if(alert == 0) // the first flight
@@ -462,6 +468,7 @@ struct REFUSING_FACTORY : DTLS_PEER_FACTORY {
 		ids.push_back(k.PskId);
 		return std::make_unique<REFUSING_PEER>(fd, to, len);
 	}
+	bool Admit(int, const sockaddr_storage&, socklen_t, const std::uint8_t*, size_t) override { return false; }
 	std::unique_ptr<DTLS_PEER> NewServer(int fd, const sockaddr_storage& to, socklen_t len, const DTLS_KEYS&) override
 	{
 		return std::make_unique<REFUSING_PEER>(fd, to, len);
@@ -478,10 +485,10 @@ TEST_F(Engine, RefusedGatewayKeyFallsBackOnlyWhenTheDeviceSaysSo)
 	dev.RegPskKey = "issued";
 	dev.Start();
 	ASSERT_EQ(factory.ids, std::vector<std::string>{"Device#0001-0042"});
-	SOCK_ADDR local;
-	local.Len = sizeof local.Storage;
-	getsockname(dev.Skt.Handle, reinterpret_cast<sockaddr*>(&local.Storage), &local.Len);
 	auto sendFrom = [&](SKT& from) {
+		SOCK_ADDR local; // the restart opens a new socket
+		local.Len = sizeof local.Storage;
+		getsockname(dev.Skt.Handle, reinterpret_cast<sockaddr*>(&local.Storage), &local.Len);
 		std::string to = "127.0.0.1";
 		ASSERT_TRUE(from.SendTo(reinterpret_cast<const std::uint8_t*>("x"), 1, &to, local.Port(), 0));
 		PollDevice();
@@ -491,8 +498,14 @@ TEST_F(Engine, RefusedGatewayKeyFallsBackOnlyWhenTheDeviceSaysSo)
 	EXPECT_FALSE(shell.Has("Device [127.0.0.1] session encryption key expired")) << "not the device";
 	sendFrom(peer.Skt);
 	EXPECT_TRUE(shell.Has("Device [127.0.0.1] session encryption key expired"));
-	EXPECT_EQ(dev.RegPskKey, "issued") << "kept until a new key is registered";
+	EXPECT_TRUE(dev.RegPskKey.empty()) << "the expired key is dropped";
+	EXPECT_TRUE(dev.RegPskId.empty());
+	EXPECT_EQ(shell.Saves, 1);
 	EXPECT_EQ(factory.ids.back(), "user") << "the new session uses the configured identity";
+	// The configured identity refused as well: nothing left to drop, no restart loop.
+	sendFrom(peer.Skt);
+	EXPECT_EQ(shell.Count("Device [127.0.0.1] session encryption key expired"), 1);
+	EXPECT_EQ(shell.Count("Starting device communication"), 2);
 	SetDtlsFactory(nullptr);
 }
 

@@ -3,6 +3,7 @@
 // What the device engine tests share: a SHELL that records what the engine reports, and a
 // responder standing in for a device on a free loopback port.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,17 @@ public:
 	}
 	void DeviceUpdated(DEVICE&, int index) override { Updates.push_back(index); }
 	DEVICE* DeviceDiscovered(const std::string&, int, const COAP_MSG&) override { return nullptr; }
-	bool SaveCfg() override { return true; }
+	bool SaveCfg() override
+	{
+		Saves++;
+		if(OnSave)
+			OnSave();
+		return true;
+	}
 	std::string GetCfgFolder() const override { return {}; }
 	bool GetShowDevIp() const override { return ShowIp; }
+	int Saves = 0;
+	std::function<void()> OnSave; // writes the configuration as the application would
 	bool GetShowDevCtrlNode() const override { return true; }
 
 	// How many lines carry exactly this message.
