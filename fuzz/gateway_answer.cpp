@@ -12,6 +12,7 @@
 #include "base/json_io.h"
 #include "base/shell.h"
 #include "devices/device.h"
+#include "fuzz/loopback_sink.h"
 
 namespace {
 
@@ -39,25 +40,6 @@ public:
 	bool GetShowDevCtrlNode() const override { return true; }
 };
 
-// Where the restarted device's request goes: a loopback socket nobody reads.
-int SinkPort()
-{
-	static SKT sink;
-	static int port = [] {
-		std::string lo = "127.0.0.1";
-		if(!sink.Open(0, false, false, &lo, 0))
-			return 9;
-		SOCK_ADDR a;
-		a.Len = sizeof a.Storage;
-		getsockname(sink.Handle, reinterpret_cast<sockaddr*>(&a.Storage), &a.Len);
-		return a.Port();
-	}();
-	std::uint8_t buf[2048];
-	while(sink.Recv(buf, sizeof buf) > 0) {
-	}
-	return port;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
@@ -70,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 		DEVICE dev;
 		dev.Cfg.IpAdr = "127.0.0.1";
 		dev.Cfg.LoggingLevel = 4;
-		dev.PortOverride = SinkPort();
+		dev.PortOverride = LoopbackSinkPort();
 		dev.ReqType = kReqRegister;
 		dev.InFlightId = (data[2] << 8) | data[3];
 		dev.RegPskId = "Device#0001-0001";
