@@ -184,6 +184,16 @@ public:
 	[[nodiscard]] const std::string& GetPeerCertificate() const { return peerCert_; }
 	[[nodiscard]] const std::string& GetSessionId() const { return sessionId_; }
 
+	// ---- DTLS retransmission (dtls_flight.cpp, RFC 6347 section 4.2.4) ----
+	// The whole last flight is kept as plaintext, each record with its epoch, and resent on
+	// a timer (1 s doubling to 60 s; after the 60 s wait the handshake fails) or when the
+	// peer repeats the last message of its previous flight. A resend protects every record
+	// again under a fresh sequence number of its epoch.
+	// DtlsTimer: resends when the timer is due; false once the handshake has failed.
+	bool DtlsTimer();
+	[[nodiscard]] std::int64_t RetransmitTimeoutMs() const { return rtxTimeoutMs_; }
+	[[nodiscard]] std::size_t FlightRecords() const { return flight_.size(); }
+
 protected:
 	static constexpr std::uint32_t Bit(int type) { return std::uint32_t(1) << type; }
 
@@ -205,6 +215,12 @@ protected:
 	void CommitDtlsSequence();
 	void ResetReplayWindow();
 	int ProcessRecord(void* buffer, int length);
+
+	// ---- DTLS flights (dtls_flight.cpp) ----
+	void KeepFlightRecord(int contentType, std::string_view body);
+	void FlightFlushed();
+	[[nodiscard]] bool ResendFlight();
+	void ResetFlight();
 
 	// ---- pump and dispatcher (tls_engine.cpp) ----
 	int ReadRecord(bool server);
@@ -336,6 +352,18 @@ protected:
 	std::uint32_t dtlsCovered_ = 0;
 	std::string hsBuf_;              // TLS: handshake bytes of a message spanning records
 	std::vector<std::string> out_;   // queued records of the current flight
+	struct FLIGHT_RECORD {
+		int type;
+		std::uint32_t epoch;
+		std::string plain;
+	};
+	std::vector<FLIGHT_RECORD> flight_; // DTLS: our last flight, for resending
+	bool flightClosed_ = false;      // the peer sent a new message: the next record starts a new flight
+	bool flightFresh_ = false;       // records were kept since the last flush
+	std::uint64_t prevEpochSeq_ = 0; // the next sequence number of epoch 0 after the switch to 1
+	std::int64_t rtxDueMs_ = 0;      // when the flight is resent; 0: the timer is off
+	std::int64_t rtxTimeoutMs_ = 1000;
+	std::int64_t flightKeptUntilMs_ = 0; // after the handshake: when the kept flight is dropped
 	std::string hostName_;
 	std::string requestContext_;
 	std::string newTicket_;          // TLS 1.2 ticket received, kept once Finished verifies

@@ -512,6 +512,7 @@ bool TLS::QueueChangeCipherSpec()
 		return false;
 	writeProtected_ = true;
 	if(dtls_) {
+		prevEpochSeq_ = writeSeq_;
 		writeEpoch_++;
 		writeSeq_ = std::uint64_t(writeEpoch_) << 48;
 	}

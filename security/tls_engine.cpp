@@ -129,6 +129,7 @@ void TLS::Reset()
 	pendingPos_ = pendingLen_ = 0;
 	peerKeyShare_.clear();
 	newTicket_.clear();
+	ResetFlight();
 }
 
 std::string TLS::GetPeerKey()
@@ -340,21 +341,33 @@ int TLS::HandleRecord()
 int TLS::ProcessHandshake(const std::uint8_t* data, std::size_t length)
 {
 	if(dtls_) {
+		bool resend = false;
 		while(length > 0) {
 			if(length < 12)
-				return 1; // a malformed record is dropped (RFC 6347 section 4.1.2.7)
+				break; // a malformed record is dropped (RFC 6347 section 4.1.2.7)
 			std::uint8_t type = data[0];
 			std::uint32_t msgLen = Get24(data + 1);
 			std::uint32_t seq = std::uint32_t(data[4]) << 8 | data[5];
 			std::uint32_t offset = Get24(data + 6);
 			std::uint32_t fragLen = Get24(data + 9);
 			if(fragLen > length - 12 || std::uint64_t(offset) + fragLen > msgLen || msgLen > kMaxHandshakeMessage)
-				return 1;
+				break;
 			const std::uint8_t* frag = data + 12;
 			data += 12 + fragLen;
 			length -= 12 + fragLen;
-			if(seq != recvMsgSeq_)
+			if(server_ && state_ == TLS_STATE_START && type == TLS_MSG_CLIENT_HELLO && dtlsMessage_.empty()) {
+				// RFC 6347 section 4.2.2: after a cookie exchange the ClientHello carries
+				// message_seq 1; the server answers from that number on.
+				recvMsgSeq_ = seq;
+				sendMsgSeq_ = seq;
+			}
+			if(seq != recvMsgSeq_) {
+				// RFC 6347 section 4.2.4: the peer repeating the last message of its previous
+				// flight has lost ours; it is sent again (once per repeated flight).
+				if(seq + 1 == recvMsgSeq_ && std::uint64_t(offset) + fragLen == msgLen)
+					resend = true;
 				continue; // a retransmission or a message from the future
+			}
 			if(dtlsMessage_.size() != 12 + msgLen || std::uint8_t(dtlsMessage_[0]) != type) {
 				dtlsMessage_.assign(12 + msgLen, '\0');
 				dtlsMessage_[0] = char(type);
@@ -381,11 +394,12 @@ int TLS::ProcessHandshake(const std::uint8_t* data, std::size_t length)
 			dtlsMessage_.clear();
 			dtlsCoverage_.clear();
 			recvMsgSeq_++;
+			flightClosed_ = true;
 			int r = HandleMessage(type, reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
 			if(r == 0)
 				return 0;
 		}
-		return 1;
+		return resend && !ResendFlight() ? 0 : 1;
 	}
 	hsBuf_.append(reinterpret_cast<const char*>(data), length);
 	std::size_t at = 0;

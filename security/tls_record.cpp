@@ -189,6 +189,7 @@ bool TLS::QueueRecord(int contentType, std::string_view body)
 		std::size_t n = std::min<std::size_t>(body.size(), kTlsMaxPlain);
 		std::string record;
 		BuildRecord(record, contentType, body.substr(0, n));
+		KeepFlightRecord(contentType, body.substr(0, n));
 		out_.push_back(std::move(record));
 		body.remove_prefix(n);
 		if(body.empty())
@@ -218,6 +219,8 @@ bool TLS::Flush()
 	if(dtls_) {
 		for(const std::string& r : out_)
 			ok = ok && SendRaw(reinterpret_cast<const std::uint8_t*>(r.data()), r.size());
+		if(ok)
+			FlightFlushed();
 	}
 	else if(!out_.empty()) {
 		std::string all;
@@ -565,6 +568,9 @@ int TLS::ProcessRecord(void* buffer, int length)
 	const std::uint8_t* plain = rx_.data() + rxPlain_;
 	switch(rxType_) {
 	case TLS_CONTENT_APPLICATION: {
+		// The peer's data shows that it finished the handshake: our last flight has arrived.
+		if(dtls_)
+			flight_.clear();
 		std::size_t take = std::min<std::size_t>(std::size_t(n), std::size_t(length));
 		std::memcpy(buffer, plain, take);
 		pendingPos_ = rxPlain_ + take;

@@ -180,9 +180,13 @@ int TLS::OnClientHello(const std::uint8_t* msg, std::size_t length)
 		Fail(70);
 		return 0;
 	}
-	if(!cookie.empty()) {
-		Fail(47); // this server never sends a HelloVerifyRequest
-		return 0;
+	if(!cookie.empty() && writeSeq_ == 0) {
+		// The cookie was checked before this session existed (the stateless exchange of RFC
+		// 6347 section 4.2.1). The HelloVerifyRequest took the first ClientHello's record
+		// sequence number; the answer goes on from this ClientHello's, which is later.
+		const std::uint8_t* h = rx_.data() + 5;
+		for(int i = 0; i < 6; i++)
+			writeSeq_ = writeSeq_ << 8 | h[i];
 	}
 	clientVersion_ = legacy;
 	version_ = version;
