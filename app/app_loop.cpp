@@ -136,6 +136,7 @@ void APP::SecondTick()
 	if(std::optional<int> jump = seconds_.Step(now.SecondOfDay()))
 		rules.ClockJump(*jump);
 	DeviceList.TickAll();
+	Listeners.Tick();
 	if(devicesFoundWin)
 		ScanningTick();
 	Discovery.Tick();

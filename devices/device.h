@@ -112,6 +112,9 @@ public:
 	bool GetCtrlType(int index, int& type) const;
 	bool GetCtrlTimes(int index, std::int64_t& update, std::int64_t& command, int& duration) const;
 	int DestPort() const { return PortOverride ? PortOverride : Cfg.Tls ? 5684 : 5683; }
+	// The pre-shared key and identity its DTLS sessions use: the gateway's issued pair
+	// while one is stored, else the configured pair.
+	void SessionPsk(std::string& key, std::string& id) const;
 	// Tests and benchmarks talk to responders on free ports; 0 is the standard port.
 	int PortOverride = 0;
 	CLOCK& Clock() const { return clock_; }
@@ -173,6 +176,7 @@ private:
 	void Resend();
 	void GiveUp();
 	void OfferQueueHead();
+	void DrainQueue();
 	void PollNextCtrl();
 	void FinishAnswer(const COAP_MSG& msg, REQUEST_TYPE type, int ctrlIndex);
 	void HandleAnswer(const COAP_MSG& msg);

@@ -294,6 +294,26 @@ DEVICE* DEVICE_LIST::FindByPeer(const std::string& sender, int localPort) const
 	return nullptr;
 }
 
+std::string DEVICE_LIST::PskKeyOf(std::string_view identity, const std::string& sender) const
+{
+	std::lock_guard guard(lock_);
+	std::string peer = NormaliseAddress(sender);
+	std::string found, key, id;
+	for(size_t i = items_.size(); i-- > 0;) {
+		const DEVICE& d = *items_[i];
+		if(!d.Cfg.Tls)
+			continue;
+		d.SessionPsk(key, id);
+		if(key.empty() || id != identity)
+			continue;
+		if(NormaliseAddress(d.Cfg.IpAdr) == peer)
+			return key;
+		if(found.empty())
+			found = key;
+	}
+	return found;
+}
+
 DEVICE* DEVICE_LIST::FindByName(const std::string& name, DEV_CTRL_ID* id) const
 {
 	std::lock_guard guard(lock_);

@@ -42,6 +42,9 @@ void DEVICE::Poll()
 	std::uint8_t buf[kRecvBufSize];
 	std::string sender;
 	int n = Skt.Recv(buf, sizeof buf, &sender);
+	// The requests that waited for the handshake go out now, not at the next tick.
+	if(Skt.SessionReady)
+		DrainQueue();
 	if(n < 1) {
 		// RFC 4279 unknown_psk_identity (115): the gateway no longer knows the identity it
 		// issued. Only the device itself can say so. The issued key is dropped and sessions

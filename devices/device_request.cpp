@@ -27,13 +27,17 @@ void DEVICE::Start()
 	Skt.Datagram = true;
 	Skt.NonBlocking = true;
 	Skt.UseDtls(Cfg.Tls);
-	if(Cfg.Tls) {
-		bool useReg = !RegPskKey.empty();
-		Skt.PskKey = useReg ? RegPskKey : Cfg.PskKey;
-		Skt.PskId = useReg ? RegPskId : Cfg.PskId;
-	}
+	if(Cfg.Tls)
+		SessionPsk(Skt.PskKey, Skt.PskId);
 	KeepAliveCountdown = Cfg.PollingPeriod;
 	RequestResources();
+}
+
+void DEVICE::SessionPsk(std::string& key, std::string& id) const
+{
+	bool useReg = !RegPskKey.empty();
+	key = useReg ? RegPskKey : Cfg.PskKey;
+	id = useReg ? RegPskId : Cfg.PskId;
 }
 
 void DEVICE::Stop()
@@ -220,6 +224,19 @@ void DEVICE::GiveUp()
 	OfferQueueHead();
 }
 
+void DEVICE::DrainQueue()
+{
+	if(!DrainPending)
+		return;
+	if(Queue.empty())
+		DrainPending = false;
+	else {
+		OfferQueueHead();
+		if(Queue.empty())
+			DrainPending = OverflowLogged = false;
+	}
+}
+
 void DEVICE::PollNextCtrl()
 {
 	int n = static_cast<int>(Ctrls.size());
@@ -238,6 +255,10 @@ void DEVICE::PollNextCtrl()
 void DEVICE::Tick()
 {
 	RunRestores();
+	// A handshake whose flight was lost resends it (RFC 6347 section 4.2.4); one that gives
+	// up is dropped, and the next send starts a new one.
+	if(Cfg.Tls)
+		(void)Skt.TickSessions();
 
 	if(ReplyCountdown > 0 && --ReplyCountdown == 0 && InFlightId != -1) {
 		if(AwaitSeparate)
@@ -256,15 +277,7 @@ void DEVICE::Tick()
 
 	// A send that failed (handshake under way, name being looked up) left its request at
 	// the head of the queue: offer it again, once a second.
-	if(DrainPending) {
-		if(Queue.empty())
-			DrainPending = false;
-		else {
-			OfferQueueHead();
-			if(Queue.empty())
-				DrainPending = OverflowLogged = false;
-		}
-	}
+	DrainQueue();
 
 	if(ReqType == kReqIdle && !Ctrls.empty())
 		PollNextCtrl();

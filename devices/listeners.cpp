@@ -74,8 +74,18 @@ void LISTENERS::OpenOne(int port, const std::string& address, int adapterNumber,
 	listener->Port = port;
 	listener->IfaceNum = adapterNumber;
 	listener->UseDtls(dtls);
+	if(dtls) {
+		// Devices open DTLS sessions to us as clients. Each proves its identity with its
+		// own key: the one configured for the device that identity belongs to.
+		listener->AcceptSessions = true;
+		listener->PskLookup = [&devices = devices_](std::string_view identity, const std::string& sender) {
+			return devices.PskKeyOf(identity, sender);
+		};
+	}
+	auto bind = bindPorts_.find(port);
+	int bindPort = bind == bindPorts_.end() ? port : bind->second;
 	// A listener that cannot be bound stays in the set without a socket and is skipped.
-	(void)listener->Open(port, false, address.find('.') == std::string::npos, &address, adapterNumber);
+	(void)listener->Open(bindPort, false, address.find('.') == std::string::npos, &address, adapterNumber);
 	sockets_.push_back(std::move(listener));
 }
 
@@ -100,6 +110,7 @@ void LISTENERS::OpenAll()
 			if(adapter.IsLoopbackAddress(i) || filter_.IsDisabled(adapter))
 				continue;
 			OpenOne(kCoapPort, adapter.Addresses[i].Text, adapter.Number, false);
+			OpenOne(kCoapsPort, adapter.Addresses[i].Text, adapter.Number, true);
 		}
 }
 
@@ -108,6 +119,14 @@ void LISTENERS::CloseAll()
 	std::lock_guard guard(lock_);
 	for(auto& l : sockets_)
 		l->CloseSocket();
+}
+
+void LISTENERS::Tick()
+{
+	std::lock_guard guard(lock_);
+	for(auto& l : sockets_)
+		if(l->Handle >= 0 && l->Dtls)
+			(void)l->TickSessions();
 }
 
 void LISTENERS::Poll()

@@ -6,6 +6,7 @@
 // arrive as unicast.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -67,19 +68,24 @@ public:
 	// Opens one listener unless one with the same port, address, adapter and DTLS flag is
 	// open already. Listeners whose socket was closed are pruned first.
 	void Open(int port, const std::string& address, int adapterNumber, bool dtls);
-	// Opens a plain listener on port 5683 on every non-loopback address of every adapter
-	// the filter allows, after pruning the closed ones.
+	// Opens a plain listener on port 5683 and a DTLS listener on port 5684 on every
+	// non-loopback address of every adapter the filter allows, after pruning the closed ones.
 	void OpenAll();
 	// Closes every listener's socket; the listeners stay until the next opening.
 	void CloseAll();
 	// Reads at most one datagram per listener and routes it.
 	void Poll();
+	// The per-second step: drives the handshakes of the DTLS listeners' sessions.
+	void Tick();
 
 	// Handles one datagram that reached `listener`: a discovery answer goes to the shell,
 	// a datagram from a configured device to that device; anything else is dropped.
 	void Route(LISTENER_SKT& listener, const std::uint8_t* data, size_t len, const std::string& sender);
 
 	void SetAdapterSource(ADAPTER_SOURCE source) { adapters_ = std::move(source); }
+	// Tests bind the listeners of a port (5683, 5684) to a free port instead; the listener
+	// still stands for its port when its datagrams are routed.
+	void BindPortFor(int port, int actual) { bindPorts_[port] = actual; }
 	int GetCount() const;
 	// The listeners, for tests and the network settings; only valid under no concurrent change.
 	const std::vector<std::unique_ptr<LISTENER_SKT>>& Sockets() const { return sockets_; }
@@ -92,6 +98,7 @@ private:
 	DISCOVERY& discovery_;
 	DEVICE_LIST& devices_;
 	ADAPTER_SOURCE adapters_ = GetNetAdapters;
+	std::map<int, int> bindPorts_;
 	mutable std::recursive_mutex lock_;
 	std::vector<std::unique_ptr<LISTENER_SKT>> sockets_;
 	std::vector<std::uint8_t> buffer_;

@@ -159,6 +159,7 @@ bool SKT::CloseSocket()
 {
 	// Each session is bound to this handle, so they end with it.
 	sessions_.clear();
+	pending_.clear();
 	SktState = 0;
 	if(Handle < 0)
 		return false;
@@ -172,8 +173,11 @@ int SKT::Recv(std::uint8_t* buf, size_t size, std::string* sender)
 {
 	LastError = 0;
 	LastAlert = 0;
+	SessionReady = false;
 	if(Handle < 0)
 		return 0;
+	if(!pending_.empty())
+		return TakePending(buf, size, sender);
 	SOCK_ADDR from;
 	iovec iov{buf, size};
 	alignas(cmsghdr) char control[256];
@@ -202,19 +206,107 @@ int SKT::Recv(std::uint8_t* buf, size_t size, std::string* sender)
 		*sender = from.Text();
 	if(!Dtls || !Datagram)
 		return static_cast<int>(n);
-	int index = PeerSession(from);
+	return DtlsRecv(from, buf, static_cast<size_t>(n), size);
+}
+
+int SKT::TakePending(std::uint8_t* buf, size_t size, std::string* sender)
+{
+	PENDING p = std::move(pending_.front());
+	pending_.pop_front();
+	Addr = p.From;
+	if(sender)
+		*sender = p.From.Text();
+	// Like a datagram too large for the buffer: dropped rather than cut short.
+	if(p.Data.size() > size)
+		return 0;
+	std::memcpy(buf, p.Data.data(), p.Data.size());
+	return static_cast<int>(p.Data.size());
+}
+
+int SKT::DtlsRecv(const SOCK_ADDR& sender, std::uint8_t* buf, size_t len, size_t size)
+{
+	int index = PeerSession(sender);
 	if(index < 0)
-		return -1;
+		index = AdmitSession(sender, buf, len);
+	if(index < 0)
+		return 0;
 	DTLS_PEER& peer = *sessions_[static_cast<size_t>(index)].Peer;
-	peer.Feed(buf, static_cast<size_t>(n));
-	if(peer.Mode() == DTLS_PEER::kConnected)
-		return peer.RecvData(buf, size);
-	if(!peer.Handshake() && peer.Mode() != DTLS_PEER::kConnected) {
+	peer.Feed(buf, len);
+	int result = 0;
+	if(peer.Mode() != DTLS_PEER::kConnected) {
+		// One step takes one record (or what it can of the flight); a datagram may carry a
+		// whole flight, so keep stepping while bytes are left and the last step took some.
+		for(;;) {
+			size_t before = peer.Unread();
+			if(!peer.Handshake() && peer.Mode() != DTLS_PEER::kConnected) {
+				result = -1;
+				break;
+			}
+			size_t left = peer.Unread();
+			if(peer.Mode() == DTLS_PEER::kConnected || left == 0 || left == before)
+				break;
+		}
+		SessionReady = peer.Mode() == DTLS_PEER::kConnected;
+	}
+	// Records behind the Finished (or every record, once connected) are application data.
+	if(result == 0 && peer.Mode() == DTLS_PEER::kConnected && peer.Unread() > 0)
+		result = ReadRecords(peer, sender, buf, size);
+	if(result < 0) {
+		// A failed session is dead: drop it, so that the next send starts a new handshake.
 		LastAlert = peer.Alert();
-		sessions_.erase(sessions_.begin() + index);
+		DropSession(index);
 		return -1;
 	}
-	return 0;
+	// The datagram is the caller's buffer and is not read again after this call.
+	peer.Feed(nullptr, 0);
+	return result;
+}
+
+int SKT::ReadRecords(DTLS_PEER& peer, const SOCK_ADDR& sender, std::uint8_t* buf, size_t size)
+{
+	// Decrypted into a buffer of our own: writing plaintext into `buf` could overwrite
+	// records of the same datagram that are still to be read.
+	plain_.resize(size);
+	int first = 0;
+	bool any = false;
+	while(peer.Unread() > 0) {
+		size_t before = peer.Unread();
+		int n = peer.RecvData(plain_.data(), plain_.size());
+		if(n < 0)
+			return any ? first : n; // what was read before the failure still counts
+		if(n > 0) {
+			if(!any) {
+				std::memcpy(buf, plain_.data(), static_cast<size_t>(n));
+				first = n;
+				any = true;
+			}
+			else
+				pending_.push_back({std::string(reinterpret_cast<const char*>(plain_.data()), static_cast<size_t>(n)), sender});
+		}
+		if(peer.Unread() == before)
+			break;
+	}
+	return first;
+}
+
+void SKT::DropSession(int index)
+{
+	sessions_.erase(sessions_.begin() + index);
+}
+
+int SKT::TickSessions()
+{
+	int dropped = 0;
+	SweepSessions();
+	for(size_t i = sessions_.size(); i-- > 0;) {
+		DTLS_PEER& peer = *sessions_[i].Peer;
+		if(peer.Mode() == DTLS_PEER::kConnected || peer.Tick())
+			continue;
+		LastAlert = peer.Alert();
+		DropSession(static_cast<int>(i));
+		dropped++;
+	}
+	return dropped;
 }
 
 bool SKT::DtlsWrite(int index, const std::uint8_t* data, size_t len)
@@ -226,7 +318,7 @@ bool SKT::DtlsWrite(int index, const std::uint8_t* data, size_t len)
 		if(!peer.Handshake() && peer.Mode() != DTLS_PEER::kConnected) {
 			// The handshake failed: the bytes are dropped and the alert kept for the owner.
 			LastAlert = peer.Alert();
-			sessions_.erase(sessions_.begin() + index);
+			DropSession(index);
 			return true;
 		}
 	}
@@ -355,11 +447,26 @@ int SKT::PeerSession(const SOCK_ADDR& sender)
 			sessions_[i].LastUse = clock_.UnixNow();
 			return static_cast<int>(i);
 		}
+	return -1;
+}
+
+int SKT::AdmitSession(const SOCK_ADDR& sender, const std::uint8_t* data, size_t len)
+{
+	// A device's socket talks only to the peers it sent to: anyone else is dropped unread.
 	DTLS_PEER_FACTORY* factory = GetDtlsFactory();
-	if(!factory)
+	if(!AcceptSessions || !factory)
 		return -1;
+	// The cookie exchange (RFC 6347 section 4.2.1) keeps nothing for a sender until it
+	// proves it receives at its address: a spoofed ClientHello makes no session.
+	if(!factory->Admit(Handle, sender.Storage, sender.Len, data, len))
+		return -1;
+	DTLS_KEYS keys{PskKey, PskId, {}};
+	if(PskLookup)
+		keys.PskLookup = [lookup = PskLookup, text = sender.Text()](std::string_view identity) {
+			return lookup(identity, text);
+		};
 	SESSION s;
-	s.Peer = factory->NewServer(Handle, sender.Storage, sender.Len, {PskKey, PskId, {}});
+	s.Peer = factory->NewServer(Handle, sender.Storage, sender.Len, keys);
 	if(!s.Peer)
 		return -1;
 	s.Addr = sender;

@@ -8,8 +8,11 @@
 
 #include <climits>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/clock.h"
@@ -38,9 +41,16 @@ public:
 	SOCK_ADDR Addr;        // the last peer: the last sender, or the last host sent to
 	int LastError = 0;     // errno of the last failed operation, 0 none
 	int LastAlert = 0;     // alert of the last DTLS session that failed
+	bool SessionReady = false; // the last Recv finished a DTLS handshake: sends now go out
 	int RecvBackoff = 0;   // polls during which the owning device does not read
 	std::int64_t LastSweep = 0;
 	std::string PskKey, PskId; // given to every new session; secrets
+	// Server sessions are made only on a socket that accepts them (a DTLS listener); a
+	// device's own socket never starts one for a sender it did not talk to first.
+	bool AcceptSessions = false;
+	// Server sessions: the key of a client's PSK identity (`sender` is its address text),
+	// empty when the identity is unknown. Unset: PskKey for any identity.
+	std::function<std::string(std::string_view identity, const std::string& sender)> PskLookup;
 	HOST_LOOKUPS* Lookups = nullptr; // host-name look-ups; nullptr: the process-wide ones
 
 	void UseDtls(bool on) { Dtls = on; }
@@ -61,8 +71,10 @@ public:
 	bool CloseSocket();
 
 	// Recv reads one datagram: its length (plaintext with DTLS), 0 when nothing is waiting
-	// (or a handshake consumed it, or it was truncated), negative on failure. `sender`, when
-	// given, receives the sender's address text.
+	// (or a handshake consumed it, or it was truncated, or no session takes it), negative on
+	// failure. `sender`, when given, receives the sender's address text. With DTLS a peer
+	// may pack several records into one datagram: the first one's plaintext is returned and
+	// the others' are kept, in order, for the following calls.
 	int Recv(std::uint8_t* buf, size_t size, std::string* sender = nullptr);
 
 	// Send sends to the last peer (Addr).
@@ -73,6 +85,11 @@ public:
 	// name is still being looked up or has no address, a DTLS handshake is under way, or
 	// the system refused it.
 	[[nodiscard]] bool SendTo(const std::uint8_t* data, size_t len, const std::string* host, int port, int adapterNumber);
+
+	// Drives the retransmission timer of every session still in its handshake (RFC 6347
+	// section 4.2.4) and runs the idle sweep. A session that gives up is dropped with its
+	// alert kept in LastAlert. The number of sessions dropped.
+	int TickSessions();
 
 	size_t SessionCount() const { return sessions_.size(); }
 
@@ -89,15 +106,31 @@ private:
 		std::int64_t LastUse = 0;
 	};
 
+	// Plaintext of a record that came packed behind another one in the same datagram.
+	struct PENDING {
+		std::string Data;
+		SOCK_ADDR From;
+	};
+
 	bool MakeSocket(bool stream, bool ipv6);
 	void SetOptions();
 	void SweepSessions();
-	// The session for a destination or sender; -1 when none could be made.
+	// The session for a destination, made when there is none; -1 when none could be made.
 	int ClientSession(const std::string& host, int port, int adapterNumber);
+	// The session of a peer address; -1 when there is none (nothing is made).
 	int PeerSession(const SOCK_ADDR& sender);
+	// A server session for a sender without one, when this socket accepts sessions and the
+	// factory admits the datagram (a ClientHello with a valid cookie); -1 otherwise.
+	int AdmitSession(const SOCK_ADDR& sender, const std::uint8_t* data, size_t len);
+	int DtlsRecv(const SOCK_ADDR& sender, std::uint8_t* buf, size_t len, size_t size);
+	int ReadRecords(DTLS_PEER& peer, const SOCK_ADDR& sender, std::uint8_t* buf, size_t size);
+	int TakePending(std::uint8_t* buf, size_t size, std::string* sender);
+	void DropSession(int index);
 	bool DtlsWrite(int index, const std::uint8_t* data, size_t len);
 	bool SendPlain(const std::uint8_t* data, size_t len);
 
 	CLOCK& clock_;
 	std::vector<SESSION> sessions_;
+	std::deque<PENDING> pending_;
+	std::vector<std::uint8_t> plain_; // decrypted records before they are handed out
 };

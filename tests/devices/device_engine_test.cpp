@@ -445,13 +445,13 @@ struct REFUSING_PEER : DTLS_PEER {
 	REFUSING_PEER(int f, const sockaddr_storage& t, socklen_t l) : fd(f), to(t), toLen(l) {}
 	int Mode() const override { return mode; }
 	int Alert() const override { return alert; }
-	void Feed(const std::uint8_t* data, size_t) override
+	void Feed(const std::uint8_t* d, size_t) override
 	{
-		if(data)
+		if(d)
 			alert = 115;
 	}
 	size_t Unread() const override { return 0; }
-	bool Tick() override { return alert == 0; }
+	bool Tick() override { return true; }
 	bool Handshake() override
 	{
 		if(alert == 0) // the first flight
@@ -468,7 +468,7 @@ struct REFUSING_FACTORY : DTLS_PEER_FACTORY {
 		ids.push_back(k.PskId);
 		return std::make_unique<REFUSING_PEER>(fd, to, len);
 	}
-	bool Admit(int, const sockaddr_storage&, socklen_t, const std::uint8_t*, size_t) override { return false; }
+	bool Admit(int, const sockaddr_storage&, socklen_t, const std::uint8_t*, size_t) override { return true; }
 	std::unique_ptr<DTLS_PEER> NewServer(int fd, const sockaddr_storage& to, socklen_t len, const DTLS_KEYS&) override
 	{
 		return std::make_unique<REFUSING_PEER>(fd, to, len);

@@ -143,6 +143,45 @@ TEST_F(List, FindByPeerComparesAddresses)
 	EXPECT_EQ(list.FindByPeer("10.0.0.9", 5000), nullptr);
 }
 
+TEST_F(List, PskKeyOfAnIdentityForTheDtlsListener)
+{
+	auto add = [&](const char* ip, bool tls, const char* id, const char* key) {
+		DEVICE* d = AddDevice(ip, {});
+		d->Cfg.IpAdr = ip;
+		d->Cfg.Tls = tls;
+		d->Cfg.PskId = id;
+		d->Cfg.PskKey = key;
+		return d;
+	};
+	add("10.0.0.1", true, "lamp", "k1");
+	add("10.0.0.2", true, "lamp", "k2");
+	add("10.0.0.3", false, "plain", "k3");
+	add("10.0.0.4", true, "nokey", "");
+	DEVICE* gw = add("10.0.0.5", true, "user", "configured");
+	gw->RegPskId = "Device#0001";
+	gw->RegPskKey = "issued";
+	struct CASE {
+		const char* identity;
+		const char* sender;
+		const char* key;
+	} cases[] = {
+	    {"lamp", "10.0.0.1", "k1"},       // the device at the sender's address
+	    {"lamp", "10.0.0.2", "k2"},
+	    {"lamp", "10.0.0.9", "k2"},       // elsewhere: the last device with the identity
+	    {"plain", "10.0.0.3", ""},        // not a DTLS device
+	    {"nokey", "10.0.0.4", ""},        // no key, no session
+	    {"Device#0001", "10.0.0.5", "issued"},
+	    {"user", "10.0.0.5", ""},         // the issued identity replaced the configured one
+	    {"LAMP", "10.0.0.1", ""},         // identities are compared exactly
+	    {"", "10.0.0.1", ""},
+	};
+	for(const CASE& c : cases)
+		EXPECT_EQ(list.PskKeyOf(c.identity, c.sender), c.key) << c.identity << " from " << c.sender;
+	gw->RegPskKey.clear(); // the issued key expired
+	gw->RegPskId.clear();
+	EXPECT_EQ(list.PskKeyOf("user", "10.0.0.5"), "configured");
+}
+
 // A shell that removes a device from inside the poll, as a dialog's nested loop may.
 struct REMOVING_SHELL final : SHELL {
 	DEVICE_LIST* list = nullptr;

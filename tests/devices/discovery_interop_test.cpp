@@ -402,8 +402,9 @@ TEST_F(ListenersTest, OpenAllCoversEveryAllowedAddressAndPrunesClosedOnes)
 	w.filter.Items.push_back({9, "wan", "Ethernet"}); // renumbered since: wan #8 stays enabled
 	w.listeners.OpenAll();
 	// None of these addresses exists here, so none is bound; the set is what matters.
-	const std::vector<std::string> expected = {"fe80::1#5:5683 closed", "192.168.1.5#5:5683 closed",
-	                                           "10.0.0.8#8:5683 closed"};
+	const std::vector<std::string> expected = {"fe80::1#5:5683 closed",     "fe80::1#5:5684 dtls closed",
+	                                           "192.168.1.5#5:5683 closed", "192.168.1.5#5:5684 dtls closed",
+	                                           "10.0.0.8#8:5683 closed",    "10.0.0.8#8:5684 dtls closed"};
 	EXPECT_EQ(ListenerSet(w.listeners), expected);
 	w.listeners.OpenAll();
 	EXPECT_EQ(ListenerSet(w.listeners), expected) << "unbound listeners are pruned before opening again";
@@ -412,9 +413,10 @@ TEST_F(ListenersTest, OpenAllCoversEveryAllowedAddressAndPrunesClosedOnes)
 	real.listeners.OpenAll();
 	const std::string mine = "10.99.0.2#" + std::to_string(v0_) + ":5683";
 	auto set = ListenerSet(real.listeners);
-	ASSERT_EQ(set.size(), 2u) << "the IPv4 and the link-local address of v0";
-	EXPECT_EQ(set[1], mine);
-	EXPECT_TRUE(real.listeners.Sockets()[0]->Ipv6);
+	ASSERT_EQ(set.size(), 4u) << "plain and DTLS on the IPv4 and the link-local address of v0";
+	EXPECT_EQ(set[2], mine);
+	EXPECT_EQ(set[3], mine.substr(0, mine.size() - 1) + "4 dtls");
+	EXPECT_TRUE(real.listeners.Sockets()[0]->Ipv6 && real.listeners.Sockets()[1]->Ipv6);
 	real.listeners.CloseAll();
 	real.listeners.OpenAll();
 	EXPECT_EQ(ListenerSet(real.listeners), set) << "the closed ones are gone, the new ones open";
@@ -426,7 +428,7 @@ TEST_F(ListenersTest, DeviceDatagramReachesItsDeviceAndAStrangerLeavesTheListene
 	DEVICE* device = w.devices.Add();
 	device->Cfg.IpAdr = "10.99.0.1";
 	w.listeners.OpenAll();
-	ASSERT_EQ(w.listeners.GetCount(), 2);
+	ASSERT_EQ(w.listeners.GetCount(), 4);
 	const std::string bytes = Response(kCoapNon, 205, "1");
 	auto poll = [&] { w.listeners.Poll(); };
 

@@ -168,32 +168,64 @@ TEST(Skt, HostNameTriesAddressesInOrder)
 	EXPECT_EQ(rx.Read(), "");
 }
 
-// Scripted DTLS sessions: the handshake finishes after `steps` steps; a fed record is
-// handed back as plaintext.
+// Scripted DTLS sessions. A fed datagram is a list of records separated by ';'. A handshake
+// step takes one record ("fail" fails it with alert 115, "stall" is taken by no step) and
+// the handshake finishes after `steps` steps; once connected a record is handed back as
+// plaintext. Every record taken is noted, and so is the pointer of every feed.
 struct FAKE_PEER : DTLS_PEER {
 	int mode;
 	int steps;
 	int alert = 0;
-	std::string fed;
+	bool tickOk = true;
+	const std::uint8_t* data = nullptr;
+	size_t left = 0;
 	std::vector<std::string>* written;
+	std::vector<std::string> taken;
+	int feeds = 0;
 	FAKE_PEER(int m, int s, std::vector<std::string>* w) : mode(s == 0 ? kConnected : m), steps(s), written(w) {}
 	int Mode() const override { return mode; }
 	int Alert() const override { return alert; }
-	void Feed(const std::uint8_t* d, size_t n) override { fed.assign(reinterpret_cast<const char*>(d), n); }
+	void Feed(const std::uint8_t* d, size_t n) override
+	{
+		feeds++;
+		data = d;
+		left = n;
+	}
+	size_t Unread() const override { return left; }
+	std::string Next()
+	{
+		std::string_view rest(reinterpret_cast<const char*>(data), left);
+		size_t end = std::min(rest.find(';'), rest.size());
+		std::string record(rest.substr(0, end));
+		if(record == "stall")
+			return record;
+		size_t used = std::min(end + 1, rest.size());
+		data += used;
+		left -= used;
+		taken.push_back(record);
+		return record;
+	}
 	bool Handshake() override
 	{
-		if(fed == "fail") {
+		if(left == 0) { // a step with nothing to read sends this side's flight
+			if(--steps <= 0)
+				mode = kConnected;
+			return true;
+		}
+		std::string record = Next();
+		if(record == "fail") {
 			alert = 115;
 			return false;
 		}
-		if(--steps <= 0)
+		if(record != "stall" && --steps <= 0)
 			mode = kConnected;
 		return true;
 	}
 	int RecvData(std::uint8_t* out, size_t size) override
 	{
-		size_t n = std::min(size, fed.size());
-		std::copy(fed.begin(), fed.begin() + static_cast<std::ptrdiff_t>(n), out);
+		std::string record = Next();
+		size_t n = std::min(size, record.size());
+		std::copy(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(n), out);
 		return static_cast<int>(n);
 	}
 	int WriteData(const std::uint8_t* d, size_t n) override
@@ -201,22 +233,45 @@ struct FAKE_PEER : DTLS_PEER {
 		written->emplace_back(reinterpret_cast<const char*>(d), n);
 		return static_cast<int>(n);
 	}
+	bool Tick() override
+	{
+		if(!tickOk)
+			alert = 80;
+		return tickOk;
+	}
 };
 
+// Admits a datagram that starts with "hello" (a ClientHello with a valid cookie); anything
+// else would be answered with a HelloVerifyRequest and is counted.
 struct FAKE_FACTORY : DTLS_PEER_FACTORY {
-	int clients = 0, servers = 0;
+	int clients = 0, servers = 0, refused = 0;
 	int handshakeSteps = 1;
 	std::vector<std::string> written;
+	std::vector<FAKE_PEER*> peers;
+	std::vector<std::string> serverKeys; // what each server session's look-up gave for "id"
 	std::unique_ptr<DTLS_PEER> NewClient(int, const sockaddr_storage&, socklen_t, const DTLS_KEYS& keys) override
 	{
 		clients++;
 		EXPECT_EQ(keys.PskId, "id");
-		return std::make_unique<FAKE_PEER>(DTLS_PEER::kConnecting, handshakeSteps, &written);
+		return Make(DTLS_PEER::kConnecting);
 	}
-	std::unique_ptr<DTLS_PEER> NewServer(int, const sockaddr_storage&, socklen_t, const DTLS_KEYS&) override
+	bool Admit(int, const sockaddr_storage&, socklen_t, const std::uint8_t* d, size_t n) override
+	{
+		bool hello = std::string_view(reinterpret_cast<const char*>(d), n).starts_with("hello");
+		refused += !hello;
+		return hello;
+	}
+	std::unique_ptr<DTLS_PEER> NewServer(int, const sockaddr_storage&, socklen_t, const DTLS_KEYS& keys) override
 	{
 		servers++;
-		return std::make_unique<FAKE_PEER>(DTLS_PEER::kAccepting, handshakeSteps, &written);
+		serverKeys.push_back(keys.PskLookup ? keys.PskLookup("id") : keys.PskKey);
+		return Make(DTLS_PEER::kAccepting);
+	}
+	std::unique_ptr<DTLS_PEER> Make(int mode)
+	{
+		auto p = std::make_unique<FAKE_PEER>(mode, handshakeSteps, &written);
+		peers.push_back(p.get());
+		return p;
 	}
 };
 
@@ -225,14 +280,21 @@ struct DtlsSkt : ::testing::Test {
 	FAKE_CLOCK clock;
 	void SetUp() override { SetDtlsFactory(&factory); }
 	void TearDown() override { SetDtlsFactory(nullptr); }
+	// A socket as a device has it: client sessions with the identity "id".
+	std::unique_ptr<SKT> Client()
+	{
+		auto s = std::make_unique<SKT>(clock);
+		s->Datagram = true;
+		s->UseDtls(true);
+		s->PskId = "id";
+		return s;
+	}
 };
 
 TEST_F(DtlsSkt, SendWaitsForTheHandshakeAndNewSessionAfterClose)
 {
-	SKT tx(clock);
-	tx.Datagram = true;
-	tx.UseDtls(true);
-	tx.PskId = "id";
+	auto client = Client();
+	SKT& tx = *client;
 	EXPECT_FALSE(SendText(tx, "a", kLoop4, 5684)) << "handshake under way";
 	EXPECT_TRUE(SendText(tx, "a", kLoop4, 5684));
 	EXPECT_EQ(factory.written, std::vector<std::string>{"a"});
@@ -243,30 +305,125 @@ TEST_F(DtlsSkt, SendWaitsForTheHandshakeAndNewSessionAfterClose)
 	EXPECT_EQ(factory.clients, 2) << "a new handshake after closing";
 }
 
-TEST_F(DtlsSkt, ServerSessionPerSenderAndFailedHandshakeKeepsAlert)
+TEST_F(DtlsSkt, ListenerAdmitsSessionsPerSenderAndFailedHandshakeKeepsAlert)
 {
 	RECEIVER rx;
 	rx.skt.UseDtls(true);
+	rx.skt.AcceptSessions = true;
+	rx.skt.PskLookup = [](std::string_view identity, const std::string& sender) {
+		return std::string(identity) + "@" + sender;
+	};
+	factory.handshakeSteps = 2;
 	SKT a, b;
 	a.Datagram = b.Datagram = true;
-	ASSERT_TRUE(SendText(a, "hello", kLoop4, rx.port));
+	ASSERT_TRUE(SendText(a, "no cookie", kLoop4, rx.port));
+	EXPECT_EQ(rx.Read(), "");
+	EXPECT_EQ(rx.skt.SessionCount(), 0u) << "no state before the cookie exchange";
+	EXPECT_EQ(factory.refused, 1);
+	ASSERT_TRUE(SendText(a, "hello;fin", kLoop4, rx.port));
 	EXPECT_EQ(rx.Read(), "") << "the first flight is handshake";
 	ASSERT_TRUE(SendText(a, "data", kLoop4, rx.port));
 	EXPECT_EQ(rx.Read(), "data");
 	EXPECT_EQ(factory.servers, 1) << "same sender, same session";
-	ASSERT_TRUE(SendText(b, "fail", kLoop4, rx.port));
+	EXPECT_EQ(factory.serverKeys, std::vector<std::string>{"id@127.0.0.1"}) << "the look-up is told the sender";
+	ASSERT_TRUE(SendText(b, "hello;fail", kLoop4, rx.port));
 	std::vector<std::uint8_t> buf(64);
 	EXPECT_LT(rx.skt.Recv(buf.data(), buf.size()), 0);
 	EXPECT_EQ(rx.skt.LastAlert, 115);
 	EXPECT_EQ(rx.skt.SessionCount(), 1u) << "the failed session is gone";
 }
 
+TEST_F(DtlsSkt, DeviceSocketMakesNoSessionForStrangers)
+{
+	// A device's socket: its one session is with the destination it sent to.
+	RECEIVER device;
+	SKT own(clock);
+	ASSERT_TRUE(own.Open(0, false, false, &kLoop4, 0));
+	own.UseDtls(true);
+	own.PskId = "id";
+	factory.handshakeSteps = 0;
+	ASSERT_TRUE(SendText(own, "request", kLoop4, device.port));
+	SOCK_ADDR local;
+	local.Len = sizeof local.Storage;
+	getsockname(own.Handle, reinterpret_cast<sockaddr*>(&local.Storage), &local.Len);
+	SKT stranger;
+	stranger.Datagram = true;
+	ASSERT_TRUE(SendText(stranger, "hello", kLoop4, local.Port()));
+	std::vector<std::uint8_t> buf(64);
+	EXPECT_EQ(own.Recv(buf.data(), buf.size()), 0);
+	EXPECT_EQ(own.SessionCount(), 1u);
+	EXPECT_EQ(factory.servers + factory.refused, 0) << "not even a cookie for a stranger";
+	// The destination's answer goes through the client session.
+	ASSERT_TRUE(SendText(device.skt, "answer", kLoop4, local.Port()));
+	EXPECT_EQ(own.Recv(buf.data(), buf.size()), 6);
+}
+
+TEST_F(DtlsSkt, HandshakeStepsWhileTheDatagramIsConsumed)
+{
+	RECEIVER rx;
+	rx.skt.UseDtls(true);
+	rx.skt.AcceptSessions = true;
+	factory.handshakeSteps = 3;
+	SKT a;
+	a.Datagram = true;
+	std::vector<std::uint8_t> buf(64);
+	struct CASE {
+		const char* datagram;
+		int result;
+		std::vector<std::string> taken; // records the session took, in order
+		std::vector<std::string> later;  // plaintexts handed out by the following calls
+	} cases[] = {
+	    // A whole flight in one datagram: three steps, then the packed application data;
+	    // the first record is returned, the others come with the next calls.
+	    {"hello;ckx;fin;one;two;three", 3, {"hello", "ckx", "fin", "one", "two", "three"}, {"two", "three"}},
+	    // A step that takes nothing ends the stepping: the rest is never read.
+	    {"hello;stall;fin", 0, {"hello"}, {}},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.datagram);
+		rx.skt.Close();
+		ASSERT_TRUE(rx.skt.Open(rx.port, false, false, &kLoop4, 0));
+		factory.peers.clear();
+		ASSERT_TRUE(SendText(a, c.datagram, kLoop4, rx.port));
+		EXPECT_EQ(rx.skt.Recv(buf.data(), buf.size()), c.result);
+		ASSERT_EQ(factory.peers.size(), 1u);
+		FAKE_PEER& peer = *factory.peers.back();
+		EXPECT_EQ(peer.taken, c.taken);
+		EXPECT_EQ(peer.data, nullptr) << "the datagram is not kept past the call";
+		EXPECT_EQ(peer.left, 0u);
+		for(const std::string& text : c.later) {
+			std::string sender;
+			int n = rx.skt.Recv(buf.data(), buf.size(), &sender);
+			EXPECT_EQ(std::string(buf.begin(), buf.begin() + std::max(n, 0)), text);
+			EXPECT_EQ(sender, kLoop4);
+		}
+		EXPECT_EQ(rx.Read(), "") << "nothing more";
+	}
+}
+
+TEST_F(DtlsSkt, TickDropsASessionThatGivesUp)
+{
+	auto client = Client();
+	SKT& tx = *client;
+	factory.handshakeSteps = 5;
+	EXPECT_FALSE(SendText(tx, "a", kLoop4, 5684));
+	EXPECT_FALSE(SendText(tx, "a", kLoop4, 5685));
+	ASSERT_EQ(factory.peers.size(), 2u);
+	EXPECT_EQ(tx.TickSessions(), 0);
+	EXPECT_EQ(tx.SessionCount(), 2u);
+	factory.peers[0]->tickOk = false;
+	EXPECT_EQ(tx.TickSessions(), 1);
+	EXPECT_EQ(tx.LastAlert, 80);
+	EXPECT_EQ(tx.SessionCount(), 1u);
+	EXPECT_FALSE(SendText(tx, "a", kLoop4, 5684));
+	EXPECT_EQ(factory.clients, 3) << "the next send starts a new handshake";
+	EXPECT_EQ(tx.LastAlert, 0) << "cleared by the next send";
+}
+
 TEST_F(DtlsSkt, IdleSessionsAreSweptAtMostEvery120Seconds)
 {
-	SKT tx(clock);
-	tx.Datagram = true;
-	tx.UseDtls(true);
-	tx.PskId = "id";
+	auto client = Client();
+	SKT& tx = *client;
 	factory.handshakeSteps = 0;
 	ASSERT_TRUE(SendText(tx, "a", kLoop4, 5684));
 	clock.Advance(1201);
@@ -275,6 +432,9 @@ TEST_F(DtlsSkt, IdleSessionsAreSweptAtMostEvery120Seconds)
 	clock.Advance(1201 - 60);
 	ASSERT_TRUE(SendText(tx, "c", kLoop4, 5686));
 	EXPECT_EQ(tx.SessionCount(), 2u);
+	clock.Advance(1201);
+	EXPECT_EQ(tx.TickSessions(), 0);
+	EXPECT_EQ(tx.SessionCount(), 0u) << "the tick sweeps too";
 }
 
 TEST(NetAdapters, LoopbackIsListedWithIndexPlusOne)
