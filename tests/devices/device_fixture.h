@@ -49,6 +49,8 @@ public:
 	// How many lines carry exactly this message.
 	int Count(const std::string& message) const;
 	bool Has(const std::string& message) const { return Count(message) > 0; }
+	// Whether any line carries `text` in its source, type or message.
+	bool Mentions(const std::string& text) const;
 };
 
 // A device stand-in: a datagram socket on 127.0.0.1 and a free port.

@@ -121,14 +121,6 @@ struct Gateway : ::testing::Test {
 		EXPECT_EQ(list.UriPath, "/.well-known/core");
 		return gw.Next(next);
 	}
-	void ExpectKeyNeverLogged(const std::string& key)
-	{
-		for(const LOG_LINE& l : shell.Lines) {
-			EXPECT_EQ(l.Source.find(key), std::string::npos) << l.Source;
-			EXPECT_EQ(l.Type.find(key), std::string::npos) << l.Type;
-			EXPECT_EQ(l.Message.find(key), std::string::npos) << l.Message;
-		}
-	}
 };
 
 TEST_F(Gateway, RegistrationResourceIsTheTenCharacterPathEndingIn9063)
@@ -241,7 +233,7 @@ TEST_F(Gateway, IssuedKeyIsStoredProtectedAndTheSessionRestartsWithIt)
 	EXPECT_EQ(next.UriPath, "/15001/65536");
 	EXPECT_TRUE(next.HasObserve);
 	EXPECT_EQ(dtls.sessions.size(), 2u);
-	ExpectKeyNeverLogged(kIssued);
+	EXPECT_FALSE(shell.Mentions(kIssued));
 }
 
 TEST_F(Gateway, AnswersWithoutAKeyStoreNothing)
@@ -285,8 +277,7 @@ TEST_F(Gateway, AnswersWithoutAKeyStoreNothing)
 		EXPECT_EQ(factory.sessions.size(), c.stored ? 2u : 1u);
 		EXPECT_EQ(factory.sessions.back().first, c.stored ? d.RegPskId : "user");
 		EXPECT_EQ(local.Has("Try setting device Gw [127.0.0.1] Register API option"), c.code == 401);
-		for(const LOG_LINE& l : local.Lines)
-			EXPECT_EQ(l.Message.find(key), std::string::npos) << l.Message;
+		EXPECT_FALSE(local.Mentions(key));
 		if(c.stored)
 			continue;
 		// Still talking with the printed key; a changed list does not register again.
@@ -336,7 +327,7 @@ TEST_F(Gateway, LateAnswerAfterTheRegistrationWasGivenUpIsNotLogged)
 		traffic = traffic || (l.Type.rfind("Rx ", 0) == 0 && l.Message.empty());
 	EXPECT_TRUE(traffic) << "the traffic line is written, without its payload";
 	EXPECT_TRUE(d.RegPskKey.empty()) << "an answer to a request no longer awaited";
-	ExpectKeyNeverLogged(kIssued);
+	EXPECT_FALSE(shell.Mentions(kIssued));
 }
 
 } // namespace
