@@ -1,8 +1,8 @@
 // Gateway key registration. Some gateways accept the security code printed on them only
 // for registering a client identity: the client posts an identity of its own to the
-// registration resource ("…/9063") and receives a key issued for it, which every later
-// DTLS session uses (RFC 4279 pre-shared keys). The issued key is a secret: it is stored
-// protected and never written to the event log.
+// registration resource (a path ending in "/9063") and receives a key issued for it,
+// which every later DTLS session uses (RFC 4279 pre-shared keys). The issued key is a
+// secret: it is stored protected and never written to the event log.
 
 #include "base/format.h"
 #include "base/json_io.h"
