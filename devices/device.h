@@ -74,7 +74,6 @@ public:
 	bool OverflowLogged = false;
 	bool DrainPending = false;
 	bool RegAttempted = false;
-	bool RegKeyRejected = false;     // the device refused RegPskKey; sessions use the configured key
 	int CurCtrl = 0;                 // ID of the control of the awaited request and of the polling walk, 0 none
 	std::uint16_t NextMsgId = 1;
 	int InFlightId = -1;
@@ -114,7 +113,7 @@ public:
 	bool GetCtrlTimes(int index, std::int64_t& update, std::int64_t& command, int& duration) const;
 	int DestPort() const { return PortOverride ? PortOverride : Cfg.Tls ? 5684 : 5683; }
 	// The pre-shared key and identity its DTLS sessions use: the gateway's issued pair
-	// while one is stored and the device has not refused it, else the configured pair.
+	// while one is stored, else the configured pair.
 	void SessionPsk(std::string& key, std::string& id) const;
 	// Tests and benchmarks talk to responders on free ports; 0 is the standard port.
 	int PortOverride = 0;
@@ -142,8 +141,17 @@ public:
 	void OnMessage(const COAP_MSG& msg);
 	bool Acknowledge(const COAP_MSG& msg);
 	void SetResources(const COAP_MSG& msg);
-	// Gateway key registration is not part of this engine yet: nothing is ever sent.
-	bool RegisterGateway() { return false; }
+
+	// ---- Gateway key registration ----
+	// After a changed resource list: posts a new identity to the gateway's registration
+	// resource once per run; true when the request was handed to the engine (the observe
+	// chain then waits for the restart with the issued key).
+	bool RegisterGateway();
+	// The answer to the registration: keeps the issued key, saves the configuration and
+	// restarts the session with the registered identity and key.
+	void OnRegistration(const COAP_MSG& msg);
+	// "Device#<ID>-<random>", the identity registered with a gateway.
+	std::string MakeIdentity() const;
 
 	// ---- Values ----
 	void ParseValue(const COAP_MSG& msg, int index);
@@ -175,8 +183,11 @@ private:
 	void CancelRestore(int ctrlId);
 	void RunRestores();
 	bool FromDevice() const;
+	// An answer to the registration request, whose payload (the issued key) is never logged.
+	bool IsRegistrationAnswer(const COAP_MSG& msg) const;
 
 	CLOCK& clock_;
 	SOCK_ADDR peer_; // where the awaited request went: only its answers count
+	std::string regToken_; // token of the registration request, also after it was given up
 	std::vector<RESTORE> restores_;
 };

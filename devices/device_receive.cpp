@@ -47,11 +47,15 @@ void DEVICE::Poll()
 		DrainQueue();
 	if(n < 1) {
 		// RFC 4279 unknown_psk_identity (115): the gateway no longer knows the identity it
-		// issued. Only the device itself can say so; the issued key stays stored until a
-		// new one replaces it, while sessions fall back to the configured key.
-		if(n < 0 && Cfg.Tls && Skt.LastAlert == 115 && FromDevice() && !RegKeyRejected) {
+		// issued. Only the device itself can say so. The issued key is dropped and sessions
+		// go back to the configured key; no new registration follows in this run, the next
+		// run registers afresh. Without an issued key there is nothing to drop, and
+		// restarting would only repeat the refused handshake.
+		if(n < 0 && Cfg.Tls && Skt.LastAlert == 115 && FromDevice() && !RegPskKey.empty()) {
 			Log(GetName(), "Alert", Format("Device %s session encryption key expired", GetName()));
-			RegKeyRejected = true;
+			RegPskKey.clear();
+			RegPskId.clear();
+			(void)SaveCfg();
 			Skt.Close();
 			Start();
 		}
@@ -72,7 +76,7 @@ bool DEVICE::Receive(std::string_view datagram, const std::string& sender)
 		return false;
 	if(Cfg.LoggingLevel >= 4)
 		Log(sender, Format("Rx %d payload:", static_cast<int>(datagram.size())),
-		    ReqType == kReqRegister ? std::string() : Format("%s", msg.Payload));
+		    IsRegistrationAnswer(msg) ? std::string() : Format("%s", msg.Payload));
 	if(IsErrorCode(msg.Code) && static_cast<int>(msg.Code) != LastRespCode) {
 		Log(GetName(), "Alert", Format("Device received error response %s", CoapCodeName(msg)));
 		int index = CurCtrlIndex();
@@ -217,6 +221,9 @@ void DEVICE::HandleAnswer(const COAP_MSG& msg)
 		case kReqQuery:
 			if(OnQueryResult)
 				OnQueryResult(Cfg.UseIpso ? ReplaceIpsoIds(whole.Payload) : whole.Payload);
+			break;
+		case kReqRegister:
+			OnRegistration(whole);
 			break;
 		default:
 			break;

@@ -35,7 +35,7 @@ void DEVICE::Start()
 
 void DEVICE::SessionPsk(std::string& key, std::string& id) const
 {
-	bool useReg = !RegPskKey.empty() && !RegKeyRejected;
+	bool useReg = !RegPskKey.empty();
 	key = useReg ? RegPskKey : Cfg.PskKey;
 	id = useReg ? RegPskId : Cfg.PskId;
 }

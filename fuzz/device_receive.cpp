@@ -8,28 +8,9 @@
 #include <string>
 
 #include "devices/device.h"
+#include "fuzz/loopback_sink.h"
 
 namespace {
-
-// Where the device's own sends (acknowledgements, follow-ups) go: a loopback socket
-// nobody reads.
-int SinkPort()
-{
-	static SKT sink;
-	static int port = [] {
-		std::string lo = "127.0.0.1";
-		if(!sink.Open(0, false, false, &lo, 0))
-			return 9;
-		SOCK_ADDR a;
-		a.Len = sizeof a.Storage;
-		getsockname(sink.Handle, reinterpret_cast<sockaddr*>(&a.Storage), &a.Len);
-		return a.Port();
-	}();
-	std::uint8_t buf[2048];
-	while(sink.Recv(buf, sizeof buf) > 0) {
-	}
-	return port;
-}
 
 void Check(bool ok)
 {
@@ -46,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 	DEVICE dev;
 	dev.Cfg.IpAdr = "127.0.0.1";
 	dev.Cfg.LoggingLevel = 4;
-	dev.PortOverride = SinkPort();
+	dev.PortOverride = LoopbackSinkPort();
 	const int types[] = {0, 4, 9, 16, 4, 11};
 	for(int i = 0; i < 6; i++) {
 		DEVICE_CTRL& c = dev.AddCtrl();

@@ -485,10 +485,10 @@ TEST_F(Engine, RefusedGatewayKeyFallsBackOnlyWhenTheDeviceSaysSo)
 	dev.RegPskKey = "issued";
 	dev.Start();
 	ASSERT_EQ(factory.ids, std::vector<std::string>{"Device#0001-0042"});
-	SOCK_ADDR local;
-	local.Len = sizeof local.Storage;
-	getsockname(dev.Skt.Handle, reinterpret_cast<sockaddr*>(&local.Storage), &local.Len);
 	auto sendFrom = [&](SKT& from) {
+		SOCK_ADDR local; // the restart opens a new socket
+		local.Len = sizeof local.Storage;
+		getsockname(dev.Skt.Handle, reinterpret_cast<sockaddr*>(&local.Storage), &local.Len);
 		std::string to = "127.0.0.1";
 		ASSERT_TRUE(from.SendTo(reinterpret_cast<const std::uint8_t*>("x"), 1, &to, local.Port(), 0));
 		PollDevice();
@@ -498,8 +498,14 @@ TEST_F(Engine, RefusedGatewayKeyFallsBackOnlyWhenTheDeviceSaysSo)
 	EXPECT_FALSE(shell.Has("Device [127.0.0.1] session encryption key expired")) << "not the device";
 	sendFrom(peer.Skt);
 	EXPECT_TRUE(shell.Has("Device [127.0.0.1] session encryption key expired"));
-	EXPECT_EQ(dev.RegPskKey, "issued") << "kept until a new key is registered";
+	EXPECT_TRUE(dev.RegPskKey.empty()) << "the expired key is dropped";
+	EXPECT_TRUE(dev.RegPskId.empty());
+	EXPECT_EQ(shell.Saves, 1);
 	EXPECT_EQ(factory.ids.back(), "user") << "the new session uses the configured identity";
+	// The configured identity refused as well: nothing left to drop, no restart loop.
+	sendFrom(peer.Skt);
+	EXPECT_EQ(shell.Count("Device [127.0.0.1] session encryption key expired"), 1);
+	EXPECT_EQ(shell.Count("Starting device communication"), 2);
 	SetDtlsFactory(nullptr);
 }
 

@@ -13,6 +13,15 @@ int RECORDING_SHELL::Count(const std::string& message) const
 	return n;
 }
 
+bool RECORDING_SHELL::Mentions(const std::string& text) const
+{
+	for(const auto& l : Lines)
+		if(l.Source.find(text) != std::string::npos || l.Type.find(text) != std::string::npos ||
+		   l.Message.find(text) != std::string::npos)
+			return true;
+	return false;
+}
+
 RESPONDER::RESPONDER(const std::string& address)
 {
 	EXPECT_TRUE(Skt.Open(0, false, address.find(':') != std::string::npos, &address, 0));

@@ -33,14 +33,24 @@ public:
 	}
 	void DeviceUpdated(DEVICE&, int index) override { Updates.push_back(index); }
 	DEVICE* DeviceDiscovered(const std::string&, int, const COAP_MSG&) override { return nullptr; }
-	bool SaveCfg() override { return true; }
+	bool SaveCfg() override
+	{
+		Saves++;
+		if(OnSave)
+			OnSave();
+		return true;
+	}
 	std::string GetCfgFolder() const override { return {}; }
 	bool GetShowDevIp() const override { return ShowIp; }
+	int Saves = 0;
+	std::function<void()> OnSave; // writes the configuration as the application would
 	bool GetShowDevCtrlNode() const override { return true; }
 
 	// How many lines carry exactly this message.
 	int Count(const std::string& message) const;
 	bool Has(const std::string& message) const { return Count(message) > 0; }
+	// Whether any line carries `text` in its source, type or message.
+	bool Mentions(const std::string& text) const;
 };
 
 // A device stand-in: a datagram socket on 127.0.0.1 and a free port.

@@ -177,8 +177,9 @@ TEST_F(List, PskKeyOfAnIdentityForTheDtlsListener)
 	};
 	for(const CASE& c : cases)
 		EXPECT_EQ(list.PskKeyOf(c.identity, c.sender), c.key) << c.identity << " from " << c.sender;
-	gw->RegKeyRejected = true;
-	EXPECT_EQ(list.PskKeyOf("user", "10.0.0.5"), "configured") << "the device refused the issued key";
+	gw->RegPskKey.clear(); // the issued key expired
+	gw->RegPskId.clear();
+	EXPECT_EQ(list.PskKeyOf("user", "10.0.0.5"), "configured");
 }
 
 // A shell that removes a device from inside the poll, as a dialog's nested loop may.
