@@ -190,6 +190,33 @@ TEST(DtlsSession, HandshakeThroughLossyLink)
 	}
 }
 
+// A second session to the same listener resumes the first (the server then sends its
+// ChangeCipherSpec and Finished right after its ServerHello and the client speaks last);
+// that handshake too completes through the lossy link.
+TEST(DtlsSession, ResumedHandshakeThroughLossyLink)
+{
+	for(unsigned seed : {1u, 2u, 3u}) {
+		SCOPED_TRACE(seed);
+		PAIR pair;
+		ASSERT_TRUE(pair.Run(nullptr));
+		pair.client = pair.factory.NewClient(pair.c.fd, pair.s.addr, pair.s.len, {kKey, "device-1", {}});
+		pair.server.reset();
+		pair.sent[1].clear();
+		LOSSY_LINK link(seed, 20);
+		ASSERT_TRUE(pair.Run(&link));
+		bool abbreviated = false;
+		for(const std::string& d : pair.sent[1]) {
+			std::vector<RECORD_ID> r = Records(d);
+			abbreviated = abbreviated || (r.size() == 3 && r[1].type == TLS_CONTENT_CHANGE_CIPHER);
+		}
+		EXPECT_TRUE(abbreviated) << "ServerHello, ChangeCipherSpec and Finished in one flight";
+		EXPECT_EQ(pair.Quiet(150), 0);
+		pair.got[0].clear();
+		pair.got[1].clear();
+		pair.Exchange();
+	}
+}
+
 // The server answers a cookie-less ClientHello with a HelloVerifyRequest before anything
 // else; without loss the handshake then takes no resend at all.
 TEST(DtlsSession, HelloVerifyRequestComesFirst)
