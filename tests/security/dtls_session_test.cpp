@@ -313,8 +313,10 @@ TEST(DtlsSession, ServerKeyLookup)
 		if(!row.connects) {
 			ASSERT_TRUE(pair.server);
 			EXPECT_NE(pair.server->Mode(), DTLS_PEER::kConnected);
-			if(row.serverAlert)
+			if(row.serverAlert) {
 				EXPECT_EQ(pair.server->Alert(), row.serverAlert);
+				EXPECT_EQ(pair.client->Alert(), row.serverAlert) << "the device learns why";
+			}
 		}
 		else
 			pair.Exchange();
