@@ -14,3 +14,6 @@ add_fuzz_target(rsa_key_load LIBS security)
 # The TLS engine: handshake parsers of both roles and the record layer, TLS and DTLS.
 add_fuzz_target(tls_handshake LIBS security)
 add_fuzz_target(tls_record LIBS security)
+
+# The DTLS listener's stateless cookie exchange.
+add_fuzz_target(dtls_admit LIBS security)

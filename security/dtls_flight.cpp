@@ -17,6 +17,11 @@ constexpr std::int64_t kMaxTimeoutMs = 60000;
 // How long the last flight stays resendable after the handshake ended: long enough for a
 // peer whose own timer has backed off to its largest wait to ask once more.
 constexpr std::int64_t kKeepAfterHandshakeMs = 2 * kMaxTimeoutMs;
+// What a datagram of ours carries at most when it holds more than one record: below the
+// usual 1500-byte Ethernet MTU with IPv6 and UDP headers.
+constexpr std::size_t kDatagramBudget = 1400;
+// Repeats of the peer's flight closer together than this get one answer.
+constexpr std::int64_t kAnswerSpacingMs = 500;
 
 } // namespace
 
@@ -28,6 +33,7 @@ void TLS::ResetFlight()
 	rtxDueMs_ = 0;
 	rtxTimeoutMs_ = kFirstTimeoutMs;
 	flightKeptUntilMs_ = 0;
+	lastAnswerMs_ = -1;
 }
 
 // Called for every handshake or ChangeCipherSpec record queued. A new flight begins with
@@ -61,10 +67,28 @@ void TLS::FlightFlushed()
 	rtxDueMs_ = now + rtxTimeoutMs_;
 }
 
+// RFC 6347 section 4.1.1: several records may share a datagram. A flight sent as one
+// datagram is lost or delivered as a whole, which spares the peer half-flights.
+bool TLS::SendDatagrams(const std::vector<std::string>& records)
+{
+	std::string datagram;
+	for(std::size_t i = 0; i < records.size(); i++) {
+		datagram += records[i];
+		bool last = i + 1 == records.size();
+		if(!last && datagram.size() + records[i + 1].size() <= kDatagramBudget)
+			continue;
+		if(!SendRaw(reinterpret_cast<const std::uint8_t*>(datagram.data()), datagram.size()))
+			return false;
+		datagram.clear();
+	}
+	return true;
+}
+
 bool TLS::ResendFlight()
 {
 	if(closed_)
 		return true;
+	std::vector<std::string> records;
 	for(const FLIGHT_RECORD& r : flight_) {
 		std::string record;
 		if(r.epoch == writeEpoch_)
@@ -80,10 +104,32 @@ bool TLS::ResendFlight()
 		}
 		else
 			continue;
-		if(!SendRaw(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()))
-			return false;
+		records.push_back(std::move(record));
 	}
-	return true;
+	return SendDatagrams(records);
+}
+
+// The peer repeated (part of) its previous flight. A flight spans several datagrams, so
+// the answer goes out once for repeats that come close together.
+bool TLS::AnswerRepeatedFlight()
+{
+	std::int64_t now = clock_->MonotonicMs();
+	if(flight_.empty() || (lastAnswerMs_ >= 0 && now - lastAnswerMs_ < kAnswerSpacingMs))
+		return true;
+	lastAnswerMs_ = now;
+	return ResendFlight();
+}
+
+// A record of the peer's previous epoch (the read epoch has moved on): a handshake record
+// there is part of the flight the peer sent before its ChangeCipherSpec, repeated because
+// ours was lost. False when the answer could not be sent.
+bool TLS::PreviousEpochRecord()
+{
+	const std::uint8_t* h = rx_.data();
+	std::uint32_t epoch = std::uint32_t(h[3]) << 8 | h[4];
+	if(h[0] != TLS_CONTENT_HANDSHAKE || epoch + 1 != readEpoch_)
+		return true;
+	return AnswerRepeatedFlight();
 }
 
 bool TLS::DtlsTimer()

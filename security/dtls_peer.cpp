@@ -19,14 +19,14 @@ public:
 	}
 	bool HasLookup() const { return bool(lookup_); }
 
-	int Mode() const override { return const_cast<DTLS_SESS&>(sess_).GetMode(); }
+	int Mode() const override { return sess_.CurrentMode(); }
 	int Alert() const override { return sess_.LastAlert(); }
 	void Feed(const std::uint8_t* data, size_t len) override { sess_.Feed(data, len); }
 	size_t Unread() const override { return sess_.Unread(); }
 	bool Handshake() override
 	{
 		sess_.Handshake();
-		return sess_.GetState() != TLS_STATE_FAILED;
+		return sess_.GetMode() == TLS_MODE_CONNECTED || Alive();
 	}
 	int RecvData(std::uint8_t* out, size_t size) override
 	{
@@ -39,9 +39,12 @@ public:
 			return -1;
 		return sess_.WriteRecord(data, int(len), TLS_CONTENT_APPLICATION, true) < 0 ? -1 : int(len);
 	}
-	bool Tick() override { return sess_.Retransmit(); }
+	bool Tick() override { return sess_.Retransmit() && Alive(); }
 
 private:
+	// Neither failed nor closed by the peer's close_notify.
+	bool Alive() const { return sess_.GetState() != TLS_STATE_FAILED && sess_.GetState() != TLS_STATE_CLOSED; }
+
 	DTLS_SESS sess_;
 	std::function<std::string(std::string_view)> lookup_;
 };

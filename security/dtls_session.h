@@ -33,6 +33,7 @@ public:
 	bool Retransmit() { return DtlsTimer(); }
 	// The code of the last failure reported to SetError (an alert, or 0).
 	[[nodiscard]] int LastAlert() const { return alert_; }
+	[[nodiscard]] int CurrentMode() const { return mode_; }
 
 	// ---- transport ----
 	int GetMode() override { return mode_; }

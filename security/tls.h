@@ -220,6 +220,10 @@ protected:
 	void KeepFlightRecord(int contentType, std::string_view body);
 	void FlightFlushed();
 	[[nodiscard]] bool ResendFlight();
+	// SendDatagrams: DTLS records, as many to a datagram as fit a common path MTU.
+	[[nodiscard]] bool SendDatagrams(const std::vector<std::string>& records);
+	[[nodiscard]] bool AnswerRepeatedFlight();
+	[[nodiscard]] bool PreviousEpochRecord();
 	void ResetFlight();
 
 	// ---- pump and dispatcher (tls_engine.cpp) ----
@@ -364,6 +368,7 @@ protected:
 	std::int64_t rtxDueMs_ = 0;      // when the flight is resent; 0: the timer is off
 	std::int64_t rtxTimeoutMs_ = 1000;
 	std::int64_t flightKeptUntilMs_ = 0; // after the handshake: when the kept flight is dropped
+	std::int64_t lastAnswerMs_ = -1;     // when a repeated peer flight was last answered
 	std::string hostName_;
 	std::string requestContext_;
 	std::string newTicket_;          // TLS 1.2 ticket received, kept once Finished verifies

@@ -306,7 +306,7 @@ int TLS::HandleRecord()
 	}
 	int n = OpenRecord();
 	if(n == -2)
-		return 1;
+		return PreviousEpochRecord() ? 1 : 0;
 	if(n < 0) {
 		if(dtls_)
 			return 1;
@@ -362,10 +362,9 @@ int TLS::ProcessHandshake(const std::uint8_t* data, std::size_t length)
 				sendMsgSeq_ = seq;
 			}
 			if(seq != recvMsgSeq_) {
-				// RFC 6347 section 4.2.4: the peer repeating the last message of its previous
-				// flight has lost ours; it is sent again (once per repeated flight).
-				if(seq + 1 == recvMsgSeq_ && std::uint64_t(offset) + fragLen == msgLen)
-					resend = true;
+				// RFC 6347 section 4.2.4: a peer repeating its previous flight has lost ours;
+				// it is answered when the end of a repeated message comes.
+				resend = resend || (seq < recvMsgSeq_ && std::uint64_t(offset) + fragLen == msgLen);
 				continue; // a retransmission or a message from the future
 			}
 			if(dtlsMessage_.size() != 12 + msgLen || std::uint8_t(dtlsMessage_[0]) != type) {
@@ -396,10 +395,13 @@ int TLS::ProcessHandshake(const std::uint8_t* data, std::size_t length)
 			recvMsgSeq_++;
 			flightClosed_ = true;
 			int r = HandleMessage(type, reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
+			// A handshake that ended with the peer's flight leaves nothing of ours to resend.
+			if(GetMode() == TLS_MODE_CONNECTED && flightClosed_)
+				flight_.clear();
 			if(r == 0)
 				return 0;
 		}
-		return resend && !ResendFlight() ? 0 : 1;
+		return resend && !AnswerRepeatedFlight() ? 0 : 1;
 	}
 	hsBuf_.append(reinterpret_cast<const char*>(data), length);
 	std::size_t at = 0;

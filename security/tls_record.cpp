@@ -217,8 +217,7 @@ bool TLS::Flush()
 {
 	bool ok = true;
 	if(dtls_) {
-		for(const std::string& r : out_)
-			ok = ok && SendRaw(reinterpret_cast<const std::uint8_t*>(r.data()), r.size());
+		ok = SendDatagrams(out_);
 		if(ok)
 			FlightFlushed();
 	}
@@ -558,7 +557,7 @@ int TLS::ProcessRecord(void* buffer, int length)
 		return 0;
 	int n = OpenRecord();
 	if(n == -2)
-		return 0;
+		return PreviousEpochRecord() ? 0 : -1;
 	if(n < 0) {
 		if(dtls_)
 			return 0; // RFC 6347 section 4.1.2.7: invalid records are dropped silently

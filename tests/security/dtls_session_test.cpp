@@ -102,6 +102,25 @@ struct PAIR {
 		return false;
 	}
 
+	// Lets `seconds` pass with both sides ticking and every datagram delivered; answers how
+	// many datagrams went over the link meanwhile.
+	int Quiet(int seconds)
+	{
+		int count = 0;
+		for(int i = 0; i < seconds; i++) {
+			clock.AdvanceMs(1000);
+			clientFailed = clientFailed || !client->Tick();
+			serverFailed = serverFailed || !server->Tick();
+			sockaddr_storage from{};
+			socklen_t fromLen = 0;
+			for(std::string d; !(d = s.Recv(0, &from, &fromLen)).empty(); count++)
+				ServerReceives(d, from, fromLen);
+			for(std::string d; !(d = c.Recv(0)).empty(); count++)
+				got[0] += FeedDatagram(*client, d, &clientFailed);
+		}
+		return count;
+	}
+
 	// Application data both ways after the handshake.
 	void Exchange()
 	{
@@ -155,6 +174,9 @@ TEST(DtlsSession, HandshakeThroughLossyLink)
 		LOSSY_LINK link(seed, 20);
 		ASSERT_TRUE(pair.Run(&link)) << "client alert " << pair.client->Alert();
 		EXPECT_GT(link.dropped, 4);
+		// Once both sides finished, nothing is resent: neither by a timer nor by the two
+		// sides answering each other's repeats.
+		EXPECT_EQ(pair.Quiet(150), 0);
 		pair.Exchange();
 		for(int side : {0, 1}) {
 			for(auto& [epoch, seqs] : SequenceNumbers(pair.sent[side])) {
@@ -165,6 +187,33 @@ TEST(DtlsSession, HandshakeThroughLossyLink)
 						EXPECT_EQ(seqs[i], i) << "at record " << i;
 			}
 		}
+	}
+}
+
+// A second session to the same listener resumes the first (the server then sends its
+// ChangeCipherSpec and Finished right after its ServerHello and the client speaks last);
+// that handshake too completes through the lossy link.
+TEST(DtlsSession, ResumedHandshakeThroughLossyLink)
+{
+	for(unsigned seed : {1u, 2u, 3u}) {
+		SCOPED_TRACE(seed);
+		PAIR pair;
+		ASSERT_TRUE(pair.Run(nullptr));
+		pair.client = pair.factory.NewClient(pair.c.fd, pair.s.addr, pair.s.len, {kKey, "device-1", {}});
+		pair.server.reset();
+		pair.sent[1].clear();
+		LOSSY_LINK link(seed, 20);
+		ASSERT_TRUE(pair.Run(&link));
+		bool abbreviated = false;
+		for(const std::string& d : pair.sent[1]) {
+			std::vector<RECORD_ID> r = Records(d);
+			abbreviated = abbreviated || (r.size() == 3 && r[1].type == TLS_CONTENT_CHANGE_CIPHER);
+		}
+		EXPECT_TRUE(abbreviated) << "ServerHello, ChangeCipherSpec and Finished in one flight";
+		EXPECT_EQ(pair.Quiet(150), 0);
+		pair.got[0].clear();
+		pair.got[1].clear();
+		pair.Exchange();
 	}
 }
 
@@ -179,8 +228,32 @@ TEST(DtlsSession, HelloVerifyRequestComesFirst)
 	ASSERT_GE(first.size(), 25u);
 	EXPECT_EQ(first[0], 22);
 	EXPECT_EQ(std::uint8_t(first[13]), 3); // hello_verify_request
-	// ClientHello, ClientHello with cookie, key exchange, ChangeCipherSpec, Finished.
-	EXPECT_EQ(pair.sent[0].size(), 5u);
+	// ClientHello, ClientHello with cookie, then key exchange, ChangeCipherSpec and Finished
+	// sharing one datagram.
+	ASSERT_EQ(pair.sent[0].size(), 3u);
+	EXPECT_EQ(Records(pair.sent[0][2]).size(), 3u);
+	pair.Exchange();
+}
+
+// After the handshake the server still answers a repeat of the client's last flight (its
+// own final flight may have been lost); the client, finished by that answer, resends
+// nothing, so the two never keep each other busy.
+TEST(DtlsSession, RepeatedFinalFlightIsAnsweredOnce)
+{
+	PAIR pair;
+	ASSERT_TRUE(pair.Run(nullptr));
+	std::string last = pair.sent[0].back();
+	pair.ServerReceives(last, pair.c.addr, pair.c.len);
+	std::string answer = pair.c.Recv(1000);
+	ASSERT_FALSE(answer.empty());
+	std::vector<RECORD_ID> records = Records(answer);
+	ASSERT_EQ(records.size(), 2u);
+	EXPECT_EQ(records[0].type, 20);
+	EXPECT_EQ(records[1].epoch, 1);
+	bool failed = false;
+	EXPECT_EQ(FeedDatagram(*pair.client, answer, &failed), "");
+	EXPECT_FALSE(failed);
+	EXPECT_EQ(pair.Quiet(10), 0);
 	pair.Exchange();
 }
 
@@ -246,4 +319,69 @@ TEST(DtlsSession, ServerKeyLookup)
 		else
 			pair.Exchange();
 	}
+}
+
+// The stateless cookie exchange, with real ClientHellos of our client: only the hello that
+// returns the cookie made for its own sender is admitted; a hello without one (or with a
+// wrong one) is answered with a HelloVerifyRequest that copies its sequence numbers; other
+// datagrams are dropped without an answer.
+TEST(DtlsSession, AdmitOnlyWithTheSendersCookie)
+{
+	FAKE_CLOCK clock;
+	TLS_SESSION_CACHE cache(clock);
+	DTLS_SESSION_FACTORY factory(clock, &cache), otherProcess(clock, &cache);
+	UDP_END c, s, other;
+	auto client = factory.NewClient(c.fd, s.addr, s.len, {kKey, "device-1", {}});
+	ASSERT_TRUE(client && client->Handshake());
+	std::string first = s.Recv(1000);
+	auto admit = [&](DTLS_SESSION_FACTORY& f, const std::string& d, const UDP_END& from) {
+		return f.Admit(s.fd, from.addr, from.len, reinterpret_cast<const std::uint8_t*>(d.data()), d.size());
+	};
+	ASSERT_FALSE(admit(factory, first, c));
+	std::string hvr = c.Recv(1000);
+	DTLS_HELLO_VIEW hello;
+	ASSERT_TRUE(ParseDtlsClientHello(reinterpret_cast<const std::uint8_t*>(first.data()), first.size(), hello));
+	ASSERT_EQ(hvr.size(), 13u + 12 + 3 + DTLS_COOKIE::kLength);
+	EXPECT_EQ(hvr.substr(0, 3), std::string("\x16\xFE\xFF", 3));
+	EXPECT_EQ(hvr.substr(3, 8), first.substr(3, 8)) << "record sequence number copied";
+	EXPECT_EQ(std::uint8_t(hvr[13]), 3);
+	EXPECT_EQ(hvr.substr(17, 2), first.substr(17, 2)) << "message_seq copied";
+
+	bool failed = false;
+	FeedDatagram(*client, hvr, &failed);
+	ASSERT_FALSE(failed);
+	std::string withCookie = s.Recv(1000);
+	ASSERT_TRUE(ParseDtlsClientHello(reinterpret_cast<const std::uint8_t*>(withCookie.data()), withCookie.size(), hello));
+	ASSERT_EQ(hello.cookie.size(), DTLS_COOKIE::kLength);
+
+	std::string wrongCookie = withCookie, epoch1 = withCookie, alert("\x15\xFE\xFD\0\0\0\0\0\0\0\x05\0\x02\x02\x28", 15);
+	wrongCookie[std::size_t(hello.cookie.data() - withCookie.data())] ^= 1;
+	epoch1[4] = 1;
+	struct ROW {
+		const char* name;
+		std::string datagram;
+		DTLS_SESSION_FACTORY* factory;
+		const UDP_END* from;
+		bool admitted, answered;
+	} rows[] = {
+		{"the cookie of this sender", withCookie, &factory, &c, true, false},
+		{"the same hello from another port", withCookie, &factory, &other, false, true},
+		{"a cookie of another process", withCookie, &otherProcess, &c, false, true},
+		{"a cookie with one bit changed", wrongCookie, &factory, &c, false, true},
+		{"a hello in epoch 1", epoch1, &factory, &c, false, false},
+		{"a HelloVerifyRequest", hvr, &factory, &c, false, false},
+		{"an alert", alert, &factory, &c, false, false},
+		{"empty", std::string(), &factory, &c, false, false},
+	};
+	for(const ROW& row : rows) {
+		SCOPED_TRACE(row.name);
+		EXPECT_EQ(admit(*row.factory, row.datagram, *row.from), row.admitted);
+		EXPECT_EQ(!row.from->Recv(50).empty(), row.answered);
+	}
+	// Every cut of the admitted hello is refused without an answer.
+	for(std::size_t n = 0; n < withCookie.size(); n++) {
+		SCOPED_TRACE(n);
+		EXPECT_FALSE(admit(factory, withCookie.substr(0, n), c));
+	}
+	EXPECT_TRUE(c.Recv(50).empty());
 }
