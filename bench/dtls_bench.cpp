@@ -128,24 +128,38 @@ SERVER& Server()
 	return server;
 }
 
-void BM_OursHandshakeAndGet(benchmark::State& state)
+// Our sessions are cached per peer and identity, so a second session with the same pair
+// is resumed (RFC 5246 section 7.3). `full`: every iteration uses an identity of its own
+// (the server takes any), so each one runs the full handshake that coap-client runs.
+void OursHandshakeAndGet(benchmark::State& state, bool full)
 {
 	InstallDtlsSessions();
 	if(!Server().Ok()) {
 		state.SkipWithError("coap-server-openssl did not start");
 		return;
 	}
+	static int run = 0;
 	for(auto _ : state) {
 		SKT skt;
 		skt.Datagram = true;
 		skt.UseDtls(true);
 		skt.PskKey = kKey;
-		skt.PskId = kId;
+		skt.PskId = full ? kId + std::to_string(++run) : kId;
 		if(!Get(skt, Server().DtlsPort(), "time", 5)) {
 			state.SkipWithError("no answer over DTLS");
 			return;
 		}
 	}
+}
+
+void BM_OursHandshakeAndGet(benchmark::State& state)
+{
+	OursHandshakeAndGet(state, true);
+}
+
+void BM_OursResumedHandshakeAndGet(benchmark::State& state)
+{
+	OursHandshakeAndGet(state, false);
 }
 
 void BM_CoapClientHandshakeAndGet(benchmark::State& state)
@@ -168,6 +182,7 @@ void BM_CoapClientHandshakeAndGet(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_OursHandshakeAndGet)->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OursResumedHandshakeAndGet)->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoapClientHandshakeAndGet)->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -249,36 +249,39 @@ int SKT::DtlsRecv(const SOCK_ADDR& sender, std::uint8_t* buf, size_t len, size_t
 		SessionReady = peer.Mode() == DTLS_PEER::kConnected;
 	}
 	// Records behind the Finished (or every record, once connected) are application data.
-	if(result == 0 && peer.Mode() == DTLS_PEER::kConnected && peer.Unread() > 0)
-		result = ReadRecords(peer, sender, buf, size);
-	if(result < 0) {
-		// A failed session is dead: drop it, so that the next send starts a new handshake.
+	bool failed = result < 0;
+	if(!failed && peer.Mode() == DTLS_PEER::kConnected && peer.Unread() > 0)
+		result = ReadRecords(peer, sender, buf, size, failed);
+	if(failed) {
+		// A failed session is dead (the engine drops invalid records silently, so this is a
+		// fatal alert or a broken handshake): drop it, so the next send starts a new one.
+		// Plaintext read before the failure is still handed out.
 		LastAlert = peer.Alert();
 		DropSession(index);
-		return -1;
+		return result > 0 ? result : -1;
 	}
 	// The datagram is the caller's buffer and is not read again after this call.
 	peer.Feed(nullptr, 0);
 	return result;
 }
 
-int SKT::ReadRecords(DTLS_PEER& peer, const SOCK_ADDR& sender, std::uint8_t* buf, size_t size)
+int SKT::ReadRecords(DTLS_PEER& peer, const SOCK_ADDR& sender, std::uint8_t* buf, size_t size, bool& failed)
 {
 	// Decrypted into a buffer of our own: writing plaintext into `buf` could overwrite
 	// records of the same datagram that are still to be read.
 	plain_.resize(size);
 	int first = 0;
-	bool any = false;
 	while(peer.Unread() > 0) {
 		size_t before = peer.Unread();
 		int n = peer.RecvData(plain_.data(), plain_.size());
-		if(n < 0)
-			return any ? first : n; // what was read before the failure still counts
+		if(n < 0) {
+			failed = true;
+			return first;
+		}
 		if(n > 0) {
-			if(!any) {
+			if(first == 0) {
 				std::memcpy(buf, plain_.data(), static_cast<size_t>(n));
 				first = n;
-				any = true;
 			}
 			else
 				pending_.push_back({std::string(reinterpret_cast<const char*>(plain_.data()), static_cast<size_t>(n)), sender});

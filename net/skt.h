@@ -123,7 +123,9 @@ private:
 	// factory admits the datagram (a ClientHello with a valid cookie); -1 otherwise.
 	int AdmitSession(const SOCK_ADDR& sender, const std::uint8_t* data, size_t len);
 	int DtlsRecv(const SOCK_ADDR& sender, std::uint8_t* buf, size_t len, size_t size);
-	int ReadRecords(DTLS_PEER& peer, const SOCK_ADDR& sender, std::uint8_t* buf, size_t size);
+	// The application data of the fed datagram: the first record's plaintext into `buf`, the
+	// others' kept for the next calls; `failed` when the session failed on the way.
+	int ReadRecords(DTLS_PEER& peer, const SOCK_ADDR& sender, std::uint8_t* buf, size_t size, bool& failed);
 	int TakePending(std::uint8_t* buf, size_t size, std::string* sender);
 	void DropSession(int index);
 	bool DtlsWrite(int index, const std::uint8_t* data, size_t len);

@@ -171,7 +171,7 @@ TEST(Skt, HostNameTriesAddressesInOrder)
 // Scripted DTLS sessions. A fed datagram is a list of records separated by ';'. A handshake
 // step takes one record ("fail" fails it with alert 115, "stall" is taken by no step) and
 // the handshake finishes after `steps` steps; once connected a record is handed back as
-// plaintext. Every record taken is noted, and so is the pointer of every feed.
+// plaintext ("alert" fails the session). Every record taken is noted, and so is the pointer of every feed.
 struct FAKE_PEER : DTLS_PEER {
 	int mode;
 	int steps;
@@ -224,6 +224,10 @@ struct FAKE_PEER : DTLS_PEER {
 	int RecvData(std::uint8_t* out, size_t size) override
 	{
 		std::string record = Next();
+		if(record == "alert") { // a fatal alert from the peer
+			alert = 20;
+			return -1;
+		}
 		size_t n = std::min(size, record.size());
 		std::copy(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(n), out);
 		return static_cast<int>(n);
@@ -399,6 +403,25 @@ TEST_F(DtlsSkt, HandshakeStepsWhileTheDatagramIsConsumed)
 		}
 		EXPECT_EQ(rx.Read(), "") << "nothing more";
 	}
+}
+
+TEST_F(DtlsSkt, FailedSessionIsDroppedAfterHandingOutWhatItRead)
+{
+	RECEIVER rx;
+	rx.skt.UseDtls(true);
+	rx.skt.AcceptSessions = true;
+	SKT a;
+	a.Datagram = true;
+	ASSERT_TRUE(SendText(a, "hello;one;alert;two", kLoop4, rx.port));
+	std::vector<std::uint8_t> buf(64);
+	EXPECT_EQ(rx.skt.Recv(buf.data(), buf.size()), 3);
+	EXPECT_EQ(std::string(buf.begin(), buf.begin() + 3), "one");
+	EXPECT_EQ(rx.skt.LastAlert, 20);
+	EXPECT_EQ(rx.skt.SessionCount(), 0u) << "the next datagram needs a new handshake";
+	EXPECT_EQ(rx.Read(), "") << "nothing behind the failure";
+	ASSERT_TRUE(SendText(a, "hello;alert", kLoop4, rx.port));
+	EXPECT_LT(rx.skt.Recv(buf.data(), buf.size()), 0);
+	EXPECT_EQ(rx.skt.SessionCount(), 0u);
 }
 
 TEST_F(DtlsSkt, TickDropsASessionThatGivesUp)
