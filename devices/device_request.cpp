@@ -256,9 +256,13 @@ void DEVICE::Tick()
 {
 	RunRestores();
 	// A handshake whose flight was lost resends it (RFC 6347 section 4.2.4); one that gives
-	// up is dropped, and the next send starts a new one.
-	if(Cfg.Tls)
-		(void)Skt.TickSessions();
+	// up is dropped, and the next send starts a new one. The request that waited for it never
+	// went out, so no reply countdown can notice the silence: a device that never answered
+	// its handshake has stopped responding as surely as one that ignores its requests.
+	if(Cfg.Tls && Skt.TickSessions() > 0 && InFlightId == -1) {
+		Heard = false;
+		GiveUp();
+	}
 
 	if(ReplyCountdown > 0 && --ReplyCountdown == 0 && InFlightId != -1) {
 		if(AwaitSeparate)

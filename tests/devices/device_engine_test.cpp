@@ -509,4 +509,55 @@ TEST_F(Engine, RefusedGatewayKeyFallsBackOnlyWhenTheDeviceSaysSo)
 	SetDtlsFactory(nullptr);
 }
 
+// A session whose handshake never hears back and gives up after `patience` ticks.
+struct SILENT_PEER : DTLS_PEER {
+	int ticks = 0;
+	int patience;
+	explicit SILENT_PEER(int p) : patience(p) {}
+	int Mode() const override { return kConnecting; }
+	int Alert() const override { return 0; }
+	void Feed(const std::uint8_t*, size_t) override {}
+	size_t Unread() const override { return 0; }
+	bool Tick() override { return ++ticks < patience; }
+	bool Handshake() override { return true; }
+	int RecvData(std::uint8_t*, size_t) override { return -1; }
+	int WriteData(const std::uint8_t*, size_t) override { return -1; }
+};
+struct SILENT_FACTORY : DTLS_PEER_FACTORY {
+	int made = 0;
+	std::unique_ptr<DTLS_PEER> NewClient(int, const sockaddr_storage&, socklen_t, const DTLS_KEYS&) override
+	{
+		made++;
+		return std::make_unique<SILENT_PEER>(5);
+	}
+	bool Admit(int, const sockaddr_storage&, socklen_t, const std::uint8_t*, size_t) override { return false; }
+	std::unique_ptr<DTLS_PEER> NewServer(int, const sockaddr_storage&, socklen_t, const DTLS_KEYS&) override
+	{
+		return nullptr;
+	}
+};
+
+TEST_F(Engine, HandshakeThatGivesUpTakesTheDeviceOffline)
+{
+	SILENT_FACTORY factory;
+	SetDtlsFactory(&factory);
+	dev.Cfg.Tls = true;
+	dev.Cfg.PskId = "user";
+	dev.Cfg.PskKey = "secret";
+	dev.Start();
+	for(int i = 0; i < 4; i++)
+		Second();
+	EXPECT_FALSE(dev.Offline) << "the handshake is still trying";
+	Second();
+	EXPECT_TRUE(dev.Offline);
+	EXPECT_EQ(shell.Count("Device [127.0.0.1] has not responded at all"), 1);
+	// The request still waits and a new handshake starts for it; the device stays offline
+	// and is not reported again.
+	for(int i = 0; i < 10; i++)
+		Second();
+	EXPECT_GE(factory.made, 2);
+	EXPECT_EQ(shell.Count("Device [127.0.0.1] has not responded at all"), 1);
+	SetDtlsFactory(nullptr);
+}
+
 } // namespace
