@@ -298,20 +298,16 @@ std::string DEVICE_LIST::PskKeyOf(std::string_view identity, const std::string& 
 {
 	std::lock_guard guard(lock_);
 	std::string peer = NormaliseAddress(sender);
-	std::string found, key, id;
+	std::string key, id;
 	for(size_t i = items_.size(); i-- > 0;) {
 		const DEVICE& d = *items_[i];
-		if(!d.Cfg.Tls)
+		if(!d.Cfg.Tls || NormaliseAddress(d.Cfg.IpAdr) != peer)
 			continue;
 		d.SessionPsk(key, id);
-		if(key.empty() || id != identity)
-			continue;
-		if(NormaliseAddress(d.Cfg.IpAdr) == peer)
+		if(!key.empty() && id == identity)
 			return key;
-		if(found.empty())
-			found = key;
 	}
-	return found;
+	return {};
 }
 
 DEVICE* DEVICE_LIST::FindByName(const std::string& name, DEV_CTRL_ID* id) const

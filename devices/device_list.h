@@ -74,9 +74,10 @@ public:
 	// The device a datagram on a listening socket comes from: port 5683 a plain device,
 	// 5684 a DTLS device, whose address equals the sender's (compared as addresses).
 	DEVICE* FindByPeer(const std::string& sender, int localPort) const;
-	// The key of the DTLS device whose session identity is `identity` (a client that talks
-	// to our DTLS listener), preferring the device at the sender's address; empty when no
-	// device has that identity.
+	// The key for a client that talks to our DTLS listener: that of the DTLS device at the
+	// sender's address whose session identity is `identity`; empty when there is none. The
+	// listener hands what it reads to the device at the sender's address, so a key of any
+	// other device would let its holder speak for this one.
 	std::string PskKeyOf(std::string_view identity, const std::string& sender) const;
 	DEVICE* FindByName(const std::string& name, DEV_CTRL_ID* id) const;
 	DEVICE_CTRL* FindCtrlByName(const std::string& name, DEV_CTRL_ID* id) const;

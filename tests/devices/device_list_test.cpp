@@ -167,7 +167,8 @@ TEST_F(List, PskKeyOfAnIdentityForTheDtlsListener)
 	} cases[] = {
 	    {"lamp", "10.0.0.1", "k1"},       // the device at the sender's address
 	    {"lamp", "10.0.0.2", "k2"},
-	    {"lamp", "10.0.0.9", "k2"},       // elsewhere: the last device with the identity
+	    {"lamp", "10.0.0.9", ""},         // no device there: a key would speak for nobody
+	    {"lamp", "10.0.0.5", ""},         // another device's identity from the gateway
 	    {"plain", "10.0.0.3", ""},        // not a DTLS device
 	    {"nokey", "10.0.0.4", ""},        // no key, no session
 	    {"Device#0001", "10.0.0.5", "issued"},
