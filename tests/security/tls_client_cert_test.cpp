@@ -112,8 +112,10 @@ TEST(TlsClientCertificate, GnuTlsServerRequiresOne)
 		ASSERT_TRUE(client.Start(false));
 		bool connected = DriveHandshake(client);
 		std::string line = Payload(99, 5) + "\n";
-		if(connected && client.Send(line.data(), int(line.size())) == int(line.size()))
-			connected = client.ReadExactly(line.size(), 3000) == line;
+		// Under TLS 1.3 the client finishes before the server has judged its certificate, so
+		// only an echo shows that the server accepted the connection.
+		connected = connected && client.Send(line.data(), int(line.size())) == int(line.size()) &&
+		            client.ReadExactly(line.size(), 3000) == line;
 		EXPECT_EQ(connected, row.accepted) << client.errorText << "\n" << peer.Output();
 	}
 }
