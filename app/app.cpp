@@ -19,7 +19,7 @@
 #include "app/log_win.h"
 #include "app/win_placement.h"
 #include "devices/device_list.h"
-#include "maps/map.h"
+#include "ui/maps/map.h"
 #include "maps/map_layouts.h"
 #include "tester/tester.h"
 

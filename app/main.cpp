@@ -10,8 +10,8 @@
 #include "app/prompt.h"
 #include "app/single_instance.h"
 #include "base/format.h"
-#include "security/dtls_peer.h"
-#include "security/tls_tcp_adapter.h"
+#include "security/tls/dtls_peer.h"
+#include "security/tls/tls_tcp_adapter.h"
 #include "tester/tester.h"
 
 int main(int argc, char** argv)

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
-#include "security/aes.h"
+#include "security/crypto/aes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
-#include "security/gcm.h"
+#include "security/crypto/gcm.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "devices/coap_msg.h"
 #include "net/skt.h"
-#include "security/dtls_peer.h"
+#include "security/tls/dtls_peer.h"
 
 extern char** environ;
 

@@ -9,10 +9,10 @@
 
 #include <random>
 
-#include "security/big_int.h"
-#include "security/rsa.h"
-#include "security/rsa_key.h"
-#include "security/x25519.h"
+#include "security/pki/big_int.h"
+#include "security/pki/rsa.h"
+#include "security/pki/rsa_key.h"
+#include "security/pki/x25519.h"
 
 namespace {
 

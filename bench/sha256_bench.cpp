@@ -8,9 +8,9 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 
-#include "security/hmac.h"
-#include "security/sha256.h"
-#include "security/sha512.h"
+#include "security/crypto/hmac.h"
+#include "security/crypto/sha256.h"
+#include "security/crypto/sha512.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "base/json_io.h"
 #include "base/shell.h"
 #include "devices/device.h"
-#include "security/random_state.h"
+#include "security/crypto/random_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "devices/secret_field.h"
 
-#include "base/secret_store.h"
+#include "security/crypto/secret_store.h"
 
 void JsonizeSecret(JsonIO& io, const char* key, std::string& value)
 {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "security/certificate.h"
+#include "security/pki/certificate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {

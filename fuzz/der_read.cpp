@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "security/der.h"
+#include "security/pki/der.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "base/clock.h"
-#include "security/dtls_cookie.h"
-#include "security/dtls_peer.h"
+#include "security/tls/dtls_cookie.h"
+#include "security/tls/dtls_peer.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_reader.h"
-#include "security/gcm.h"
-#include "tests/security/openssl_oracle.h"
+#include "security/crypto/gcm.h"
+#include "tests/security/crypto/openssl_oracle.h"
 
 namespace {
 

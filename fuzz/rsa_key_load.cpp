@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "security/big_int.h"
-#include "security/rsa_key.h"
+#include "security/pki/big_int.h"
+#include "security/pki/rsa_key.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "base/secret_store.h"
+#include "security/crypto/secret_store.h"
 
 namespace {
 

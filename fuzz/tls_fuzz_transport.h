@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "security/tls.h"
+#include "security/tls/tls.h"
 
 class FUZZ_TLS : public TLS {
 public:

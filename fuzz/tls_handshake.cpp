@@ -7,7 +7,7 @@
 
 #include "base/clock.h"
 #include "fuzz/tls_fuzz_transport.h"
-#include "security/tls_session_cache.h"
+#include "security/tls/tls_session_cache.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "fuzz/tls_fuzz_transport.h"
-#include "security/tls_record_keys.h"
+#include "security/tls/tls_record_keys.h"
 
 class TLS_TEST_ACCESS {
 public:

@@ -15,7 +15,7 @@
 #include "devices/device_list.h"
 #include "devices/discovery.h"
 #include "devices/listeners.h"
-#include "security/dtls_peer.h"
+#include "security/tls/dtls_peer.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/devices/dtls_peers.h"
 #include "tests/support/coap_peer.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/secret_store.h"
+#include "security/crypto/secret_store.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/support/temp_dir.h"
 

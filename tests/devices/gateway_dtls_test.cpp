@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "base/secret_store.h"
+#include "security/crypto/secret_store.h"
 #include "devices/device.h"
-#include "security/dtls_peer.h"
-#include "security/tls_session_cache.h"
+#include "security/tls/dtls_peer.h"
+#include "security/tls/tls_session_cache.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/support/temp_dir.h"
 

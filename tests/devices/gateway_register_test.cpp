@@ -10,7 +10,7 @@
 
 #include <sys/socket.h>
 
-#include "base/secret_store.h"
+#include "security/crypto/secret_store.h"
 #include "devices/device.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/support/temp_dir.h"

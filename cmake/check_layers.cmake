@@ -1,0 +1,61 @@
+# Fails when a file includes a header of a layer above its own. Run as
+#   cmake -DROOT=<repository> -P check_layers.cmake
+# by the build (target layer_check) and by a test that feeds it a tree with a wrong include.
+#
+# Each rule: a folder, then the include prefixes its files must not use. "Qt" stands for
+# every Qt header (<QWidget>, <QtCore/...>): the core layers build without Qt.
+
+set(core_above "devices/,automation/,maps/,app/,ui/,tester/,Qt")
+set(rules
+  "base|security/,net/,${core_above}"
+  "security/crypto|security/pki/,security/tls/,net/,${core_above}"
+  "security/pki|security/tls/,net/,${core_above}"
+  "security/tls|${core_above}"
+  "net|security/,${core_above}"
+  "devices|automation/,maps/,app/,ui/,tester/,Qt"
+  "automation|maps/,app/,ui/,tester/,Qt"
+  "maps|app/,ui/,tester/,Qt"
+)
+
+if(NOT ROOT)
+  message(FATAL_ERROR "check_layers: ROOT not set")
+endif()
+
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+set(found 0)
+foreach(rule IN LISTS rules)
+  string(REPLACE "|" ";" parts "${rule}")
+  string(REPLACE "," ";" parts "${parts}")
+  list(GET parts 0 folder)
+  list(SUBLIST parts 1 -1 forbidden)
+  file(GLOB_RECURSE files "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*" "\\1" header "${line}")
+      foreach(prefix IN LISTS forbidden)
+        if(prefix STREQUAL "Qt")
+          set(bad OFF)
+          if(header MATCHES "^Q[A-Za-z]*(/|$)")
+            set(bad ON)
+          endif()
+        else()
+          string(FIND "${header}" "${prefix}" at)
+          set(bad OFF)
+          if(at EQUAL 0)
+            set(bad ON)
+          endif()
+        endif()
+        if(bad)
+          file(RELATIVE_PATH rel "${ROOT}" "${file}")
+          message(NOTICE "${rel}: includes ${header}, which lies above ${folder}/")
+          math(EXPR found "${found} + 1")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(found GREATER 0)
+  message(FATAL_ERROR "${found} include(s) against the layer order")
+endif()

@@ -1,0 +1,644 @@
+// The client role of the TLS engine: the ClientHello, the answers to each server message,
+// the TLS 1.2 key exchange (RSA, RFC 5246 section 7.4.7.1; PSK, RFC 4279), the TLS 1.3
+// flow with x25519 (RFC 8446), the DTLS cookie exchange (RFC 6347 section 4.2.1),
+// resumption, and the storing of tickets.
+
+#include "security/tls/tls.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/clock.h"
+#include "security/pki/certificate.h"
+#include "security/crypto/const_time.h"
+#include "security/pki/rsa.h"
+#include "security/tls/tls_prf.h"
+#include "security/tls/tls_record_keys.h"
+#include "security/tls/tls_session_cache.h"
+#include "security/tls/tls_suite.h"
+#include "security/pki/tls_trust.h"
+#include "security/tls/tls_wire.h"
+#include "security/pki/x25519.h"
+
+namespace {
+
+// RFC 8446 section 4.1.3: the ServerHello.random of a HelloRetryRequest.
+const std::uint8_t kHelloRetryRandom[32] = {
+	0xCF, 0x21, 0xAD, 0x74, 0xE5, 0x9A, 0x61, 0x11, 0xBE, 0x1D, 0x8C, 0x02, 0x1E, 0x65, 0xB8, 0x91,
+	0xC2, 0xA2, 0x11, 0x16, 0x7A, 0xBB, 0x8C, 0x5E, 0x07, 0x9E, 0x09, 0xE2, 0xC8, 0xA8, 0x33, 0x9C};
+
+bool IsIpLiteral(const std::string& host)
+{
+	std::uint8_t buf[16];
+	return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
+}
+
+} // namespace
+
+std::string TLS::CacheKey()
+{
+	std::string host = GetHostName();
+	std::string key = server_ ? "s|" : "c|";
+	key += host.empty() ? "a:" + GetPeerKey() : "h:" + host;
+	key += "|";
+	key += pskIdentity_;
+	return key;
+}
+
+std::int64_t TLS::NowSeconds() const { return clock_->UnixNow(); }
+
+std::vector<std::uint32_t> TLS::OfferedSuites() const
+{
+	// A device session (pre-shared key, no host name) offers only the PSK suite.
+	if(!psk_.empty() && hostName_.empty())
+		return {kTlsPskAes128Ccm8};
+	std::vector<std::uint32_t> suites;
+	if(!dtls_)
+		suites.push_back(kTlsAes128GcmSha256);
+	suites.insert(suites.end(), {kTlsRsaAes128GcmSha256, kTlsRsaAes128CbcSha256, kTlsRsaAes128CbcSha});
+	if(!psk_.empty())
+		suites.push_back(kTlsPskAes128Ccm8);
+	return suites;
+}
+
+bool TLS::SendClientHello(bool keepRandom)
+{
+	if(!keepRandom) {
+		hostName_ = GetHostName();
+		offered_.reset();
+		if(cache_)
+			if(auto s = cache_->FindForPeer(CacheKey(), dtls_))
+				offered_ = std::make_unique<TLS_SESSION>(*s);
+		offeredSessionId_.clear();
+		ticket_.clear();
+		if(offered_ && !IsTls13Version(offered_->version)) {
+			// RFC 5077 section 3.4: a ticket goes with a session id of the client's making,
+			// which the server echoes when it resumes.
+			offeredSessionId_ = offered_->sessionId.empty() ? TlsRandom(32) : offered_->sessionId;
+			ticket_ = offered_->ticket;
+		}
+		std::uint32_t now = std::uint32_t(NowSeconds());
+		clientRandom_.clear();
+		Put32(clientRandom_, now);
+		clientRandom_ += TlsRandom(28);
+		keyShare_ = TlsRandom(32);
+	}
+	std::string hello = BuildClientHello();
+	UpdateTranscript(hello.data(), hello.size());
+	Expect(dtls_ ? std::initializer_list<int>{TLS_MSG_SERVER_HELLO, TLS_MSG_HELLO_VERIFY_REQUEST}
+	             : std::initializer_list<int>{TLS_MSG_SERVER_HELLO});
+	return QueueRecord(TLS_CONTENT_HANDSHAKE, hello) && Flush();
+}
+
+// The ClientHello message, header included (RFC 8446 section 4.1.2, RFC 5246 section
+// 7.4.1.2, RFC 6347 section 4.2.1).
+std::string TLS::BuildClientHello()
+{
+	std::string b;
+	Put16(b, maxVersion_);
+	b += clientRandom_;
+	PutVector(b, 1, offeredSessionId_);
+	if(dtls_)
+		PutVector(b, 1, cookie_);
+	std::string suites;
+	for(std::uint32_t s : OfferedSuites())
+		Put16(suites, s);
+	PutVector(b, 2, suites);
+	b += std::string("\x01\x00", 2); // compression: null only
+
+	bool offer13 = !dtls_ && !(psk_.size() && hostName_.empty());
+	std::string ext;
+	PutExtension(ext, 10, std::string("\x00\x02\x00\x1D", 4)); // supported_groups: x25519
+	PutExtension(ext, 13, std::string("\x00\x08\x01\x01\x02\x01\x04\x01\x08\x04", 10));
+	if(offer13)
+		PutExtension(ext, 43, std::string("\x08\x03\x04\x03\x03\x03\x02\x03\x01", 9));
+	else if(dtls_)
+		PutExtension(ext, 43, std::string("\x04\xFE\xFD\xFE\xFF", 5));
+	if(maxVersion_ != kTls10 && maxVersion_ != kDtls10)
+		PutExtension(ext, 22, {}); // encrypt_then_mac (RFC 7366)
+	if(!hostName_.empty() && !IsIpLiteral(hostName_)) {
+		std::string sni;
+		Put16(sni, std::uint32_t(hostName_.size() + 3));
+		Put8(sni, 0);
+		PutVector(sni, 2, hostName_);
+		PutExtension(ext, 0, sni);
+	}
+	PutExtension(ext, 35, ticket_); // session_ticket (RFC 5077)
+	if(offer13) {
+		std::uint8_t pub[32];
+		X25519PublicKey(pub, reinterpret_cast<const std::uint8_t*>(keyShare_.data()));
+		std::string share("\x00\x24\x00\x1D\x00\x20", 6);
+		share.append(reinterpret_cast<const char*>(pub), 32);
+		PutExtension(ext, 51, share);
+		PutExtension(ext, 45, std::string("\x01\x01", 2)); // psk_dhe_ke
+	}
+	bool withPsk = offer13 && offered_ && IsTls13Version(offered_->version) && !offered_->ticket.empty();
+	std::size_t binderLen = 32;
+	if(withPsk) {
+		// RFC 8446 section 4.2.11: one identity; its binder is filled in below.
+		std::uint32_t age = std::uint32_t((NowSeconds() - offered_->issued) * 1000) + offered_->ageAdd;
+		std::string ids;
+		PutVector(ids, 2, offered_->ticket);
+		Put32(ids, age);
+		std::string psk;
+		PutVector(psk, 2, ids);
+		Put16(psk, std::uint32_t(binderLen + 1));
+		Put8(psk, std::uint32_t(binderLen));
+		psk.append(binderLen, '\0');
+		PutExtension(ext, 41, psk);
+	}
+	PutVector(b, 2, ext);
+
+	std::string msg = MessageHeader(TLS_MSG_CLIENT_HELLO, b.size(), dtls_ ? sendMsgSeq_++ : 0);
+	msg += b;
+	if(withPsk) {
+		std::size_t cut = msg.size() - binderLen - 3;
+		std::string binder = TlsPskBinder(offered_->secret, std::string_view(msg).substr(0, cut));
+		msg.replace(msg.size() - binderLen, binderLen, binder);
+	}
+	return msg;
+}
+
+int TLS::OnHelloVerifyRequest(const std::uint8_t* msg, std::size_t length)
+{
+	TLS_READER r(msg + 12, length - 12);
+	r.U16();
+	std::string_view cookie = r.VectorBytes(1);
+	if(!r.Ok()) {
+		Fail(50);
+		return 0;
+	}
+	state_ = TLS_STATE_HELLO_VERIFY;
+	cookie_ = std::string(cookie);
+	// RFC 6347 section 4.2.1: neither the first ClientHello nor the HelloVerifyRequest
+	// enters the transcript.
+	RestartTranscript();
+	return SendClientHello(true) ? 1 : 0;
+}
+
+int TLS::OnServerHello(const std::uint8_t* msg, std::size_t length)
+{
+	std::size_t hl = dtls_ ? 12 : 4;
+	TLS_READER r(msg + hl, length - hl);
+	std::uint32_t legacy = r.U16();
+	std::string_view random = r.Bytes(32);
+	std::string_view sid = r.VectorBytes(1);
+	std::uint32_t suite = r.U16();
+	std::uint32_t compression = r.U8();
+	TLS_READER exts = r.Empty() ? TLS_READER(nullptr, 0) : r.Vector(2);
+	if(!r.Ok() || !r.Empty() || sid.size() > 32) {
+		Fail(50);
+		return 0;
+	}
+	state_ = TLS_STATE_SERVER_HELLO;
+	std::uint32_t selected = 0;
+	std::string_view share;
+	bool pskSelected = false, ticketExt = false, etm = false, reneg = false;
+	while(!exts.Empty()) {
+		std::uint32_t type = exts.U16();
+		TLS_READER data = exts.Vector(2);
+		if(!exts.Ok()) {
+			Fail(50);
+			return 0;
+		}
+		switch(type) {
+		case 43: selected = data.U16(); break;
+		case 51:
+			if(data.U16() != 0x001D) {
+				Fail(47);
+				return 0;
+			}
+			share = data.VectorBytes(2);
+			break;
+		case 41: pskSelected = data.U16() == 0 && data.Ok(); break;
+		case 35: ticketExt = true; break;
+		case 22: etm = true; break;
+		case 0xff01: reneg = true; break;
+		default: break;
+		}
+	}
+	(void)reneg;
+	if(std::memcmp(random.data(), kHelloRetryRandom, 32) == 0) {
+		// No HelloRetryRequest exchange: the only group offered is x25519.
+		Fail(40);
+		return 0;
+	}
+	std::uint32_t version = legacy;
+	if(selected) {
+		if(dtls_ || selected != kTls13 || legacy != kTls12) {
+			Fail(47);
+			return 0;
+		}
+		version = selected;
+	}
+	else if(dtls_ ? version != kDtls12 && version != kDtls10 : version < kTls10 || version > kTls12) {
+		Fail(70);
+		return 0;
+	}
+	bool offered13 = !dtls_ && !(psk_.size() && hostName_.empty());
+	if(offered13 && !IsTls13Version(version) && std::memcmp(random.data() + 24, "DOWNGRD", 7) == 0 &&
+	   (random[31] == 0 || random[31] == 1)) {
+		// RFC 8446 section 4.1.3: a TLS 1.3 server was made to speak an older version.
+		Fail(47);
+		return 0;
+	}
+	std::vector<std::uint32_t> offered = OfferedSuites();
+	if(std::find(offered.begin(), offered.end(), suite) == offered.end() || !SuiteFitsVersion(suite, version) ||
+	   compression != 0) {
+		Fail(47);
+		return 0;
+	}
+	version_ = version;
+	recordVersion_ = legacy;
+	suite_ = suite;
+	serverRandom_ = std::string(random);
+	etm_ = etm && !IsGcmSuite(suite) && !IsCcmSuite(suite) && !IsTls13Version(version);
+	UpdateTranscript(msg, length);
+
+	if(IsTls13Version(version_)) {
+		// RFC 8446 section 4.1.3: the session id is echoed; a PSK only when one was offered.
+		if(sid != offeredSessionId_ || share.size() != 32) {
+			Fail(share.size() != 32 ? 40 : 47);
+			return 0;
+		}
+		bool usePsk = pskSelected && offered_ && IsTls13Version(offered_->version) && !offered_->ticket.empty();
+		if(pskSelected && !usePsk) {
+			Fail(47);
+			return 0;
+		}
+		if(!AgreeKeyShare(share, usePsk ? &offered_->secret : nullptr)) {
+			Fail(47);
+			return 0;
+		}
+		resumed_ = usePsk;
+		SetTrafficKeys(handshakeSecret_, "c hs traffic", true, nullptr);
+		SetTrafficKeys(handshakeSecret_, "s hs traffic", false, nullptr);
+		Expect({TLS_MSG_ENCRYPTED_EXTENSIONS});
+		return 1;
+	}
+
+	sessionId_ = std::string(sid);
+	ticketExpected_ = ticketExt;
+	// A session is resumed only when the client offered it and the server echoes it
+	// (RFC 5246 section 7.4.1.3); anything else is a full handshake.
+	if(!offeredSessionId_.empty() && sid == offeredSessionId_ && offered_ && !IsTls13Version(offered_->version)) {
+		if(offered_->suite != suite_ || offered_->version != version_) {
+			Fail(47);
+			return 0;
+		}
+		masterSecret_ = offered_->secret;
+		abbreviated_ = resumed_ = true;
+		ExpandKeys();
+		ccsExpected_ = true;
+		expect_ = ticketExpected_ ? Bit(TLS_MSG_NEW_SESSION_TICKET) : 0;
+		return 1;
+	}
+	if(IsPskSuite(suite_))
+		Expect({TLS_MSG_SERVER_KEY_EXCHANGE, TLS_MSG_SERVER_HELLO_DONE});
+	else
+		Expect({TLS_MSG_CERTIFICATE});
+	return 1;
+}
+
+int TLS::OnEncryptedExtensions(const std::uint8_t* msg, std::size_t length)
+{
+	TLS_READER r(msg + 4, length - 4);
+	r.Vector(2);
+	if(!r.Ok() || !r.Empty()) {
+		Fail(50);
+		return 0;
+	}
+	state_ = TLS_STATE_ENCRYPTED_EXT;
+	UpdateTranscript(msg, length);
+	if(resumed_)
+		Expect({TLS_MSG_FINISHED});
+	else
+		Expect({TLS_MSG_CERTIFICATE, TLS_MSG_CERTIFICATE_REQUEST});
+	return 1;
+}
+
+// The peer's certificate list (RFC 8446 section 4.4.2, RFC 5246 section 7.4.2). A client
+// checks the server's chain and name at once.
+int TLS::OnCertificate(const std::uint8_t* msg, std::size_t length)
+{
+	std::size_t hl = dtls_ ? 12 : 4;
+	TLS_READER r(msg + hl, length - hl);
+	bool tls13 = IsTls13Version(version_);
+	if(tls13)
+		r.VectorBytes(1);
+	TLS_READER list = r.Vector(3);
+	std::vector<std::string> certs;
+	while(list.Ok() && !list.Empty()) {
+		certs.emplace_back(list.VectorBytes(3));
+		if(tls13)
+			list.VectorBytes(2);
+	}
+	if(!r.Ok() || !list.Ok() || !r.Empty()) {
+		Fail(50);
+		return 0;
+	}
+	state_ = TLS_STATE_CERTIFICATE;
+	UpdateTranscript(msg, length);
+	if(certs.empty()) {
+		Fail(tls13 ? 50 : 42);
+		return 0;
+	}
+	peerCert_ = certs[0];
+	peerChain_.assign(certs.begin() + 1, certs.end());
+	int alert = TlsVerifyServerChain(peerCert_, peerChain_, hostName_, trust_ ? *trust_ : TLS_TRUST_STORE::System(),
+	                                 NowSeconds());
+	if(alert) {
+		Fail(alert);
+		return 0;
+	}
+	if(tls13)
+		Expect({TLS_MSG_CERTIFICATE_VERIFY});
+	else
+		Expect({TLS_MSG_CERTIFICATE_REQUEST, TLS_MSG_SERVER_HELLO_DONE});
+	return 1;
+}
+
+// RFC 8446 section 4.4.3: RSA-PSS with SHA-256 over the server's context string and the
+// transcript hash, by the key of the certificate just checked.
+int TLS::OnCertificateVerify(const std::uint8_t* msg, std::size_t length)
+{
+	TLS_READER r(msg + 4, length - 4);
+	std::uint32_t scheme = r.U16();
+	std::string_view sig = r.VectorBytes(2);
+	if(!r.Ok() || !r.Empty()) {
+		Fail(50);
+		return 0;
+	}
+	state_ = TLS_STATE_CERT_VERIFY;
+	CERTIFICATE cert;
+	if(scheme != 0x0804 || !cert.LoadDer(peerCert_) || cert.exponent <= 0 ||
+	   !RsaPssVerifySha256(cert.modulus, std::uint32_t(cert.exponent), Sha256Of(CertificateVerifyContent(true)), sig,
+	                       32)) {
+		Fail(51);
+		return 0;
+	}
+	UpdateTranscript(msg, length);
+	Expect({TLS_MSG_FINISHED});
+	return 1;
+}
+
+// The signed content of RFC 8446 section 4.4.3.
+std::string TLS::CertificateVerifyContent(bool serverSigns) const
+{
+	std::string content(64, ' ');
+	content += serverSigns ? "TLS 1.3, server CertificateVerify" : "TLS 1.3, client CertificateVerify";
+	content += '\0';
+	content += TranscriptHash();
+	return content;
+}
+
+// RFC 4279 section 2: a PSK server may send an identity hint; the client has no use for it.
+int TLS::OnServerKeyExchange(const std::uint8_t* msg, std::size_t length)
+{
+	TLS_READER r(msg + 12 * dtls_ + 4 * !dtls_, length - (dtls_ ? 12 : 4));
+	r.VectorBytes(2);
+	if(!r.Ok() || !r.Empty() || !IsPskSuite(suite_)) {
+		Fail(r.Ok() ? 10 : 50);
+		return 0;
+	}
+	state_ = TLS_STATE_KEY_EXCHANGE;
+	UpdateTranscript(msg, length);
+	Expect({TLS_MSG_SERVER_HELLO_DONE});
+	return 1;
+}
+
+int TLS::OnServerHelloDone(const std::uint8_t* msg, std::size_t length)
+{
+	if(length != (dtls_ ? 12u : 4u)) {
+		Fail(50);
+		return 0;
+	}
+	state_ = TLS_STATE_HELLO_DONE;
+	UpdateTranscript(msg, length);
+	return SendClientFlight() ? 1 : 0;
+}
+
+// The client's second TLS 1.2 flight: [Certificate], ClientKeyExchange, ChangeCipherSpec,
+// Finished.
+bool TLS::SendClientFlight()
+{
+	if(certRequested_)
+		QueueClientCertificate();
+	std::string premaster, payload;
+	if(IsPskSuite(suite_)) {
+		if(psk_.empty()) {
+			Fail(40);
+			return false;
+		}
+		// RFC 4279 section 2: N, N zero bytes, N, the key.
+		Put16(premaster, std::uint32_t(psk_.size()));
+		premaster.append(psk_.size(), '\0');
+		PutVector(premaster, 2, psk_);
+		PutVector(payload, 2, pskIdentity_);
+	}
+	else {
+		CERTIFICATE cert;
+		if(peerCert_.empty() || !cert.LoadDer(peerCert_) || cert.exponent <= 0) {
+			Fail(42);
+			return false;
+		}
+		// RFC 5246 section 7.4.7.1: the version offered, 46 random bytes, PKCS #1 v1.5.
+		Put16(premaster, maxVersion_);
+		premaster += TlsRandom(46);
+		std::size_t k = cert.modulus.size();
+		while(k > 0 && cert.modulus[cert.modulus.size() - k] == 0)
+			k--;
+		if(k < 48 + 11) {
+			Fail(42);
+			return false;
+		}
+		std::string em("\x00\x02", 2);
+		std::string ps = TlsRandom(k - 3 - 48);
+		for(char& c : ps)
+			while(c == 0)
+				c = TlsRandom(1)[0];
+		em += ps;
+		em += '\0';
+		em += premaster;
+		std::string encrypted = RsaPublicOp(cert.modulus, std::uint32_t(cert.exponent), em);
+		SecureWipe(em.data(), em.size());
+		if(encrypted.empty()) {
+			Fail(42);
+			return false;
+		}
+		PutVector(payload, 2, encrypted);
+	}
+	ComputeMasterSecret(premaster);
+	SecureWipe(premaster.data(), premaster.size());
+	ExpandKeys();
+	QueueHandshake(TLS_MSG_CLIENT_KEY_EXCHANGE, payload);
+	if(clientSigns_ && !QueueClientVerify())
+		return false;
+	if(!QueueChangeCipherSpec() || !QueueFinished())
+		return false;
+	ccsExpected_ = true;
+	expect_ = ticketExpected_ ? Bit(TLS_MSG_NEW_SESSION_TICKET) : 0;
+	return true;
+}
+
+// ChangeCipherSpec, after which this side writes under the new keys (DTLS: a new epoch).
+bool TLS::QueueChangeCipherSpec()
+{
+	if(!QueueRecord(TLS_CONTENT_CHANGE_CIPHER, "\x01"))
+		return false;
+	writeProtected_ = true;
+	if(dtls_) {
+		prevEpochSeq_ = writeSeq_;
+		writeEpoch_++;
+		writeSeq_ = std::uint64_t(writeEpoch_) << 48;
+	}
+	else
+		writeSeq_ = 0;
+	return true;
+}
+
+bool TLS::QueueFinished()
+{
+	std::string verify = ComputeFinished(!server_);
+	QueueHandshake(TLS_MSG_FINISHED, verify);
+	return true;
+}
+
+int TLS::OnChangeCipherSpec()
+{
+	state_ = TLS_STATE_CHANGE_CIPHER;
+	ccsExpected_ = false;
+	readProtected_ = true;
+	if(dtls_) {
+		readEpoch_++;
+		readSeq_ = std::uint64_t(readEpoch_) << 48;
+		ResetReplayWindow();
+	}
+	else
+		readSeq_ = 0;
+	Expect({TLS_MSG_FINISHED});
+	return 1;
+}
+
+int TLS::OnNewSessionTicket(const std::uint8_t* msg, std::size_t length)
+{
+	if(server_) {
+		Fail(10);
+		return 0;
+	}
+	std::size_t hl = dtls_ ? 12 : 4;
+	TLS_READER r(msg + hl, length - hl);
+	std::uint32_t lifetime = r.U32();
+	if(IsTls13Version(version_)) {
+		std::uint32_t ageAdd = r.U32();
+		std::string_view nonce = r.VectorBytes(1);
+		std::string_view ticket = r.VectorBytes(2);
+		r.VectorBytes(2);
+		if(!r.Ok() || !r.Empty() || ticket.empty()) {
+			Fail(50);
+			return 0;
+		}
+		state_ = TLS_STATE_TICKET;
+		// RFC 8446 section 4.6.1: the PSK from the resumption secret and this ticket's nonce.
+		TLS_SESSION s;
+		s.peerKey = CacheKey();
+		s.dtls = dtls_;
+		s.ticket = std::string(ticket);
+		s.ticketNonce = std::string(nonce);
+		s.suite = suite_;
+		s.recordVersion = recordVersion_;
+		s.maxVersion = maxVersion_;
+		s.version = version_;
+		s.secret = HkdfExpandLabel(resumptionSecret_, "resumption", nonce, 32);
+		s.ageAdd = ageAdd;
+		if(cache_ && lifetime > 0)
+			cache_->Store(std::move(s), std::int64_t(lifetime));
+		return 1;
+	}
+	std::string_view ticket = r.VectorBytes(2);
+	if(!r.Ok() || !r.Empty()) {
+		Fail(50);
+		return 0;
+	}
+	state_ = TLS_STATE_TICKET;
+	UpdateTranscript(msg, length);
+	newTicket_ = std::string(ticket);
+	ticketLifetime_ = lifetime;
+	expect_ = 0;
+	return 1;
+}
+
+// A TLS 1.2 session is kept only after the server's Finished has verified, with the master
+// secret and any ticket the server issued.
+void TLS::StoreSession12()
+{
+	if(!cache_ || (sessionId_.empty() && newTicket_.empty() && !server_) || (server_ && sessionId_.empty()))
+		return;
+	TLS_SESSION s;
+	s.server = server_;
+	s.peerKey = server_ ? std::string() : CacheKey();
+	s.dtls = dtls_;
+	s.sessionId = sessionId_;
+	s.ticket = server_ ? std::string() : (newTicket_.empty() && resumed_ ? ticket_ : newTicket_);
+	s.suite = suite_;
+	s.recordVersion = recordVersion_;
+	s.maxVersion = maxVersion_;
+	s.version = version_;
+	s.secret = masterSecret_;
+	cache_->Store(std::move(s), server_ || newTicket_.empty() ? 0 : std::int64_t(ticketLifetime_));
+}
+
+int TLS::OnFinished(const std::uint8_t* msg, std::size_t length)
+{
+	std::size_t hl = dtls_ ? 12 : 4;
+	std::string_view got(reinterpret_cast<const char*>(msg + hl), length - hl);
+	state_ = TLS_STATE_FINISHED;
+	if(IsTls13Version(version_)) {
+		bool peerIsServer = !server_;
+		std::string expected = Tls13Finished(peerIsServer ? serverTrafficSecret_ : clientTrafficSecret_, TranscriptHash());
+		if(got.size() != expected.size() || !CtMemEqual(got.data(), expected.data(), expected.size())) {
+			Fail(51);
+			return 0;
+		}
+		UpdateTranscript(msg, length);
+		if(server_)
+			return OnClientFinished13();
+		std::string serverFinishedHash = TranscriptHash();
+		if(certRequested_)
+			QueueClientCertificate();
+		if(clientSigns_ && !QueueClientVerify())
+			return 0;
+		QueueHandshake(TLS_MSG_FINISHED, Tls13Finished(clientTrafficSecret_, TranscriptHash()));
+		SetTrafficKeys(masterSecret_, "c ap traffic", true, &serverFinishedHash);
+		SetTrafficKeys(masterSecret_, "s ap traffic", false, &serverFinishedHash);
+		resumptionSecret_ = HkdfExpandLabel(masterSecret_, "res master", TranscriptHash(), 32);
+		if(offered_ && resumed_ && cache_)
+			cache_->RemoveByTicket(offered_->ticket); // RFC 8446 section 8.1: use a ticket once
+		Expect({TLS_MSG_NEW_SESSION_TICKET});
+		SetMode(TLS_MODE_CONNECTED);
+		return 0;
+	}
+	std::string expected = ComputeFinished(server_);
+	if(got.size() != expected.size() || !CtMemEqual(got.data(), expected.data(), expected.size())) {
+		Fail(51);
+		return 0;
+	}
+	UpdateTranscript(msg, length);
+	// The side that spoke second answers with its ChangeCipherSpec and Finished: the client
+	// in a resumed handshake, the server in a full one.
+	if(abbreviated_ != server_) {
+		if(!QueueChangeCipherSpec() || !QueueFinished())
+			return 0;
+	}
+	StoreSession12();
+	expect_ = 0;
+	SetMode(TLS_MODE_CONNECTED);
+	return 0;
+}
+
+void TLS::RestoreSession(const TLS_SESSION& session)
+{
+	offered_ = std::make_unique<TLS_SESSION>(session);
+}

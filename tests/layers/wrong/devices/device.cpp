@@ -1,0 +1,2 @@
+#include "devices/device.h"
+#include "app/app.h"

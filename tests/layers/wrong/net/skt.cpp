@@ -1,0 +1,2 @@
+#include "net/skt.h"
+#include "security/crypto/sha256.h"

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "security/tls/tls.h"

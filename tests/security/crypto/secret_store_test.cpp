@@ -1,0 +1,177 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "security/crypto/secret_store.h"
+#include "base/shell.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// Collects the event-log lines, so a test sees what was reported.
+struct LOG_SHELL : SHELL {
+	std::vector<std::string> lines;
+	void Log(const std::string& source, const std::string& type, const std::string& message,
+	         std::optional<std::int64_t>) override
+	{
+		lines.push_back(source + "|" + type + "|" + message);
+	}
+	void DeviceUpdated(DEVICE&, int) override {}
+	DEVICE* DeviceDiscovered(const std::string&, int, const COAP_MSG&) override { return nullptr; }
+	bool SaveCfg() override { return false; }
+	std::string GetCfgFolder() const override { return {}; }
+	bool GetShowDevIp() const override { return false; }
+	bool GetShowDevCtrlNode() const override { return false; }
+};
+
+// A record with one secret member, as the device record keeps its PSK.
+struct RECORD {
+	std::string Name;
+	SECRET PskKey;
+	int Port = 0;
+	void Jsonize(JsonIO& io) { io("Name", Name)("PskKey", PskKey)("Port", Port); }
+};
+
+class SecretStore : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		SetSecretStoreFolder(dir.File("data/ferrowick"));
+		SetShell(&shell);
+	}
+	void TearDown() override
+	{
+		SetShell(nullptr);
+		SetSecretStoreFolder(dir.File("unused"));
+	}
+
+	std::string Save(RECORD r) { return DumpJson(StoreAsJson(r)); }
+	RECORD Load(const std::string& text)
+	{
+		Json j;
+		EXPECT_TRUE(ParseJson(text, j));
+		RECORD r;
+		EXPECT_TRUE(LoadFromJson(r, j));
+		return r;
+	}
+
+	TEMP_DIR dir;
+	LOG_SHELL shell;
+};
+
+TEST_F(SecretStore, WrittenProtectedAndReadBack)
+{
+	const std::string psk = "0123456789abcdef-super-secret";
+	std::string text = Save({"lamp", {psk}, 5684});
+	EXPECT_EQ(text.find(psk), std::string::npos) << text;
+	EXPECT_EQ(text.find("super"), std::string::npos);
+	EXPECT_NE(text.find("\"PskKey\": \"prot1:"), std::string::npos) << text;
+	RECORD back = Load(text);
+	EXPECT_EQ(back.PskKey.value, psk);
+	EXPECT_EQ(back.Port, 5684);
+	// Each save draws a fresh nonce: the same secret never gives the same text twice.
+	EXPECT_NE(Save({"lamp", {psk}, 5684}), text);
+	EXPECT_TRUE(shell.lines.empty());
+}
+
+TEST_F(SecretStore, MissingKeyFileIsCreatedOwnerOnly)
+{
+	const std::string key = dir.File("data/ferrowick/secret.key");
+	struct stat st;
+	ASSERT_NE(0, stat(key.c_str(), &st));
+	Save({"lamp", {"k"}, 1});
+	ASSERT_EQ(0, stat(key.c_str(), &st));
+	EXPECT_EQ(st.st_mode & 0777, 0600u);
+	EXPECT_EQ(st.st_size, 32);
+	ASSERT_EQ(0, stat(dir.File("data/ferrowick").c_str(), &st));
+	EXPECT_EQ(st.st_mode & 0777, 0700u);
+	// The key persists: a second store on the same folder reads what the first wrote.
+	std::string stored;
+	ASSERT_TRUE(TheSecretStore().Protect("again", stored));
+	SECRET_STORE other(dir.File("data/ferrowick"));
+	std::string plain;
+	ASSERT_TRUE(other.Reveal(stored, plain));
+	EXPECT_EQ(plain, "again");
+}
+
+// A plain value from an older file reads as it is and is written protected next time.
+TEST_F(SecretStore, PlainValueStillReads)
+{
+	RECORD r = Load(R"({"Name": "old", "PskKey": "plainpsk", "Port": 7})");
+	EXPECT_EQ(r.PskKey.value, "plainpsk");
+	std::string text = Save(r);
+	EXPECT_EQ(text.find("plainpsk"), std::string::npos);
+	EXPECT_EQ(Load(text).PskKey.value, "plainpsk");
+}
+
+// Damaged values read as empty, are reported, and the rest of the record still loads.
+TEST_F(SecretStore, DamagedValuesReadEmptyAndAreReported)
+{
+	std::string good = Save({"lamp", {"secret"}, 9});
+	Json j;
+	ASSERT_TRUE(ParseJson(good, j));
+	const std::string stored = j["PskKey"].get<std::string>();
+	std::string flipped = stored;
+	// A character in the middle: every one of its bits is data (near the end some are padding).
+	const size_t at = flipped.size() / 2;
+	flipped[at] = flipped[at] == 'A' ? 'B' : 'A';
+	std::string otherKey;
+	{
+		TEMP_DIR elsewhere;
+		SECRET_STORE foreign(elsewhere.Path());
+		ASSERT_TRUE(foreign.Protect("secret", otherKey));
+	}
+	struct CASE {
+		const char* name;
+		std::string value;
+	} cases[] = {
+	    {"tampered ciphertext", flipped},
+	    {"truncated", stored.substr(0, stored.size() - 8)},
+	    {"bad base64", "prot1:***"},
+	    {"too short for nonce and tag", "prot1:AAAA"},
+	    {"empty body", "prot1:"},
+	    {"made with another key", otherKey},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		shell.lines.clear();
+		j["PskKey"] = c.value;
+		RECORD r;
+		r.PskKey.value = "previous";
+		EXPECT_TRUE(LoadFromJson(r, j));
+		EXPECT_EQ(r.PskKey.value, "");
+		EXPECT_EQ(r.Port, 9) << "the rest of the record is read";
+		ASSERT_EQ(shell.lines.size(), 1u);
+		EXPECT_EQ(shell.lines[0].rfind(std::string(kAppLogSource) + "|Failure|", 0), 0u) << shell.lines[0];
+	}
+}
+
+// A key file that cannot be made: the secret is not written in clear, and that is reported.
+TEST_F(SecretStore, UnprotectableSecretIsNotWrittenInClear)
+{
+	WriteWholeFile(dir.File("blocker"), "a file where the folder should be");
+	SetSecretStoreFolder(dir.File("blocker/ferrowick"));
+	std::string text = Save({"lamp", {"topsecret"}, 1});
+	EXPECT_EQ(text.find("topsecret"), std::string::npos);
+	EXPECT_NE(text.find("\"PskKey\": \"\""), std::string::npos);
+	ASSERT_EQ(shell.lines.size(), 1u);
+	EXPECT_NE(shell.lines[0].find("|Failure|"), std::string::npos);
+}
+
+TEST(SecretStoreFolder, FollowsXdgDataHome)
+{
+	const char* old = std::getenv("XDG_DATA_HOME");
+	std::string saved = old ? old : "";
+	setenv("XDG_DATA_HOME", "/tmp/xdg-test", 1);
+	EXPECT_EQ(SECRET_STORE::DefaultFolder(), "/tmp/xdg-test/ferrowick");
+	setenv("XDG_DATA_HOME", "relative/ignored", 1);
+	EXPECT_EQ(SECRET_STORE::DefaultFolder(), std::string(std::getenv("HOME")) + "/.local/share/ferrowick");
+	if(old)
+		setenv("XDG_DATA_HOME", saved.c_str(), 1);
+	else
+		unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace
