@@ -6,8 +6,6 @@
 // (default ~/.local/share/ferrowick). A plain value from an older file still reads, and is
 // written protected at the next save. A damaged value reads as empty and is reported in the
 // event log; it never stops the reading of the rest of the file.
-//
-// Built as the library `secrets` (AES-GCM comes from security/, which builds on base).
 
 #include <mutex>
 #include <string>
