@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/bar.h"
-#include "app/cfg_folder.h"
+#include "app/core/cfg_folder.h"
 #include "app/image_list.h"
 #include "app/log_win.h"
 #include "app/win_placement.h"

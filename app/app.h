@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_cfg.h"
+#include "app/core/app_cfg.h"
 #include "app/app_update.h"
-#include "app/second_counter.h"
-#include "app/sql_log.h"
-#include "app/window_layout.h"
+#include "app/core/second_counter.h"
+#include "app/core/sql_log.h"
+#include "app/core/window_layout.h"
 #include "automation/rules.h"
 #include "base/clock.h"
 #include "base/shell.h"

@@ -6,8 +6,8 @@
 #include <QDockWidget>
 #include <QTreeWidget>
 
-#include "app/cfg_folder.h"
-#include "app/config_file.h"
+#include "app/core/cfg_folder.h"
+#include "app/core/config_file.h"
 #include "app/log_win.h"
 #include "app/win_placement.h"
 #include "base/format.h"

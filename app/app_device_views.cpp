@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 
 #include "app/bar.h"
-#include "app/device_keys.h"
+#include "app/core/device_keys.h"
 #include "app/image_list.h"
 #include "devices/device.h"
 #include "devices/device_list.h"

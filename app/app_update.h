@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "app/update_catalogue.h"
+#include "app/core/update_catalogue.h"
 #include "base/clock.h"
 #include "base/json_io.h"
 #include "net/http_client.h"

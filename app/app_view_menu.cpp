@@ -5,7 +5,7 @@
 #include <QDockWidget>
 
 #include "app/bar.h"
-#include "app/dock_slot.h"
+#include "app/core/dock_slot.h"
 #include "app/prompt.h"
 
 static std::string ToStd(const QByteArray& b) { return std::string(b.constData(), static_cast<size_t>(b.size())); }

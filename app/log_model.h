@@ -12,7 +12,7 @@
 
 #include <QAbstractTableModel>
 
-#include "app/log_file.h"
+#include "app/core/log_file.h"
 
 inline constexpr int kMaxLogRows = 1'000'000;
 

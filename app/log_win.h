@@ -8,7 +8,7 @@
 
 #include <QTreeView>
 
-#include "app/log_file.h"
+#include "app/core/log_file.h"
 #include "base/clock.h"
 
 class LOG_MODEL;

@@ -5,8 +5,8 @@
 #include <QDir>
 
 #include "app/app.h"
-#include "app/command_line.h"
-#include "app/manual_export.h"
+#include "app/core/command_line.h"
+#include "app/core/manual_export.h"
 #include "app/prompt.h"
 #include "app/single_instance.h"
 #include "base/format.h"

@@ -5,7 +5,7 @@
 #include <QTreeView>
 #include <charconv>
 
-#include "app/dock_slot.h"
+#include "app/core/dock_slot.h"
 
 static std::string ToStd(const QByteArray& bytes) { return std::string(bytes.constData(), bytes.size()); }
 static QByteArray ToBytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }

@@ -12,7 +12,7 @@
 
 #include <QApplication>
 
-#include "app/log_file.h"
+#include "app/core/log_file.h"
 #include "app/log_model.h"
 #include "app/log_win.h"
 #include "base/format.h"

@@ -3,7 +3,8 @@
 # by the build (target layer_check) and by a test that feeds it a tree with a wrong include.
 #
 # Each rule: a folder, then the include prefixes its files must not use. "Qt" stands for
-# every Qt header (<QWidget>, <QtCore/...>): the core layers build without Qt.
+# every Qt header (<QWidget>, <QtCore/...>): the core layers build without Qt. A prefix
+# written "!app/core/" is allowed even though a forbidden one ("app/") covers it.
 
 set(core_above "devices/,automation/,maps/,app/,ui/,tester/,Qt")
 set(rules
@@ -15,6 +16,7 @@ set(rules
   "devices|automation/,maps/,app/,ui/,tester/,Qt"
   "automation|maps/,app/,ui/,tester/,Qt"
   "maps|app/,ui/,tester/,Qt"
+  "app/core|app/,!app/core/,ui/,tester/,Qt"
 )
 
 if(NOT ROOT)
@@ -28,11 +30,25 @@ foreach(rule IN LISTS rules)
   string(REPLACE "," ";" parts "${parts}")
   list(GET parts 0 folder)
   list(SUBLIST parts 1 -1 forbidden)
+  set(allowed ${forbidden})
+  list(FILTER forbidden EXCLUDE REGEX "^!")
+  list(FILTER allowed INCLUDE REGEX "^!")
+  list(TRANSFORM allowed REPLACE "^!" "")
   file(GLOB_RECURSE files "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
   foreach(file IN LISTS files)
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*" "\\1" header "${line}")
+      set(exempt OFF)
+      foreach(prefix IN LISTS allowed)
+        string(FIND "${header}" "${prefix}" at)
+        if(at EQUAL 0)
+          set(exempt ON)
+        endif()
+      endforeach()
+      if(exempt)
+        continue()
+      endif()
       foreach(prefix IN LISTS forbidden)
         if(prefix STREQUAL "Qt")
           set(bad OFF)

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/log_file.h"
+#include "app/core/log_file.h"
 
 static std::string Blanked(std::string text)
 {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/text_utils.h"
+#include "app/core/text_utils.h"
 
 static bool IsHex(char c)
 {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "app/cfg_folder.h"
+#include "app/core/cfg_folder.h"
 #include "app/log_win.h"
 #include "tests/support/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/bar.h"
-#include "app/device_keys.h"
+#include "app/core/device_keys.h"
 #include "app/image_list.h"
 #include "devices/coap_msg.h"
 #include "devices/device.h"

@@ -1,4 +1,4 @@
-#include "app/config_file.h"
+#include "app/core/config_file.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "app/dock_slot.h"
+#include "app/core/dock_slot.h"
 
 #include "base/hex.h"
 #include "base/json_io.h"

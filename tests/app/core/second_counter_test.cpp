@@ -1,4 +1,4 @@
-#include "app/second_counter.h"
+#include "app/core/second_counter.h"
 
 #include <gtest/gtest.h>
 

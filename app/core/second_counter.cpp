@@ -1,4 +1,4 @@
-#include "app/second_counter.h"
+#include "app/core/second_counter.h"
 
 std::optional<int> SECOND_COUNTER::Step(int secondOfDay)
 {

@@ -1,4 +1,4 @@
-#include "app/text_utils.h"
+#include "app/core/text_utils.h"
 
 #include <gtest/gtest.h>
 

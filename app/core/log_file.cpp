@@ -1,4 +1,4 @@
-#include "app/log_file.h"
+#include "app/core/log_file.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "app/device_keys.h"
+#include "app/core/device_keys.h"
 
 #include <charconv>
 #include <cstdint>

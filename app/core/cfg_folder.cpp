@@ -1,4 +1,4 @@
-#include "app/cfg_folder.h"
+#include "app/core/cfg_folder.h"
 
 #include <cstdlib>
 #include <filesystem>

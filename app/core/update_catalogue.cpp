@@ -1,4 +1,4 @@
-#include "app/update_catalogue.h"
+#include "app/core/update_catalogue.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/manual_export.h"
+#include "app/core/manual_export.h"
 
 #include <filesystem>
 
