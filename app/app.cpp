@@ -34,7 +34,7 @@ void InstallMainWindow(APP* app)
 }
 
 APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
-    : update(clock), discovered(std::make_unique<DEVICE_LIST>(clock)), clock_(clock)
+    : update(clock), eventLog(clock), discovered(std::make_unique<DEVICE_LIST>(clock)), clock_(clock)
 {
 	setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::App));
 	setWindowTitle(GetAppTitle());
@@ -62,7 +62,7 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 		LoadCfg();
 		LoadLayout();
 	}
-	logList->SetFolder(cfgFolderPath);
+	eventLog.SetFolder(cfgFolderPath);
 
 	SetupDeviceTree();
 

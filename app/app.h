@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/core/app_cfg.h"
+#include "app/core/event_log_file.h"
 #include "app/app_update.h"
 #include "app/core/second_counter.h"
 #include "app/core/sql_log.h"
@@ -50,6 +51,7 @@ public:
 	std::string SaveLogFolder, ExportLogFolder, ExportImportFolder, ImageFolder;
 	APP_UPDATE update;
 	SQL_LOG sqlLog;
+	EVENT_LOG_FILE eventLog;  // the event log's file; the list shows the same events
 	std::string cfgFolderPath;
 	int chartPeriod = 2;
 	QWidget* devicesFoundWin = nullptr;  // the open "Devices Found" window

@@ -19,7 +19,7 @@
 void APP::Jsonize(JsonIO& io)
 {
 	io("Cfg", cfg)("AppUpdate", update)("Devices", DeviceList)("MapLayouts", MapLayouts)("Discovery", Discovery)(
-	    "Networks", NetworkFilter)("SaveLogPeriod", logList->Period)("SaveLogFolder", SaveLogFolder)(
+	    "Networks", NetworkFilter)("SaveLogPeriod", eventLog.Period)("SaveLogFolder", SaveLogFolder)(
 	    "ExportLogFolder", ExportLogFolder)("ExportImportFolder", ExportImportFolder)("ImageFolder", ImageFolder)(
 	    "Rules", rules)("BasicCode", basicCode)("Sql", sqlLog);
 }

@@ -64,7 +64,7 @@ void APP::ViewLog(bool docked)
 	choice.filters = {tr("Iot log files (*.log)"), tr("All files (*)")};
 	choice.defaultSuffix = "log";
 	choice.fileName = "Log.log";
-	choice.folder = QString::fromStdString(SaveLogFolder.empty() ? logList->Folder() : SaveLogFolder);
+	choice.folder = QString::fromStdString(SaveLogFolder.empty() ? eventLog.Folder() : SaveLogFolder);
 	const std::optional<QString> path = ChooseFile(this, choice);
 	if (!path)
 		return;
@@ -144,9 +144,9 @@ void APP::LogSettings()
 {
 	WithLogSettingsWin dialog(this);
 	LoadWinPlacement(layout[kLogSettingsWin], &dialog);
-	dialog.SetPeriod(logList->Period);
-	if (dialog.exec() == QDialog::Accepted && dialog.Period() >= 0 && dialog.Period() != logList->Period) {
-		logList->Period = dialog.Period();
+	dialog.SetPeriod(eventLog.Period);
+	if (dialog.exec() == QDialog::Accepted && dialog.Period() >= 0 && dialog.Period() != eventLog.Period) {
+		eventLog.Period = dialog.Period();
 		SaveCfg();
 	}
 	if (StoreWinPlacement(layout[kLogSettingsWin], &dialog))

@@ -80,7 +80,7 @@ void APP::ArmSecondTimer()
 
 void APP::Startup()
 {
-	logList->OpenLogFile();
+	eventLog.Open();
 	Log(kAppLogSource, "Alert", "Application starting up", std::nullopt);
 	if(!pendingLoadReport.empty()) {
 		Log(kAppLogSource, "Failure", pendingLoadReport, std::nullopt);
@@ -168,7 +168,7 @@ void APP::Shutdown()
 {
 	Log(kAppLogSource, "Alert", "Application shuting down", std::nullopt);
 	SaveLayoutOnExit();
-	logList->CloseLogFile();
+	eventLog.Close();
 }
 
 void APP::closeEvent(QCloseEvent* event)

@@ -10,7 +10,8 @@
 void APP::Log(const std::string& source, const std::string& type, const std::string& message,
               std::optional<std::int64_t>)
 {
-	logList->Add(source, type, message);
+	const LOCAL_TIME now = eventLog.Now();
+	eventLog.Write(logList->AddLine(source, type, message, now), now);
 }
 
 void APP::DeviceUpdated(DEVICE& device, int index)

@@ -1,11 +1,11 @@
 #include "app/log_win.h"
 
 #include <fstream>
-#include <sys/stat.h>
 
 #include <QFileInfo>
 #include <QHeaderView>
 
+#include "app/core/log_file.h"
 #include "app/file_chooser.h"
 #include "app/log_model.h"
 #include "base/atomic_file.h"
@@ -24,13 +24,6 @@ LOG_WIN::LOG_WIN(QWidget* parent, CLOCK& clock) : QTreeView(parent), clock_(cloc
 	header()->setSectionsClickable(true);
 	header()->setStretchLastSection(true);
 	connect(header(), &QHeaderView::sectionClicked, this, &LOG_WIN::OnHeaderClicked);
-}
-
-LOG_WIN::~LOG_WIN() { CloseLogFile(); }
-
-void LOG_WIN::SetFolder(const std::string& cfgFolder)
-{
-	folder_ = cfgFolder + "/logs";
 }
 
 bool LOG_WIN::ShowSource() const { return model_->ShowSource(); }
@@ -59,51 +52,14 @@ void LOG_WIN::showEvent(QShowEvent* event)
 	}
 }
 
-std::string LOG_WIN::LogFileName() const
+std::string LOG_WIN::AddLine(const std::string& source, const std::string& type, const std::string& message,
+                             const LOCAL_TIME& at)
 {
-	return ::LogFileName(folder_, Period, clock_.LocalNow());
-}
-
-bool LOG_WIN::OpenLogFile()
-{
-	logging_ = true;
-	fileDate_ = clock_.LocalNow();
-	fileName_ = ::LogFileName(folder_, Period, fileDate_);
-	// The folder is made when the first file goes into it.
-	::mkdir(folder_.c_str(), 0755);
-	return file_.Open(fileName_);
-}
-
-void LOG_WIN::CloseLogFile()
-{
-	logging_ = false;
-	file_.Close();
-}
-
-void LOG_WIN::ReopenLogFile()
-{
-	const LOCAL_TIME now = clock_.LocalNow();
-	const std::string name = ::LogFileName(folder_, Period, now);
-	fileDate_ = now;
-	if (name == fileName_ && file_.IsOpen())
-		return;
-	fileName_ = name;
-	::mkdir(folder_.c_str(), 0755);
-	file_.Open(fileName_);
-}
-
-std::string LOG_WIN::AddLine(const std::string& source, const std::string& type, const std::string& message)
-{
-	const LOCAL_TIME now = clock_.LocalNow();
-	// A run that crosses into another period starts that period's file.
-	if (logging_ && (now.day != fileDate_.day || now.month != fileDate_.month || now.year != fileDate_.year))
-		ReopenLogFile();
-	const std::string time = LogTimeText(now);
+	const std::string time = LogTimeText(at);
 	const bool withSource = ShowSource();
 	model_->Append(time, withSource ? std::string_view(source) : std::string_view(), type, message);
 	const std::string_view sourceView = source;
 	std::string line = LogFileLine(time, withSource ? &sourceView : nullptr, type, message);
-	file_.Write(line);
 	if (AutoScroll)
 		setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
 	return line;

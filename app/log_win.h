@@ -1,14 +1,12 @@
 #pragma once
 
-// The event-log list: one row per logged event, each also appended to the log file of the
-// current period in the configuration folder's "logs" folder. Earlier log files open in
-// further lists of the same kind, which never write.
+// The event-log list: one row per logged event. The application writes the events to the
+// log file (EVENT_LOG_FILE); earlier log files open in further lists of the same kind.
 
 #include <string>
 
 #include <QTreeView>
 
-#include "app/core/log_file.h"
 #include "base/clock.h"
 
 class LOG_MODEL;
@@ -17,37 +15,25 @@ class LOG_WIN : public QTreeView {
 	Q_OBJECT
 public:
 	explicit LOG_WIN(QWidget* parent = nullptr, CLOCK& clock = SystemClock());
-	~LOG_WIN() override;
 
-	int Period = kLogDaily;   // LOG_PERIOD; stored as "SaveLogPeriod"
 	bool AutoScroll = true;   // after each new line the cursor goes to the last row
 
-	// The log files go to `cfgFolder`/logs, created when the first file is opened.
-	void SetFolder(const std::string& cfgFolder);
+	// For a loaded list, the folder and name of its file.
 	const std::string& Folder() const { return folder_; }
-	// The open log file's path, or for a loaded list the file's name.
 	const std::string& FileName() const { return fileName_; }
 	const std::string& AppName() const { return appName_; }
 	bool ShowSource() const;
 
 	void SetColumns(const std::string& appName, bool showSource);
 
-	// The log file for today's date and Period.
-	[[nodiscard]] std::string LogFileName() const;
-	// Opens the file of the current period for appending; false (and lines only in the
-	// list) when it cannot be opened. Lines logged later in another period go to that
-	// period's file.
-	bool OpenLogFile();
-	void CloseLogFile();
-	// Moves to the file of the current period when its name differs from FileName.
-	void ReopenLogFile();
-
-	// Appends one row stamped with the local time now, and the line to the log file;
-	// returns the file line.
-	std::string AddLine(const std::string& source, const std::string& type, const std::string& message);
-	void Add(const std::string& source, const std::string& type, const std::string& message)
+	// Appends one row stamped with `at` and returns it as a line of a log file (without
+	// the source when the list shows none).
+	std::string AddLine(const std::string& source, const std::string& type, const std::string& message,
+	                    const LOCAL_TIME& at);
+	// The same stamped with the local time now.
+	std::string AddLine(const std::string& source, const std::string& type, const std::string& message)
 	{
-		AddLine(source, type, message);
+		return AddLine(source, type, message, clock_.LocalNow());
 	}
 
 	// Appends the rows of a saved log file; unreadable files and broken lines add nothing.
@@ -79,11 +65,8 @@ private:
 
 	CLOCK& clock_;
 	LOG_MODEL* model_;
-	LOG_FILE file_;
-	std::string folder_ = "Logs";
+	std::string folder_;
 	std::string fileName_;
 	std::string appName_;
-	bool logging_ = false;          // between OpenLogFile and CloseLogFile
-	LOCAL_TIME fileDate_;           // the date the open file was chosen for
 	bool widthsShared_ = false;     // initial column widths applied
 };

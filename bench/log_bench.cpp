@@ -12,6 +12,7 @@
 
 #include <QApplication>
 
+#include "app/core/event_log_file.h"
 #include "app/core/log_file.h"
 #include "app/log_model.h"
 #include "app/log_win.h"
@@ -32,14 +33,15 @@ std::string Message(int i)
 	return Format("Kitchen light [192.168.1.20] <3311/0/5850> value %d", i);
 }
 
-// The part of the main window that Log reaches.
+// The part of the main window that Log reaches: the list and the log file.
 class LOG_SHELL final : public SHELL {
 public:
-	explicit LOG_SHELL(LOG_WIN& log) : log_(log) {}
+	LOG_SHELL(LOG_WIN& log, EVENT_LOG_FILE& file) : log_(log), file_(file) {}
 	void Log(const std::string& source, const std::string& type, const std::string& message,
 	         std::optional<std::int64_t>) override
 	{
-		log_.AddLine(source, type, message);
+		const LOCAL_TIME now = file_.Now();
+		file_.Write(log_.AddLine(source, type, message, now), now);
 	}
 	void DeviceUpdated(DEVICE&, int) override {}
 	DEVICE* DeviceDiscovered(const std::string&, int, const COAP_MSG&) override { return nullptr; }
@@ -50,6 +52,7 @@ public:
 
 private:
 	LOG_WIN& log_;
+	EVENT_LOG_FILE& file_;
 };
 
 void BM_LogIntoListAndFile(benchmark::State& state)
@@ -58,15 +61,16 @@ void BM_LogIntoListAndFile(benchmark::State& state)
 	std::filesystem::create_directories(folder);
 	LOG_WIN log;
 	log.SetColumns("Ferrowick", true);
-	log.SetFolder(folder);
-	log.OpenLogFile();
-	LOG_SHELL shell(log);
+	EVENT_LOG_FILE file;
+	file.SetFolder(folder);
+	file.Open();
+	LOG_SHELL shell(log, file);
 	SetShell(&shell);
 	int i = 0;
 	for (auto _ : state)
 		Log("Kitchen", "Event", Message(i++));
 	SetShell(nullptr);
-	log.CloseLogFile();
+	file.Close();
 	state.counters["rows"] = log.RowCount();
 	std::filesystem::remove_all(folder);
 }

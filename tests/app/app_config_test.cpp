@@ -45,7 +45,7 @@ TEST(ConfigFile, FullFileRoundTripsByteForByteWithKeysInOrder)
 	EXPECT_FALSE(app.cfg.ShowDevIp);
 	EXPECT_EQ(app.cfg.SystemTrayUse, 2);
 	EXPECT_TRUE(app.cfg.CheckUpdates);
-	EXPECT_EQ(app.logList->Period, 2);
+	EXPECT_EQ(app.eventLog.Period, 2);
 	EXPECT_EQ(app.basicCode, "10 x = 1\n20 GOTO 10");
 	EXPECT_EQ(app.mapDocks.size(), 1u) << "one map view per layout";
 

@@ -35,7 +35,7 @@ TEST(AppLog, StartUpWritesTheLogFileOfTheDay)
 	app.Startup();
 	const LOCAL_TIME today = SystemClock().LocalNow();
 	const std::string expected = f.dir.Path() + "/logs/" + Format("%d-%d-%d.Log", today.year, today.month, today.day);
-	EXPECT_EQ(app.logList->FileName(), expected);
+	EXPECT_EQ(app.eventLog.FileName(), expected);
 	const std::vector<LOG_ENTRY> rows = ReadLogLines(ReadWholeFile(expected), true);
 	ASSERT_FALSE(rows.empty());
 	EXPECT_EQ(rows[0].Source, "IoT application");
@@ -144,7 +144,7 @@ TEST(AppLog, ScrollToggleShowsItsStateAndSettingsSaveThePeriod)
 		d.accept();
 	});
 	app.LogSettings();
-	EXPECT_EQ(app.logList->Period, 2);
+	EXPECT_EQ(app.eventLog.Period, 2);
 	EXPECT_NE(ReadWholeFile(f.CfgPath()).find("\"SaveLogPeriod\": 2"), std::string::npos);
 
 	AnswerNextDialog<WithLogSettingsWin>([](WithLogSettingsWin& d) {
@@ -152,7 +152,7 @@ TEST(AppLog, ScrollToggleShowsItsStateAndSettingsSaveThePeriod)
 		d.reject();
 	});
 	app.LogSettings();
-	EXPECT_EQ(app.logList->Period, 2);
+	EXPECT_EQ(app.eventLog.Period, 2);
 }
 
 } // namespace

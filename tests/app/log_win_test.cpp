@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 
+#include "app/core/event_log_file.h"
 #include "app/log_dialogs.h"
 #include "app/log_model.h"
 #include "tests/support/fake_clock.h"
@@ -23,17 +24,27 @@ LOCAL_TIME At(int year, int month, int day, int hour, int minute, int second)
 	return t;
 }
 
-// A main log list on a pinned clock, writing into a fresh configuration folder.
+// A main log list and the log file on a pinned clock, writing into a fresh configuration
+// folder.
 struct LOG_FIXTURE {
 	TEMP_DIR dir;
 	FAKE_CLOCK clock;
 	LOG_WIN log{nullptr, clock};
+	EVENT_LOG_FILE file{clock};
 
 	LOG_FIXTURE()
 	{
 		clock.SetLocal(At(2026, 12, 31, 23, 59, 59));
 		log.SetColumns("Ferrowick", true);
-		log.SetFolder(dir.Path());
+		file.SetFolder(dir.Path());
+	}
+	// One event into the list and the file, as the application logs it.
+	std::string Log(const std::string& source, const std::string& type, const std::string& message)
+	{
+		const LOCAL_TIME now = file.Now();
+		const std::string line = log.AddLine(source, type, message, now);
+		file.Write(line, now);
+		return line;
 	}
 	std::vector<LOG_ENTRY> FileRows(const std::string& name) const
 	{
@@ -44,32 +55,32 @@ struct LOG_FIXTURE {
 TEST(LogWin, WritesEachLineToTheListAndTheFileOfItsPeriod)
 {
 	LOG_FIXTURE f;
-	EXPECT_TRUE(f.log.OpenLogFile());
-	EXPECT_EQ(f.log.FileName(), f.dir.Path() + "/logs/2026-12-31.Log");
-	const std::string line = f.log.AddLine("IoT application", "Alert", "Application starting up");
+	EXPECT_TRUE(f.file.Open());
+	EXPECT_EQ(f.file.FileName(), f.dir.Path() + "/logs/2026-12-31.Log");
+	const std::string line = f.Log("IoT application", "Alert", "Application starting up");
 	EXPECT_EQ(line, "2026/12/31 23:59:59\tIoT application\tAlert\tApplication starting up\n");
 	// Written at once: readable before the file is closed.
-	EXPECT_EQ(ReadWholeFile(f.log.FileName()), line);
+	EXPECT_EQ(ReadWholeFile(f.file.FileName()), line);
 
 	// Crossing midnight starts the new day's file.
 	f.clock.SetLocal(At(2027, 1, 1, 0, 0, 1));
-	f.log.AddLine("Kitchen", "Event", "second");
-	EXPECT_EQ(f.log.FileName(), f.dir.Path() + "/logs/2027-1-1.Log");
+	f.Log("Kitchen", "Event", "second");
+	EXPECT_EQ(f.file.FileName(), f.dir.Path() + "/logs/2027-1-1.Log");
 	EXPECT_EQ(f.FileRows("2026-12-31.Log").size(), 1u);
 	ASSERT_EQ(f.FileRows("2027-1-1.Log").size(), 1u);
 	EXPECT_EQ(f.FileRows("2027-1-1.Log")[0].Source, "Kitchen");
 
 	// A new day inside the same week keeps the week's file.
-	f.log.CloseLogFile();
-	f.log.Period = kLogWeekly;
+	f.file.Close();
+	f.file.Period = kLogWeekly;
 	f.clock.SetLocal(At(2027, 1, 4, 8, 0, 0)); // Monday
-	ASSERT_TRUE(f.log.OpenLogFile());
-	f.log.AddLine("a", "b", "c");
+	ASSERT_TRUE(f.file.Open());
+	f.Log("a", "b", "c");
 	f.clock.SetLocal(At(2027, 1, 9, 8, 0, 0)); // Saturday
-	f.log.AddLine("a", "b", "d");
+	f.Log("a", "b", "d");
 	EXPECT_EQ(f.FileRows("2027-1-3.Log").size(), 2u);
-	f.log.CloseLogFile();
-	f.log.AddLine("after", "close", "list only");
+	f.file.Close();
+	f.Log("after", "close", "list only");
 	EXPECT_EQ(f.FileRows("2027-1-3.Log").size(), 2u);
 	EXPECT_EQ(f.log.RowCount(), 5);
 	// The list keeps the text as given, the file blanks what would break its lines.
@@ -82,9 +93,10 @@ TEST(LogWin, ListShowsTextsAsGivenWhenTheFileCannotOpen)
 	FAKE_CLOCK clock;
 	LOG_WIN log(nullptr, clock);
 	log.SetColumns("Ferrowick", true);
-	log.SetFolder("/nonexistent-folder/cfg");
-	EXPECT_FALSE(log.OpenLogFile());
-	log.AddLine("Gerät", "", "");
+	EVENT_LOG_FILE file(clock);
+	file.SetFolder("/nonexistent-folder/cfg");
+	EXPECT_FALSE(file.Open());
+	file.Write(log.AddLine("Gerät", "", ""));
 	ASSERT_EQ(log.RowCount(), 1);
 	EXPECT_EQ(log.Cell(0, 1), QString::fromUtf8("Gerät"));
 	EXPECT_EQ(log.Cell(0, 2), "");
