@@ -9,6 +9,35 @@
 #include <string>
 #include <string_view>
 
+// Extension types (the IANA TLS ExtensionType registry).
+constexpr std::uint32_t kExtServerName = 0;
+constexpr std::uint32_t kExtSupportedGroups = 10;
+constexpr std::uint32_t kExtSignatureAlgorithms = 13;
+constexpr std::uint32_t kExtEncryptThenMac = 22; // RFC 7366
+constexpr std::uint32_t kExtSessionTicket = 35;  // RFC 5077
+constexpr std::uint32_t kExtPreSharedKey = 41;
+constexpr std::uint32_t kExtSupportedVersions = 43;
+constexpr std::uint32_t kExtPskKeyExchangeModes = 45;
+constexpr std::uint32_t kExtKeyShare = 51;
+constexpr std::uint32_t kExtRenegotiationInfo = 0xff01; // RFC 5746
+
+// Signature schemes (RFC 8446 section 4.2.3).
+constexpr std::uint32_t kSigRsaPkcs1Sha256 = 0x0401;
+constexpr std::uint32_t kSigRsaPssRsaeSha256 = 0x0804;
+
+// Named groups (RFC 8446 section 4.2.7).
+constexpr std::uint32_t kGroupX25519 = 0x001D;
+
+// PSK key exchange modes (RFC 8446 section 4.2.9).
+constexpr std::uint8_t kPskModeDheKe = 1;
+
+// The server_name entry type of a host name (RFC 6066 section 3).
+constexpr std::uint32_t kServerNameHostName = 0;
+
+// The signalling suite value of a client that supports secure renegotiation (RFC 5746
+// section 3.3).
+constexpr std::uint32_t kTlsEmptyRenegotiationInfoScsv = 0x00FF;
+
 class TLS_READER {
 public:
 	TLS_READER(const std::uint8_t* data, std::size_t length) : p_(data), n_(length) {}
