@@ -12,6 +12,8 @@
 #include "security/crypto/const_time.h"
 #include "security/crypto/hmac.h"
 #include "security/crypto/random_state.h"
+#include "security/tls/tls_alert.h"
+#include "security/tls/tls_cbc.h"
 #include "security/tls/tls_record_keys.h"
 #include "security/tls/tls_suite.h"
 
@@ -53,6 +55,29 @@ void MacPrefix(std::uint8_t out[13], std::uint64_t seq, int type, std::uint32_t 
 	out[12] = std::uint8_t(length);
 }
 
+constexpr std::size_t kAeadTagLength = 16;       // AES-GCM under TLS 1.3
+constexpr std::size_t kExplicitNonceLength = 8;  // TLS 1.2 AEAD, sent in front of the ciphertext
+
+// RFC 8446 section 5.3: the IV with the sequence number XORed into its last 8 bytes.
+void Tls13Nonce(std::uint8_t nonce[12], const TLS_RECORD_KEYS& keys, std::uint64_t seq)
+{
+	std::memcpy(nonce, keys.iv.data(), 12);
+	for(int i = 0; i < 8; i++)
+		nonce[4 + i] ^= std::uint8_t(seq >> (56 - 8 * i));
+}
+
+// The length of `x` bytes with CBC padding: 1 to 16 bytes, each holding the count less one.
+std::size_t CbcPaddedLength(std::size_t x) { return x + kTlsCbcBlock - x % kTlsCbcBlock; }
+
+// A random IV in front of the record, when the version sends one.
+void StartCbcRecord(TLS_RECORD_KEYS& keys, std::uint8_t* p, std::size_t ivLen)
+{
+	if(ivLen == 0)
+		return;
+	RandomBytes(RandomState, std::span<std::uint8_t>(p, ivLen));
+	keys.cipher.SetIV(p, ivLen);
+}
+
 } // namespace
 
 std::size_t TLS::HeaderLength() const { return dtls_ ? 13 : 5; }
@@ -74,93 +99,113 @@ std::size_t TLS::WriteRecordHeader(std::uint8_t* out, int contentType, std::size
 
 void TLS::ProtectRecord(std::string& out, std::size_t headerPos, int contentType, std::string_view plain)
 {
-	TLS_RECORD_KEYS& keys = *writeKeys_;
-	std::size_t hl = HeaderLength();
-	std::size_t payloadPos = headerPos + hl;
-	std::uint8_t prefix[13];
-	auto buf = [&]() { return reinterpret_cast<std::uint8_t*>(out.data()); };
-	switch(keys.kind) {
-	case TLS_PROTECTION::TLS13_GCM: {
-		// RFC 8446 section 5.2: the real type goes inside; the outer type is 23.
-		std::size_t len = plain.size() + 1 + 16;
-		out.resize(payloadPos + len);
-		std::memcpy(buf() + payloadPos, plain.data(), plain.size());
-		buf()[payloadPos + plain.size()] = std::uint8_t(contentType);
-		buf()[headerPos] = TLS_CONTENT_APPLICATION;
-		std::uint8_t nonce[12];
-		std::memcpy(nonce, keys.iv.data(), 12);
-		for(int i = 0; i < 8; i++)
-			nonce[4 + i] ^= std::uint8_t(writeSeq_ >> (56 - 8 * i));
-		std::uint8_t aad[5] = {TLS_CONTENT_APPLICATION, std::uint8_t(recordVersion_ >> 8), std::uint8_t(recordVersion_),
-		                       std::uint8_t(len >> 8), std::uint8_t(len)};
-		keys.cipher.SetIV(nonce, 12);
-		keys.cipher.SetAAD(aad, 5);
-		keys.cipher.Encrypt(buf() + payloadPos, buf() + payloadPos, std::uint32_t(plain.size() + 1));
-		keys.cipher.Finish(buf() + payloadPos + plain.size() + 1);
-		break;
-	}
+	std::size_t payloadPos = headerPos + HeaderLength();
+	switch(writeKeys_->kind) {
+	case TLS_PROTECTION::TLS13_GCM: ProtectTls13(out, headerPos, contentType, plain); break;
 	case TLS_PROTECTION::AEAD_GCM:
-	case TLS_PROTECTION::AEAD_CCM: {
-		// RFC 5288 section 3: 4 implicit bytes and 8 explicit ones sent in front.
-		std::size_t len = 8 + plain.size() + keys.tagLen;
-		out.resize(payloadPos + len);
-		std::uint8_t nonce[12];
-		std::memcpy(nonce, keys.iv.data(), 4);
-		RandomBytes(RandomState, std::span<std::uint8_t>(nonce + 4, 8));
-		std::memcpy(buf() + payloadPos, nonce + 4, 8);
-		std::memcpy(buf() + payloadPos + 8, plain.data(), plain.size());
-		MacPrefix(prefix, writeSeq_, contentType, recordVersion_, plain.size());
-		std::uint8_t* text = buf() + payloadPos + 8;
-		if(keys.kind == TLS_PROTECTION::AEAD_GCM) {
-			keys.cipher.SetIV(nonce, 12);
-			keys.cipher.SetAAD(prefix, 13);
-			keys.cipher.Encrypt(text, text, std::uint32_t(plain.size()));
-			keys.cipher.Finish(text + plain.size());
-		}
-		else {
-			keys.cipher.SetTagLength(keys.tagLen);
-			keys.cipher.SetNonce(nonce, 12);
-			keys.cipher.SetAAD(prefix, 13);
-			keys.cipher.Encrypt(text, text, std::uint32_t(plain.size()));
-		}
+	case TLS_PROTECTION::AEAD_CCM: ProtectAead12(out, payloadPos, contentType, plain); break;
+	case TLS_PROTECTION::CBC_HMAC:
+		if(etm_)
+			ProtectCbcEncryptThenMac(out, payloadPos, contentType, plain);
+		else
+			ProtectCbcMacThenEncrypt(out, payloadPos, contentType, plain);
 		break;
-	}
-	case TLS_PROTECTION::CBC_HMAC: {
-		// TLS 1.1 and later send a random IV in front (RFC 5246 section 6.2.3.2, option 2a);
-		// TLS 1.0 chains on from the last record.
-		bool explicitIv = version_ != kTls10;
-		std::size_t ivLen = explicitIv ? 16 : 0;
-		std::size_t x = plain.size() + (etm_ ? 0 : keys.macLen);
-		std::size_t pad = 16 - (x % 16); // 1..16 bytes, each of value pad - 1
-		std::size_t encLen = x + pad;
-		std::size_t len = ivLen + encLen + (etm_ ? keys.macLen : 0);
-		out.resize(payloadPos + len);
-		std::uint8_t* p = buf() + payloadPos;
-		if(explicitIv) {
-			RandomBytes(RandomState, std::span<std::uint8_t>(p, 16));
-			keys.cipher.SetIV(p, 16);
-		}
-		std::memcpy(p + ivLen, plain.data(), plain.size());
-		if(!etm_) {
-			MacPrefix(prefix, writeSeq_, contentType, recordVersion_, plain.size());
-			RecordMac(keys, p + ivLen + plain.size(), prefix, p + ivLen, plain.size());
-		}
-		std::memset(p + ivLen + x, int(pad - 1), pad);
-		keys.cipher.Encrypt(p + ivLen, p + ivLen, std::uint32_t(encLen));
-		if(etm_) {
-			MacPrefix(prefix, writeSeq_, contentType, recordVersion_, ivLen + encLen);
-			RecordMac(keys, p + ivLen + encLen, prefix, p, ivLen + encLen);
-		}
-		break;
-	}
-	case TLS_PROTECTION::NONE:
-		out.append(plain.data(), plain.size());
-		break;
+	case TLS_PROTECTION::NONE: out.append(plain.data(), plain.size()); break;
 	}
 	std::size_t len = out.size() - payloadPos;
-	buf()[payloadPos - 2] = std::uint8_t(len >> 8);
-	buf()[payloadPos - 1] = std::uint8_t(len);
+	out[payloadPos - 2] = char(len >> 8);
+	out[payloadPos - 1] = char(len);
 }
+
+// RFC 8446 section 5.2: the real type goes inside; the outer type is application data.
+void TLS::ProtectTls13(std::string& out, std::size_t headerPos, int contentType, std::string_view plain)
+{
+	TLS_RECORD_KEYS& keys = *writeKeys_;
+	std::size_t payloadPos = headerPos + HeaderLength();
+	std::size_t len = plain.size() + 1 + kAeadTagLength;
+	out.resize(payloadPos + len);
+	auto* buf = reinterpret_cast<std::uint8_t*>(out.data());
+	std::memcpy(buf + payloadPos, plain.data(), plain.size());
+	buf[payloadPos + plain.size()] = std::uint8_t(contentType);
+	buf[headerPos] = TLS_CONTENT_APPLICATION;
+	std::uint8_t nonce[12];
+	Tls13Nonce(nonce, keys, writeSeq_);
+	std::uint8_t aad[5] = {TLS_CONTENT_APPLICATION, std::uint8_t(recordVersion_ >> 8), std::uint8_t(recordVersion_),
+	                       std::uint8_t(len >> 8), std::uint8_t(len)};
+	keys.cipher.SetIV(nonce, 12);
+	keys.cipher.SetAAD(aad, 5);
+	keys.cipher.Encrypt(buf + payloadPos, buf + payloadPos, std::uint32_t(plain.size() + 1));
+	keys.cipher.Finish(buf + payloadPos + plain.size() + 1);
+}
+
+// RFC 5288 section 3, RFC 6655 section 3: 4 implicit bytes and 8 explicit ones sent in front.
+void TLS::ProtectAead12(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain)
+{
+	TLS_RECORD_KEYS& keys = *writeKeys_;
+	std::size_t len = kExplicitNonceLength + plain.size() + keys.tagLen;
+	out.resize(payloadPos + len);
+	std::uint8_t* p = reinterpret_cast<std::uint8_t*>(out.data()) + payloadPos;
+	std::uint8_t nonce[12];
+	std::memcpy(nonce, keys.iv.data(), 4);
+	RandomBytes(RandomState, std::span<std::uint8_t>(nonce + 4, kExplicitNonceLength));
+	std::memcpy(p, nonce + 4, kExplicitNonceLength);
+	std::uint8_t* text = p + kExplicitNonceLength;
+	std::memcpy(text, plain.data(), plain.size());
+	std::uint8_t prefix[13];
+	MacPrefix(prefix, writeSeq_, contentType, recordVersion_, plain.size());
+	if(keys.kind == TLS_PROTECTION::AEAD_GCM) {
+		keys.cipher.SetIV(nonce, 12);
+		keys.cipher.SetAAD(prefix, 13);
+		keys.cipher.Encrypt(text, text, std::uint32_t(plain.size()));
+		keys.cipher.Finish(text + plain.size());
+	}
+	else {
+		keys.cipher.SetTagLength(keys.tagLen);
+		keys.cipher.SetNonce(nonce, 12);
+		keys.cipher.SetAAD(prefix, 13);
+		keys.cipher.Encrypt(text, text, std::uint32_t(plain.size()));
+	}
+}
+
+// RFC 5246 section 6.2.3.2: content, MAC and padding, encrypted together.
+void TLS::ProtectCbcMacThenEncrypt(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain)
+{
+	TLS_RECORD_KEYS& keys = *writeKeys_;
+	std::size_t ivLen = CbcIvLength();
+	std::size_t x = plain.size() + keys.macLen;
+	std::size_t encLen = CbcPaddedLength(x);
+	out.resize(payloadPos + ivLen + encLen);
+	std::uint8_t* p = reinterpret_cast<std::uint8_t*>(out.data()) + payloadPos;
+	StartCbcRecord(keys, p, ivLen);
+	std::memcpy(p + ivLen, plain.data(), plain.size());
+	std::uint8_t prefix[13];
+	MacPrefix(prefix, writeSeq_, contentType, recordVersion_, plain.size());
+	RecordMac(keys, p + ivLen + plain.size(), prefix, p + ivLen, plain.size());
+	std::memset(p + ivLen + x, int(encLen - x - 1), encLen - x);
+	keys.cipher.Encrypt(p + ivLen, p + ivLen, std::uint32_t(encLen));
+}
+
+// RFC 7366: content and padding encrypted, then the MAC over IV and ciphertext.
+void TLS::ProtectCbcEncryptThenMac(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain)
+{
+	TLS_RECORD_KEYS& keys = *writeKeys_;
+	std::size_t ivLen = CbcIvLength();
+	std::size_t x = plain.size();
+	std::size_t encLen = CbcPaddedLength(x);
+	out.resize(payloadPos + ivLen + encLen + keys.macLen);
+	std::uint8_t* p = reinterpret_cast<std::uint8_t*>(out.data()) + payloadPos;
+	StartCbcRecord(keys, p, ivLen);
+	std::memcpy(p + ivLen, plain.data(), plain.size());
+	std::memset(p + ivLen + x, int(encLen - x - 1), encLen - x);
+	keys.cipher.Encrypt(p + ivLen, p + ivLen, std::uint32_t(encLen));
+	std::uint8_t prefix[13];
+	MacPrefix(prefix, writeSeq_, contentType, recordVersion_, ivLen + encLen);
+	RecordMac(keys, p + ivLen + encLen, prefix, p, ivLen + encLen);
+}
+
+// TLS 1.1 and later send a random IV in front (RFC 5246 section 6.2.3.2, option 2a); TLS 1.0
+// chains on from the last record.
+std::size_t TLS::CbcIvLength() const { return version_ != kTls10 ? kTlsCbcBlock : 0; }
 
 // Builds one record (protected when write protection is on) at the end of `out`.
 void TLS::BuildRecord(std::string& out, int contentType, std::string_view body)
@@ -292,7 +337,7 @@ TLS::FETCH TLS::FetchRecord()
 	}
 	std::size_t len = GetBe(rx + 3, 2);
 	if(len > kTlsMaxRecord) {
-		Fail(22); // record_overflow
+		Fail(kAlertRecordOverflow); // record_overflow
 		return FETCH::FAIL;
 	}
 	while(rxHave_ < hl + len) {
@@ -357,140 +402,154 @@ void TLS::ResetReplayWindow()
 	replayWindow_ = 0;
 }
 
+// The received record in rx_, as the unprotecting functions see it.
+struct TLS::RECORD_IN {
+	std::uint8_t* payload;
+	std::size_t length;
+	int type;
+	std::uint32_t version;
+	std::uint64_t seq;
+};
+
 // Unprotects the record in rx_ in place. Answers the plaintext length (its start in
 // rxPlain_, its content type in rxType_) or -1 when the record does not authenticate.
 int TLS::UnprotectRecord()
 {
 	std::size_t hl = HeaderLength();
 	std::uint8_t* h = rx_.data();
-	std::uint8_t* p = h + hl;
-	std::size_t len = rxLen_;
-	int type = h[0];
-	std::uint32_t version = std::uint32_t(GetBe(h + 1, 2));
-	std::uint64_t seq = dtls_ ? GetBe(h + 3, 8) : readSeq_;
-	TLS_RECORD_KEYS& keys = *readKeys_;
-	std::uint8_t prefix[13];
-	rxType_ = type;
+	RECORD_IN in{h + hl, rxLen_, h[0], std::uint32_t(GetBe(h + 1, 2)), dtls_ ? GetBe(h + 3, 8) : readSeq_};
+	rxType_ = in.type;
 	rxPlain_ = hl;
-	switch(keys.kind) {
-	case TLS_PROTECTION::TLS13_GCM: {
-		if(len < 17 || type != TLS_CONTENT_APPLICATION)
-			return -1;
-		std::uint8_t nonce[12];
-		std::memcpy(nonce, keys.iv.data(), 12);
-		for(int i = 0; i < 8; i++)
-			nonce[4 + i] ^= std::uint8_t(seq >> (56 - 8 * i));
-		std::size_t clen = len - 16;
-		keys.cipher.SetIV(nonce, 12);
-		keys.cipher.SetAAD(h, 5);
-		if(!keys.cipher.Open(p, p, std::uint32_t(clen), p + clen))
-			return -1;
-		// RFC 8446 section 5.4: strip the zero padding; the last non-zero byte is the type.
-		while(clen > 0 && p[clen - 1] == 0)
-			clen--;
-		if(clen == 0) {
-			rxType_ = 0;
-			return 0;
-		}
-		rxType_ = p[clen - 1];
-		if(!dtls_)
-			readSeq_++;
-		return int(clen - 1);
-	}
+	switch(readKeys_->kind) {
+	case TLS_PROTECTION::TLS13_GCM: return UnprotectTls13(in);
 	case TLS_PROTECTION::AEAD_GCM:
-	case TLS_PROTECTION::AEAD_CCM: {
-		if(len <= 8 + keys.tagLen)
-			return -1;
-		std::uint8_t nonce[12];
-		std::memcpy(nonce, keys.iv.data(), 4);
-		std::memcpy(nonce + 4, p, 8);
-		std::size_t clen = len - 8 - keys.tagLen;
-		MacPrefix(prefix, seq, type, version, clen);
-		std::uint8_t* text = p + 8;
-		bool ok;
-		if(keys.kind == TLS_PROTECTION::AEAD_GCM) {
-			keys.cipher.SetIV(nonce, 12);
-			keys.cipher.SetAAD(prefix, 13);
-			ok = keys.cipher.Open(text, text, std::uint32_t(clen), text + clen);
-		}
-		else {
-			keys.cipher.SetTagLength(keys.tagLen);
-			keys.cipher.SetNonce(nonce, 12);
-			keys.cipher.SetAAD(prefix, 13);
-			ok = keys.cipher.Decrypt(text, text, std::uint32_t(clen));
-		}
-		if(!ok)
-			return -1;
-		rxPlain_ = hl + 8;
-		if(!dtls_)
-			readSeq_++;
-		return int(clen);
-	}
-	case TLS_PROTECTION::CBC_HMAC: {
-		std::size_t ivLen = version_ != kTls10 ? 16 : 0;
-		std::size_t macLen = keys.macLen;
-		if(len < ivLen + 16 + (etm_ ? macLen : 0))
-			return -1;
-		std::uint8_t mac[32];
-		if(etm_) {
-			// RFC 7366: the MAC covers IV and ciphertext and is checked first.
-			std::size_t encLen = len - macLen;
-			if((encLen - ivLen) % 16 != 0)
-				return -1;
-			MacPrefix(prefix, seq, type, version, encLen);
-			RecordMac(keys, mac, prefix, p, encLen);
-			if(!CtMemEqual(mac, p + encLen, macLen))
-				return -1;
-			if(ivLen)
-				keys.cipher.SetIV(p, 16);
-			keys.cipher.Decrypt(p + ivLen, p + ivLen, std::uint32_t(encLen - ivLen));
-			std::uint32_t padLen = p[encLen - 1];
-			std::size_t n = encLen - ivLen;
-			if(padLen + 1 > n)
-				return -1;
-			std::uint32_t good = 0xffffffff;
-			for(std::size_t i = 0; i <= padLen; i++)
-				good &= CtEq(p[encLen - 1 - i], padLen);
-			if(!good)
-				return -1;
-			rxPlain_ = hl + ivLen;
-			if(!dtls_)
-				readSeq_++;
-			return int(n - padLen - 1);
-		}
-		std::size_t n = len - ivLen;
-		if(n % 16 != 0 || n < macLen + 1)
-			return -1;
-		if(ivLen)
-			keys.cipher.SetIV(p, 16);
-		std::uint8_t* d = p + ivLen;
-		keys.cipher.Decrypt(d, d, std::uint32_t(n));
-		// Padding and MAC are checked without branching on their contents: a bad padding is
-		// treated as none and fails only through the combined result (RFC 5246 section
-		// 6.2.3.2, the Lucky Thirteen note).
-		std::uint32_t padLen = d[n - 1];
-		std::uint32_t good = CtLt(padLen + std::uint32_t(macLen), std::uint32_t(n));
-		std::size_t check = std::min<std::size_t>(256, n);
-		for(std::size_t i = 0; i < check; i++) {
-			std::uint32_t inPad = CtLt(std::uint32_t(i), padLen + 1);
-			good &= ~inPad | CtEq(d[n - 1 - i], padLen);
-		}
-		padLen = CtSelect(good, padLen, 0);
-		std::size_t dataLen = n - padLen - 1 - macLen;
-		MacPrefix(prefix, seq, type, version, dataLen);
-		RecordMac(keys, mac, prefix, d, dataLen);
-		good &= CtMemEqual(mac, d + dataLen, macLen) ? 0xffffffff : 0;
-		if(!good)
-			return -1;
-		rxPlain_ = hl + ivLen;
-		if(!dtls_)
-			readSeq_++;
-		return int(dataLen);
-	}
-	case TLS_PROTECTION::NONE:
-		break;
+	case TLS_PROTECTION::AEAD_CCM: return UnprotectAead12(in);
+	case TLS_PROTECTION::CBC_HMAC: return etm_ ? UnprotectCbcEncryptThenMac(in) : UnprotectCbcMacThenEncrypt(in);
+	case TLS_PROTECTION::NONE: break;
 	}
 	return -1;
+}
+
+int TLS::UnprotectTls13(const RECORD_IN& in)
+{
+	TLS_RECORD_KEYS& keys = *readKeys_;
+	std::uint8_t* p = in.payload;
+	if(in.length < 1 + kAeadTagLength || in.type != TLS_CONTENT_APPLICATION)
+		return -1;
+	std::uint8_t nonce[12];
+	Tls13Nonce(nonce, keys, in.seq);
+	std::size_t clen = in.length - kAeadTagLength;
+	keys.cipher.SetIV(nonce, 12);
+	keys.cipher.SetAAD(rx_.data(), 5);
+	if(!keys.cipher.Open(p, p, std::uint32_t(clen), p + clen))
+		return -1;
+	// RFC 8446 section 5.4: strip the zero padding; the last non-zero byte is the type.
+	while(clen > 0 && p[clen - 1] == 0)
+		clen--;
+	if(clen == 0) {
+		rxType_ = 0;
+		return 0;
+	}
+	rxType_ = p[clen - 1];
+	if(!dtls_)
+		readSeq_++;
+	return int(clen - 1);
+}
+
+int TLS::UnprotectAead12(const RECORD_IN& in)
+{
+	TLS_RECORD_KEYS& keys = *readKeys_;
+	if(in.length <= kExplicitNonceLength + keys.tagLen)
+		return -1;
+	std::uint8_t nonce[12];
+	std::memcpy(nonce, keys.iv.data(), 4);
+	std::memcpy(nonce + 4, in.payload, kExplicitNonceLength);
+	std::size_t clen = in.length - kExplicitNonceLength - keys.tagLen;
+	std::uint8_t prefix[13];
+	MacPrefix(prefix, in.seq, in.type, in.version, clen);
+	std::uint8_t* text = in.payload + kExplicitNonceLength;
+	bool ok;
+	if(keys.kind == TLS_PROTECTION::AEAD_GCM) {
+		keys.cipher.SetIV(nonce, 12);
+		keys.cipher.SetAAD(prefix, 13);
+		ok = keys.cipher.Open(text, text, std::uint32_t(clen), text + clen);
+	}
+	else {
+		keys.cipher.SetTagLength(keys.tagLen);
+		keys.cipher.SetNonce(nonce, 12);
+		keys.cipher.SetAAD(prefix, 13);
+		ok = keys.cipher.Decrypt(text, text, std::uint32_t(clen));
+	}
+	if(!ok)
+		return -1;
+	rxPlain_ = HeaderLength() + kExplicitNonceLength;
+	if(!dtls_)
+		readSeq_++;
+	return int(clen);
+}
+
+// RFC 7366: the MAC covers IV and ciphertext and is checked first.
+int TLS::UnprotectCbcEncryptThenMac(const RECORD_IN& in)
+{
+	TLS_RECORD_KEYS& keys = *readKeys_;
+	std::uint8_t* p = in.payload;
+	std::size_t ivLen = CbcIvLength();
+	std::size_t macLen = keys.macLen;
+	if(in.length < ivLen + kTlsCbcBlock + macLen)
+		return -1;
+	std::size_t encLen = in.length - macLen;
+	if((encLen - ivLen) % kTlsCbcBlock != 0)
+		return -1;
+	std::uint8_t prefix[13];
+	std::uint8_t mac[kTlsCbcMaxMac];
+	MacPrefix(prefix, in.seq, in.type, in.version, encLen);
+	RecordMac(keys, mac, prefix, p, encLen);
+	if(!CtMemEqual(mac, p + encLen, macLen))
+		return -1;
+	if(ivLen)
+		keys.cipher.SetIV(p, kTlsCbcBlock);
+	keys.cipher.Decrypt(p + ivLen, p + ivLen, std::uint32_t(encLen - ivLen));
+	// The MAC has passed: the padding is no secret any more.
+	std::uint32_t padLen = p[encLen - 1];
+	std::size_t n = encLen - ivLen;
+	if(padLen + 1 > n)
+		return -1;
+	std::uint32_t good = 0xffffffff;
+	for(std::size_t i = 0; i <= padLen; i++)
+		good &= CtEq(p[encLen - 1 - i], padLen);
+	if(!good)
+		return -1;
+	rxPlain_ = HeaderLength() + ivLen;
+	if(!dtls_)
+		readSeq_++;
+	return int(n - padLen - 1);
+}
+
+int TLS::UnprotectCbcMacThenEncrypt(const RECORD_IN& in)
+{
+	TLS_RECORD_KEYS& keys = *readKeys_;
+	std::size_t ivLen = CbcIvLength();
+	std::size_t macLen = keys.macLen;
+	if(in.length < ivLen + kTlsCbcBlock)
+		return -1;
+	std::size_t n = in.length - ivLen;
+	if(n % kTlsCbcBlock != 0 || n < macLen + 1)
+		return -1;
+	if(ivLen)
+		keys.cipher.SetIV(in.payload, kTlsCbcBlock);
+	std::uint8_t* d = in.payload + ivLen;
+	keys.cipher.Decrypt(d, d, std::uint32_t(n));
+	int dataLen = TlsCbcCheckPaddingAndMac(d, n, macLen, [&](std::uint8_t* out, std::size_t contentLength) {
+		std::uint8_t prefix[13];
+		MacPrefix(prefix, in.seq, in.type, in.version, contentLength);
+		RecordMac(keys, out, prefix, d, contentLength);
+	});
+	if(dataLen < 0)
+		return -1;
+	rxPlain_ = HeaderLength() + ivLen;
+	if(!dtls_)
+		readSeq_++;
+	return dataLen;
 }
 
 // Opens the record in rx_ when read protection is on. Answers the plaintext length, or -1
@@ -531,7 +590,7 @@ int TLS::Read(void* buffer, int length)
 		FETCH f = FetchRecord();
 		if(f == FETCH::FAIL) {
 			if(state_ != TLS_STATE_FAILED && !IsEof() && !closed_)
-				Fail(21);
+				Fail(kAlertDecryptionFailed);
 			state_ = TLS_STATE_FAILED;
 			return -1;
 		}
@@ -561,7 +620,7 @@ int TLS::ProcessRecord(void* buffer, int length)
 	if(n < 0) {
 		if(dtls_)
 			return 0; // RFC 6347 section 4.1.2.7: invalid records are dropped silently
-		Fail(20);
+		Fail(kAlertBadRecordMac);
 		return -1;
 	}
 	const std::uint8_t* plain = rx_.data() + rxPlain_;
@@ -590,7 +649,7 @@ int TLS::ProcessRecord(void* buffer, int length)
 	default:
 		if(dtls_)
 			return 0;
-		Fail(10);
+		Fail(kAlertUnexpectedMessage);
 		return -1;
 	}
 }
