@@ -85,6 +85,7 @@ enum TLS_MSG : std::uint8_t {
 
 // Record content types (RFC 5246 section 6.2.1).
 enum TLS_CONTENT : std::uint8_t {
+	TLS_CONTENT_NONE = 0, // the inner type of a TLS 1.3 record of padding alone
 	TLS_CONTENT_CHANGE_CIPHER = 20,
 	TLS_CONTENT_ALERT = 21,
 	TLS_CONTENT_HANDSHAKE = 22,
@@ -199,7 +200,7 @@ public:
 protected:
 	static constexpr std::uint32_t Bit(int type) { return std::uint32_t(1) << type; }
 
-	// ---- record layer (tls_record.cpp) ----
+	// ---- record layer (tls_record.cpp; protection in tls_protection.cpp) ----
 	enum class FETCH { GOT, WAIT, DROP, FAIL };
 	// FetchRecord: one whole record into rx_ (a stream keeps partial bytes for the next call).
 	FETCH FetchRecord();

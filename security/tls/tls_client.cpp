@@ -111,12 +111,13 @@ std::string TLS::BuildClientHello()
 
 	bool offer13 = !dtls_ && !(psk_.size() && hostName_.empty());
 	std::string ext;
-	PutExtension(ext, kExtSupportedGroups, std::string("\x00\x02\x00\x1D", 4)); // x25519
-	PutExtension(ext, kExtSignatureAlgorithms, std::string("\x00\x08\x01\x01\x02\x01\x04\x01\x08\x04", 10));
+	PutExtension(ext, kExtSupportedGroups, U16Vector(2, {kGroupX25519}));
+	PutExtension(ext, kExtSignatureAlgorithms,
+	             U16Vector(2, {kSigRsaPkcs1Md5, kSigRsaPkcs1Sha1, kSigRsaPkcs1Sha256, kSigRsaPssRsaeSha256}));
 	if(offer13)
-		PutExtension(ext, kExtSupportedVersions, std::string("\x08\x03\x04\x03\x03\x03\x02\x03\x01", 9));
+		PutExtension(ext, kExtSupportedVersions, U16Vector(1, {kTls13, kTls12, kTls11, kTls10}));
 	else if(dtls_)
-		PutExtension(ext, kExtSupportedVersions, std::string("\x04\xFE\xFD\xFE\xFF", 5));
+		PutExtension(ext, kExtSupportedVersions, U16Vector(1, {kDtls12, kDtls10}));
 	if(maxVersion_ != kTls10 && maxVersion_ != kDtls10)
 		PutExtension(ext, kExtEncryptThenMac, {});
 	if(!hostName_.empty() && !IsIpLiteral(hostName_)) {
@@ -130,10 +131,12 @@ std::string TLS::BuildClientHello()
 	if(offer13) {
 		std::uint8_t pub[32];
 		X25519PublicKey(pub, reinterpret_cast<const std::uint8_t*>(keyShare_.data()));
-		std::string share("\x00\x24\x00\x1D\x00\x20", 6);
-		share.append(reinterpret_cast<const char*>(pub), 32);
-		PutExtension(ext, kExtKeyShare, share);
-		PutExtension(ext, kExtPskKeyExchangeModes, std::string("\x01\x01", 2)); // psk_dhe_ke
+		std::string shares;
+		PutVector(shares, 2, X25519ShareEntry(std::string_view(reinterpret_cast<const char*>(pub), 32)));
+		PutExtension(ext, kExtKeyShare, shares);
+		std::string modes;
+		PutVector(modes, 1, std::string(1, char(kPskModeDheKe)));
+		PutExtension(ext, kExtPskKeyExchangeModes, modes);
 	}
 	bool withPsk = offer13 && offered_ && IsTls13Version(offered_->version) && !offered_->ticket.empty();
 	std::size_t binderLen = 32;

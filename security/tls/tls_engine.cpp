@@ -328,7 +328,7 @@ int TLS::HandleRecord()
 		return state_ == TLS_STATE_FAILED || state_ == TLS_STATE_CLOSED ? 0 : 1;
 	case TLS_CONTENT_HANDSHAKE:
 		return ProcessHandshake(plain, std::size_t(n));
-	case 0:
+	case TLS_CONTENT_NONE:
 		return 1;
 	default:
 		if(dtls_)

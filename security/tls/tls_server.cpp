@@ -299,12 +299,12 @@ std::string TLS::BuildServerHello()
 	Put8(b, 0);
 	std::string ext;
 	if(tls13) {
-		PutExtension(ext, kExtSupportedVersions, std::string("\x03\x04", 2));
+		std::string selected;
+		Put16(selected, kTls13);
+		PutExtension(ext, kExtSupportedVersions, selected);
 		std::uint8_t pub[32];
 		X25519PublicKey(pub, reinterpret_cast<const std::uint8_t*>(keyShare_.data()));
-		std::string share("\x00\x1D\x00\x20", 4);
-		share.append(reinterpret_cast<const char*>(pub), 32);
-		PutExtension(ext, kExtKeyShare, share);
+		PutExtension(ext, kExtKeyShare, X25519ShareEntry(std::string_view(reinterpret_cast<const char*>(pub), 32)));
 		if(selectedPsk_) {
 			std::string sel;
 			Put16(sel, selectedPsk_ - 1);

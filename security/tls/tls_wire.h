@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,10 @@ constexpr std::uint32_t kExtPskKeyExchangeModes = 45;
 constexpr std::uint32_t kExtKeyShare = 51;
 constexpr std::uint32_t kExtRenegotiationInfo = 0xff01; // RFC 5746
 
-// Signature schemes (RFC 8446 section 4.2.3).
+// Signature schemes (RFC 8446 section 4.2.3); the first two are TLS 1.2 hash and signature
+// pairs (RFC 5246 section 7.4.1.4.1) a client offers for old servers.
+constexpr std::uint32_t kSigRsaPkcs1Md5 = 0x0101;
+constexpr std::uint32_t kSigRsaPkcs1Sha1 = 0x0201;
 constexpr std::uint32_t kSigRsaPkcs1Sha256 = 0x0401;
 constexpr std::uint32_t kSigRsaPssRsaeSha256 = 0x0804;
 
@@ -95,6 +99,21 @@ private:
 	bool ok_ = true;
 };
 
+// GetBe: the big-endian integer of the n bytes at p; PutBe64: v as 8 big-endian bytes.
+inline std::uint64_t GetBe(const std::uint8_t* p, int n)
+{
+	std::uint64_t v = 0;
+	for(int i = 0; i < n; i++)
+		v = v << 8 | p[i];
+	return v;
+}
+
+inline void PutBe64(std::uint8_t* p, std::uint64_t v)
+{
+	for(int i = 0; i < 8; i++)
+		p[i] = std::uint8_t(v >> (56 - 8 * i));
+}
+
 inline void PutInt(std::string& out, std::uint32_t v, int bytes)
 {
 	for(int i = bytes - 1; i >= 0; i--)
@@ -109,6 +128,24 @@ inline void PutVector(std::string& out, int prefix, std::string_view bytes)
 {
 	PutInt(out, std::uint32_t(bytes.size()), prefix);
 	out += bytes;
+}
+// U16Vector: a length prefix of `prefix` bytes, then each value in 2 bytes.
+inline std::string U16Vector(int prefix, std::initializer_list<std::uint32_t> values)
+{
+	std::string list;
+	for(std::uint32_t v : values)
+		Put16(list, v);
+	std::string out;
+	PutVector(out, prefix, list);
+	return out;
+}
+// X25519ShareEntry: an x25519 key share entry (RFC 8446 section 4.2.8).
+inline std::string X25519ShareEntry(std::string_view publicKey)
+{
+	std::string out;
+	Put16(out, kGroupX25519);
+	PutVector(out, 2, publicKey);
+	return out;
 }
 // PutExtension: type, 2-byte length, data (RFC 8446 section 4.2).
 inline void PutExtension(std::string& out, std::uint32_t type, std::string_view data)
