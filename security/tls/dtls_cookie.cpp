@@ -7,16 +7,10 @@
 #include "security/crypto/const_time.h"
 #include "security/crypto/hmac.h"
 #include "security/crypto/random_state.h"
+#include "security/tls/tls.h"
+#include "security/tls/tls_wire.h"
 
 namespace {
-
-std::uint64_t GetBe(const std::uint8_t* p, int n)
-{
-	std::uint64_t v = 0;
-	for(int i = 0; i < n; i++)
-		v = v << 8 | p[i];
-	return v;
-}
 
 // Reads a vector with a 1- or 2-byte length, answering it with its length bytes.
 bool TakeVector(std::string_view& rest, int lengthBytes, std::size_t max, std::string_view& out)
@@ -42,14 +36,14 @@ void PutBe(std::string& out, std::uint64_t v, int n)
 bool ParseDtlsClientHello(const std::uint8_t* data, std::size_t length, DTLS_HELLO_VIEW& out)
 {
 	// Record header (13) and handshake header (12), RFC 6347 sections 4.1 and 4.2.2.
-	if(!data || length < 25 || data[0] != 22 || data[1] != 0xFE || GetBe(data + 3, 2) != 0)
+	if(!data || length < 25 || data[0] != TLS_CONTENT_HANDSHAKE || data[1] != 0xFE || GetBe(data + 3, 2) != 0)
 		return false;
 	std::size_t recordLen = GetBe(data + 11, 2);
 	if(recordLen > length - 13 || recordLen < 12)
 		return false;
 	const std::uint8_t* m = data + 13;
 	std::size_t msgLen = GetBe(m + 1, 3);
-	if(m[0] != 1 || GetBe(m + 6, 3) != 0 || GetBe(m + 9, 3) != msgLen || msgLen > recordLen - 12)
+	if(m[0] != TLS_MSG_CLIENT_HELLO || GetBe(m + 6, 3) != 0 || GetBe(m + 9, 3) != msgLen || msgLen > recordLen - 12)
 		return false;
 	out.recordSeq = GetBe(data + 5, 6);
 	out.messageSeq = std::uint32_t(GetBe(m + 4, 2));
@@ -119,10 +113,11 @@ std::string HelloVerifyRequest(const DTLS_HELLO_VIEW& hello, std::string_view co
 	std::string body("\xFE\xFF", 2);
 	body += char(cookie.size());
 	body += cookie;
-	std::string out("\x16\xFE\xFF", 3);
+	std::string out(1, char(TLS_CONTENT_HANDSHAKE));
+	out += "\xFE\xFF"; // DTLS 1.0 on the record, as RFC 6347 section 4.2.1 allows
 	PutBe(out, hello.recordSeq, 8); // epoch 0 and the ClientHello's sequence number
 	PutBe(out, 12 + body.size(), 2);
-	out += char(3);
+	out += char(TLS_MSG_HELLO_VERIFY_REQUEST);
 	PutBe(out, body.size(), 3);
 	PutBe(out, hello.messageSeq, 2);
 	PutBe(out, 0, 3);

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "base/clock.h"
+#include "security/tls/tls_alert.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ bool TLS::DtlsTimer()
 	rtxDueMs_ = now + rtxTimeoutMs_;
 	if(!ResendFlight()) {
 		state_ = TLS_STATE_FAILED;
-		SetError("TSL", 80, "transport error");
+		SetError("TSL", kAlertInternalError, "transport error");
 		return false;
 	}
 	return true;

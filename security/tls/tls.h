@@ -27,6 +27,7 @@
 class CLOCK;
 class TLS_SESSION_CACHE;
 struct TLS_SESSION;
+struct TLS_CLIENT_HELLO;
 struct TLS_RECORD_KEYS;
 class TLS_TRUST_STORE;
 
@@ -84,6 +85,7 @@ enum TLS_MSG : std::uint8_t {
 
 // Record content types (RFC 5246 section 6.2.1).
 enum TLS_CONTENT : std::uint8_t {
+	TLS_CONTENT_NONE = 0, // the inner type of a TLS 1.3 record of padding alone
 	TLS_CONTENT_CHANGE_CIPHER = 20,
 	TLS_CONTENT_ALERT = 21,
 	TLS_CONTENT_HANDSHAKE = 22,
@@ -198,7 +200,7 @@ public:
 protected:
 	static constexpr std::uint32_t Bit(int type) { return std::uint32_t(1) << type; }
 
-	// ---- record layer (tls_record.cpp) ----
+	// ---- record layer (tls_record.cpp; protection in tls_protection.cpp) ----
 	enum class FETCH { GOT, WAIT, DROP, FAIL };
 	// FetchRecord: one whole record into rx_ (a stream keeps partial bytes for the next call).
 	FETCH FetchRecord();
@@ -207,10 +209,22 @@ protected:
 	std::size_t WriteRecordHeader(std::uint8_t* out, int contentType, std::size_t length) const;
 	void BuildRecord(std::string& out, int contentType, std::string_view body);
 	void ProtectRecord(std::string& out, std::size_t headerPos, int contentType, std::string_view plain);
+	// One protection kind each; the record's payload starts at payloadPos and its length
+	// field is written by ProtectRecord.
+	void ProtectTls13(std::string& out, std::size_t headerPos, int contentType, std::string_view plain);
+	void ProtectAead12(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain);
+	void ProtectCbcMacThenEncrypt(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain);
+	void ProtectCbcEncryptThenMac(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain);
+	[[nodiscard]] std::size_t CbcIvLength() const;
 	[[nodiscard]] bool QueueRecord(int contentType, std::string_view body);
 	[[nodiscard]] bool Flush();
 	[[nodiscard]] bool SendRaw(const std::uint8_t* data, std::size_t length);
 	int UnprotectRecord();
+	struct RECORD_IN;
+	int UnprotectTls13(const RECORD_IN& in);
+	int UnprotectAead12(const RECORD_IN& in);
+	int UnprotectCbcMacThenEncrypt(const RECORD_IN& in);
+	int UnprotectCbcEncryptThenMac(const RECORD_IN& in);
 	int OpenRecord();
 	[[nodiscard]] bool CheckDtlsSequence();
 	void CommitDtlsSequence();
@@ -285,6 +299,11 @@ protected:
 
 	// ---- server (tls_server.cpp) ----
 	int OnClientHello(const std::uint8_t* msg, std::size_t length);
+	// The steps of OnClientHello after parsing; each fails the engine when it answers false.
+	[[nodiscard]] bool AcceptClientVersion(const TLS_CLIENT_HELLO& hello);
+	[[nodiscard]] bool ChooseServerSuite(const TLS_CLIENT_HELLO& hello);
+	[[nodiscard]] bool AcceptTls13KeyShare(const TLS_CLIENT_HELLO& hello, const std::uint8_t* msg, std::size_t length);
+	void ResumeTls12Session(std::string_view sessionId);
 	int OnClientKeyExchange(const std::uint8_t* msg, std::size_t length);
 	int OnClientFinished13();
 	[[nodiscard]] bool SendServerFlight();

@@ -11,32 +11,32 @@
 const std::string& TlsAlertText(int code)
 {
 	static const std::map<int, std::string> texts = {
-		{0, "Close Notify"},
-		{10, "Unexpected Message"},
-		{20, "Bad Record Mac"},
-		{21, "Decryption Failed"},
-		{22, "Record Overflow"},
-		{30, "Decompression Failure"},
-		{40, "Handshake Failure"},
-		{41, "No Certificate"},
-		{42, "Bad Certificate"},
-		{43, "Unsupported Certificate"},
-		{44, "Certificate Revoked"},
-		{45, "Certificate Expired"},
-		{46, "Certificate Unknown"},
-		{47, "Illegal Parameter"},
-		{48, "Unknown CA"},
-		{49, "Access Denied"},
-		{50, "Decode Error"},
-		{51, "Decrypt Error"},
-		{60, "Export Restriction"},
-		{70, "Protocol Version"},
-		{71, "Insufficient Security"},
-		{80, "Internal Error"},
-		{90, "User Cancelled"},
-		{100, "No Renegotiation"},
-		{109, "Missing Extention"},
-		{115, "Unknown PSK Identity"},
+		{kAlertCloseNotify, "Close Notify"},
+		{kAlertUnexpectedMessage, "Unexpected Message"},
+		{kAlertBadRecordMac, "Bad Record Mac"},
+		{kAlertDecryptionFailed, "Decryption Failed"},
+		{kAlertRecordOverflow, "Record Overflow"},
+		{kAlertDecompressionFailure, "Decompression Failure"},
+		{kAlertHandshakeFailure, "Handshake Failure"},
+		{kAlertNoCertificate, "No Certificate"},
+		{kAlertBadCertificate, "Bad Certificate"},
+		{kAlertUnsupportedCertificate, "Unsupported Certificate"},
+		{kAlertCertificateRevoked, "Certificate Revoked"},
+		{kAlertCertificateExpired, "Certificate Expired"},
+		{kAlertCertificateUnknown, "Certificate Unknown"},
+		{kAlertIllegalParameter, "Illegal Parameter"},
+		{kAlertUnknownCa, "Unknown CA"},
+		{kAlertAccessDenied, "Access Denied"},
+		{kAlertDecodeError, "Decode Error"},
+		{kAlertDecryptError, "Decrypt Error"},
+		{kAlertExportRestriction, "Export Restriction"},
+		{kAlertProtocolVersion, "Protocol Version"},
+		{kAlertInsufficientSecurity, "Insufficient Security"},
+		{kAlertInternalError, "Internal Error"},
+		{kAlertUserCanceled, "User Cancelled"},
+		{kAlertNoRenegotiation, "No Renegotiation"},
+		{kAlertMissingExtension, "Missing Extention"},
+		{kAlertUnknownPskIdentity, "Unknown PSK Identity"},
 	};
 	static const std::string unknown = "Unknown error code";
 	auto it = texts.find(code);
@@ -48,12 +48,12 @@ const std::string& TlsAlertText(int code)
 // alert fails the engine, reports the error and forgets the session.
 void TLS::SendAlert(int code, bool fatal)
 {
-	if(IsTls13Version(version_) && code != 0 && code != 90)
+	if(IsTls13Version(version_) && code != kAlertCloseNotify && code != kAlertUserCanceled)
 		fatal = true;
 	state_ = TLS_STATE_ALERTED;
 	if(!closed_) {
 		std::string body;
-		body += char(fatal ? 2 : 1);
+		body += char(fatal ? kAlertLevelFatal : kAlertLevelWarning);
 		body += char(code);
 		std::string record;
 		BuildRecord(record, TLS_CONTENT_ALERT, body);
@@ -67,24 +67,24 @@ void TLS::SendAlert(int code, bool fatal)
 			cache_->RemoveById(sessionId_);
 		closed_ = true;
 	}
-	if(code == 0)
+	if(code == kAlertCloseNotify)
 		closed_ = true;
 }
 
 void TLS::OnAlert(const std::uint8_t* body, std::size_t length)
 {
 	if(length != 2) {
-		Fail(50);
+		Fail(kAlertDecodeError);
 		return;
 	}
 	int level = body[0];
 	int code = body[1];
 	lastAlert_ = code;
-	if(code == 0) {
+	if(code == kAlertCloseNotify) {
 		// close_notify at any level: answer it and close (RFC 5246 section 7.2.1).
 		if(IsOpen()) {
 			NoDelay();
-			SendAlert(0, false);
+			SendAlert(kAlertCloseNotify, false);
 			Shutdown();
 			Pause(100);
 			RawClose();
@@ -92,7 +92,7 @@ void TLS::OnAlert(const std::uint8_t* body, std::size_t length)
 		state_ = TLS_STATE_CLOSED;
 		return;
 	}
-	bool fatal = level == 2 || (IsTls13Version(version_) && code != 90);
+	bool fatal = level == kAlertLevelFatal || (IsTls13Version(version_) && code != kAlertUserCanceled);
 	if(fatal) {
 		SetError("TSL", code, TlsAlertText(code));
 		state_ = TLS_STATE_FAILED;

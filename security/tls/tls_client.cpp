@@ -14,6 +14,7 @@
 #include "security/pki/certificate.h"
 #include "security/crypto/const_time.h"
 #include "security/pki/rsa.h"
+#include "security/tls/tls_alert.h"
 #include "security/tls/tls_prf.h"
 #include "security/tls/tls_record_keys.h"
 #include "security/tls/tls_session_cache.h"
@@ -110,29 +111,32 @@ std::string TLS::BuildClientHello()
 
 	bool offer13 = !dtls_ && !(psk_.size() && hostName_.empty());
 	std::string ext;
-	PutExtension(ext, 10, std::string("\x00\x02\x00\x1D", 4)); // supported_groups: x25519
-	PutExtension(ext, 13, std::string("\x00\x08\x01\x01\x02\x01\x04\x01\x08\x04", 10));
+	PutExtension(ext, kExtSupportedGroups, U16Vector(2, {kGroupX25519}));
+	PutExtension(ext, kExtSignatureAlgorithms,
+	             U16Vector(2, {kSigRsaPkcs1Md5, kSigRsaPkcs1Sha1, kSigRsaPkcs1Sha256, kSigRsaPssRsaeSha256}));
 	if(offer13)
-		PutExtension(ext, 43, std::string("\x08\x03\x04\x03\x03\x03\x02\x03\x01", 9));
+		PutExtension(ext, kExtSupportedVersions, U16Vector(1, {kTls13, kTls12, kTls11, kTls10}));
 	else if(dtls_)
-		PutExtension(ext, 43, std::string("\x04\xFE\xFD\xFE\xFF", 5));
+		PutExtension(ext, kExtSupportedVersions, U16Vector(1, {kDtls12, kDtls10}));
 	if(maxVersion_ != kTls10 && maxVersion_ != kDtls10)
-		PutExtension(ext, 22, {}); // encrypt_then_mac (RFC 7366)
+		PutExtension(ext, kExtEncryptThenMac, {});
 	if(!hostName_.empty() && !IsIpLiteral(hostName_)) {
 		std::string sni;
 		Put16(sni, std::uint32_t(hostName_.size() + 3));
-		Put8(sni, 0);
+		Put8(sni, kServerNameHostName);
 		PutVector(sni, 2, hostName_);
-		PutExtension(ext, 0, sni);
+		PutExtension(ext, kExtServerName, sni);
 	}
-	PutExtension(ext, 35, ticket_); // session_ticket (RFC 5077)
+	PutExtension(ext, kExtSessionTicket, ticket_);
 	if(offer13) {
 		std::uint8_t pub[32];
 		X25519PublicKey(pub, reinterpret_cast<const std::uint8_t*>(keyShare_.data()));
-		std::string share("\x00\x24\x00\x1D\x00\x20", 6);
-		share.append(reinterpret_cast<const char*>(pub), 32);
-		PutExtension(ext, 51, share);
-		PutExtension(ext, 45, std::string("\x01\x01", 2)); // psk_dhe_ke
+		std::string shares;
+		PutVector(shares, 2, X25519ShareEntry(std::string_view(reinterpret_cast<const char*>(pub), 32)));
+		PutExtension(ext, kExtKeyShare, shares);
+		std::string modes;
+		PutVector(modes, 1, std::string(1, char(kPskModeDheKe)));
+		PutExtension(ext, kExtPskKeyExchangeModes, modes);
 	}
 	bool withPsk = offer13 && offered_ && IsTls13Version(offered_->version) && !offered_->ticket.empty();
 	std::size_t binderLen = 32;
@@ -147,7 +151,7 @@ std::string TLS::BuildClientHello()
 		Put16(psk, std::uint32_t(binderLen + 1));
 		Put8(psk, std::uint32_t(binderLen));
 		psk.append(binderLen, '\0');
-		PutExtension(ext, 41, psk);
+		PutExtension(ext, kExtPreSharedKey, psk);
 	}
 	PutVector(b, 2, ext);
 
@@ -167,7 +171,7 @@ int TLS::OnHelloVerifyRequest(const std::uint8_t* msg, std::size_t length)
 	r.U16();
 	std::string_view cookie = r.VectorBytes(1);
 	if(!r.Ok()) {
-		Fail(50);
+		Fail(kAlertDecodeError);
 		return 0;
 	}
 	state_ = TLS_STATE_HELLO_VERIFY;
@@ -189,7 +193,7 @@ int TLS::OnServerHello(const std::uint8_t* msg, std::size_t length)
 	std::uint32_t compression = r.U8();
 	TLS_READER exts = r.Empty() ? TLS_READER(nullptr, 0) : r.Vector(2);
 	if(!r.Ok() || !r.Empty() || sid.size() > 32) {
-		Fail(50);
+		Fail(kAlertDecodeError);
 		return 0;
 	}
 	state_ = TLS_STATE_SERVER_HELLO;
@@ -200,54 +204,54 @@ int TLS::OnServerHello(const std::uint8_t* msg, std::size_t length)
 		std::uint32_t type = exts.U16();
 		TLS_READER data = exts.Vector(2);
 		if(!exts.Ok()) {
-			Fail(50);
+			Fail(kAlertDecodeError);
 			return 0;
 		}
 		switch(type) {
-		case 43: selected = data.U16(); break;
-		case 51:
-			if(data.U16() != 0x001D) {
-				Fail(47);
+		case kExtSupportedVersions: selected = data.U16(); break;
+		case kExtKeyShare:
+			if(data.U16() != kGroupX25519) {
+				Fail(kAlertIllegalParameter);
 				return 0;
 			}
 			share = data.VectorBytes(2);
 			break;
-		case 41: pskSelected = data.U16() == 0 && data.Ok(); break;
-		case 35: ticketExt = true; break;
-		case 22: etm = true; break;
-		case 0xff01: reneg = true; break;
+		case kExtPreSharedKey: pskSelected = data.U16() == 0 && data.Ok(); break;
+		case kExtSessionTicket: ticketExt = true; break;
+		case kExtEncryptThenMac: etm = true; break;
+		case kExtRenegotiationInfo: reneg = true; break;
 		default: break;
 		}
 	}
 	(void)reneg;
 	if(std::memcmp(random.data(), kHelloRetryRandom, 32) == 0) {
 		// No HelloRetryRequest exchange: the only group offered is x25519.
-		Fail(40);
+		Fail(kAlertHandshakeFailure);
 		return 0;
 	}
 	std::uint32_t version = legacy;
 	if(selected) {
 		if(dtls_ || selected != kTls13 || legacy != kTls12) {
-			Fail(47);
+			Fail(kAlertIllegalParameter);
 			return 0;
 		}
 		version = selected;
 	}
 	else if(dtls_ ? version != kDtls12 && version != kDtls10 : version < kTls10 || version > kTls12) {
-		Fail(70);
+		Fail(kAlertProtocolVersion);
 		return 0;
 	}
 	bool offered13 = !dtls_ && !(psk_.size() && hostName_.empty());
 	if(offered13 && !IsTls13Version(version) && std::memcmp(random.data() + 24, "DOWNGRD", 7) == 0 &&
 	   (random[31] == 0 || random[31] == 1)) {
 		// RFC 8446 section 4.1.3: a TLS 1.3 server was made to speak an older version.
-		Fail(47);
+		Fail(kAlertIllegalParameter);
 		return 0;
 	}
 	std::vector<std::uint32_t> offered = OfferedSuites();
 	if(std::find(offered.begin(), offered.end(), suite) == offered.end() || !SuiteFitsVersion(suite, version) ||
 	   compression != 0) {
-		Fail(47);
+		Fail(kAlertIllegalParameter);
 		return 0;
 	}
 	version_ = version;
@@ -260,16 +264,16 @@ int TLS::OnServerHello(const std::uint8_t* msg, std::size_t length)
 	if(IsTls13Version(version_)) {
 		// RFC 8446 section 4.1.3: the session id is echoed; a PSK only when one was offered.
 		if(sid != offeredSessionId_ || share.size() != 32) {
-			Fail(share.size() != 32 ? 40 : 47);
+			Fail(share.size() != 32 ? kAlertHandshakeFailure : kAlertIllegalParameter);
 			return 0;
 		}
 		bool usePsk = pskSelected && offered_ && IsTls13Version(offered_->version) && !offered_->ticket.empty();
 		if(pskSelected && !usePsk) {
-			Fail(47);
+			Fail(kAlertIllegalParameter);
 			return 0;
 		}
 		if(!AgreeKeyShare(share, usePsk ? &offered_->secret : nullptr)) {
-			Fail(47);
+			Fail(kAlertIllegalParameter);
 			return 0;
 		}
 		resumed_ = usePsk;
@@ -285,7 +289,7 @@ int TLS::OnServerHello(const std::uint8_t* msg, std::size_t length)
 	// (RFC 5246 section 7.4.1.3); anything else is a full handshake.
 	if(!offeredSessionId_.empty() && sid == offeredSessionId_ && offered_ && !IsTls13Version(offered_->version)) {
 		if(offered_->suite != suite_ || offered_->version != version_) {
-			Fail(47);
+			Fail(kAlertIllegalParameter);
 			return 0;
 		}
 		masterSecret_ = offered_->secret;
@@ -307,7 +311,7 @@ int TLS::OnEncryptedExtensions(const std::uint8_t* msg, std::size_t length)
 	TLS_READER r(msg + 4, length - 4);
 	r.Vector(2);
 	if(!r.Ok() || !r.Empty()) {
-		Fail(50);
+		Fail(kAlertDecodeError);
 		return 0;
 	}
 	state_ = TLS_STATE_ENCRYPTED_EXT;
@@ -336,13 +340,13 @@ int TLS::OnCertificate(const std::uint8_t* msg, std::size_t length)
 			list.VectorBytes(2);
 	}
 	if(!r.Ok() || !list.Ok() || !r.Empty()) {
-		Fail(50);
+		Fail(kAlertDecodeError);
 		return 0;
 	}
 	state_ = TLS_STATE_CERTIFICATE;
 	UpdateTranscript(msg, length);
 	if(certs.empty()) {
-		Fail(tls13 ? 50 : 42);
+		Fail(tls13 ? kAlertDecodeError : kAlertBadCertificate);
 		return 0;
 	}
 	peerCert_ = certs[0];
@@ -368,15 +372,15 @@ int TLS::OnCertificateVerify(const std::uint8_t* msg, std::size_t length)
 	std::uint32_t scheme = r.U16();
 	std::string_view sig = r.VectorBytes(2);
 	if(!r.Ok() || !r.Empty()) {
-		Fail(50);
+		Fail(kAlertDecodeError);
 		return 0;
 	}
 	state_ = TLS_STATE_CERT_VERIFY;
 	CERTIFICATE cert;
-	if(scheme != 0x0804 || !cert.LoadDer(peerCert_) || cert.exponent <= 0 ||
+	if(scheme != kSigRsaPssRsaeSha256 || !cert.LoadDer(peerCert_) || cert.exponent <= 0 ||
 	   !RsaPssVerifySha256(cert.modulus, std::uint32_t(cert.exponent), Sha256Of(CertificateVerifyContent(true)), sig,
 	                       32)) {
-		Fail(51);
+		Fail(kAlertDecryptError);
 		return 0;
 	}
 	UpdateTranscript(msg, length);
@@ -400,7 +404,7 @@ int TLS::OnServerKeyExchange(const std::uint8_t* msg, std::size_t length)
 	TLS_READER r(msg + 12 * dtls_ + 4 * !dtls_, length - (dtls_ ? 12 : 4));
 	r.VectorBytes(2);
 	if(!r.Ok() || !r.Empty() || !IsPskSuite(suite_)) {
-		Fail(r.Ok() ? 10 : 50);
+		Fail(r.Ok() ? kAlertUnexpectedMessage : kAlertDecodeError);
 		return 0;
 	}
 	state_ = TLS_STATE_KEY_EXCHANGE;
@@ -412,7 +416,7 @@ int TLS::OnServerKeyExchange(const std::uint8_t* msg, std::size_t length)
 int TLS::OnServerHelloDone(const std::uint8_t* msg, std::size_t length)
 {
 	if(length != (dtls_ ? 12u : 4u)) {
-		Fail(50);
+		Fail(kAlertDecodeError);
 		return 0;
 	}
 	state_ = TLS_STATE_HELLO_DONE;
@@ -429,7 +433,7 @@ bool TLS::SendClientFlight()
 	std::string premaster, payload;
 	if(IsPskSuite(suite_)) {
 		if(psk_.empty()) {
-			Fail(40);
+			Fail(kAlertHandshakeFailure);
 			return false;
 		}
 		// RFC 4279 section 2: N, N zero bytes, N, the key.
@@ -441,7 +445,7 @@ bool TLS::SendClientFlight()
 	else {
 		CERTIFICATE cert;
 		if(peerCert_.empty() || !cert.LoadDer(peerCert_) || cert.exponent <= 0) {
-			Fail(42);
+			Fail(kAlertBadCertificate);
 			return false;
 		}
 		// RFC 5246 section 7.4.7.1: the version offered, 46 random bytes, PKCS #1 v1.5.
@@ -451,7 +455,7 @@ bool TLS::SendClientFlight()
 		while(k > 0 && cert.modulus[cert.modulus.size() - k] == 0)
 			k--;
 		if(k < 48 + 11) {
-			Fail(42);
+			Fail(kAlertBadCertificate);
 			return false;
 		}
 		std::string em("\x00\x02", 2);
@@ -465,7 +469,7 @@ bool TLS::SendClientFlight()
 		std::string encrypted = RsaPublicOp(cert.modulus, std::uint32_t(cert.exponent), em);
 		SecureWipe(em.data(), em.size());
 		if(encrypted.empty()) {
-			Fail(42);
+			Fail(kAlertBadCertificate);
 			return false;
 		}
 		PutVector(payload, 2, encrypted);
@@ -525,7 +529,7 @@ int TLS::OnChangeCipherSpec()
 int TLS::OnNewSessionTicket(const std::uint8_t* msg, std::size_t length)
 {
 	if(server_) {
-		Fail(10);
+		Fail(kAlertUnexpectedMessage);
 		return 0;
 	}
 	std::size_t hl = dtls_ ? 12 : 4;
@@ -537,7 +541,7 @@ int TLS::OnNewSessionTicket(const std::uint8_t* msg, std::size_t length)
 		std::string_view ticket = r.VectorBytes(2);
 		r.VectorBytes(2);
 		if(!r.Ok() || !r.Empty() || ticket.empty()) {
-			Fail(50);
+			Fail(kAlertDecodeError);
 			return 0;
 		}
 		state_ = TLS_STATE_TICKET;
@@ -559,7 +563,7 @@ int TLS::OnNewSessionTicket(const std::uint8_t* msg, std::size_t length)
 	}
 	std::string_view ticket = r.VectorBytes(2);
 	if(!r.Ok() || !r.Empty()) {
-		Fail(50);
+		Fail(kAlertDecodeError);
 		return 0;
 	}
 	state_ = TLS_STATE_TICKET;
@@ -599,7 +603,7 @@ int TLS::OnFinished(const std::uint8_t* msg, std::size_t length)
 		bool peerIsServer = !server_;
 		std::string expected = Tls13Finished(peerIsServer ? serverTrafficSecret_ : clientTrafficSecret_, TranscriptHash());
 		if(got.size() != expected.size() || !CtMemEqual(got.data(), expected.data(), expected.size())) {
-			Fail(51);
+			Fail(kAlertDecryptError);
 			return 0;
 		}
 		UpdateTranscript(msg, length);
@@ -622,7 +626,7 @@ int TLS::OnFinished(const std::uint8_t* msg, std::size_t length)
 	}
 	std::string expected = ComputeFinished(server_);
 	if(got.size() != expected.size() || !CtMemEqual(got.data(), expected.data(), expected.size())) {
-		Fail(51);
+		Fail(kAlertDecryptError);
 		return 0;
 	}
 	UpdateTranscript(msg, length);

@@ -6,16 +6,13 @@
 
 #include "security/pki/rsa.h"
 #include "security/pki/rsa_key.h"
+#include "security/tls/tls_alert.h"
 #include "security/tls/tls_prf.h"
 #include "security/tls/tls_pss.h"
 #include "security/tls/tls_suite.h"
 #include "security/tls/tls_wire.h"
 
 namespace {
-
-constexpr std::uint32_t kExtSignatureAlgorithms = 13;
-constexpr std::uint32_t kRsaPkcs1Sha256 = 0x0401;
-constexpr std::uint32_t kRsaPssRsaeSha256 = 0x0804;
 
 // The scheme the client signs with out of the server's list: rsa_pss_rsae_sha256 first,
 // then (not under TLS 1.3, RFC 8446 section 4.4.3) rsa_pkcs1_sha256; 0 when neither.
@@ -24,11 +21,11 @@ std::uint32_t PickScheme(TLS_READER list, bool tls13)
 	bool pkcs1 = false;
 	while(list.Ok() && !list.Empty()) {
 		std::uint32_t scheme = list.U16();
-		if(scheme == kRsaPssRsaeSha256)
+		if(scheme == kSigRsaPssRsaeSha256)
 			return scheme;
-		pkcs1 |= scheme == kRsaPkcs1Sha256;
+		pkcs1 |= scheme == kSigRsaPkcs1Sha256;
 	}
-	return pkcs1 && !tls13 ? kRsaPkcs1Sha256 : 0;
+	return pkcs1 && !tls13 ? kSigRsaPkcs1Sha256 : 0;
 }
 
 } // namespace
@@ -38,7 +35,7 @@ std::uint32_t PickScheme(TLS_READER list, bool tls13)
 int TLS::OnCertificateRequest(const std::uint8_t* msg, std::size_t length)
 {
 	if(server_) {
-		Fail(10);
+		Fail(kAlertUnexpectedMessage);
 		return 0;
 	}
 	state_ = TLS_STATE_CERT_REQUEST;
@@ -65,7 +62,7 @@ int TLS::OnCertificateRequest(const std::uint8_t* msg, std::size_t length)
 		r.VectorBytes(2);
 	}
 	if(!listOk || !r.Ok() || !r.Empty()) {
-		Fail(50);
+		Fail(kAlertDecodeError);
 		return 0;
 	}
 	UpdateTranscript(msg, length);
@@ -96,7 +93,7 @@ bool TLS::QueueClientVerify()
 {
 	std::string body = SignCertificateVerify(*GetPrivateKey(), signatureScheme_);
 	if(body.empty()) {
-		Fail(80);
+		Fail(kAlertInternalError);
 		return false;
 	}
 	QueueHandshake(TLS_MSG_CERTIFICATE_VERIFY, body);
@@ -127,9 +124,9 @@ std::string TLS::SignCertificateVerify(std::string_view keyText, std::uint32_t s
 		em += '\0';
 		em += digest;
 	}
-	else if(scheme == kRsaPssRsaeSha256)
+	else if(scheme == kSigRsaPssRsaeSha256)
 		em = RsaPssSha256Encode(digest, k, std::uint8_t(key.n[top]));
-	else if(scheme == kRsaPkcs1Sha256)
+	else if(scheme == kSigRsaPkcs1Sha256)
 		em = RsaPkcs1Encode(RSA_HASH::kSha256, digest, k);
 	if(em.empty())
 		return {};

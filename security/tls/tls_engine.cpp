@@ -13,6 +13,7 @@
 #include "base/clock.h"
 #include "base/format.h"
 #include "security/crypto/const_time.h"
+#include "security/tls/tls_alert.h"
 #include "security/tls/tls_record_keys.h"
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
@@ -254,7 +255,7 @@ int TLS::ReadRecord(bool server)
 	if(!server && state_ == TLS_STATE_START) {
 		if(!SendClientHello(false)) {
 			state_ = TLS_STATE_FAILED;
-			SetError("TSL", 80, "could not send the ClientHello");
+			SetError("TSL", kAlertInternalError, "could not send the ClientHello");
 			return 0;
 		}
 		state_ = TLS_STATE_HELLO;
@@ -272,7 +273,7 @@ int TLS::ReadRecord(bool server)
 		if(f == FETCH::FAIL) {
 			if(state_ != TLS_STATE_FAILED) {
 				state_ = TLS_STATE_FAILED;
-				SetError("TSL", 80, IsEof() ? "connection closed during the handshake" : "transport error");
+				SetError("TSL", kAlertInternalError, IsEof() ? "connection closed during the handshake" : "transport error");
 			}
 			return 0;
 		}
@@ -281,7 +282,7 @@ int TLS::ReadRecord(bool server)
 		if(r == 0 || !sent) {
 			if(state_ != TLS_STATE_FAILED && GetMode() != TLS_MODE_CONNECTED) {
 				state_ = TLS_STATE_FAILED;
-				SetError("TSL", 80, "transport error");
+				SetError("TSL", kAlertInternalError, "transport error");
 			}
 			return 0;
 		}
@@ -302,7 +303,7 @@ int TLS::HandleRecord()
 			return 1;
 		if(dtls_)
 			return 1;
-		Fail(10);
+		Fail(kAlertUnexpectedMessage);
 		return 0;
 	}
 	int n = OpenRecord();
@@ -311,14 +312,14 @@ int TLS::HandleRecord()
 	if(n < 0) {
 		if(dtls_)
 			return 1;
-		Fail(20); // RFC 8446 section 5.2, RFC 5246 section 7.2.2: bad_record_mac
+		Fail(kAlertBadRecordMac); // RFC 8446 section 5.2, RFC 5246 section 7.2.2: bad_record_mac
 		return 0;
 	}
 	const std::uint8_t* plain = rx_.data() + rxPlain_;
 	switch(rxType_) {
 	case TLS_CONTENT_CHANGE_CIPHER:
 		if(n != 1 || plain[0] != 1) {
-			Fail(50);
+			Fail(kAlertDecodeError);
 			return 0;
 		}
 		return OnChangeCipherSpec();
@@ -327,12 +328,12 @@ int TLS::HandleRecord()
 		return state_ == TLS_STATE_FAILED || state_ == TLS_STATE_CLOSED ? 0 : 1;
 	case TLS_CONTENT_HANDSHAKE:
 		return ProcessHandshake(plain, std::size_t(n));
-	case 0:
+	case TLS_CONTENT_NONE:
 		return 1;
 	default:
 		if(dtls_)
 			return 1;
-		Fail(10);
+		Fail(kAlertUnexpectedMessage);
 		return 0;
 	}
 }
@@ -411,7 +412,7 @@ int TLS::ProcessHandshake(const std::uint8_t* data, std::size_t length)
 		const auto* m = reinterpret_cast<const std::uint8_t*>(hsBuf_.data()) + at;
 		std::uint32_t msgLen = Get24(m + 1);
 		if(msgLen > kMaxHandshakeMessage) {
-			Fail(50);
+			Fail(kAlertDecodeError);
 			return 0;
 		}
 		if(hsBuf_.size() - at < 4 + msgLen)
@@ -431,7 +432,7 @@ int TLS::ProcessHandshake(const std::uint8_t* data, std::size_t length)
 int TLS::HandleMessage(std::uint8_t type, const std::uint8_t* msg, std::size_t length)
 {
 	if(type >= 32 || !(expect_ & Bit(type))) {
-		Fail(10);
+		Fail(kAlertUnexpectedMessage);
 		return 0;
 	}
 	switch(type) {
@@ -449,7 +450,7 @@ int TLS::HandleMessage(std::uint8_t type, const std::uint8_t* msg, std::size_t l
 	case TLS_MSG_FINISHED: return OnFinished(msg, length);
 	default: break;
 	}
-	Fail(10);
+	Fail(kAlertUnexpectedMessage);
 	return 0;
 }
 
@@ -487,7 +488,7 @@ void TLS::Close()
 	if(!IsOpen())
 		return;
 	NoDelay();
-	SendAlert(0, false);
+	SendAlert(kAlertCloseNotify, false);
 	Shutdown();
 	Pause(100);
 	RawClose();

@@ -1,7 +1,6 @@
-// The record layer of the TLS engine: headers, sequence numbers and DTLS epochs, record
-// protection for TLS 1.3 AEAD (RFC 8446 section 5.2), TLS 1.2 AEAD (RFC 5288, RFC 6655) and
-// AES-CBC with HMAC (RFC 5246 section 6.2.3.2, RFC 7366), the DTLS replay window (RFC 6347
-// section 4.1.2.6), and the application-data read and write paths.
+// The record layer of the TLS engine: headers, sequence numbers and DTLS epochs, the DTLS
+// replay window (RFC 6347 section 4.1.2.6), and the application-data read and write paths.
+// Protection itself is in tls_protection.cpp.
 
 #include "security/tls/tls.h"
 
@@ -9,51 +8,9 @@
 #include <cstring>
 
 #include "base/clock.h"
-#include "security/crypto/const_time.h"
-#include "security/crypto/hmac.h"
-#include "security/crypto/random_state.h"
-#include "security/tls/tls_record_keys.h"
+#include "security/tls/tls_alert.h"
 #include "security/tls/tls_suite.h"
-
-namespace {
-
-void PutBe64(std::uint8_t* p, std::uint64_t v)
-{
-	for(int i = 0; i < 8; i++)
-		p[i] = std::uint8_t(v >> (56 - 8 * i));
-}
-
-std::uint64_t GetBe(const std::uint8_t* p, int n)
-{
-	std::uint64_t v = 0;
-	for(int i = 0; i < n; i++)
-		v = v << 8 | p[i];
-	return v;
-}
-
-// The MAC of a CBC record: HMAC over sequence, type, version, length and data.
-void RecordMac(const TLS_RECORD_KEYS& keys, std::uint8_t* out, const std::uint8_t prefix[13],
-               const std::uint8_t* data, std::size_t length)
-{
-	std::string msg(reinterpret_cast<const char*>(prefix), 13);
-	msg.append(reinterpret_cast<const char*>(data), length);
-	if(keys.macLen == kSha1Len)
-		HmacSha1(out, msg.data(), std::uint32_t(msg.size()), keys.macKey.data(), keys.macLen);
-	else
-		HmacSha256(out, msg.data(), std::uint32_t(msg.size()), keys.macKey.data(), keys.macLen);
-}
-
-void MacPrefix(std::uint8_t out[13], std::uint64_t seq, int type, std::uint32_t version, std::size_t length)
-{
-	PutBe64(out, seq);
-	out[8] = std::uint8_t(type);
-	out[9] = std::uint8_t(version >> 8);
-	out[10] = std::uint8_t(version);
-	out[11] = std::uint8_t(length >> 8);
-	out[12] = std::uint8_t(length);
-}
-
-} // namespace
+#include "security/tls/tls_wire.h"
 
 std::size_t TLS::HeaderLength() const { return dtls_ ? 13 : 5; }
 
@@ -70,96 +27,6 @@ std::size_t TLS::WriteRecordHeader(std::uint8_t* out, int contentType, std::size
 	out[at] = std::uint8_t(length >> 8);
 	out[at + 1] = std::uint8_t(length);
 	return at + 2;
-}
-
-void TLS::ProtectRecord(std::string& out, std::size_t headerPos, int contentType, std::string_view plain)
-{
-	TLS_RECORD_KEYS& keys = *writeKeys_;
-	std::size_t hl = HeaderLength();
-	std::size_t payloadPos = headerPos + hl;
-	std::uint8_t prefix[13];
-	auto buf = [&]() { return reinterpret_cast<std::uint8_t*>(out.data()); };
-	switch(keys.kind) {
-	case TLS_PROTECTION::TLS13_GCM: {
-		// RFC 8446 section 5.2: the real type goes inside; the outer type is 23.
-		std::size_t len = plain.size() + 1 + 16;
-		out.resize(payloadPos + len);
-		std::memcpy(buf() + payloadPos, plain.data(), plain.size());
-		buf()[payloadPos + plain.size()] = std::uint8_t(contentType);
-		buf()[headerPos] = TLS_CONTENT_APPLICATION;
-		std::uint8_t nonce[12];
-		std::memcpy(nonce, keys.iv.data(), 12);
-		for(int i = 0; i < 8; i++)
-			nonce[4 + i] ^= std::uint8_t(writeSeq_ >> (56 - 8 * i));
-		std::uint8_t aad[5] = {TLS_CONTENT_APPLICATION, std::uint8_t(recordVersion_ >> 8), std::uint8_t(recordVersion_),
-		                       std::uint8_t(len >> 8), std::uint8_t(len)};
-		keys.cipher.SetIV(nonce, 12);
-		keys.cipher.SetAAD(aad, 5);
-		keys.cipher.Encrypt(buf() + payloadPos, buf() + payloadPos, std::uint32_t(plain.size() + 1));
-		keys.cipher.Finish(buf() + payloadPos + plain.size() + 1);
-		break;
-	}
-	case TLS_PROTECTION::AEAD_GCM:
-	case TLS_PROTECTION::AEAD_CCM: {
-		// RFC 5288 section 3: 4 implicit bytes and 8 explicit ones sent in front.
-		std::size_t len = 8 + plain.size() + keys.tagLen;
-		out.resize(payloadPos + len);
-		std::uint8_t nonce[12];
-		std::memcpy(nonce, keys.iv.data(), 4);
-		RandomBytes(RandomState, std::span<std::uint8_t>(nonce + 4, 8));
-		std::memcpy(buf() + payloadPos, nonce + 4, 8);
-		std::memcpy(buf() + payloadPos + 8, plain.data(), plain.size());
-		MacPrefix(prefix, writeSeq_, contentType, recordVersion_, plain.size());
-		std::uint8_t* text = buf() + payloadPos + 8;
-		if(keys.kind == TLS_PROTECTION::AEAD_GCM) {
-			keys.cipher.SetIV(nonce, 12);
-			keys.cipher.SetAAD(prefix, 13);
-			keys.cipher.Encrypt(text, text, std::uint32_t(plain.size()));
-			keys.cipher.Finish(text + plain.size());
-		}
-		else {
-			keys.cipher.SetTagLength(keys.tagLen);
-			keys.cipher.SetNonce(nonce, 12);
-			keys.cipher.SetAAD(prefix, 13);
-			keys.cipher.Encrypt(text, text, std::uint32_t(plain.size()));
-		}
-		break;
-	}
-	case TLS_PROTECTION::CBC_HMAC: {
-		// TLS 1.1 and later send a random IV in front (RFC 5246 section 6.2.3.2, option 2a);
-		// TLS 1.0 chains on from the last record.
-		bool explicitIv = version_ != kTls10;
-		std::size_t ivLen = explicitIv ? 16 : 0;
-		std::size_t x = plain.size() + (etm_ ? 0 : keys.macLen);
-		std::size_t pad = 16 - (x % 16); // 1..16 bytes, each of value pad - 1
-		std::size_t encLen = x + pad;
-		std::size_t len = ivLen + encLen + (etm_ ? keys.macLen : 0);
-		out.resize(payloadPos + len);
-		std::uint8_t* p = buf() + payloadPos;
-		if(explicitIv) {
-			RandomBytes(RandomState, std::span<std::uint8_t>(p, 16));
-			keys.cipher.SetIV(p, 16);
-		}
-		std::memcpy(p + ivLen, plain.data(), plain.size());
-		if(!etm_) {
-			MacPrefix(prefix, writeSeq_, contentType, recordVersion_, plain.size());
-			RecordMac(keys, p + ivLen + plain.size(), prefix, p + ivLen, plain.size());
-		}
-		std::memset(p + ivLen + x, int(pad - 1), pad);
-		keys.cipher.Encrypt(p + ivLen, p + ivLen, std::uint32_t(encLen));
-		if(etm_) {
-			MacPrefix(prefix, writeSeq_, contentType, recordVersion_, ivLen + encLen);
-			RecordMac(keys, p + ivLen + encLen, prefix, p, ivLen + encLen);
-		}
-		break;
-	}
-	case TLS_PROTECTION::NONE:
-		out.append(plain.data(), plain.size());
-		break;
-	}
-	std::size_t len = out.size() - payloadPos;
-	buf()[payloadPos - 2] = std::uint8_t(len >> 8);
-	buf()[payloadPos - 1] = std::uint8_t(len);
 }
 
 // Builds one record (protected when write protection is on) at the end of `out`.
@@ -292,7 +159,7 @@ TLS::FETCH TLS::FetchRecord()
 	}
 	std::size_t len = GetBe(rx + 3, 2);
 	if(len > kTlsMaxRecord) {
-		Fail(22); // record_overflow
+		Fail(kAlertRecordOverflow); // record_overflow
 		return FETCH::FAIL;
 	}
 	while(rxHave_ < hl + len) {
@@ -357,142 +224,6 @@ void TLS::ResetReplayWindow()
 	replayWindow_ = 0;
 }
 
-// Unprotects the record in rx_ in place. Answers the plaintext length (its start in
-// rxPlain_, its content type in rxType_) or -1 when the record does not authenticate.
-int TLS::UnprotectRecord()
-{
-	std::size_t hl = HeaderLength();
-	std::uint8_t* h = rx_.data();
-	std::uint8_t* p = h + hl;
-	std::size_t len = rxLen_;
-	int type = h[0];
-	std::uint32_t version = std::uint32_t(GetBe(h + 1, 2));
-	std::uint64_t seq = dtls_ ? GetBe(h + 3, 8) : readSeq_;
-	TLS_RECORD_KEYS& keys = *readKeys_;
-	std::uint8_t prefix[13];
-	rxType_ = type;
-	rxPlain_ = hl;
-	switch(keys.kind) {
-	case TLS_PROTECTION::TLS13_GCM: {
-		if(len < 17 || type != TLS_CONTENT_APPLICATION)
-			return -1;
-		std::uint8_t nonce[12];
-		std::memcpy(nonce, keys.iv.data(), 12);
-		for(int i = 0; i < 8; i++)
-			nonce[4 + i] ^= std::uint8_t(seq >> (56 - 8 * i));
-		std::size_t clen = len - 16;
-		keys.cipher.SetIV(nonce, 12);
-		keys.cipher.SetAAD(h, 5);
-		if(!keys.cipher.Open(p, p, std::uint32_t(clen), p + clen))
-			return -1;
-		// RFC 8446 section 5.4: strip the zero padding; the last non-zero byte is the type.
-		while(clen > 0 && p[clen - 1] == 0)
-			clen--;
-		if(clen == 0) {
-			rxType_ = 0;
-			return 0;
-		}
-		rxType_ = p[clen - 1];
-		if(!dtls_)
-			readSeq_++;
-		return int(clen - 1);
-	}
-	case TLS_PROTECTION::AEAD_GCM:
-	case TLS_PROTECTION::AEAD_CCM: {
-		if(len <= 8 + keys.tagLen)
-			return -1;
-		std::uint8_t nonce[12];
-		std::memcpy(nonce, keys.iv.data(), 4);
-		std::memcpy(nonce + 4, p, 8);
-		std::size_t clen = len - 8 - keys.tagLen;
-		MacPrefix(prefix, seq, type, version, clen);
-		std::uint8_t* text = p + 8;
-		bool ok;
-		if(keys.kind == TLS_PROTECTION::AEAD_GCM) {
-			keys.cipher.SetIV(nonce, 12);
-			keys.cipher.SetAAD(prefix, 13);
-			ok = keys.cipher.Open(text, text, std::uint32_t(clen), text + clen);
-		}
-		else {
-			keys.cipher.SetTagLength(keys.tagLen);
-			keys.cipher.SetNonce(nonce, 12);
-			keys.cipher.SetAAD(prefix, 13);
-			ok = keys.cipher.Decrypt(text, text, std::uint32_t(clen));
-		}
-		if(!ok)
-			return -1;
-		rxPlain_ = hl + 8;
-		if(!dtls_)
-			readSeq_++;
-		return int(clen);
-	}
-	case TLS_PROTECTION::CBC_HMAC: {
-		std::size_t ivLen = version_ != kTls10 ? 16 : 0;
-		std::size_t macLen = keys.macLen;
-		if(len < ivLen + 16 + (etm_ ? macLen : 0))
-			return -1;
-		std::uint8_t mac[32];
-		if(etm_) {
-			// RFC 7366: the MAC covers IV and ciphertext and is checked first.
-			std::size_t encLen = len - macLen;
-			if((encLen - ivLen) % 16 != 0)
-				return -1;
-			MacPrefix(prefix, seq, type, version, encLen);
-			RecordMac(keys, mac, prefix, p, encLen);
-			if(!CtMemEqual(mac, p + encLen, macLen))
-				return -1;
-			if(ivLen)
-				keys.cipher.SetIV(p, 16);
-			keys.cipher.Decrypt(p + ivLen, p + ivLen, std::uint32_t(encLen - ivLen));
-			std::uint32_t padLen = p[encLen - 1];
-			std::size_t n = encLen - ivLen;
-			if(padLen + 1 > n)
-				return -1;
-			std::uint32_t good = 0xffffffff;
-			for(std::size_t i = 0; i <= padLen; i++)
-				good &= CtEq(p[encLen - 1 - i], padLen);
-			if(!good)
-				return -1;
-			rxPlain_ = hl + ivLen;
-			if(!dtls_)
-				readSeq_++;
-			return int(n - padLen - 1);
-		}
-		std::size_t n = len - ivLen;
-		if(n % 16 != 0 || n < macLen + 1)
-			return -1;
-		if(ivLen)
-			keys.cipher.SetIV(p, 16);
-		std::uint8_t* d = p + ivLen;
-		keys.cipher.Decrypt(d, d, std::uint32_t(n));
-		// Padding and MAC are checked without branching on their contents: a bad padding is
-		// treated as none and fails only through the combined result (RFC 5246 section
-		// 6.2.3.2, the Lucky Thirteen note).
-		std::uint32_t padLen = d[n - 1];
-		std::uint32_t good = CtLt(padLen + std::uint32_t(macLen), std::uint32_t(n));
-		std::size_t check = std::min<std::size_t>(256, n);
-		for(std::size_t i = 0; i < check; i++) {
-			std::uint32_t inPad = CtLt(std::uint32_t(i), padLen + 1);
-			good &= ~inPad | CtEq(d[n - 1 - i], padLen);
-		}
-		padLen = CtSelect(good, padLen, 0);
-		std::size_t dataLen = n - padLen - 1 - macLen;
-		MacPrefix(prefix, seq, type, version, dataLen);
-		RecordMac(keys, mac, prefix, d, dataLen);
-		good &= CtMemEqual(mac, d + dataLen, macLen) ? 0xffffffff : 0;
-		if(!good)
-			return -1;
-		rxPlain_ = hl + ivLen;
-		if(!dtls_)
-			readSeq_++;
-		return int(dataLen);
-	}
-	case TLS_PROTECTION::NONE:
-		break;
-	}
-	return -1;
-}
-
 // Opens the record in rx_ when read protection is on. Answers the plaintext length, or -1
 // for a record that does not authenticate (the caller decides whether that is fatal).
 int TLS::OpenRecord()
@@ -531,7 +262,7 @@ int TLS::Read(void* buffer, int length)
 		FETCH f = FetchRecord();
 		if(f == FETCH::FAIL) {
 			if(state_ != TLS_STATE_FAILED && !IsEof() && !closed_)
-				Fail(21);
+				Fail(kAlertDecryptionFailed);
 			state_ = TLS_STATE_FAILED;
 			return -1;
 		}
@@ -561,7 +292,7 @@ int TLS::ProcessRecord(void* buffer, int length)
 	if(n < 0) {
 		if(dtls_)
 			return 0; // RFC 6347 section 4.1.2.7: invalid records are dropped silently
-		Fail(20);
+		Fail(kAlertBadRecordMac);
 		return -1;
 	}
 	const std::uint8_t* plain = rx_.data() + rxPlain_;
@@ -585,12 +316,12 @@ int TLS::ProcessRecord(void* buffer, int length)
 		if(!Flush())
 			return -1;
 		return 0;
-	case 0:
+	case TLS_CONTENT_NONE:
 		return 0;
 	default:
 		if(dtls_)
 			return 0;
-		Fail(10);
+		Fail(kAlertUnexpectedMessage);
 		return -1;
 	}
 }

@@ -17,6 +17,8 @@
 #include "security/crypto/random_state.h"
 #include "security/pki/rsa.h"
 #include "security/pki/rsa_key.h"
+#include "security/tls/tls_alert.h"
+#include "security/tls/tls_client_hello.h"
 #include "security/tls/tls_prf.h"
 #include "security/tls/tls_pss.h"
 #include "security/tls/tls_session_cache.h"
@@ -122,116 +124,40 @@ void TLS::PrepareAutoCertificate()
 int TLS::OnClientHello(const std::uint8_t* msg, std::size_t length)
 {
 	std::size_t hl = dtls_ ? 12 : 4;
-	TLS_READER r(msg + hl, length - hl);
-	std::uint32_t legacy = r.U16();
-	std::string_view random = r.Bytes(32);
-	std::string_view sid = r.VectorBytes(1);
-	std::string_view cookie = dtls_ ? r.VectorBytes(1) : std::string_view();
-	TLS_READER suites = r.Vector(2);
-	std::string_view compression = r.VectorBytes(1);
-	TLS_READER exts = r.Empty() ? TLS_READER(nullptr, 0) : r.Vector(2);
-	if(!r.Ok() || !r.Empty() || sid.size() > 32 || suites.Left() % 2 != 0) {
-		Fail(50);
+	TLS_CLIENT_HELLO hello;
+	if(int alert = ParseClientHello(msg + hl, length - hl, dtls_, hello)) {
+		Fail(alert);
 		return 0;
 	}
 	state_ = TLS_STATE_HELLO;
 	UpdateTranscript(msg, length);
-
-	std::vector<std::uint32_t> versions, sigAlgs, offered;
-	std::string_view share, pskExt;
-	bool pskDheKe = false, etmOffered = false;
-	bool lastWasPsk = false, pskNotLast = false;
-	secureRenegotiation_ = false;
-	while(suites.Left() >= 2) {
-		std::uint32_t s = suites.U16();
-		offered.push_back(s);
-		if(s == 0x00FF)
-			secureRenegotiation_ = true; // RFC 5746 section 3.3
-	}
-	while(!exts.Empty()) {
-		std::uint32_t type = exts.U16();
-		TLS_READER data = exts.Vector(2);
-		if(!exts.Ok()) {
-			Fail(50);
-			return 0;
-		}
-		pskNotLast = pskNotLast || lastWasPsk;
-		lastWasPsk = false;
-		switch(type) {
-		case 43: {
-			TLS_READER list = data.Vector(1);
-			while(list.Left() >= 2)
-				versions.push_back(list.U16());
-			break;
-		}
-		case 13: {
-			sigAlgsSeen_ = true;
-			TLS_READER list = data.Vector(2);
-			while(list.Left() >= 2)
-				sigAlgs.push_back(list.U16());
-			break;
-		}
-		case 51: {
-			TLS_READER list = data.Vector(2);
-			while(list.Ok() && !list.Empty()) {
-				std::uint32_t group = list.U16();
-				std::string_view key = list.VectorBytes(2);
-				if(group == 0x001D && key.size() == 32 && share.empty())
-					share = key;
-			}
-			break;
-		}
-		case 45: {
-			std::string_view modes = data.VectorBytes(1);
-			pskDheKe = modes.find('\x01') != std::string_view::npos;
-			break;
-		}
-		case 41:
-			pskExt = data.Bytes(data.Left());
-			lastWasPsk = true;
-			break;
-		case 22: etmOffered = true; break;
-		case 0xff01: secureRenegotiation_ = true; break;
-		default: break;
-		}
-	}
-	if(pskNotLast) {
-		Fail(47); // RFC 8446 section 4.2.11: pre_shared_key comes last
+	secureRenegotiation_ = hello.secureRenegotiation;
+	if(hello.sigAlgsSeen)
+		sigAlgsSeen_ = true;
+	if(hello.pskNotLast) {
+		Fail(kAlertIllegalParameter); // RFC 8446 section 4.2.11: pre_shared_key comes last
 		return 0;
 	}
+	// The version first, then the suite.
+	if(!AcceptClientVersion(hello) || !ChooseServerSuite(hello))
+		return 0;
+	if(IsTls13Version(version_)) {
+		if(!AcceptTls13KeyShare(hello, msg, length))
+			return 0;
+	}
+	else
+		ResumeTls12Session(hello.sessionId);
+	return SendServerFlight() ? 1 : 0;
+}
 
-	// The version first (RFC 8446 section 4.2.1, RFC 5246 appendix E.1), then the suite.
-	std::uint32_t version = 0;
-	if(dtls_) {
-		if(legacy < kDtls13 || legacy > kDtls10) {
-			Fail(70);
-			return 0;
-		}
-		if(!versions.empty())
-			version = std::count(versions.begin(), versions.end(), kDtls12)   ? kDtls12
-			          : std::count(versions.begin(), versions.end(), kDtls10) ? kDtls10
-			                                                                  : 0;
-		else
-			version = legacy == kDtls10 ? kDtls10 : kDtls12;
-	}
-	else {
-		if(legacy <= 0x0300 || (legacy >> 8) != 3) {
-			Fail(70);
-			return 0;
-		}
-		if(!versions.empty()) {
-			for(std::uint32_t v : versions)
-				if(v >= kTls10 && v <= kTls13 && v > version)
-					version = v;
-		}
-		else
-			version = std::min(legacy, kTls12);
-	}
+bool TLS::AcceptClientVersion(const TLS_CLIENT_HELLO& hello)
+{
+	std::uint32_t version = ChooseServerVersion(hello, dtls_);
 	if(version == 0) {
-		Fail(70);
-		return 0;
+		Fail(kAlertProtocolVersion);
+		return false;
 	}
-	if(!cookie.empty() && writeSeq_ == 0) {
+	if(!hello.cookie.empty() && writeSeq_ == 0) {
 		// The cookie was checked before this session existed (the stateless exchange of RFC
 		// 6347 section 4.2.1). The HelloVerifyRequest took the first ClientHello's record
 		// sequence number; the answer goes on from this ClientHello's, which is later.
@@ -239,66 +165,83 @@ int TLS::OnClientHello(const std::uint8_t* msg, std::size_t length)
 		for(int i = 0; i < 6; i++)
 			writeSeq_ = writeSeq_ << 8 | h[i];
 	}
-	clientVersion_ = legacy;
+	clientVersion_ = hello.legacyVersion;
 	version_ = version;
 	recordVersion_ = IsTls13Version(version) ? kTls12 : version;
 	maxVersion_ = recordVersion_;
-	clientRandom_ = std::string(random);
+	clientRandom_ = std::string(hello.random);
+	return true;
+}
 
+// The first offered suite this server speaks at the chosen version (PSK suites only with a
+// key to use), null compression, and the scheme of the server's CertificateVerify.
+bool TLS::ChooseServerSuite(const TLS_CLIENT_HELLO& hello)
+{
 	bool pskAvailable = pskLookup_ || !psk_.empty();
 	suite_ = 0;
-	for(std::uint32_t s : offered) {
-		if(!IsSupportedSuite(s) || !SuiteFitsVersion(s, version))
+	for(std::uint32_t s : hello.suites) {
+		if(!IsSupportedSuite(s) || !SuiteFitsVersion(s, version_))
 			continue;
 		if(IsPskSuite(s) && !pskAvailable)
 			continue;
 		suite_ = s;
 		break;
 	}
-	if(suite_ == 0 || compression.find('\0') == std::string_view::npos) {
-		Fail(40);
-		return 0;
+	if(suite_ == 0 || hello.compression.find('\0') == std::string_view::npos) {
+		Fail(kAlertHandshakeFailure);
+		return false;
 	}
-	bool has0804 = std::count(sigAlgs.begin(), sigAlgs.end(), 0x0804) > 0;
-	bool has0401 = std::count(sigAlgs.begin(), sigAlgs.end(), 0x0401) > 0;
-	if(IsTls13Version(version) && !sigAlgsSeen_) {
-		Fail(109);
-		return 0;
+	const std::vector<std::uint32_t>& sigAlgs = hello.sigAlgs;
+	bool pss = std::count(sigAlgs.begin(), sigAlgs.end(), kSigRsaPssRsaeSha256) > 0;
+	bool pkcs1 = std::count(sigAlgs.begin(), sigAlgs.end(), kSigRsaPkcs1Sha256) > 0;
+	if(IsTls13Version(version_) && !sigAlgsSeen_) {
+		Fail(kAlertMissingExtension);
+		return false;
 	}
-	if(sigAlgsSeen_ && !has0804 && !has0401) {
-		Fail(40);
-		return 0;
+	if(sigAlgsSeen_ && !pss && !pkcs1) {
+		Fail(kAlertHandshakeFailure);
+		return false;
 	}
-	signatureScheme_ = has0804 ? 0x0804 : 0x0401;
-	etm_ = etmOffered && !IsGcmSuite(suite_) && !IsCcmSuite(suite_) && !IsTls13Version(version);
+	signatureScheme_ = pss ? kSigRsaPssRsaeSha256 : kSigRsaPkcs1Sha256;
+	etm_ = hello.encryptThenMac && !IsGcmSuite(suite_) && !IsCcmSuite(suite_) && !IsTls13Version(version_);
+	return true;
+}
 
-	if(IsTls13Version(version)) {
-		// Only x25519 is spoken; without its share the handshake ends here (no
-		// HelloRetryRequest), as without RSA-PSS for the CertificateVerify.
-		if(share.size() != 32 || !has0804) {
-			Fail(40);
-			return 0;
-		}
-		sessionId_ = std::string(sid);
-		std::string psk;
-		if(!pskExt.empty() && pskDheKe)
-			psk = AcceptPskIdentity(pskExt, msg, length);
-		keyShare_ = TlsRandom(32);
-		if(!AgreeKeyShare(share, psk.empty() ? nullptr : &psk)) {
-			Fail(47);
-			return 0;
-		}
-		SecureWipe(psk.data(), psk.size());
+// TLS 1.3: the x25519 share and, when a ticket of ours is offered with psk_dhe_ke, the
+// resumption PSK it names.
+bool TLS::AcceptTls13KeyShare(const TLS_CLIENT_HELLO& hello, const std::uint8_t* msg, std::size_t length)
+{
+	// Only x25519 is spoken; without its share the handshake ends here (no
+	// HelloRetryRequest), as without RSA-PSS for the CertificateVerify.
+	if(hello.x25519Share.size() != 32 || signatureScheme_ != kSigRsaPssRsaeSha256) {
+		Fail(kAlertHandshakeFailure);
+		return false;
 	}
-	else if(cache_) {
-		auto s = cache_->FindById(std::string(sid), true, dtls_);
-		if(s && s->suite == suite_ && s->version == version_) {
-			sessionId_ = s->sessionId;
-			masterSecret_ = s->secret;
-			resumed_ = abbreviated_ = true;
-		}
+	sessionId_ = std::string(hello.sessionId);
+	std::string psk;
+	if(!hello.pskExtension.empty() && hello.pskDheKe)
+		psk = AcceptPskIdentity(hello.pskExtension, msg, length);
+	keyShare_ = TlsRandom(32);
+	if(!AgreeKeyShare(hello.x25519Share, psk.empty() ? nullptr : &psk)) {
+		Fail(kAlertIllegalParameter);
+		return false;
 	}
-	return SendServerFlight() ? 1 : 0;
+	SecureWipe(psk.data(), psk.size());
+	return true;
+}
+
+// TLS 1.2: the cached session the ClientHello's id names, when its suite and version are
+// the ones chosen now (RFC 5246 section 7.4.1.2).
+void TLS::ResumeTls12Session(std::string_view sessionId)
+{
+	if(!cache_)
+		return;
+	auto s = cache_->FindById(std::string(sessionId), true, dtls_);
+	if(s && s->suite == suite_ && s->version == version_) {
+		sessionId_ = s->sessionId;
+		masterSecret_ = s->secret;
+		resumed_ = abbreviated_ = true;
+	}
 }
 
 // RFC 8446 section 4.2.11: the first identity that names a ticket this server issued, whose
@@ -356,23 +299,23 @@ std::string TLS::BuildServerHello()
 	Put8(b, 0);
 	std::string ext;
 	if(tls13) {
-		PutExtension(ext, 43, std::string("\x03\x04", 2));
+		std::string selected;
+		Put16(selected, kTls13);
+		PutExtension(ext, kExtSupportedVersions, selected);
 		std::uint8_t pub[32];
 		X25519PublicKey(pub, reinterpret_cast<const std::uint8_t*>(keyShare_.data()));
-		std::string share("\x00\x1D\x00\x20", 4);
-		share.append(reinterpret_cast<const char*>(pub), 32);
-		PutExtension(ext, 51, share);
+		PutExtension(ext, kExtKeyShare, X25519ShareEntry(std::string_view(reinterpret_cast<const char*>(pub), 32)));
 		if(selectedPsk_) {
 			std::string sel;
 			Put16(sel, selectedPsk_ - 1);
-			PutExtension(ext, 41, sel);
+			PutExtension(ext, kExtPreSharedKey, sel);
 		}
 	}
 	else {
 		if(etm_)
-			PutExtension(ext, 22, {});
+			PutExtension(ext, kExtEncryptThenMac, {});
 		if(secureRenegotiation_)
-			PutExtension(ext, 0xff01, std::string("\x00", 1)); // RFC 5746: empty, first handshake
+			PutExtension(ext, kExtRenegotiationInfo, std::string("\x00", 1)); // RFC 5746: empty, first handshake
 	}
 	if(!ext.empty())
 		PutVector(b, 2, ext);
@@ -391,13 +334,13 @@ bool TLS::SendServerFlight()
 		if(!resumed_) {
 			std::string cert = BuildCertificate(true, {});
 			if(cert.empty()) {
-				Fail(80);
+				Fail(kAlertInternalError);
 				return false;
 			}
 			flight += HandshakeMessage(TLS_MSG_CERTIFICATE, cert);
 			std::string cv = BuildCertificateVerify();
 			if(cv.empty()) {
-				Fail(80);
+				Fail(kAlertInternalError);
 				return false;
 			}
 			flight += HandshakeMessage(TLS_MSG_CERTIFICATE_VERIFY, cv);
@@ -422,7 +365,7 @@ bool TLS::SendServerFlight()
 	if(!IsPskSuite(suite_)) {
 		std::string cert = BuildCertificate(true, {});
 		if(cert.empty()) {
-			Fail(80);
+			Fail(kAlertInternalError);
 			return false;
 		}
 		QueueHandshake(TLS_MSG_CERTIFICATE, cert);
@@ -482,7 +425,7 @@ std::string TLS::CertificateBody(const std::string& own, std::string_view contex
 
 std::string TLS::BuildCertificateVerify()
 {
-	return SignCertificateVerify(OwnPrivateKey(), 0x0804);
+	return SignCertificateVerify(OwnPrivateKey(), kSigRsaPssRsaeSha256);
 }
 
 int TLS::OnClientKeyExchange(const std::uint8_t* msg, std::size_t length)
@@ -491,7 +434,7 @@ int TLS::OnClientKeyExchange(const std::uint8_t* msg, std::size_t length)
 	TLS_READER r(msg + hl, length - hl);
 	std::string_view payload = r.VectorBytes(2);
 	if(!r.Ok() || !r.Empty()) {
-		Fail(50);
+		Fail(kAlertDecodeError);
 		return 0;
 	}
 	state_ = TLS_STATE_KEY_EXCHANGE;
@@ -504,7 +447,7 @@ int TLS::OnClientKeyExchange(const std::uint8_t* msg, std::size_t length)
 		else if(pskIdentity_.empty() || payload == pskIdentity_)
 			key = psk_;
 		if(key.empty()) {
-			Fail(115); // unknown_psk_identity (RFC 4279 section 2)
+			Fail(kAlertUnknownPskIdentity); // unknown_psk_identity (RFC 4279 section 2)
 			return 0;
 		}
 		Put16(premaster, std::uint32_t(key.size()));

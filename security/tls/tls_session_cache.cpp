@@ -5,7 +5,50 @@
 #include "base/clock.h"
 #include "security/crypto/const_time.h"
 
+namespace {
+
+// Zeroes every byte the string's buffer holds, its spare capacity included, and empties it.
+void WipeString(std::string& s)
+{
+	s.resize(s.capacity());
+	SecureWipe(s.data(), s.size());
+	s.clear();
+}
+
+} // namespace
+
 TLS_SESSION::~TLS_SESSION() { SecureWipe(secret.data(), secret.size()); }
+
+TLS_SESSION::TLS_SESSION(TLS_SESSION&& other) noexcept
+{
+	*this = std::move(other);
+}
+
+TLS_SESSION& TLS_SESSION::operator=(TLS_SESSION&& other) noexcept
+{
+	if(this == &other)
+		return *this;
+	peerKey = std::move(other.peerKey);
+	server = other.server;
+	dtls = other.dtls;
+	sessionId = std::move(other.sessionId);
+	ticket = std::move(other.ticket);
+	ticketNonce = std::move(other.ticketNonce);
+	suite = other.suite;
+	recordVersion = other.recordVersion;
+	maxVersion = other.maxVersion;
+	version = other.version;
+	// The buffers trade places; the one the source keeps is wiped whole, since a short
+	// string's bytes stay in it after a plain move.
+	WipeString(secret);
+	secret.swap(other.secret);
+	WipeString(other.secret);
+	ageAdd = other.ageAdd;
+	issued = other.issued;
+	expires = other.expires;
+	lastUse = other.lastUse;
+	return *this;
+}
 
 TLS_SESSION_CACHE::TLS_SESSION_CACHE(const CLOCK& clock) : clock_(clock), lastSweep_(clock.UnixNow()) {}
 

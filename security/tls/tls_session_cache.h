@@ -37,6 +37,9 @@ struct TLS_SESSION {
 	TLS_SESSION() = default;
 	TLS_SESSION(const TLS_SESSION&) = default;
 	TLS_SESSION& operator=(const TLS_SESSION&) = default;
+	// A move takes the secret and leaves none of its bytes behind in the source.
+	TLS_SESSION(TLS_SESSION&& other) noexcept;
+	TLS_SESSION& operator=(TLS_SESSION&& other) noexcept;
 	~TLS_SESSION();
 };
 

@@ -80,7 +80,7 @@ std::ptrdiff_t TLS_TCP_ADAPTER::Recv(std::span<std::uint8_t> buffer)
 			// A TCP end without close_notify may have cut the data short (RFC 5246
 			// section 7.2.1): a failure, never an orderly end.
 			if(state_ != TLS_STATE_FAILED && !eof_ && !closed_)
-				Fail(21);
+				Fail(kAlertDecryptionFailed);
 			state_ = TLS_STATE_FAILED;
 			if(socket_->Error().empty())
 				socket_->SetError("the server closed the connection without close_notify");
@@ -103,7 +103,7 @@ void TLS_TCP_ADAPTER::Close()
 	if(!IsOpen() || closed_ || mode_ != TLS_MODE_CONNECTED)
 		return;
 	NoDelay();
-	SendAlert(0, false);
+	SendAlert(kAlertCloseNotify, false);
 	Shutdown();
 }
 
@@ -151,7 +151,7 @@ void TLS_TCP_ADAPTER::SetError(const char* context, int code, const std::string&
 		return;
 	std::string why = text == TlsAlertText(code) ? Format("%s (TLS alert %d)", text, code) : text;
 	const std::string& peer = GetPeerCertificate();
-	if(!peer.empty() && (code == 42 || code == 45 || code == 48)) {
+	if(!peer.empty() && (code == kAlertBadCertificate || code == kAlertCertificateExpired || code == kAlertUnknownCa)) {
 		CERTIFICATE cert;
 		if(cert.LoadDer(peer) && !HostMatches(cert, host_))
 			why = Format("the server's certificate is not issued for %s", host_);

@@ -6,8 +6,41 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+
+// Extension types (the IANA TLS ExtensionType registry).
+constexpr std::uint32_t kExtServerName = 0;
+constexpr std::uint32_t kExtSupportedGroups = 10;
+constexpr std::uint32_t kExtSignatureAlgorithms = 13;
+constexpr std::uint32_t kExtEncryptThenMac = 22; // RFC 7366
+constexpr std::uint32_t kExtSessionTicket = 35;  // RFC 5077
+constexpr std::uint32_t kExtPreSharedKey = 41;
+constexpr std::uint32_t kExtSupportedVersions = 43;
+constexpr std::uint32_t kExtPskKeyExchangeModes = 45;
+constexpr std::uint32_t kExtKeyShare = 51;
+constexpr std::uint32_t kExtRenegotiationInfo = 0xff01; // RFC 5746
+
+// Signature schemes (RFC 8446 section 4.2.3); the first two are TLS 1.2 hash and signature
+// pairs (RFC 5246 section 7.4.1.4.1) a client offers for old servers.
+constexpr std::uint32_t kSigRsaPkcs1Md5 = 0x0101;
+constexpr std::uint32_t kSigRsaPkcs1Sha1 = 0x0201;
+constexpr std::uint32_t kSigRsaPkcs1Sha256 = 0x0401;
+constexpr std::uint32_t kSigRsaPssRsaeSha256 = 0x0804;
+
+// Named groups (RFC 8446 section 4.2.7).
+constexpr std::uint32_t kGroupX25519 = 0x001D;
+
+// PSK key exchange modes (RFC 8446 section 4.2.9).
+constexpr std::uint8_t kPskModeDheKe = 1;
+
+// The server_name entry type of a host name (RFC 6066 section 3).
+constexpr std::uint32_t kServerNameHostName = 0;
+
+// The signalling suite value of a client that supports secure renegotiation (RFC 5746
+// section 3.3).
+constexpr std::uint32_t kTlsEmptyRenegotiationInfoScsv = 0x00FF;
 
 class TLS_READER {
 public:
@@ -66,6 +99,21 @@ private:
 	bool ok_ = true;
 };
 
+// GetBe: the big-endian integer of the n bytes at p; PutBe64: v as 8 big-endian bytes.
+inline std::uint64_t GetBe(const std::uint8_t* p, int n)
+{
+	std::uint64_t v = 0;
+	for(int i = 0; i < n; i++)
+		v = v << 8 | p[i];
+	return v;
+}
+
+inline void PutBe64(std::uint8_t* p, std::uint64_t v)
+{
+	for(int i = 0; i < 8; i++)
+		p[i] = std::uint8_t(v >> (56 - 8 * i));
+}
+
 inline void PutInt(std::string& out, std::uint32_t v, int bytes)
 {
 	for(int i = bytes - 1; i >= 0; i--)
@@ -80,6 +128,24 @@ inline void PutVector(std::string& out, int prefix, std::string_view bytes)
 {
 	PutInt(out, std::uint32_t(bytes.size()), prefix);
 	out += bytes;
+}
+// U16Vector: a length prefix of `prefix` bytes, then each value in 2 bytes.
+inline std::string U16Vector(int prefix, std::initializer_list<std::uint32_t> values)
+{
+	std::string list;
+	for(std::uint32_t v : values)
+		Put16(list, v);
+	std::string out;
+	PutVector(out, prefix, list);
+	return out;
+}
+// X25519ShareEntry: an x25519 key share entry (RFC 8446 section 4.2.8).
+inline std::string X25519ShareEntry(std::string_view publicKey)
+{
+	std::string out;
+	Put16(out, kGroupX25519);
+	PutVector(out, 2, publicKey);
+	return out;
 }
 // PutExtension: type, 2-byte length, data (RFC 8446 section 4.2).
 inline void PutExtension(std::string& out, std::uint32_t type, std::string_view data)
