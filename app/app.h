@@ -18,6 +18,7 @@
 #include "automation/rules.h"
 #include "base/clock.h"
 #include "base/shell.h"
+#include "ui/common/window_owner.h"
 
 class BAR;
 class LOG_WIN;
@@ -51,8 +52,7 @@ public:
 	APP_UPDATE update;
 	SQL_LOG sqlLog;
 	std::string cfgFolderPath;
-	int chartPeriod = 2;
-	QWidget* devicesFoundWin = nullptr;  // the open "Devices Found" window
+	WINDOW_OWNER devicesFound;  // the "Devices Found" window while it is open
 	std::unique_ptr<DEVICE_LIST> discovered;  // devices found by discovery, not yet added
 
 	// Timer bodies.

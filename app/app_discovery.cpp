@@ -32,7 +32,7 @@ DEVICE* APP::AddDiscoveredDevice(const std::string& sender, int adapter, bool cr
 	device->Cfg.Name = Format("Device %d", list.GetCount());
 	device->Cfg.IpAdr = sender;
 	device->Cfg.NetIfaceNum = adapter;
-	if(autoAdd && !devicesFoundWin) {
+	if(autoAdd && !devicesFound.IsOpen()) {
 		Log(kAppLogSource, "Report", Format("Discovery auto created new device entry %s", device->GetName()),
 		    std::nullopt);
 		AddDeviceNode(*device);

@@ -7,12 +7,12 @@
 #include "app/app.h"
 #include "app/command_line.h"
 #include "app/manual_export.h"
-#include "app/prompt.h"
 #include "app/single_instance.h"
 #include "base/format.h"
 #include "security/tls/dtls_peer.h"
 #include "security/tls/tls_tcp_adapter.h"
 #include "tester/tester.h"
+#include "ui/common/prompt.h"
 
 int main(int argc, char** argv)
 {
