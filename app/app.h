@@ -19,6 +19,7 @@
 #include "automation/rules.h"
 #include "base/clock.h"
 #include "base/shell.h"
+#include "ui/common/window_owner.h"
 
 class BAR;
 class LOG_WIN;
@@ -53,8 +54,7 @@ public:
 	SQL_LOG sqlLog;
 	EVENT_LOG_FILE eventLog;  // the event log's file; the list shows the same events
 	std::string cfgFolderPath;
-	int chartPeriod = 2;
-	QWidget* devicesFoundWin = nullptr;  // the open "Devices Found" window
+	WINDOW_OWNER devicesFound;  // the "Devices Found" window while it is open
 	std::unique_ptr<DEVICE_LIST> discovered;  // devices found by discovery, not yet added
 
 	// Timer bodies.

@@ -8,13 +8,14 @@
 
 #include "app/core/cfg_folder.h"
 #include "app/core/config_file.h"
+#include "app/dock_layout.h"
 #include "app/log_win.h"
-#include "app/win_placement.h"
 #include "base/format.h"
 #include "devices/device_list.h"
 #include "devices/discovery.h"
 #include "devices/listeners.h"
 #include "maps/map_layouts.h"
+#include "ui/common/win_placement.h"
 
 void APP::Jsonize(JsonIO& io)
 {

@@ -10,7 +10,7 @@
 
 #include "app/bar.h"
 #include "app/core/device_keys.h"
-#include "app/image_list.h"
+#include "ui/common/image_list.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 

@@ -14,7 +14,7 @@ DEVICE* APP::AddDiscoveredDevice(const std::string& sender, int adapter, bool cr
 {
 	const DISCOVERY_INTAKE intake =
 	    TakeDiscoveryAnswer(DeviceList, *discovered, Discovery.Cfg, sender, adapter, create, msg, clock_);
-	if(intake.What == INTAKE::NewManaged && !devicesFoundWin) {
+	if(intake.What == INTAKE::NewManaged && !devicesFound.IsOpen()) {
 		Log(kAppLogSource, "Report", Format("Discovery auto created new device entry %s", intake.Device->GetName()),
 		    std::nullopt);
 		AddDeviceNode(*intake.Device);

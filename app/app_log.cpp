@@ -17,11 +17,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/file_chooser.h"
-#include "app/image_list.h"
-#include "app/log_dialogs.h"
 #include "app/log_win.h"
-#include "app/win_placement.h"
+#include "ui/common/file_chooser.h"
+#include "ui/common/image_list.h"
+#include "ui/common/win_placement.h"
+#include "ui/settings/with_export_win.h"
+#include "ui/settings/with_log_settings_win.h"
 
 namespace {
 
@@ -128,28 +129,29 @@ void APP::RemoveLogView(QDockWidget* view)
 
 void APP::ExportLog()
 {
-	WithExportWin dialog(this);
-	FillSeparators(dialog.ColSeparator, 0, true);
-	FillSeparators(dialog.LineSeparator, 1, true);
-	if (dialog.exec() != QDialog::Accepted)
+	WithExportWin dialog(LOG_EXPORT(), this);
+	if(dialog.exec() != QDialog::Accepted)
 		return;
-	const char columnSep = FillSeparators(dialog.ColSeparator, 0, false);
-	const char lineSep = FillSeparators(dialog.LineSeparator, 0, false);
-	if (ExportLogFolder.empty())
+	const LOG_EXPORT choice = dialog.Result();
+	if(ExportLogFolder.empty())
 		ExportLogFolder = QDir::homePath().toStdString();
-	logList->ExportText(columnSep, lineSep, ExportLogFolder);
+	logList->ExportText(choice.ColumnSeparator, choice.LineSeparator, ExportLogFolder);
 }
 
 void APP::LogSettings()
 {
-	WithLogSettingsWin dialog(this);
+	LOG_SETTINGS settings;
+	settings.Period = eventLog.Period;
+	WithLogSettingsWin dialog(settings, this);
 	LoadWinPlacement(layout[kLogSettingsWin], &dialog);
-	dialog.SetPeriod(eventLog.Period);
-	if (dialog.exec() == QDialog::Accepted && dialog.Period() >= 0 && dialog.Period() != eventLog.Period) {
-		eventLog.Period = dialog.Period();
-		SaveCfg();
+	if(dialog.exec() == QDialog::Accepted) {
+		const LOG_SETTINGS chosen = dialog.Result();
+		if(chosen.Period >= 0 && chosen.Period != eventLog.Period) {
+			eventLog.Period = chosen.Period;
+			SaveCfg();
+		}
 	}
-	if (StoreWinPlacement(layout[kLogSettingsWin], &dialog))
+	if(StoreWinPlacement(layout[kLogSettingsWin], &dialog))
 		SaveLayout();
 }
 

@@ -11,8 +11,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "app/dock_layout.h"
 #include "app/log_win.h"
-#include "app/win_placement.h"
 #include "automation/basic.h"
 #include "base/format.h"
 #include "devices/device_list.h"
@@ -137,7 +137,7 @@ void APP::SecondTick()
 		rules.ClockJump(*jump);
 	DeviceList.TickAll();
 	Listeners.Tick();
-	if(devicesFoundWin)
+	if(devicesFound.IsOpen())
 		ScanningTick();
 	Discovery.Tick();
 	rules.SecondTick(now);

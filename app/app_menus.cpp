@@ -11,10 +11,10 @@
 #include <QToolBar>
 
 #include "app/bar.h"
-#include "app/image_list.h"
 #include "app/log_win.h"
 #include "base/format.h"
 #include "devices/device_list.h"
+#include "ui/common/image_list.h"
 
 void APP::SetupBars()
 {

@@ -5,7 +5,7 @@
 
 #include <QStandardPaths>
 
-#include "app/prompt.h"
+#include "ui/common/prompt.h"
 
 namespace {
 

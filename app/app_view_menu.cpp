@@ -6,7 +6,7 @@
 
 #include "app/bar.h"
 #include "app/core/dock_slot.h"
-#include "app/prompt.h"
+#include "ui/common/prompt.h"
 
 static std::string ToStd(const QByteArray& b) { return std::string(b.constData(), static_cast<size_t>(b.size())); }
 

@@ -1,6 +1,6 @@
 #include "app/bar.h"
 
-#include "app/image_list.h"
+#include "ui/common/image_list.h"
 
 QAction* BAR::Make(QWidget* owner, const QString& text, int image, std::function<void()> action, bool enabled,
                    const QString& tip)

@@ -6,7 +6,7 @@
 #include <QHeaderView>
 
 #include "app/core/log_file.h"
-#include "app/file_chooser.h"
+#include "ui/common/file_chooser.h"
 #include "app/log_model.h"
 #include "base/atomic_file.h"
 #include "base/format.h"

@@ -7,7 +7,7 @@
 #include "app/app.h"
 #include "app/core/command_line.h"
 #include "app/core/manual_export.h"
-#include "app/prompt.h"
+#include "ui/common/prompt.h"
 #include "app/single_instance.h"
 #include "base/format.h"
 #include "security/tls/dtls_peer.h"

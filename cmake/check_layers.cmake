@@ -2,9 +2,9 @@
 #   cmake -DROOT=<repository> -P check_layers.cmake
 # by the build (target layer_check) and by a test that feeds it a tree with a wrong include.
 #
-# Each rule: a folder, then the include prefixes its files must not use. "Qt" stands for
-# every Qt header (<QWidget>, <QtCore/...>): the core layers build without Qt. A prefix
-# written "!app/core/" is allowed even though a forbidden one ("app/") covers it.
+# Each rule: a folder, then the include prefixes its files must not use, then (optional)
+# prefixes allowed all the same. "Qt" stands for every Qt header (<QWidget>, <QtCore/...>):
+# the core layers build without Qt.
 
 set(core_above "devices/,automation/,maps/,app/,ui/,tester/,Qt")
 set(rules
@@ -16,7 +16,11 @@ set(rules
   "devices|automation/,maps/,app/,ui/,tester/,Qt"
   "automation|maps/,app/,ui/,tester/,Qt"
   "maps|app/,ui/,tester/,Qt"
-  "app/core|app/,!app/core/,ui/,tester/,Qt"
+  "app/core|app/,ui/,tester/,Qt|app/core/"
+  # The windows sit below the shell: they may use its Qt-free core, nothing else of it;
+  # their common services sit below every area.
+  "ui/common|ui/devices/,ui/automation/,ui/maps/,ui/settings/"
+  "ui|app/,tester/|app/core/"
 )
 
 if(NOT ROOT)
@@ -27,13 +31,15 @@ get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 set(found 0)
 foreach(rule IN LISTS rules)
   string(REPLACE "|" ";" parts "${rule}")
-  string(REPLACE "," ";" parts "${parts}")
   list(GET parts 0 folder)
-  list(SUBLIST parts 1 -1 forbidden)
-  set(allowed ${forbidden})
-  list(FILTER forbidden EXCLUDE REGEX "^!")
-  list(FILTER allowed INCLUDE REGEX "^!")
-  list(TRANSFORM allowed REPLACE "^!" "")
+  list(GET parts 1 forbidden)
+  string(REPLACE "," ";" forbidden "${forbidden}")
+  set(allowed "")
+  list(LENGTH parts count)
+  if(count GREATER 2)
+    list(GET parts 2 allowed)
+    string(REPLACE "," ";" allowed "${allowed}")
+  endif()
   file(GLOB_RECURSE files "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
   foreach(file IN LISTS files)
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")

@@ -7,26 +7,16 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenu>
-#include <QTimer>
 
-#include "app/file_chooser.h"
-#include "app/log_dialogs.h"
 #include "app/log_model.h"
 #include "base/format.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/next_dialog.h"
+#include "ui/common/file_chooser.h"
+#include "ui/settings/with_export_win.h"
+#include "ui/settings/with_log_settings_win.h"
 
 namespace {
-
-// Runs `answer` on the next modal dialog the main window opens.
-template <class DIALOG, class FN>
-void AnswerNextDialog(FN answer)
-{
-	QTimer::singleShot(0, [answer] {
-		DIALOG* dialog = qobject_cast<DIALOG*>(QApplication::activeModalWidget());
-		ASSERT_NE(dialog, nullptr);
-		answer(*dialog);
-	});
-}
 
 TEST(AppLog, StartUpWritesTheLogFileOfTheDay)
 {
@@ -53,10 +43,13 @@ TEST(AppLog, ExportUsesTheChosenSeparatorsAndRemembersTheFolder)
 	ClearFileChoiceHistory();
 	ScriptFileChoices({QString::fromStdString(out)});
 	AnswerNextDialog<WithExportWin>([](WithExportWin& d) {
-		EXPECT_EQ(d.ColSeparator->currentText(), "Tab");
-		EXPECT_EQ(d.LineSeparator->currentText(), "Line Feed");
-		d.ColSeparator->setCurrentIndex(d.ColSeparator->findText("$"));
-		d.LineSeparator->setCurrentIndex(d.LineSeparator->findText("%"));
+		QComboBox* columns = Control<QComboBox>(d, "ColSeparator");
+		QComboBox* lines = Control<QComboBox>(d, "LineSeparator");
+		ASSERT_TRUE(columns && lines);
+		EXPECT_EQ(columns->currentText(), "Tab");
+		EXPECT_EQ(lines->currentText(), "Line Feed");
+		columns->setCurrentIndex(columns->findText("$"));
+		lines->setCurrentIndex(lines->findText("%"));
 		d.accept();
 	});
 	app.ExportLog();

@@ -10,13 +10,13 @@
 #include <filesystem>
 
 #include "app/app_update.h"
-#include "app/prompt.h"
-#include "base/format.h"
 #include "app_fixture.h"
 #include "tests/app/core/catalogue_texts.h"
+#include "base/format.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_dir.h"
+#include "ui/common/prompt.h"
 
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/image_list.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/coap_peer.h"
+#include "ui/common/image_list.h"
 
 namespace {
 

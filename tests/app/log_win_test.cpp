@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
-
 #include "app/core/event_log_file.h"
-#include "app/log_dialogs.h"
 #include "app/log_model.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
@@ -185,22 +182,6 @@ TEST(LogWin, ListKeepsTheNewestRowsOnly)
 	for (int r = 0; r < f.log.RowCount(); ++r)
 		oldestGone = oldestGone && f.log.Cell(r, 3).toStdString() != std::to_string(firstKept);
 	EXPECT_TRUE(oldestGone);
-}
-
-TEST(LogDialogs, SeparatorListsHoldTheNineteenCharacters)
-{
-	QComboBox list;
-	FillSeparators(&list, 1, true);
-	ASSERT_EQ(list.count(), 19);
-	EXPECT_EQ(list.itemText(0), "Tab");
-	EXPECT_EQ(list.itemText(1), "Line Feed");
-	EXPECT_EQ(list.itemText(2), "Carriage Return");
-	EXPECT_EQ(list.itemText(7), "\\");
-	EXPECT_EQ(FillSeparators(&list, 0, false), '\n');
-	list.setCurrentIndex(18);
-	EXPECT_EQ(FillSeparators(&list, 0, false), '+');
-	list.setCurrentIndex(-1);
-	EXPECT_EQ(FillSeparators(&list, 0, false), '\0');
 }
 
 } // namespace

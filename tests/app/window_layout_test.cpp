@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/win_placement.h"
+#include "app/dock_layout.h"
+#include "ui/common/win_placement.h"
 
 namespace {
 

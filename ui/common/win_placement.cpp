@@ -1,11 +1,9 @@
-#include "app/win_placement.h"
+#include "ui/common/win_placement.h"
 
 #include <QHeaderView>
-#include <QMainWindow>
 #include <QTreeView>
+#include <QWidget>
 #include <charconv>
-
-#include "app/core/dock_slot.h"
 
 static std::string ToStd(const QByteArray& bytes) { return std::string(bytes.constData(), bytes.size()); }
 static QByteArray ToBytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
@@ -19,24 +17,6 @@ void LoadWinPlacement(const std::string& slot, QWidget* window)
 bool StoreWinPlacement(std::string& slot, const QWidget* window)
 {
 	std::string now = ToStd(window->saveGeometry());
-	if(now == slot)
-		return false;
-	slot = std::move(now);
-	return true;
-}
-
-void LoadDockLayout(const std::string& slot, QMainWindow* window)
-{
-	DOCK_SLOT dock = DecodeDockSlot(slot);
-	if(!dock.state.empty())
-		window->restoreState(ToBytes(dock.state));
-}
-
-bool StoreDockLayout(std::string& slot, const QMainWindow* window)
-{
-	DOCK_SLOT dock = DecodeDockSlot(slot);
-	dock.state = ToStd(window->saveState());
-	std::string now = EncodeDockSlot(dock);
 	if(now == slot)
 		return false;
 	slot = std::move(now);

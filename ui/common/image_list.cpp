@@ -1,4 +1,4 @@
-#include "app/image_list.h"
+#include "ui/common/image_list.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "app/prompt.h"
+#include "ui/common/prompt.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "app/file_chooser.h"
+#include "ui/common/file_chooser.h"
 
 #include <deque>
 

@@ -5,7 +5,6 @@
 
 #include <string>
 
-class QMainWindow;
 class QTreeView;
 class QWidget;
 
@@ -13,10 +12,6 @@ class QWidget;
 void LoadWinPlacement(const std::string& slot, QWidget* window);
 // Stores the window's geometry into `slot`; true when the slot changed.
 bool StoreWinPlacement(std::string& slot, const QWidget* window);
-
-// The same for the dock arrangement of a main window.
-void LoadDockLayout(const std::string& slot, QMainWindow* window);
-bool StoreDockLayout(std::string& slot, const QMainWindow* window);
 
 // A list's column widths as decimal numbers separated by single blanks. Applying a text
 // sets as many columns as it names and the list has; the others stay.
