@@ -17,6 +17,7 @@
 #include "app/log_win.h"
 #include "base/format.h"
 #include "base/shell.h"
+#include "tests/support/recording_shell.h"
 
 namespace {
 
@@ -32,26 +33,6 @@ std::string Message(int i)
 	return Format("Kitchen light [192.168.1.20] <3311/0/5850> value %d", i);
 }
 
-// The part of the main window that Log reaches.
-class LOG_SHELL final : public SHELL {
-public:
-	explicit LOG_SHELL(LOG_WIN& log) : log_(log) {}
-	void Log(const std::string& source, const std::string& type, const std::string& message,
-	         std::optional<std::int64_t>) override
-	{
-		log_.AddLine(source, type, message);
-	}
-	void DeviceUpdated(DEVICE&, int) override {}
-	DEVICE* DeviceDiscovered(const std::string&, int, const COAP_MSG&) override { return nullptr; }
-	bool SaveCfg() override { return false; }
-	std::string GetCfgFolder() const override { return {}; }
-	bool GetShowDevIp() const override { return true; }
-	bool GetShowDevCtrlNode() const override { return true; }
-
-private:
-	LOG_WIN& log_;
-};
-
 void BM_LogIntoListAndFile(benchmark::State& state)
 {
 	const std::string folder = BenchFolder();
@@ -60,8 +41,11 @@ void BM_LogIntoListAndFile(benchmark::State& state)
 	log.SetColumns("Ferrowick", true);
 	log.SetFolder(folder);
 	log.OpenLogFile();
-	LOG_SHELL shell(log);
-	SetShell(&shell);
+	// The part of the main window that Log reaches.
+	RECORDING_SHELL shell;
+	shell.Record = false;
+	shell.SaveResult = false;
+	shell.OnLog = [&](const LOG_LINE& line) { log.AddLine(line.Source, line.Type, line.Message); };
 	int i = 0;
 	for (auto _ : state)
 		Log("Kitchen", "Event", Message(i++));
