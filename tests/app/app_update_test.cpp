@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <filesystem>
+#include <functional>
 
 #include "app/app_update.h"
 #include "app/prompt.h"
@@ -16,6 +17,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 
 namespace {
@@ -39,14 +41,10 @@ std::string Catalogue(std::initializer_list<std::string> entries)
 }
 
 // Runs the event loop until `done` holds (or 10 s pass).
-template <class F>
-bool WaitFor(F done)
+bool WaitFor(const std::function<bool()>& done)
 {
-	QElapsedTimer timer;
-	timer.start();
-	while(!done() && timer.elapsed() < 10000)
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-	return done();
+	return WaitUntil(done, std::chrono::seconds(10), [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); },
+	                 std::chrono::milliseconds(0));
 }
 
 const std::string kNewVersion = "New version 2.01 of the software is available.&Current version is 1.04.&&Do you want to install it?";
