@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "tests/support/wait_until.h"
@@ -28,20 +30,31 @@ std::vector<std::string> WithPort(std::vector<std::string> argv, int port)
 	return argv;
 }
 
-// Whether a /proc/net table lists `port` as a local port; for TCP only in state LISTEN (0A).
-bool Listed(const char* table, int port, bool udp)
+// Adds the inodes of the sockets that a /proc/net table lists on local port `port`; for
+// TCP only those in state LISTEN (0A).
+void ListedSockets(const char* table, int port, bool udp, std::set<std::string>& inodes)
 {
 	std::ifstream in(table);
 	std::string line;
 	std::getline(in, line); // header
 	while(std::getline(in, line)) {
 		std::istringstream fields(line);
-		std::string slot, local, remote, state;
-		fields >> slot >> local >> remote >> state;
+		std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+		fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
 		std::size_t colon = local.rfind(':');
-		if(colon == std::string::npos)
-			continue;
-		if(std::stoi(local.substr(colon + 1), nullptr, 16) == port && (udp || state == "0A"))
+		if(colon != std::string::npos && std::stoi(local.substr(colon + 1), nullptr, 16) == port &&
+		   (udp || state == "0A"))
+			inodes.insert(inode);
+	}
+}
+
+// Whether process `pid` holds one of these sockets open ("socket:[inode]" in /proc/pid/fd).
+bool HoldsSocket(pid_t pid, const std::set<std::string>& inodes)
+{
+	std::error_code error;
+	for(const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+		std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+		if(!error && target.rfind("socket:[", 0) == 0 && inodes.count(target.substr(8, target.size() - 9)))
 			return true;
 	}
 	return false;
@@ -150,7 +163,7 @@ bool PEER_PROCESS::AwaitReady(const PEER_READY& ready)
 			return Output().find(ready.Text) != std::string::npos;
 		if(ready.Probe)
 			return ready.Probe(port_);
-		return PortBound(port_, ready.Udp);
+		return PortBoundBy(pid_, port_, ready.Udp);
 	};
 	bool done = WaitUntil(isReady, std::chrono::milliseconds(ready.TimeoutMs));
 	if(done && !died)
@@ -246,8 +259,10 @@ int FreePort(bool udp, const std::string& address)
 	return port;
 }
 
-bool PortBound(int port, bool udp)
+bool PortBoundBy(pid_t pid, int port, bool udp)
 {
-	return udp ? Listed("/proc/net/udp", port, true) || Listed("/proc/net/udp6", port, true)
-	           : Listed("/proc/net/tcp", port, false) || Listed("/proc/net/tcp6", port, false);
+	std::set<std::string> inodes;
+	ListedSockets(udp ? "/proc/net/udp" : "/proc/net/tcp", port, udp, inodes);
+	ListedSockets(udp ? "/proc/net/udp6" : "/proc/net/tcp6", port, udp, inodes);
+	return !inodes.empty() && HoldsSocket(pid, inodes);
 }

@@ -24,8 +24,9 @@ struct PEER_READY {
 	int Port = 0;               // a port the caller chose (a restart on the same port): no reservation
 	std::string Text;           // when set: until the peer's output shows this text
 	std::function<bool(int port)> Probe; // when set: until this returns true (a protocol ping)
-	// With neither: until a socket of the peer listens (TCP) or is bound (UDP) on the
-	// port; what a client sends from then on waits in that socket's queue.
+	// With neither: until a socket of the peer itself (not of a program it starts, nor of
+	// anyone who took the port meanwhile) listens (TCP) or is bound (UDP) on the port; what
+	// a client sends from then on waits in that socket's queue.
 	int TimeoutMs = 30000;
 	int Attempts = 3;           // starts on fresh ports when the peer dies before ready (not with Port)
 	bool PipeStdin = false;
@@ -85,6 +86,6 @@ private:
 // FreePort: a port on `address` (IPv4) that was free a moment ago (bound with port 0 and
 // read back); 0 when none could be bound.
 int FreePort(bool udp, const std::string& address = "127.0.0.1");
-// PortBound: whether some socket on this machine listens (TCP) or is bound (UDP) on `port`,
-// on any address, IPv4 or IPv6 (from /proc/net).
-bool PortBound(int port, bool udp);
+// PortBoundBy: whether a socket of process `pid` listens (TCP) or is bound (UDP) on `port`,
+// on any address, IPv4 or IPv6 (from /proc/net and the process's open files).
+bool PortBoundBy(pid_t pid, int port, bool udp);

@@ -116,6 +116,25 @@ TEST(PeerProcess, NotReadySaysWhyAndLeavesNoProcess)
 	    << "its output is part of the account: " << taken.Failure();
 }
 
+// Someone else took the port between its reservation and the peer's start: their socket
+// does not make our peer ready.
+TEST(PeerProcess, ASocketOfAnotherProcessIsNotOurPeer)
+{
+	int other = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); // not handed down to the peer
+	sockaddr_in a = Loopback(0);
+	socklen_t len = sizeof a;
+	ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+	ASSERT_EQ(listen(other, 1), 0);
+	ASSERT_EQ(getsockname(other, reinterpret_cast<sockaddr*>(&a), &len), 0);
+	PEER_READY ready = TcpListening();
+	ready.Port = ntohs(a.sin_port);
+	ready.TimeoutMs = 300;
+	PEER_PROCESS peer({"sleep", "30"}, ready);
+	EXPECT_FALSE(peer.Ready());
+	EXPECT_TRUE(PortBoundBy(getpid(), ready.Port, false)) << "the test's own socket is seen as its own";
+	close(other);
+}
+
 TEST(PeerProcess, GoesWithItsObject)
 {
 	pid_t pid = -1;
