@@ -89,7 +89,9 @@ bool DriveHandshake(TEST_TLS& engine, int timeoutMs = 10000);
 int ConnectLoopback(int port, bool udp, int timeoutMs = 5000);
 // AcceptLoopback: a listening TCP socket on 127.0.0.1 at a free port.
 int ListenLoopback(int* port);
-int AcceptOne(int listenFd, int timeoutMs = 5000);
+// AcceptOne: the next connection, waiting generously: a client peer may take seconds to
+// start on a loaded machine.
+int AcceptOne(int listenFd, int timeoutMs = 30000);
 // WaitForOutput: until the peer printed `text` (bounded).
 bool WaitForOutput(PEER_PROCESS& peer, const std::string& text, int timeoutMs = 5000);
 
