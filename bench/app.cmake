@@ -1,4 +1,5 @@
 # The event log (needs Qt for the list).
 if(TARGET app)
-  add_bench(log_bench LIBS app)
+  include(${PROJECT_SOURCE_DIR}/tests/support/recording_shell.cmake)
+  add_bench(log_bench LIBS app recording_shell)
 endif()

@@ -19,6 +19,7 @@
 #include <malloc.h>
 
 #include "base/shell.h"
+#include "tests/support/recording_shell.h"
 #include "devices/device_list.h"
 #include "net/poll_set.h"
 
@@ -95,29 +96,6 @@ private:
 	std::map<int, Clock::time_point> sent_;
 };
 
-class LATENCY_SHELL final : public SHELL {
-public:
-	RESPONDER* responder = nullptr;
-	std::vector<double> micros;
-	void Log(const std::string&, const std::string&, const std::string&, std::optional<std::int64_t>) override {}
-	void DeviceUpdated(DEVICE& d, int index) override
-	{
-		auto now = Clock::now();
-		if(index == 0 || !responder)
-			return;
-		SOCK_ADDR a;
-		a.Len = sizeof a.Storage;
-		getsockname(d.Skt.Handle, reinterpret_cast<sockaddr*>(&a.Storage), &a.Len);
-		if(auto sent = responder->SentTo(a.Port()))
-			micros.push_back(std::chrono::duration<double, std::micro>(now - *sent).count());
-	}
-	DEVICE* DeviceDiscovered(const std::string&, int, const COAP_MSG&) override { return nullptr; }
-	bool SaveCfg() override { return true; }
-	std::string GetCfgFolder() const override { return {}; }
-	bool GetShowDevIp() const override { return true; }
-	bool GetShowDevCtrlNode() const override { return true; }
-};
-
 double ThreadCpuMs()
 {
 	timespec ts{};
@@ -159,14 +137,15 @@ void RunLoop(DEVICE_LIST& list, double seconds)
 
 struct FIXTURE {
 	RESPONDER responder;
-	LATENCY_SHELL shell;
+	RECORDING_SHELL shell;
+	std::vector<double> micros; // from a control's answer on the wire to its DeviceUpdated
 	DEVICE_LIST list;
 	size_t heapPerDevice = 0;
 
 	explicit FIXTURE(int updatePeriod)
 	{
-		shell.responder = &responder;
-		SetShell(&shell);
+		shell.Record = false;
+		shell.OnUpdate = [this](DEVICE& d, int index) { Latency(d, index); };
 		size_t before = mallinfo2().uordblks;
 		for(int i = 0; i < kDevices; i++) {
 			DEVICE* d = list.Add();
@@ -182,7 +161,18 @@ struct FIXTURE {
 		list.StartAll();
 		RunLoop(list, 0.5); // resource lists answered, sockets open
 		heapPerDevice = (mallinfo2().uordblks - before) / kDevices;
-		shell.micros.clear();
+		micros.clear();
+	}
+	void Latency(DEVICE& d, int index)
+	{
+		auto now = Clock::now();
+		if(index == 0)
+			return;
+		SOCK_ADDR a;
+		a.Len = sizeof a.Storage;
+		getsockname(d.Skt.Handle, reinterpret_cast<sockaddr*>(&a.Storage), &a.Len);
+		if(auto sent = responder.SentTo(a.Port()))
+			micros.push_back(std::chrono::duration<double, std::micro>(now - *sent).count());
 	}
 	~FIXTURE()
 	{
@@ -232,9 +222,9 @@ void BM_MainLoopPolling10s(benchmark::State& state)
 	state.counters["pollall_cpu_p50_us"] = Percentile(g_pollCpu, 0.5);
 	state.counters["pollall_passes"] = static_cast<double>(g_poll.size());
 	state.counters["tickall_p50_us"] = Percentile(g_tick, 0.5);
-	state.counters["answers"] = static_cast<double>(f.shell.micros.size());
-	state.counters["arrival_to_update_p50_us"] = Percentile(f.shell.micros, 0.5);
-	state.counters["arrival_to_update_p99_us"] = Percentile(f.shell.micros, 0.99);
+	state.counters["answers"] = static_cast<double>(f.micros.size());
+	state.counters["arrival_to_update_p50_us"] = Percentile(f.micros, 0.5);
+	state.counters["arrival_to_update_p99_us"] = Percentile(f.micros, 0.99);
 }
 
 // The anchor: coap-client-notls asking the same responder, start to exit.

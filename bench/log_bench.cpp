@@ -18,6 +18,7 @@
 #include "app/log_win.h"
 #include "base/format.h"
 #include "base/shell.h"
+#include "tests/support/recording_shell.h"
 
 namespace {
 
@@ -33,28 +34,6 @@ std::string Message(int i)
 	return Format("Kitchen light [192.168.1.20] <3311/0/5850> value %d", i);
 }
 
-// The part of the main window that Log reaches: the list and the log file.
-class LOG_SHELL final : public SHELL {
-public:
-	LOG_SHELL(LOG_WIN& log, EVENT_LOG_FILE& file) : log_(log), file_(file) {}
-	void Log(const std::string& source, const std::string& type, const std::string& message,
-	         std::optional<std::int64_t>) override
-	{
-		const LOCAL_TIME now = file_.Now();
-		file_.Write(log_.AddLine(source, type, message, now), now);
-	}
-	void DeviceUpdated(DEVICE&, int) override {}
-	DEVICE* DeviceDiscovered(const std::string&, int, const COAP_MSG&) override { return nullptr; }
-	bool SaveCfg() override { return false; }
-	std::string GetCfgFolder() const override { return {}; }
-	bool GetShowDevIp() const override { return true; }
-	bool GetShowDevCtrlNode() const override { return true; }
-
-private:
-	LOG_WIN& log_;
-	EVENT_LOG_FILE& file_;
-};
-
 void BM_LogIntoListAndFile(benchmark::State& state)
 {
 	const std::string folder = BenchFolder();
@@ -64,8 +43,14 @@ void BM_LogIntoListAndFile(benchmark::State& state)
 	EVENT_LOG_FILE file;
 	file.SetFolder(folder);
 	file.Open();
-	LOG_SHELL shell(log, file);
-	SetShell(&shell);
+	// The part of the main window that Log reaches: the list and the log file.
+	RECORDING_SHELL shell;
+	shell.Record = false;
+	shell.SaveResult = false;
+	shell.OnLog = [&](const LOG_LINE& line) {
+		const LOCAL_TIME now = file.Now();
+		file.Write(log.AddLine(line.Source, line.Type, line.Message, now), now);
+	};
 	int i = 0;
 	for (auto _ : state)
 		Log("Kitchen", "Event", Message(i++));

@@ -1,1 +1,2 @@
-add_bench(device_engine_bench LIBS devices)
+include(${PROJECT_SOURCE_DIR}/tests/support/recording_shell.cmake)
+add_bench(device_engine_bench LIBS devices recording_shell)

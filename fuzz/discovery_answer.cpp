@@ -5,51 +5,26 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "base/shell.h"
 #include "devices/coap_msg.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "devices/discovery.h"
-
-namespace {
-
-class FUZZ_SHELL final : public SHELL {
-public:
-	std::vector<COAP_MSG> Handed;
-	std::string Sender;
-	int Adapter = 0;
-
-	void Log(const std::string&, const std::string&, const std::string&, std::optional<std::int64_t>) override {}
-	void DeviceUpdated(DEVICE&, int) override {}
-	DEVICE* DeviceDiscovered(const std::string& sender, int adapter, const COAP_MSG& msg) override
-	{
-		Handed.push_back(msg);
-		Sender = sender;
-		Adapter = adapter;
-		return nullptr;
-	}
-	bool SaveCfg() override { return true; }
-	std::string GetCfgFolder() const override { return {}; }
-	bool GetShowDevIp() const override { return true; }
-	bool GetShowDevCtrlNode() const override { return true; }
-};
-
-} // namespace
+#include "tests/support/recording_shell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
-	FUZZ_SHELL shell;
-	SetShell(&shell);
+	RECORDING_SHELL shell;
 	bool handed = DiscoveryAnswer(data, size, "10.0.0.9", 3);
 	COAP_MSG expected;
 	bool decodes = CoapDecode(expected, data, size) == size && size > 0;
 	std::uint32_t cls = expected.Code / 100;
 	bool response = decodes && (cls == 2 || cls == 4 || cls == 5);
-	if(handed != response || shell.Handed.size() != (handed ? 1u : 0u))
+	if(handed != response || shell.Answers.size() != (handed ? 1u : 0u))
 		std::abort();
-	if(handed && (!(shell.Handed[0] == expected) || shell.Sender != "10.0.0.9" || shell.Adapter != 3))
+	if(handed && (!(shell.Answers[0].Msg == expected) || shell.Answers[0].Sender != "10.0.0.9" ||
+	              shell.Answers[0].Adapter != 3))
 		std::abort();
 
 	// A listener's datagram from a configured device reaches that device.

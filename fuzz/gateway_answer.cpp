@@ -13,6 +13,7 @@
 #include "base/shell.h"
 #include "devices/device.h"
 #include "fuzz/loopback_sink.h"
+#include "tests/support/recording_shell.h"
 
 namespace {
 
@@ -22,32 +23,19 @@ void Check(bool ok)
 		std::abort();
 }
 
-// Records whether a traffic line carried a payload.
-class TRAFFIC_SHELL final : public SHELL {
-public:
-	bool PayloadLogged = false;
-	void Log(const std::string&, const std::string& type, const std::string& message,
-	         std::optional<std::int64_t>) override
-	{
-		if(type.rfind("Rx ", 0) == 0 && !message.empty())
-			PayloadLogged = true;
-	}
-	void DeviceUpdated(DEVICE&, int) override {}
-	DEVICE* DeviceDiscovered(const std::string&, int, const COAP_MSG&) override { return nullptr; }
-	bool SaveCfg() override { return true; }
-	std::string GetCfgFolder() const override { return {}; }
-	bool GetShowDevIp() const override { return true; }
-	bool GetShowDevCtrlNode() const override { return true; }
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
 	if(size < 4)
 		return 0;
-	TRAFFIC_SHELL shell;
-	SetShell(&shell);
+	// Records whether a traffic line carried a payload.
+	RECORDING_SHELL shell;
+	bool payloadLogged = false;
+	shell.OnLog = [&](const LOG_LINE& line) {
+		if(line.Type.rfind("Rx ", 0) == 0 && !line.Message.empty())
+			payloadLogged = true;
+	};
 	{
 		DEVICE dev;
 		dev.Cfg.IpAdr = "127.0.0.1";
@@ -58,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 		dev.RegPskId = "Device#0001-0001";
 		std::string datagram(reinterpret_cast<const char*>(data), size);
 		(void)dev.Receive(datagram, "127.0.0.1");
-		Check(!shell.PayloadLogged);
+		Check(!payloadLogged);
 		if(!dev.RegPskKey.empty()) {
 			COAP_MSG msg;
 			Check(CoapDecode(msg, datagram) != 0);

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <thread>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -33,16 +33,17 @@ struct PROCESS {
 	// Waits for the end of the process; its exit code, or -1 after `timeout`.
 	int Wait(std::chrono::seconds timeout)
 	{
-		auto end = std::chrono::steady_clock::now() + timeout;
-		while(std::chrono::steady_clock::now() < end) {
+		int code = -1;
+		auto ended = [&] {
 			int status;
-			if(waitpid(pid, &status, WNOHANG) == pid) {
-				pid = -1;
-				return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(20));
-		}
-		return -1;
+			if(waitpid(pid, &status, WNOHANG) != pid)
+				return false;
+			pid = -1;
+			code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+			return true;
+		};
+		(void)WaitUntil(ended, timeout, {}, std::chrono::milliseconds(20));
+		return code;
 	}
 };
 
@@ -82,13 +83,7 @@ std::map<std::string, std::string> Snapshot(const std::string& folder)
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds timeout)
 {
-	auto end = std::chrono::steady_clock::now() + timeout;
-	while(std::chrono::steady_clock::now() < end) {
-		if(condition())
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	}
-	return false;
+	return WaitUntil(condition, timeout, {}, std::chrono::milliseconds(50));
 }
 
 std::string LogText(const TEMP_DIR& home)

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <filesystem>
+#include <functional>
 
 #include "app/app_update.h"
 #include "app_fixture.h"
@@ -17,6 +18,7 @@
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_dir.h"
 #include "ui/common/prompt.h"
+#include "tests/support/wait_until.h"
 
 
 namespace {
@@ -26,14 +28,10 @@ using namespace std::chrono_literals;
 const char kQuery[] = "/versions.json?PID=F;OS=LinuxOS;V=1;R=4";
 
 // Runs the event loop until `done` holds (or 10 s pass).
-template <class F>
-bool WaitFor(F done)
+bool WaitFor(const std::function<bool()>& done)
 {
-	QElapsedTimer timer;
-	timer.start();
-	while(!done() && timer.elapsed() < 10000)
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-	return done();
+	return WaitUntil(done, std::chrono::seconds(10), [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); },
+	                 std::chrono::milliseconds(0));
 }
 
 TEST(UpdateCatalogue, SaveDownloadMessages)

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QTreeWidget>
 #include <chrono>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -13,25 +12,21 @@
 #include "tests/app/app_fixture.h"
 #include "tests/support/coap_peer.h"
 #include "ui/common/image_list.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
 bool RunUntil(const std::function<bool()>& done, double seconds)
 {
-	auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-	while(!done()) {
-		if(std::chrono::steady_clock::now() > end)
-			return false;
-		QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-		std::this_thread::sleep_for(std::chrono::milliseconds(5));
-	}
-	return true;
+	auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
+	return WaitUntil(done, timeout, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); },
+	                 std::chrono::milliseconds(5));
 }
 
 TEST(DeviceViewsInterop, ValuesAndOfflineReachTheViews)
 {
 	COAP_PEER peer;
-	ASSERT_TRUE(peer.Running());
+	ASSERT_TRUE(peer.Running()) << peer.Failure();
 	ASSERT_TRUE(peer.Put("lamp", "1"));
 	DEVICE* dev = DeviceList.Add();
 	dev->Cfg.Name = "Porch";

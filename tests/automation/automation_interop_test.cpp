@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +11,7 @@
 #include "automation/rules.h"
 #include "devices/device_list.h"
 #include "tests/support/coap_peer.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ struct AutomationInterop : ::testing::Test {
 
 	void SetUp() override
 	{
-		ASSERT_TRUE(peer.Running());
+		ASSERT_TRUE(peer.Running()) << peer.Failure();
 		ASSERT_TRUE(peer.Put("lamp", "0"));
 		dev = DeviceList.Add();
 		dev->Cfg.Name = "Porch";
@@ -44,20 +44,17 @@ struct AutomationInterop : ::testing::Test {
 	// Polls (and ticks once a second) the device list until `done` or `seconds` pass.
 	bool Until(const std::function<bool()>& done, double seconds = 5)
 	{
-		auto start = std::chrono::steady_clock::now();
-		auto lastTick = start;
-		while(!done()) {
+		auto lastTick = std::chrono::steady_clock::now();
+		auto step = [&] {
 			auto now = std::chrono::steady_clock::now();
-			if(now - start > std::chrono::duration<double>(seconds))
-				return false;
 			if(now - lastTick >= std::chrono::seconds(1)) {
 				lastTick = now;
 				DeviceList.TickAll();
 			}
 			DeviceList.PollAll();
-			std::this_thread::sleep_for(std::chrono::milliseconds(2));
-		}
-		return true;
+		};
+		auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
+		return WaitUntil(done, timeout, step, std::chrono::milliseconds(2));
 	}
 	bool Idle()
 	{

@@ -6,6 +6,7 @@
 
 #include "tests/automation/fake_devices.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/recording_shell.h"
 
 namespace {
 
@@ -13,13 +14,13 @@ struct BasicRuntime : ::testing::Test {
 	FAKE_CLOCK clock;
 	FAKE_DEVICES devices{&clock};
 	BASIC basic{clock, devices};
-	LOG_CAPTURE log;
+	RECORDING_SHELL log;
 
 	void Load(const std::string& text)
 	{
 		std::string error;
 		ASSERT_TRUE(basic.Load(text, error)) << error;
-		log.lines.clear();
+		log.Lines.clear();
 	}
 	// Runs `ticks` 100 ms ticks; the notices printed, each prefixed by its tick number.
 	std::vector<std::string> Run(int ticks)
@@ -28,9 +29,9 @@ struct BasicRuntime : ::testing::Test {
 		for(int i = 1; i <= ticks; i++) {
 			clock.AdvanceMs(100);
 			basic.Tick();
-			for(const std::string& line : log.lines)
+			for(const std::string& line : log.Texts())
 				out.push_back(std::to_string(i) + ":" + line.substr(line.rfind('|') + 1));
-			log.lines.clear();
+			log.Lines.clear();
 		}
 		return out;
 	}
@@ -214,9 +215,9 @@ TEST(BasicLoad, SyntaxErrorLeavesNoProgram)
 	EXPECT_FALSE(basic.Load("PRINT 1\nGOTO 99", error));
 	EXPECT_EQ(error, "Missing label 99 called from line 2");
 	EXPECT_TRUE(basic.GetProgram().empty());
-	LOG_CAPTURE log;
+	RECORDING_SHELL log;
 	basic.Tick();
-	EXPECT_TRUE(log.lines.empty());
+	EXPECT_TRUE(log.Lines.empty());
 }
 
 } // namespace

@@ -11,7 +11,6 @@
 
 #include "automation/ctrl_access.h"
 #include "base/clock.h"
-#include "base/shell.h"
 
 struct FAKE_CTRL {
 	int id = 0;
@@ -79,22 +78,4 @@ private:
 	void Apply(FAKE_DEVICE& device, FAKE_CTRL& ctrl, const std::string& value, int source, int duration);
 
 	const CLOCK* clock_;
-};
-
-// Collects the event-log lines ("source|type|message") while it is installed.
-struct LOG_CAPTURE final : SHELL {
-	std::vector<std::string> lines;
-	LOG_CAPTURE() { SetShell(this); }
-	~LOG_CAPTURE() override { SetShell(nullptr); }
-	void Log(const std::string& source, const std::string& type, const std::string& message,
-	         std::optional<std::int64_t>) override
-	{
-		lines.push_back(source + "|" + type + "|" + message);
-	}
-	void DeviceUpdated(DEVICE&, int) override {}
-	DEVICE* DeviceDiscovered(const std::string&, int, const COAP_MSG&) override { return nullptr; }
-	bool SaveCfg() override { return true; }
-	std::string GetCfgFolder() const override { return {}; }
-	bool GetShowDevIp() const override { return false; }
-	bool GetShowDevCtrlNode() const override { return false; }
 };

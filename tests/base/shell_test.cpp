@@ -2,22 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "tests/support/recording_shell.h"
 
-struct RECORDING_SHELL : SHELL {
-	std::vector<std::string> lines;
-	void Log(const std::string& source, const std::string& type, const std::string& message,
-	         std::optional<std::int64_t>) override
-	{
-		lines.push_back(source + "|" + type + "|" + message);
-	}
-	void DeviceUpdated(DEVICE&, int) override {}
-	DEVICE* DeviceDiscovered(const std::string&, int, const COAP_MSG&) override { return nullptr; }
-	bool SaveCfg() override { return true; }
-	std::string GetCfgFolder() const override { return "/cfg"; }
-	bool GetShowDevIp() const override { return false; }
-	bool GetShowDevCtrlNode() const override { return false; }
-};
+namespace {
 
 TEST(Shell, DefaultsWithoutAMainWindowThenForwards)
 {
@@ -29,15 +16,17 @@ TEST(Shell, DefaultsWithoutAMainWindowThenForwards)
 	EXPECT_TRUE(GetShowDevCtrlNode());
 
 	RECORDING_SHELL shell;
-	SetShell(&shell);
+	shell.CfgFolder = "/cfg";
+	shell.ShowIp = false;
+	shell.ShowCtrlNode = false;
 	Log(kAppLogSource, "Alert", "kept");
 	EXPECT_TRUE(SaveCfg());
 	EXPECT_EQ(GetCfgFolder(), "/cfg");
 	EXPECT_FALSE(GetShowDevIp());
 	EXPECT_FALSE(GetShowDevCtrlNode());
 	SetShell(nullptr);
-	ASSERT_EQ(shell.lines.size(), 1u);
-	EXPECT_EQ(shell.lines[0], "IoT application|Alert|kept");
+	ASSERT_EQ(shell.Texts().size(), 1u);
+	EXPECT_EQ(shell.Texts()[0], "IoT application|Alert|kept");
 }
 
 } // namespace

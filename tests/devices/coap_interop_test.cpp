@@ -3,25 +3,19 @@
 // sends is captured on a local socket and decoded.
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <optional>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "devices/coap_msg.h"
 #include "devices/coap_payload.h"
-
-extern char** environ;
+#include "tests/support/coap_peer.h"
+#include "tests/support/peer_process.h"
 
 namespace {
 
@@ -86,69 +80,12 @@ private:
 	int port_ = 0;
 };
 
-// A peer program started by the test and stopped with it.
-class PEER_PROCESS {
-public:
-	explicit PEER_PROCESS(std::vector<std::string> args)
-	{
-		std::vector<char*> argv;
-		for(auto& a : args)
-			argv.push_back(a.data());
-		argv.push_back(nullptr);
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-		posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-		if(posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-			pid_ = -1;
-		posix_spawn_file_actions_destroy(&actions);
-	}
-	~PEER_PROCESS() { Stop(); }
-	PEER_PROCESS(const PEER_PROCESS&) = delete;
-	PEER_PROCESS& operator=(const PEER_PROCESS&) = delete;
-
-	bool Running() const { return pid_ > 0; }
-	void Stop()
-	{
-		if(pid_ <= 0)
-			return;
-		kill(pid_, SIGTERM);
-		waitpid(pid_, nullptr, 0);
-		pid_ = -1;
-	}
-
-private:
-	pid_t pid_ = -1;
-};
-
-int FreeUdpPort()
-{
-	UDP_PEER probe;
-	return probe.Port();
-}
-
 class CoapServer : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		// A port found free may be taken again before the server binds it (the server also
-		// listens on TCP there): then another port is tried.
-		for(int start = 0; start < 3; start++) {
-			port_ = FreeUdpPort();
-			server_ = std::make_unique<PEER_PROCESS>(
-			    std::vector<std::string>{"coap-server-notls", "-A", "127.0.0.1", "-p", std::to_string(port_)});
-			ASSERT_TRUE(server_->Running());
-			// The server is ready once it answers.
-			for(int i = 0; i < 30; i++) {
-				COAP_MSG m;
-				m.Init(kCoapNon, kCoapGet, 1000 + i, "/");
-				ASSERT_TRUE(client_.SendTo(port_, CoapEncode(m)));
-				if(client_.Receive(100))
-					return;
-			}
-			server_->Stop();
-		}
-		FAIL() << "coap-server-notls did not answer";
+		ASSERT_TRUE(server_.Running()) << server_.Failure();
+		port_ = server_.Port();
 	}
 
 	// One confirmable request and the answer that matches its id.
@@ -180,7 +117,7 @@ protected:
 	UDP_PEER client_;
 	int port_ = 0;
 	int id_ = 0x4100;
-	std::unique_ptr<PEER_PROCESS> server_;
+	COAP_PEER server_;
 };
 
 TEST_F(CoapServer, WellKnownCoreLinkFormat)

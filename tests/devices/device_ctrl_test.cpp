@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/devices/test_shell.h"
+#include "tests/support/recording_shell.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST(DeviceCtrl, ClassSetsAgreeWithTheTable)
 
 TEST(DeviceCtrl, DisplayName)
 {
-	TEST_SHELL shell;
+	RECORDING_SHELL shell;
 	struct ROW { const char* name; bool showNode; bool ipso; const char* shown; };
 	const ROW rows[] = {
 		{"Lamp", true, false, "Lamp </3311/0/5850>"},
@@ -42,7 +42,7 @@ TEST(DeviceCtrl, DisplayName)
 		DEVICE_CTRL c;
 		c.Cfg.Name = r.name;
 		c.Cfg.Node = "/3311/0/5850";
-		shell.SetShowNode(r.showNode);
+		shell.ShowCtrlNode = r.showNode;
 		EXPECT_EQ(c.GetName(r.ipso), r.shown);
 	}
 }

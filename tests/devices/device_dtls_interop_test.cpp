@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +19,7 @@
 #include "tests/devices/dtls_peers.h"
 #include "tests/support/coap_peer.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -255,16 +255,17 @@ TEST_F(Listener, ClientsWithAConfiguredIdentityGetThroughOthersDoNot)
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(std::string(c.program) + " as " + c.identity + " with " + c.key);
 		size_t before = Dtls().SessionCount();
-		CHILD client;
 		std::string uri = "coaps://127.0.0.2:" + std::to_string(port) + "/lamp/state";
-		ASSERT_TRUE(client.Start({c.program, "-k", c.key, "-u", c.identity, "-B", "3", "-m", "get", uri}));
+		// Its input stays open until it is stopped: some clients end at the end of input.
+		PEER_PROCESS client({c.program, "-k", c.key, "-u", c.identity, "-B", "3", "-m", "get", uri}, true);
+		ASSERT_TRUE(client.Running());
 		// The client waits for an answer; once its request is here, it is done with.
-		auto start = std::chrono::steady_clock::now();
-		while(lamp->RecvCnt == received && std::chrono::steady_clock::now() - start < std::chrono::seconds(c.through ? 8 : 3)) {
-			listeners.Poll();
-			listeners.Tick();
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
+		WaitUntil([&] { return lamp->RecvCnt != received; }, std::chrono::seconds(c.through ? 8 : 3),
+		          [&] {
+			          listeners.Poll();
+			          listeners.Tick();
+		          },
+		          std::chrono::milliseconds(1));
 		client.Stop();
 		if(c.through)
 			received++;
@@ -295,11 +296,12 @@ TEST_F(Listener, ClientHelloWithoutCookieGetsAHelloVerifyRequestAndNoSession)
 	ASSERT_TRUE(forger.SendTo(reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size(), &to, port, 0));
 	std::uint8_t buf[512];
 	int n = 0;
-	for(int i = 0; i < 500 && n <= 0; i++) {
-		listeners.Poll();
-		n = forger.Recv(buf, sizeof buf);
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
+	WaitUntil([&] { return n > 0; }, std::chrono::seconds(2),
+	          [&] {
+		          listeners.Poll();
+		          n = forger.Recv(buf, sizeof buf);
+	          },
+	          std::chrono::milliseconds(1));
 	ASSERT_GT(n, 13);
 	EXPECT_EQ(buf[0], 22);
 	EXPECT_EQ(buf[13], 3) << "hello_verify_request";

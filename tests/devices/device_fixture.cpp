@@ -1,26 +1,10 @@
 #include "tests/devices/device_fixture.h"
 
 #include <chrono>
-#include <thread>
 
 #include <gtest/gtest.h>
 
-int RECORDING_SHELL::Count(const std::string& message) const
-{
-	int n = 0;
-	for(const auto& l : Lines)
-		n += l.Message == message;
-	return n;
-}
-
-bool RECORDING_SHELL::Mentions(const std::string& text) const
-{
-	for(const auto& l : Lines)
-		if(l.Source.find(text) != std::string::npos || l.Type.find(text) != std::string::npos ||
-		   l.Message.find(text) != std::string::npos)
-			return true;
-	return false;
-}
+#include "tests/support/wait_until.h"
 
 RESPONDER::RESPONDER(const std::string& address)
 {
@@ -74,18 +58,15 @@ void AimAt(DEVICE& device, const RESPONDER& responder)
 bool RunUntil(const std::function<bool()>& done, double seconds, const std::function<void()>& poll,
               const std::function<void()>& tick)
 {
-	auto start = std::chrono::steady_clock::now();
-	auto lastTick = start;
-	while(!done()) {
+	auto lastTick = std::chrono::steady_clock::now();
+	auto step = [&] {
 		auto now = std::chrono::steady_clock::now();
-		if(now - start > std::chrono::duration<double>(seconds))
-			return false;
 		if(now - lastTick >= std::chrono::seconds(1)) {
 			lastTick = now;
 			tick();
 		}
 		poll();
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
-	return true;
+	};
+	auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
+	return WaitUntil(done, timeout, step, std::chrono::milliseconds(1));
 }

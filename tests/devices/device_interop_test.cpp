@@ -1,108 +1,26 @@
 // A real device: libcoap's coap-server-notls on 127.0.0.1 and a free port, started and
 // stopped by the test.
 
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <functional>
 #include <set>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "devices/device.h"
 #include "tests/devices/device_fixture.h"
-
-extern char** environ;
+#include "tests/support/coap_peer.h"
 
 namespace {
-
-int FreeUdpPort()
-{
-	RESPONDER probe;
-	return probe.Port();
-}
-
-class COAP_SERVER {
-public:
-	explicit COAP_SERVER(int port) : port_(port) { Start(); }
-	~COAP_SERVER() { Stop(); }
-	// Starts the server and waits until it answers a CoAP ping (RFC 7252 section 4.3: an
-	// empty confirmable message is answered with a Reset); a port taken meanwhile by someone
-	// else makes the first start fail, and another free port is tried.
-	void Start(bool samePort = false)
-	{
-		for(int attempt = 0; attempt < 5; attempt++) {
-			Spawn();
-			if(Answers())
-				return;
-			Stop();
-			if(!samePort)
-				port_ = FreeUdpPort();
-		}
-		ADD_FAILURE() << "coap-server-notls did not start";
-	}
-	bool Answers()
-	{
-		RESPONDER probe;
-		COAP_MSG ping;
-		ping.Init(kCoapCon, 0, 0x7777);
-		std::string bytes = CoapEncode(ping);
-		std::string to = "127.0.0.1";
-		for(int i = 0; i < 40; i++) {
-			(void)probe.Skt.SendTo(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &to, port_, 0);
-			std::this_thread::sleep_for(std::chrono::milliseconds(50));
-			COAP_MSG reply;
-			if(probe.Next(reply) && reply.Id == 0x7777)
-				return true;
-		}
-		return false;
-	}
-	void Spawn()
-	{
-		std::string p = std::to_string(port_);
-		const char* argv[] = {"coap-server-notls", "-A", "127.0.0.1", "-p", p.c_str(), "-d", "10", "-v", "0", nullptr};
-		posix_spawn_file_actions_t fa;
-		posix_spawn_file_actions_init(&fa);
-		posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-		posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-		ASSERT_EQ(posix_spawnp(&pid_, argv[0], &fa, nullptr, const_cast<char* const*>(argv), environ), 0);
-		posix_spawn_file_actions_destroy(&fa);
-	}
-	void Stop()
-	{
-		if(pid_ > 0) {
-			kill(pid_, SIGTERM);
-			waitpid(pid_, nullptr, 0);
-			pid_ = -1;
-		}
-	}
-	// Runs coap-client-notls against the server (a PUT of `data` to `path`).
-	void Put(const std::string& path, const std::string& data)
-	{
-		std::string uri = "coap://127.0.0.1:" + std::to_string(port_) + "/" + path;
-		const char* argv[] = {"coap-client-notls", "-m", "put", "-b", "1024", "-e", data.c_str(), uri.c_str(), nullptr};
-		pid_t pid;
-		ASSERT_EQ(posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
-		waitpid(pid, nullptr, 0);
-	}
-	int Port() const { return port_; }
-
-private:
-	int port_;
-	pid_t pid_ = -1;
-};
 
 struct Interop : ::testing::Test {
 	RECORDING_SHELL shell;
 	FAKE_CLOCK clock;
-	COAP_SERVER server{FreeUdpPort()};
+	COAP_PEER server;
 	DEVICE dev{clock};
 
 	void SetUp() override
 	{
+		ASSERT_TRUE(server.Running()) << server.Failure();
 		dev.Cfg.IpAdr = "127.0.0.1";
 		dev.PortOverride = server.Port();
 		dev.Cfg.PollingPeriod = 1000;
@@ -151,7 +69,7 @@ TEST_F(Interop, BlocksSeparateAnswersAndCommands)
 	std::string big;
 	for(int i = 0; big.size() < 2600; i++)
 		big += std::to_string(i) + ",";
-	server.Put("example_data", big);
+	ASSERT_TRUE(server.Put("example_data", big, 1024));
 	DEVICE_CTRL& data = dev.AddCtrl();
 	data.Cfg.Node = "/example_data";
 	DEVICE_CTRL& dyn = dev.AddCtrl();
@@ -190,7 +108,7 @@ TEST_F(Interop, OfflineWhenStoppedAndBackWhenRestarted)
 	dev.KeepAlive();
 	ASSERT_TRUE(Until([&] { return dev.Offline; }, 5));
 	EXPECT_TRUE(shell.Has("Device [127.0.0.1] has stopped responding"));
-	server.Start(true);
+	ASSERT_TRUE(server.Start()) << server.Failure();
 	dev.KeepAlive();
 	ASSERT_TRUE(Until([&] { return !dev.Offline; }, 5));
 	EXPECT_TRUE(shell.Has("Device is responding again"));

@@ -183,23 +183,6 @@ TEST_F(List, PskKeyOfAnIdentityForTheDtlsListener)
 	EXPECT_EQ(list.PskKeyOf("user", "10.0.0.5"), "configured");
 }
 
-// A shell that removes a device from inside the poll, as a dialog's nested loop may.
-struct REMOVING_SHELL final : SHELL {
-	DEVICE_LIST* list = nullptr;
-	DEVICE* victim = nullptr;
-	void Log(const std::string&, const std::string&, const std::string&, std::optional<std::int64_t>) override {}
-	void DeviceUpdated(DEVICE&, int) override
-	{
-		if(victim)
-			list->Remove(std::exchange(victim, nullptr));
-	}
-	DEVICE* DeviceDiscovered(const std::string&, int, const COAP_MSG&) override { return nullptr; }
-	bool SaveCfg() override { return true; }
-	std::string GetCfgFolder() const override { return {}; }
-	bool GetShowDevIp() const override { return true; }
-	bool GetShowDevCtrlNode() const override { return true; }
-};
-
 TEST_F(List, RemovalDuringPollWaitsForThePass)
 {
 	DEVICE* a = AddDevice("A", {"v"});
@@ -212,10 +195,13 @@ TEST_F(List, RemovalDuringPollWaitsForThePass)
 	peer.Reply(AnswerTo(req, 205, "", 40));
 	list.PollAll();
 	ASSERT_TRUE(peer.Next(req));
-	REMOVING_SHELL remover;
-	remover.list = &list;
-	remover.victim = a;
-	SetShell(&remover);
+	// A shell that removes a device from inside the poll, as a dialog's nested loop may.
+	RECORDING_SHELL remover;
+	DEVICE* victim = a;
+	remover.OnUpdate = [&](DEVICE&, int) {
+		if(victim)
+			list.Remove(std::exchange(victim, nullptr));
+	};
 	peer.Reply(AnswerTo(req, 205, "21"));
 	list.PollAll(); // b's value change calls DeviceUpdated, which removes a while b... is polled
 	SetShell(&shell);

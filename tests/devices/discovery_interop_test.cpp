@@ -6,7 +6,7 @@
 #include <chrono>
 #include <tuple>
 #include <memory>
-#include <thread>
+#include <functional>
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -21,39 +21,21 @@
 #include "devices/discovery.h"
 #include "net/skt.h"
 #include "tests/devices/net_namespaces.h"
+#include "tests/support/recording_shell.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
-struct ANSWER {
-	std::string Sender;
-	int Adapter = 0;
-	COAP_MSG Msg;
-};
-
-class DISCOVERY_SHELL final : public SHELL {
-public:
-	DISCOVERY_SHELL() { SetShell(this); }
-	~DISCOVERY_SHELL() override { SetShell(nullptr); }
-
-	std::vector<ANSWER> Answers;
-	std::vector<std::string> Alerts; // "source: message"
-
-	void Log(const std::string& source, const std::string& type, const std::string& message,
-	         std::optional<std::int64_t>) override
+// The recording shell; its alerts as "source: message".
+struct DISCOVERY_SHELL final : RECORDING_SHELL {
+	std::vector<std::string> Alerts() const
 	{
-		if(type == "Alert")
-			Alerts.push_back(source + ": " + message);
+		std::vector<std::string> out;
+		for(const LOG_LINE& l : Lines)
+			if(l.Type == "Alert")
+				out.push_back(l.Source + ": " + l.Message);
+		return out;
 	}
-	void DeviceUpdated(DEVICE&, int) override {}
-	DEVICE* DeviceDiscovered(const std::string& sender, int adapter, const COAP_MSG& msg) override
-	{
-		Answers.push_back({sender, adapter, msg});
-		return nullptr;
-	}
-	bool SaveCfg() override { return true; }
-	std::string GetCfgFolder() const override { return {}; }
-	bool GetShowDevIp() const override { return true; }
-	bool GetShowDevCtrlNode() const override { return true; }
 };
 
 struct WIRING {
@@ -151,16 +133,9 @@ protected:
 	}
 
 	// Runs `step` every 10 ms until `done` or the time is up.
-	template <class STEP, class DONE>
-	static bool PollUntil(STEP step, DONE done, int ms = 1000)
+	static bool PollUntil(const std::function<void()>& step, const std::function<bool()>& done, int ms = 1000)
 	{
-		for(int waited = 0; waited < ms; waited += 10) {
-			step();
-			if(done())
-				return true;
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-		return false;
+		return WaitUntil(done, std::chrono::milliseconds(ms), step);
 	}
 
 	static std::unique_ptr<NET_NAMESPACES> nets_;
@@ -233,12 +208,12 @@ TEST_F(DiscoveryOpen, SocketSetFollowsTheModeEntriesAndFilter)
 		EXPECT_EQ(w.listeners.GetCount(), 0) << c.what << ": a failed join asks for no listener";
 	}
 	// None of these addresses exists in the namespace: every join failed and said so.
-	ASSERT_FALSE(shell_.Alerts.empty());
-	EXPECT_EQ(shell_.Alerts[0].rfind("lan: Discovery network adapter could not open connection ff02::158#5683 on "
+	ASSERT_FALSE(shell_.Alerts().empty());
+	EXPECT_EQ(shell_.Alerts()[0].rfind("lan: Discovery network adapter could not open connection ff02::158#5683 on "
 	                                 "fe80::1#5 - ",
 	                                 0),
 	          0u)
-	    << shell_.Alerts[0];
+	    << shell_.Alerts()[0];
 }
 
 TEST_F(DiscoveryOpen, CustomGroupPortGetsOnePlainListenerThatOutlivesReopening)
@@ -255,7 +230,7 @@ TEST_F(DiscoveryOpen, CustomGroupPortGetsOnePlainListenerThatOutlivesReopening)
 	ASSERT_EQ(SocketSet(w.discovery),
 	          (std::vector<std::string>{"224.0.1.187 on 10.99.0.2#" + std::to_string(v0_) + ":5683",
 	                                    "239.1.2.3 on 10.99.0.2#" + std::to_string(v0_) + ":5690"}));
-	EXPECT_TRUE(shell_.Alerts.empty()) << shell_.Alerts[0];
+	EXPECT_TRUE(shell_.Alerts().empty()) << shell_.Alerts()[0];
 	const std::vector<std::string> one = {"10.99.0.2#" + std::to_string(v0_) + ":5690"};
 	EXPECT_EQ(ListenerSet(w.listeners), one) << "plain, so it reads the devices' plaintext answers";
 	w.discovery.Open(false);
@@ -367,7 +342,7 @@ TEST_P(RealDiscovery, ServerInThePeerNamespaceIsFound)
 	    },
 	    [&] { return !shell_.Answers.empty(); }, 9000); // servers wait up to 5 s (RFC 7252 8.2)
 	ASSERT_TRUE(found) << "no answer from coap-server-notls";
-	const ANSWER& a = shell_.Answers[0];
+	const DISCOVERY_ANSWER& a = shell_.Answers[0];
 	if(ipv6)
 		EXPECT_EQ(a.Sender.rfind("fe80::", 0), 0u) << a.Sender;
 	else
@@ -376,7 +351,7 @@ TEST_P(RealDiscovery, ServerInThePeerNamespaceIsFound)
 	EXPECT_EQ(a.Msg.Code, 205u);
 	EXPECT_NE(a.Msg.Payload.find("</"), std::string::npos) << a.Msg.Payload;
 	const auto& own = w.discovery.OwnAddresses();
-	for(const ANSWER& other : shell_.Answers)
+	for(const DISCOVERY_ANSWER& other : shell_.Answers)
 		EXPECT_EQ(std::find(own.begin(), own.end(), other.Sender), own.end()) << "from our own address " << other.Sender;
 	if(withListeners) {
 		for(const std::string& l : ListenerSet(w.listeners))

@@ -1,43 +1,19 @@
 #pragma once
 
 // Real DTLS peers for the interoperability tests, all on the loopback and free ports, each
-// started and stopped by the test: libcoap's coap-server and coap-client in their OpenSSL
+// started (ready before the test talks to it) and stopped by the test: libcoap's coap-server and coap-client in their OpenSSL
 // and GnuTLS builds, openssl s_server, and a lossy UDP relay that stands between a device
 // and its server.
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
-
 #include "net/skt.h"
-
-// A child process; its output goes to a file the test can read.
-class CHILD {
-public:
-	CHILD() = default;
-	~CHILD() { Stop(); }
-	CHILD(const CHILD&) = delete;
-	CHILD& operator=(const CHILD&) = delete;
-
-	bool Start(const std::vector<std::string>& argv);
-	// SIGTERM and reaped; nothing when not running.
-	void Stop();
-	// Waits until the child ends by itself, at most `seconds`; its exit status, -1 when it
-	// had to be stopped.
-	int Wait(double seconds);
-	bool Running() const { return pid_ > 0; }
-	// Everything it wrote to its standard output and error so far.
-	std::string Output() const;
-
-private:
-	pid_t pid_ = -1;
-	int input_ = -1;
-	std::string outFile_;
-};
+#include "tests/support/peer_process.h"
 
 // A UDP port pair (p, p + 1) that was free a moment ago.
 int FreeUdpPortPair();
@@ -47,15 +23,18 @@ int FreeUdpPortPair();
 class COAPS_SERVER {
 public:
 	COAPS_SERVER(const std::string& program, const std::string& key, const std::vector<std::string>& extra = {});
-	bool Ok() const { return ok_; }
+	bool Ok() const { return child_ && child_->Ready(); }
 	int Port() const { return port_; }
 	int DtlsPort() const { return port_ + 1; }
-	void Stop() { child_.Stop(); }
+	void Stop()
+	{
+		if(child_)
+			child_->Stop();
+	}
 
 private:
-	CHILD child_;
+	std::unique_ptr<PEER_PROCESS> child_;
 	int port_ = 0;
-	bool ok_ = false;
 };
 
 // openssl s_server in DTLS 1.2 with a pre-shared key and no certificate; it prints what it
@@ -63,19 +42,13 @@ private:
 class DTLS_S_SERVER {
 public:
 	DTLS_S_SERVER(const std::string& hexKey, const std::string& identity);
-	bool Ok() const { return ok_; }
-	int Port() const { return port_; }
-	std::string Output() const { return child_.Output(); }
+	bool Ok() const { return child_.Ready(); }
+	int Port() const { return child_.Port(); }
+	std::string Output() { return child_.Output(); }
 
 private:
-	CHILD child_;
-	int port_ = 0;
-	bool ok_ = false;
+	PEER_PROCESS child_;
 };
-
-// True when a CoAP server answers a CoAP ping (RFC 7252 section 4.3) on 127.0.0.1:port
-// within `seconds`.
-bool AnswersPing(int port, double seconds);
 
 // A UDP relay on 127.0.0.1 between one client and a server port. It drops the first copy
 // of every handshake datagram in each direction (a retransmitted flight passes), and after

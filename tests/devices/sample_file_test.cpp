@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/devices/test_shell.h"
+#include "tests/support/recording_shell.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,11 +26,13 @@ DEVICE_CTRL Ctrl(const char* name, const char* node, int id = 2, bool store = tr
 TEST(SampleFile, Names)
 {
 	TEMP_DIR dir;
-	TEST_SHELL shell(dir.Path(), false);
+	RECORDING_SHELL shell;
+	shell.CfgFolder = dir.Path();
+	shell.ShowCtrlNode = false;
 	EXPECT_EQ(SampleFileName(Ctrl("Lamp", "/3311/0/5850"), 1, false), "Lamp #1-2.Data");
 	EXPECT_EQ(SampleFileName(Ctrl("", "/a/b"), 1, false), "(_a_b)#1-2.Data");
 	EXPECT_EQ(SampleFileName(Ctrl("K\xc3\xbc{x}/..\\", ""), 7, false), "K__(x)____ #7-2.Data");
-	shell.SetShowNode(true);
+	shell.ShowCtrlNode = true;
 	EXPECT_EQ(SampleFileName(Ctrl("Lamp", "/3311/0/5850"), 1, true), "Lamp (_light_0_on off)#1-2.Data");
 	EXPECT_EQ(SampleFilePath(Ctrl("Lamp", "/x"), 1, false), dir.File("Lamp (_x)#1-2.Data"));
 	// Two devices' controls of the same display name keep separate files.
@@ -41,7 +43,9 @@ TEST(SampleFile, Names)
 TEST(SampleFile, AddSampleFeedsStatisticsAndFile)
 {
 	TEMP_DIR dir;
-	TEST_SHELL shell(dir.Path(), false);
+	RECORDING_SHELL shell;
+	shell.CfgFolder = dir.Path();
+	shell.ShowCtrlNode = false;
 	FAKE_CLOCK clock(1'800'000'000);
 	DEVICE_CTRL c = Ctrl("Meter", "/m");
 	AddSample(c, 4, 1234567, false, 0, clock);
@@ -78,7 +82,8 @@ TEST(SampleFile, NothingWrittenWithoutStoreDataOrFolder)
 	FAKE_CLOCK clock;
 	{
 		TEMP_DIR dir;
-		TEST_SHELL shell(dir.Path());
+		RECORDING_SHELL shell;
+		shell.CfgFolder = dir.Path();
 		DEVICE_CTRL c = Ctrl("Off", "/o", 2, false);
 		AddSample(c, 1, 5, false, 0, clock);
 		EXPECT_EQ(c.Value, 5);

@@ -1,77 +1,84 @@
 #include "tests/support/coap_peer.h"
 
 #include <arpa/inet.h>
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
-namespace {
-
-pid_t Spawn(const char* const* argv, bool quiet)
-{
-	posix_spawn_file_actions_t fa;
-	posix_spawn_file_actions_init(&fa);
-	if(quiet) {
-		posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-		posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-	}
-	pid_t pid = -1;
-	if(posix_spawnp(&pid, argv[0], &fa, nullptr, const_cast<char* const*>(argv), environ) != 0)
-		pid = -1;
-	posix_spawn_file_actions_destroy(&fa);
-	return pid;
-}
-
-} // namespace
+#include <cstdint>
+#include <vector>
 
 int FreeUdpPort(const std::string& address)
 {
-	int fd = socket(AF_INET, SOCK_DGRAM, 0);
-	if(fd < 0)
-		return 0;
-	sockaddr_in sa{};
-	sa.sin_family = AF_INET;
-	inet_pton(AF_INET, address.c_str(), &sa.sin_addr);
-	socklen_t len = sizeof(sa);
-	int port = 0;
-	if(bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof(sa)) == 0 &&
-	   getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
-		port = ntohs(sa.sin_port);
-	close(fd);
-	return port;
+	return FreePort(true, address);
 }
 
-COAP_PEER::COAP_PEER(std::string address) : address_(std::move(address)), port_(FreeUdpPort(address_))
+bool CoapPingAnswered(const std::string& address, int port, int waitMs)
 {
-	std::string port = std::to_string(port_);
-	const char* argv[] = {"coap-server-notls", "-A", address_.c_str(), "-p", port.c_str(), "-d", "10", "-v", "0", nullptr};
-	if(port_ != 0)
-		pid_ = Spawn(argv, true);
-	std::this_thread::sleep_for(std::chrono::milliseconds(300)); // until it listens
+	int fd = socket(AF_INET, SOCK_DGRAM, 0);
+	if(fd < 0)
+		return false;
+	sockaddr_in to{};
+	to.sin_family = AF_INET;
+	to.sin_port = htons(std::uint16_t(port));
+	bool answered = false;
+	// Version 1, confirmable, no token; code 0.00; message id 0x7777.
+	const std::uint8_t ping[] = {0x40, 0x00, 0x77, 0x77};
+	if(inet_pton(AF_INET, address.c_str(), &to.sin_addr) == 1 &&
+	   sendto(fd, ping, sizeof ping, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == sizeof ping) {
+		pollfd p{fd, POLLIN, 0};
+		std::uint8_t reply[64];
+		while(!answered && poll(&p, 1, waitMs) > 0) {
+			ssize_t n = recv(fd, reply, sizeof reply, 0);
+			if(n <= 0)
+				break;
+			answered = n >= 4 && reply[2] == 0x77 && reply[3] == 0x77;
+		}
+	}
+	close(fd);
+	return answered;
+}
+
+COAP_PEER::COAP_PEER(std::string address) : address_(std::move(address))
+{
+	(void)Launch(0);
+}
+
+COAP_PEER::~COAP_PEER() = default;
+
+bool COAP_PEER::Launch(int port)
+{
+	PEER_READY ready;
+	ready.Udp = true;
+	ready.Address = address_;
+	ready.Port = port;
+	ready.Probe = [this](int p) { return CoapPingAnswered(address_, p); };
+	server_ = std::make_unique<PEER_PROCESS>(
+	    std::vector<std::string>{"coap-server-notls", "-A", address_, "-p", "{port}", "-d", "10", "-v", "0"}, ready);
+	port_ = server_->Port();
+	return server_->Ready();
+}
+
+bool COAP_PEER::Start()
+{
+	Stop();
+	return Launch(port_);
 }
 
 void COAP_PEER::Stop()
 {
-	if(pid_ <= 0)
-		return;
-	kill(pid_, SIGTERM);
-	waitpid(pid_, nullptr, 0);
-	pid_ = -1;
+	if(server_)
+		server_->Stop();
 }
 
-bool COAP_PEER::Put(const std::string& path, const std::string& data)
+bool COAP_PEER::Put(const std::string& path, const std::string& data, int blockSize)
 {
 	std::string uri = "coap://" + address_ + ":" + std::to_string(port_) + "/" + path;
-	const char* argv[] = {"coap-client-notls", "-m", "put", "-e", data.c_str(), uri.c_str(), nullptr};
-	pid_t pid = Spawn(argv, true);
-	int status = 0;
-	return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+	std::vector<std::string> argv = {"coap-client-notls", "-m", "put"};
+	if(blockSize > 0)
+		argv.insert(argv.end(), {"-b", std::to_string(blockSize)});
+	argv.insert(argv.end(), {"-e", data, uri});
+	PEER_PROCESS client(argv);
+	return client.Running() && client.WaitExit(30000) && client.ExitCode() == 0;
 }

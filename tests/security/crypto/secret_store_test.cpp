@@ -6,25 +6,10 @@
 
 #include "security/crypto/secret_store.h"
 #include "base/shell.h"
+#include "tests/support/recording_shell.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-// Collects the event-log lines, so a test sees what was reported.
-struct LOG_SHELL : SHELL {
-	std::vector<std::string> lines;
-	void Log(const std::string& source, const std::string& type, const std::string& message,
-	         std::optional<std::int64_t>) override
-	{
-		lines.push_back(source + "|" + type + "|" + message);
-	}
-	void DeviceUpdated(DEVICE&, int) override {}
-	DEVICE* DeviceDiscovered(const std::string&, int, const COAP_MSG&) override { return nullptr; }
-	bool SaveCfg() override { return false; }
-	std::string GetCfgFolder() const override { return {}; }
-	bool GetShowDevIp() const override { return false; }
-	bool GetShowDevCtrlNode() const override { return false; }
-};
 
 // A record with one secret member, as the device record keeps its PSK.
 struct RECORD {
@@ -39,6 +24,7 @@ protected:
 	void SetUp() override
 	{
 		SetSecretStoreFolder(dir.File("data/ferrowick"));
+		shell.SaveResult = false;
 		SetShell(&shell);
 	}
 	void TearDown() override
@@ -58,7 +44,7 @@ protected:
 	}
 
 	TEMP_DIR dir;
-	LOG_SHELL shell;
+	RECORDING_SHELL shell;
 };
 
 TEST_F(SecretStore, WrittenProtectedAndReadBack)
@@ -73,7 +59,7 @@ TEST_F(SecretStore, WrittenProtectedAndReadBack)
 	EXPECT_EQ(back.Port, 5684);
 	// Each save draws a fresh nonce: the same secret never gives the same text twice.
 	EXPECT_NE(Save({"lamp", {psk}, 5684}), text);
-	EXPECT_TRUE(shell.lines.empty());
+	EXPECT_TRUE(shell.Lines.empty());
 }
 
 TEST_F(SecretStore, MissingKeyFileIsCreatedOwnerOnly)
@@ -136,15 +122,15 @@ TEST_F(SecretStore, DamagedValuesReadEmptyAndAreReported)
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
-		shell.lines.clear();
+		shell.Lines.clear();
 		j["PskKey"] = c.value;
 		RECORD r;
 		r.PskKey.value = "previous";
 		EXPECT_TRUE(LoadFromJson(r, j));
 		EXPECT_EQ(r.PskKey.value, "");
 		EXPECT_EQ(r.Port, 9) << "the rest of the record is read";
-		ASSERT_EQ(shell.lines.size(), 1u);
-		EXPECT_EQ(shell.lines[0].rfind(std::string(kAppLogSource) + "|Failure|", 0), 0u) << shell.lines[0];
+		ASSERT_EQ(shell.Lines.size(), 1u);
+		EXPECT_EQ(shell.Texts()[0].rfind(std::string(kAppLogSource) + "|Failure|", 0), 0u) << shell.Texts()[0];
 	}
 }
 
@@ -156,8 +142,8 @@ TEST_F(SecretStore, UnprotectableSecretIsNotWrittenInClear)
 	std::string text = Save({"lamp", {"topsecret"}, 1});
 	EXPECT_EQ(text.find("topsecret"), std::string::npos);
 	EXPECT_NE(text.find("\"PskKey\": \"\""), std::string::npos);
-	ASSERT_EQ(shell.lines.size(), 1u);
-	EXPECT_NE(shell.lines[0].find("|Failure|"), std::string::npos);
+	ASSERT_EQ(shell.Lines.size(), 1u);
+	EXPECT_NE(shell.Texts()[0].find("|Failure|"), std::string::npos);
 }
 
 TEST(SecretStoreFolder, FollowsXdgDataHome)

@@ -14,6 +14,7 @@
 #include "security/tls/tls_session_cache.h"
 #include "tests/security/tls/dtls_fixture.h"
 #include "tests/security/tls/tls_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -53,13 +54,7 @@ struct RELAY {
 // the seeds above cost 10 to 15 s, the limit leaves room for the timing of the peer.
 bool Until(const std::function<void()>& step, const std::function<bool()>& done, int timeoutMs = 60000)
 {
-	auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-	while(std::chrono::steady_clock::now() < end) {
-		step();
-		if(done())
-			return true;
-	}
-	return false;
+	return WaitUntil(done, std::chrono::milliseconds(timeoutMs), step, std::chrono::milliseconds(0));
 }
 
 } // namespace
@@ -70,13 +65,12 @@ TEST(DtlsInteropOpenSsl, OurClient)
 		SCOPED_TRACE(lossy ? "lossy relay" : "direct relay");
 		TLS_SESSION_CACHE cache(SystemClock());
 		DTLS_SESSION_FACTORY factory(SystemClock(), &cache);
-		int port = FreePort(true);
-		PEER_PROCESS peer({"openssl", "s_server", "-dtls1_2", "-accept", std::to_string(port), "-nocert", "-psk", kKeyHex,
+		PEER_PROCESS peer({"openssl", "s_server", "-dtls1_2", "-accept", "{port}", "-nocert", "-psk", kKeyHex,
 		                   "-psk_identity", "device-1", "-cipher", "PSK-AES128-CCM8", "-quiet", "-naccept", "1"},
-		                  true);
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		                  UdpBound(true));
+		ASSERT_TRUE(peer.Ready()) << peer.Failure();
 		LOSSY_LINK link(4, 20);
-		RELAY relay(port, lossy ? &link : nullptr);
+		RELAY relay(peer.Port(), lossy ? &link : nullptr);
 		UDP_END c;
 		auto client = factory.NewClient(c.fd, relay.front.addr, relay.front.len, {"secret psh", "device-1", {}});
 		ASSERT_TRUE(client && client->Handshake());

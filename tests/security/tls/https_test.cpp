@@ -36,27 +36,22 @@ std::string BigBody()
 class HTTPS_PEER {
 public:
 	HTTPS_PEER(const std::string& certName, const std::string& keyName, const std::vector<std::string>& extra = {})
-		: port_(FreePort(false))
 	{
 		const std::string pki = TestPki().dir + "/";
-		std::string command = "cd '" + dir_.Path() + "' && exec openssl s_server -HTTP -accept 127.0.0.1:" +
-		                      std::to_string(port_) + " -cert " + pki + certName + ".pem -key " + pki + keyName + ".key";
+		std::string command = "cd '" + dir_.Path() + "' && exec openssl s_server -HTTP -accept 127.0.0.1:{port} -cert " + pki + certName + ".pem -key " + pki + keyName + ".key";
 		for(const std::string& a : extra)
 			command += " " + a;
-		peer_ = std::make_unique<PEER_PROCESS>(std::vector<std::string>{"sh", "-c", command});
-		ready_ = WaitForOutput(*peer_, "ACCEPT", 10000);
+		peer_ = std::make_unique<PEER_PROCESS>(std::vector<std::string>{"sh", "-c", command}, Prints("ACCEPT", false));
 	}
 
 	void Serve(const std::string& name, const std::string& response) { WriteWholeFile(dir_.File(name), response); }
-	bool Ready() const { return ready_; }
-	int Port() const { return port_; }
+	bool Ready() const { return peer_->Ready(); }
+	int Port() const { return peer_->Port(); }
 	std::string Output() { return peer_->Output(); }
 
 private:
 	TEMP_DIR dir_;
-	int port_;
 	std::unique_ptr<PEER_PROCESS> peer_;
-	bool ready_ = false;
 };
 
 HTTP_OPTIONS ShortOptions()
@@ -136,20 +131,14 @@ TEST_F(HttpsTest, SystemStoreRefusesTestAuthority)
 // engine already decrypted are read without waiting on a socket that has nothing more.
 TEST_F(HttpsTest, SocketReadsHeldPlaintextAndWrites)
 {
-	int port = FreePort(false);
 	const TEST_PKI& pki = TestPki();
-	PEER_PROCESS peer({"openssl", "s_server", "-accept", "127.0.0.1:" + std::to_string(port), "-cert", pki.serverCertFile,
-	                   "-key", pki.serverKeyFile, "-quiet", "-naccept", "1"},
-	                  true);
+	PEER_PROCESS peer({"openssl", "s_server", "-accept", "127.0.0.1:{port}", "-cert", pki.serverCertFile, "-key",
+	                   pki.serverKeyFile, "-quiet", "-naccept", "1"},
+	                  TcpListening(true));
+	ASSERT_TRUE(peer.Ready()) << peer.Failure();
 	auto deadline = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(5); };
 	TCP_SOCKET socket;
-	bool connected = false;
-	for(int i = 0; i < 100 && !connected; i++) {
-		connected = socket.Connect("localhost", port, deadline());
-		if(!connected)
-			std::this_thread::sleep_for(std::chrono::milliseconds(50));
-	}
-	ASSERT_TRUE(connected) << socket.Error();
+	ASSERT_TRUE(socket.Connect("localhost", peer.Port(), deadline())) << socket.Error();
 	ASSERT_TRUE(socket.StartEncryption("localhost", deadline())) << socket.Error() << "\n" << peer.Output();
 	EXPECT_TRUE(socket.IsEncrypted());
 

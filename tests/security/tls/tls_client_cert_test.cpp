@@ -99,11 +99,12 @@ TEST(TlsClientCertificate, GnuTlsServerRequiresOne)
 	const TEST_PKI& pki = TestPki();
 	for(const ROW& row : rows) {
 		SCOPED_TRACE(row.name);
-		int port = FreePort(false);
-		PEER_PROCESS peer({"gnutls-serv", "-p", std::to_string(port), "--echo", "--x509certfile", pki.serverCertFile,
+		PEER_PROCESS peer({"gnutls-serv", "-p", "{port}", "--echo", "--x509certfile", pki.serverCertFile,
 		                   "--x509keyfile", pki.serverKeyFile, "--x509cafile", pki.caFile, "--require-client-cert",
-		                   "--verify-client-cert", std::string("--priority=") + row.priority});
-		int fd = ConnectLoopback(port, false);
+		                   "--verify-client-cert", std::string("--priority=") + row.priority},
+		                  TcpListening());
+		ASSERT_TRUE(peer.Ready()) << peer.Failure();
+		int fd = ConnectLoopback(peer.Port(), false);
 		ASSERT_GE(fd, 0);
 		TEST_TLS client(TLS_MODE_CONNECT, fd, false);
 		client.host = "localhost";

@@ -5,10 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,8 +14,7 @@
 #include <thread>
 
 #include "base/clock.h"
-
-extern char** environ;
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -198,134 +194,28 @@ bool DriveHandshake(TEST_TLS& engine, int timeoutMs)
 	return false;
 }
 
-PEER_PROCESS::PEER_PROCESS(const std::vector<std::string>& argv, bool pipeStdin)
-{
-	int in[2] = {-1, -1}, out[2];
-	if(pipeStdin && pipe(in) != 0)
-		return;
-	if(pipe(out) != 0)
-		return;
-	posix_spawn_file_actions_t fa;
-	posix_spawn_file_actions_init(&fa);
-	if(pipeStdin) {
-		posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-		posix_spawn_file_actions_addclose(&fa, in[1]);
-	}
-	else
-		posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-	posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-	posix_spawn_file_actions_adddup2(&fa, out[1], 2);
-	posix_spawn_file_actions_addclose(&fa, out[0]);
-	std::vector<char*> args;
-	for(const std::string& a : argv)
-		args.push_back(const_cast<char*>(a.c_str()));
-	args.push_back(nullptr);
-	if(posix_spawnp(&pid_, args[0], &fa, nullptr, args.data(), environ) != 0)
-		pid_ = -1;
-	posix_spawn_file_actions_destroy(&fa);
-	close(out[1]);
-	outFd_ = out[0];
-	fcntl(outFd_, F_SETFL, O_NONBLOCK);
-	if(pipeStdin) {
-		close(in[0]);
-		stdinFd_ = in[1];
-	}
-}
-
-PEER_PROCESS::~PEER_PROCESS()
-{
-	if(stdinFd_ >= 0)
-		close(stdinFd_);
-	if(pid_ > 0) {
-		kill(pid_, SIGTERM);
-		int status;
-		for(int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; i++)
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		if(waitpid(pid_, &status, WNOHANG) == 0) {
-			kill(pid_, SIGKILL);
-			waitpid(pid_, &status, 0);
-		}
-	}
-	if(outFd_ >= 0)
-		close(outFd_);
-}
-
-void PEER_PROCESS::WriteStdin(const std::string& data)
-{
-	std::size_t at = 0;
-	while(stdinFd_ >= 0 && at < data.size()) {
-		ssize_t n = write(stdinFd_, data.data() + at, data.size() - at);
-		if(n <= 0)
-			break;
-		at += std::size_t(n);
-	}
-}
-
-void PEER_PROCESS::CloseStdin()
-{
-	if(stdinFd_ >= 0)
-		close(stdinFd_);
-	stdinFd_ = -1;
-}
-
-std::string PEER_PROCESS::Output()
-{
-	char buf[4096];
-	ssize_t n;
-	while(outFd_ >= 0 && (n = read(outFd_, buf, sizeof buf)) > 0)
-		output_.append(buf, std::size_t(n));
-	return output_;
-}
-
-bool PEER_PROCESS::WaitExit(int timeoutMs)
-{
-	std::int64_t end = NowMs() + timeoutMs;
-	int status;
-	while(NowMs() < end) {
-		if(pid_ <= 0 || waitpid(pid_, &status, WNOHANG) == pid_) {
-			pid_ = -1;
-			return true;
-		}
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return false;
-}
-
-int FreePort(bool udp)
-{
-	int fd = socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
-	sockaddr_in a{};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t len = sizeof a;
-	int port = -1;
-	if(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-	   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-		port = ntohs(a.sin_port);
-	close(fd);
-	return port;
-}
-
 int ConnectLoopback(int port, bool udp, int timeoutMs)
 {
-	std::int64_t end = NowMs() + timeoutMs;
-	while(NowMs() < end) {
-		int fd = socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
+	int fd = -1;
+	auto connected = [&] {
+		fd = socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
 		sockaddr_in a{};
 		a.sin_family = AF_INET;
 		a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 		a.sin_port = htons(std::uint16_t(port));
-		if(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-			int one = 1;
-			if(!udp)
-				setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-			fcntl(fd, F_SETFL, O_NONBLOCK);
-			return fd;
-		}
+		if(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+			return true;
 		close(fd);
-		std::this_thread::sleep_for(std::chrono::milliseconds(20));
-	}
-	return -1;
+		fd = -1;
+		return false;
+	};
+	if(!WaitUntil(connected, std::chrono::milliseconds(timeoutMs), {}, std::chrono::milliseconds(20)))
+		return -1;
+	int one = 1;
+	if(!udp)
+		setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+	fcntl(fd, F_SETFL, O_NONBLOCK);
+	return fd;
 }
 
 int ListenLoopback(int* port)
@@ -362,13 +252,8 @@ int AcceptOne(int listenFd, int timeoutMs)
 
 bool WaitForOutput(PEER_PROCESS& peer, const std::string& text, int timeoutMs)
 {
-	std::int64_t end = NowMs() + timeoutMs;
-	while(NowMs() < end) {
-		if(peer.Output().find(text) != std::string::npos)
-			return true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	return false;
+	return WaitUntil([&] { return peer.Output().find(text) != std::string::npos; },
+	                 std::chrono::milliseconds(timeoutMs));
 }
 
 const TEST_PKI& TestPki()

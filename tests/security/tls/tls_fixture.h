@@ -1,8 +1,8 @@
 #pragma once
 
 // Test transports for the TLS engine: an in-memory pipe (stream or datagrams) between two
-// engines, and real loopback sockets towards an OpenSSL or GnuTLS peer process that the
-// test starts and stops itself. Plus test certificates made with the openssl tool.
+// engines, and real loopback sockets towards an OpenSSL or GnuTLS peer process
+// (tests/support/peer_process.h). Plus test certificates made with the openssl tool.
 
 #include <sys/types.h>
 
@@ -14,6 +14,7 @@
 
 #include "security/tls/tls.h"
 #include "security/pki/tls_trust.h"
+#include "tests/support/peer_process.h"
 #include "tests/support/temp_dir.h"
 
 // One direction of an in-memory connection.
@@ -83,36 +84,14 @@ bool PumpHandshake(TEST_TLS& client, TEST_TLS& server, int rounds = 50);
 // Drives one engine against a socket peer until it finished or failed (bounded time).
 bool DriveHandshake(TEST_TLS& engine, int timeoutMs = 10000);
 
-// A peer process on loopback, killed when the object goes.
-class PEER_PROCESS {
-public:
-	PEER_PROCESS(const std::vector<std::string>& argv, bool pipeStdin = false);
-	~PEER_PROCESS();
-	PEER_PROCESS(const PEER_PROCESS&) = delete;
-	PEER_PROCESS& operator=(const PEER_PROCESS&) = delete;
-	// WriteStdin: bytes to the peer's standard input (when piped).
-	void WriteStdin(const std::string& data);
-	void CloseStdin();
-	// Output: what the peer printed so far (stdout and stderr).
-	std::string Output();
-	// WaitExit: waits up to timeoutMs for the process to end by itself.
-	bool WaitExit(int timeoutMs);
-	pid_t Pid() const { return pid_; }
-
-private:
-	pid_t pid_ = -1;
-	int stdinFd_ = -1;
-	int outFd_ = -1;
-	std::string output_;
-};
-
-int FreePort(bool udp);
 // ConnectLoopback: a non-blocking socket connected to 127.0.0.1:port, retried until the
 // peer listens (bounded); -1 on failure.
 int ConnectLoopback(int port, bool udp, int timeoutMs = 5000);
 // AcceptLoopback: a listening TCP socket on 127.0.0.1 at a free port.
 int ListenLoopback(int* port);
-int AcceptOne(int listenFd, int timeoutMs = 5000);
+// AcceptOne: the next connection, waiting generously: a client peer may take seconds to
+// start on a loaded machine.
+int AcceptOne(int listenFd, int timeoutMs = 30000);
 // WaitForOutput: until the peer printed `text` (bounded).
 bool WaitForOutput(PEER_PROCESS& peer, const std::string& text, int timeoutMs = 5000);
 

@@ -101,13 +101,13 @@ TEST(TlsInteropOpenSsl, ServerTls12Suites)
 // DTLS 1.2 with a pre-shared key and TLS_PSK_WITH_AES_128_CCM_8, as devices speak it.
 TEST(TlsInteropOpenSsl, DtlsPskClient)
 {
-	int port = FreePort(true);
-	PEER_PROCESS peer({"openssl", "s_server", "-dtls1_2", "-accept", std::to_string(port), "-nocert", "-psk",
+	// Ready once its socket is bound: the ClientHello waits in it however late s_server reads.
+	PEER_PROCESS peer({"openssl", "s_server", "-dtls1_2", "-accept", "{port}", "-nocert", "-psk",
 	                   "73656372657420707368", "-psk_identity", "device-1", "-cipher", "PSK-AES128-CCM8", "-quiet",
 	                   "-naccept", "1"},
-	                  true);
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
-	int fd = ConnectLoopback(port, true);
+	                  UdpBound(true));
+	ASSERT_TRUE(peer.Ready()) << peer.Failure();
+	int fd = ConnectLoopback(peer.Port(), true);
 	ASSERT_GE(fd, 0);
 	TEST_TLS client(TLS_MODE_CONNECT, fd, true);
 	client.SetPsk("secret psh", "device-1");
@@ -215,16 +215,16 @@ TEST(TlsInteropGnuTls, Client)
 	const TEST_PKI& pki = TestPki();
 	for(const ROW& row : rows) {
 		SCOPED_TRACE(row.name);
-		int port = FreePort(false);
-		std::vector<std::string> argv = {"gnutls-serv", "-p", std::to_string(port), "--echo", "--x509certfile",
+		std::vector<std::string> argv = {"gnutls-serv", "-p", "{port}", "--echo", "--x509certfile",
 		                                 pki.serverCertFile, "--x509keyfile", pki.serverKeyFile,
 		                                 std::string("--priority=") + row.priority};
 		if(!row.requestCert)
 			argv.push_back("-a");
-		PEER_PROCESS peer(argv);
+		PEER_PROCESS peer(argv, TcpListening());
+		ASSERT_TRUE(peer.Ready()) << peer.Failure();
 		TLS_SESSION_CACHE cache(SystemClock());
 		for(int c = 0; c < 2; c++) {
-			int fd = ConnectLoopback(port, false);
+			int fd = ConnectLoopback(peer.Port(), false);
 			ASSERT_GE(fd, 0);
 			TEST_TLS client(TLS_MODE_CONNECT, fd, false);
 			client.host = "localhost";

@@ -11,6 +11,7 @@
 
 #include "base/clock.h"
 #include "security/tls/tls_session_cache.h"
+#include "tests/support/wait_until.h"
 
 std::string Payload(std::size_t n, int seed)
 {
@@ -22,14 +23,8 @@ std::string Payload(std::size_t n, int seed)
 
 std::string PeerReceived(PEER_PROCESS& peer, std::size_t skip, std::size_t n, int timeoutMs)
 {
-	auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-	std::string out;
-	while(std::chrono::steady_clock::now() < end) {
-		out = peer.Output();
-		if(out.size() >= skip + n)
-			break;
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
+	WaitUntil([&] { return peer.Output().size() >= skip + n; }, std::chrono::milliseconds(timeoutMs));
+	std::string out = peer.Output();
 	return out.size() > skip ? out.substr(skip) : std::string();
 }
 
@@ -38,14 +33,14 @@ void RunAgainstOpenSslServer(const std::vector<std::string>& serverArgs, const s
                              bool expectFailure)
 {
 	const TEST_PKI& pki = TestPki();
-	int port = FreePort(false);
-	std::vector<std::string> argv = {"openssl", "s_server", "-accept", std::to_string(port), "-cert", pki.serverCertFile,
+	std::vector<std::string> argv = {"openssl", "s_server", "-accept", "{port}", "-cert", pki.serverCertFile,
 	                                 "-key", pki.serverKeyFile, "-quiet", "-naccept", std::to_string(connections)};
 	argv.insert(argv.end(), serverArgs.begin(), serverArgs.end());
-	PEER_PROCESS peer(argv, true);
+	PEER_PROCESS peer(argv, TcpListening(true));
+	ASSERT_TRUE(peer.Ready()) << peer.Failure();
 	TLS_SESSION_CACHE cache(SystemClock());
 	for(int c = 0; c < connections; c++) {
-		int fd = ConnectLoopback(port, false);
+		int fd = ConnectLoopback(peer.Port(), false);
 		ASSERT_GE(fd, 0);
 		TEST_TLS client(TLS_MODE_CONNECT, fd, false);
 		client.host = "localhost";
@@ -126,10 +121,7 @@ void RunOpenSslClient(const std::vector<std::string>& clientArgs, const std::vec
 			EXPECT_TRUE(got == up) << "received " << got.size() << " of " << n;
 			std::string down = Payload(n, int(n) + 9);
 			ASSERT_EQ(server.Send(down.data(), int(down.size())), int(down.size()));
-			auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-			while(peer.Output().find(down) == std::string::npos && std::chrono::steady_clock::now() < end)
-				std::this_thread::sleep_for(std::chrono::milliseconds(10));
-			EXPECT_NE(peer.Output().find(down), std::string::npos);
+			EXPECT_TRUE(WaitForOutput(peer, down, 10000));
 		}
 		peer.CloseStdin();
 		peer.WaitExit(3000);
