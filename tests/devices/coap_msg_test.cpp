@@ -93,8 +93,9 @@ TEST(CoapCodec, GoldenVectorsBothWays)
 		expect.UriQuery.clear();
 		EXPECT_EQ(back, expect);
 		// and once more through the encoder: the same bytes
-		if(!query)
+		if(!query) {
 			EXPECT_BYTES_EQ(Span(g.wire), Span(CoapEncode(back)));
+		}
 	}
 }
 

@@ -81,8 +81,9 @@ TEST(DiscoveryIntake, OutcomeTable)
 		}
 		EXPECT_EQ(got.Device, (c.list == kManaged ? managed : found).Get(c.index));
 		EXPECT_EQ(got.IsNew(), c.what == INTAKE::NewManaged || c.what == INTAKE::NewFound);
-		if(!got.IsNew())
+		if(!got.IsNew()) {
 			EXPECT_EQ(got.Device->Cfg.Name, std::string("at ") + c.sender) << "a device found again is kept as it is";
+		}
 	}
 }
 

@@ -68,8 +68,9 @@ TEST(SockAddr, FillFromText)
 		EXPECT_EQ(FillSockAddr(a, &text, 5683, 3), c.result);
 		EXPECT_EQ(a.Family(), c.family);
 		EXPECT_EQ(a.Port(), 5683);
-		if(c.family == AF_INET6)
+		if(c.family == AF_INET6) {
 			EXPECT_EQ(reinterpret_cast<sockaddr_in6&>(a.Storage).sin6_scope_id, c.scope) << "adapter 3 is index 2";
+		}
 	}
 	SOCK_ADDR any;
 	EXPECT_EQ(FillSockAddr(any, nullptr, 7, 0), 1);

@@ -273,8 +273,9 @@ TEST_P(AesModes, WycheproofCbcPkcs5)
 				plain.erase(plain.end() - pad, plain.end());
 		}
 		EXPECT_EQ(ok, c.Valid());
-		if(c.Valid())
+		if(c.Valid()) {
 			EXPECT_BYTES_EQ(msg, plain);
+		}
 	}
 }
 

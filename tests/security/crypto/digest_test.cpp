@@ -140,8 +140,9 @@ TEST_P(DigestPaths, KnownAnswers)
 		const ALGO& a = Algo(c.algo);
 		EXPECT_BYTES_EQ(HexBytes(c.digest), OneShot(a, c.msg));
 		// The same message in uneven pieces, with empty ones among them.
-		if(c.msg.size() >= 130)
+		if(c.msg.size() >= 130) {
 			EXPECT_BYTES_EQ(HexBytes(c.digest), a.pieces(c.msg, {0, 1, 63, 0, 64, 1}));
+		}
 	}
 }
 

@@ -249,8 +249,9 @@ TEST_P(Gcm, Wycheproof)
 		}
 		else {
 			EXPECT_BYTES_EQ(BYTES(ct.size(), 0), out);
-			if(iv.empty())
+			if(iv.empty()) {
 				EXPECT_FALSE(started);
+			}
 		}
 	}
 }

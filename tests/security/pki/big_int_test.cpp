@@ -385,14 +385,12 @@ TEST(BigInt, ProbablePrimeAgainstGmp)
 		EXPECT_FALSE(BIG_INT(n).IsProbablePrime(RandomState, 20)) << n;
 	}
 	std::mt19937_64 rng(5);
-	int primes = 0;
 	for(int round = 0; round < 300; ++round) {
 		BIG_INT n = RandomOperand(rng, 1 + rng() % 8);
 		n.Limb(0) |= 1;
 		MPZ m(n);
 		bool expect = mpz_probab_prime_p(m.v, 30) != 0;
 		EXPECT_EQ(n.IsProbablePrime(RandomState, 20), expect) << HexOf(n);
-		primes += expect;
 	}
 	// A product of two 256-bit primes is composite; a prime from RandomPrime agrees with GMP.
 	BIG_INT p = RandomPrime(RandomState, 256, MillerRabinRounds(256), 1, 1);

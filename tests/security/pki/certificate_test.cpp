@@ -49,14 +49,6 @@ CERTIFICATE SelfSigned(const FAKE_CLOCK& clock, bool sha256 = true, int days = 7
 	return cert;
 }
 
-std::string Der(const std::string& pem)
-{
-	CERTIFICATE c;
-	std::string der;
-	EXPECT_TRUE(c.LoadPem(pem, &der));
-	return der;
-}
-
 } // namespace
 
 TEST(Certificate, SelfSignedRoundTripsAndVerifies)
@@ -172,8 +164,9 @@ TEST(Certificate, UtcTimeCenturyAndGeneralizedTime)
 	for(const auto& r : rows) {
 		DER_TIME t;
 		EXPECT_EQ(DerParseTime(r.tag, r.text, t), r.ok) << r.text;
-		if(r.ok)
+		if(r.ok) {
 			EXPECT_EQ(t.year, r.year) << r.text;
+		}
 	}
 	// A certificate whose dates lie past 2049 is written with GeneralizedTime and reads back.
 	FAKE_CLOCK clock(2524608000); // 2050-01-01

@@ -105,7 +105,8 @@ TEST(Rsa, WycheproofPkcs1Decryption)
 		std::string plain;
 		bool ok = RsaPkcs1Decrypt(key, Str(c.Bytes("ct")), plain);
 		EXPECT_EQ(ok, c.Valid());
-		if(c.Valid())
+		if(c.Valid()) {
 			EXPECT_EQ(ToHex(plain), ToHex(Str(c.Bytes("msg"))));
+		}
 	}
 }

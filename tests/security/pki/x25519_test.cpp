@@ -48,8 +48,9 @@ TEST(X25519, Rfc7748IteratedOneAndThousand)
 		std::vector<std::uint8_t> next = Shared(k, u);
 		u = k;
 		k = next;
-		if(i == 1)
+		if(i == 1) {
 			EXPECT_BYTES_EQ(HexBytes("422c8e7a6227d7bca1350b3e2bb7279f7897b87bb6854b783c60e80311ae3079"), k);
+		}
 	}
 	EXPECT_BYTES_EQ(HexBytes("684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51"), k);
 }

@@ -84,8 +84,9 @@ TEST(DtlsInteropOpenSsl, OurClient)
 		};
 		ASSERT_TRUE(Until(step, [&] { return failed || client->Mode() == DTLS_PEER::kConnected; }));
 		ASSERT_FALSE(failed) << "alert " << client->Alert() << "\n" << peer.Output();
-		if(lossy)
+		if(lossy) {
 			EXPECT_GT(link.dropped, 3);
+		}
 		const std::string up = "from our client\n";
 		ASSERT_EQ(client->WriteData(reinterpret_cast<const std::uint8_t*>(up.data()), up.size()), int(up.size()));
 		ASSERT_TRUE(Until(step, [&] { return peer.Output().find(up) != std::string::npos; }, 10000)) << peer.Output();

@@ -182,9 +182,10 @@ TEST(DtlsSession, HandshakeThroughLossyLink)
 			for(auto& [epoch, seqs] : SequenceNumbers(pair.sent[side])) {
 				SCOPED_TRACE(testing::Message() << "side " << side << " epoch " << epoch);
 				EXPECT_EQ(std::set<std::uint64_t>(seqs.begin(), seqs.end()).size(), seqs.size()) << "a number used twice";
-				if(side == 0 || epoch == 1)
+				if(side == 0 || epoch == 1) {
 					for(std::size_t i = 0; i < seqs.size(); i++)
 						EXPECT_EQ(seqs[i], i) << "at record " << i;
+				}
 			}
 		}
 	}

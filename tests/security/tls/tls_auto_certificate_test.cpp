@@ -53,8 +53,9 @@ TEST(TlsAutoCertificate, MadeOnceOnAWorkerAndServedByEveryServer)
 		for(std::thread& t : threads)
 			t.join();
 	}
-	if(!madeBefore) // Start returned long before a 2048-bit key could be ready.
+	if(!madeBefore) { // Start returned long before a 2048-bit key could be ready.
 		EXPECT_FALSE(seen[0].readyAtStart && seen[1].readyAtStart);
+	}
 	ASSERT_FALSE(AutoCertificate().empty());
 	ASSERT_FALSE(AutoPrivateKey().empty());
 	for(const SERVER_SEEN& s : seen) {

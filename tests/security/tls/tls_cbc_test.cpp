@@ -99,8 +99,9 @@ TEST(TlsCbcCheck, EveryWrongPaddingByteFailsAndTheMacIsStillComputed)
 			EXPECT_EQ(got.result, -1) << "pad " << padLength << " byte " << i;
 			// A bad padding counts as none: the MAC is taken over all but the last byte and MAC.
 			ASSERT_EQ(got.macLengths.size(), 1u);
-			if(i > 0)
+			if(i > 0) {
 				EXPECT_EQ(got.macLengths[0], bad.size() - 1 - kSha256Len) << "pad " << padLength << " byte " << i;
+			}
 		}
 	}
 }

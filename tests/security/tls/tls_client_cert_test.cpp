@@ -76,8 +76,9 @@ TEST(TlsClientCertificate, OpenSslServerAsksForOne)
 			continue;
 		}
 		EXPECT_EQ(runs[0].connected, !refused);
-		if(!refused)
+		if(!refused) {
 			EXPECT_EQ(runs[0].version, row.version);
+		}
 	}
 }
 

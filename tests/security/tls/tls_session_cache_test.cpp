@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "security/tls/tls_session_cache.h"
 #include "tests/support/fake_clock.h"
 
@@ -99,4 +102,52 @@ TEST(TlsSessionCache, RemovalByIdAndTicket)
 	cache.Store(s);
 	cache.RemoveByTicket("tk");
 	EXPECT_EQ(cache.Size(), 0u);
+}
+
+// Every engine shares the one cache, each from its own thread: DTLS sessions on the device
+// threads, TLS on the update and download workers. Stores, look-ups and removals of
+// several threads at once keep each thread's entries whole and apart (run under
+// ThreadSanitizer by scripts/test).
+TEST(TlsSessionCache, SharedByThreads)
+{
+	FAKE_CLOCK clock;
+	TLS_SESSION_CACHE cache(clock);
+	constexpr int kThreads = 4;
+	constexpr int kRounds = 200;
+	std::vector<std::string> failures(kThreads);
+	std::vector<std::thread> threads;
+	for(int t = 0; t < kThreads; t++) {
+		threads.emplace_back([&cache, &failure = failures[t], t] {
+			const std::string peer = "c|h:" + std::to_string(t) + "|";
+			for(int i = 0; i < kRounds && failure.empty(); i++) {
+				const std::string id = std::to_string(t) + "." + std::to_string(i);
+				TLS_SESSION client = Client(peer, id, i % 2 == 1);
+				client.secret = std::string(48, static_cast<char>('a' + t));
+				cache.Store(client);
+				TLS_SESSION server;
+				server.server = true;
+				server.ticket = "tk" + id;
+				cache.Store(server);
+
+				std::optional<TLS_SESSION> own = cache.FindForPeer(peer, i % 2 == 1);
+				if(!own || own->sessionId != id || own->secret != client.secret)
+					failure = "session " + id + " not found whole under its own peer";
+				else if(!cache.FindByTicket("tk" + id, true, false))
+					failure = "ticket of " + id + " not found";
+				cache.RemoveByTicket("tk" + id);
+				if(i % 3 == 0)
+					cache.RemoveById(id);
+				cache.Sweep();
+				(void)cache.Size();
+			}
+		});
+	}
+	for(std::thread& thread : threads)
+		thread.join();
+	for(int t = 0; t < kThreads; t++)
+		EXPECT_EQ(failures[t], "") << "thread " << t;
+	// Left: each thread's DTLS session of its last round; its newest TLS session (round
+	// 198) was removed by id, the older ones replaced, every ticket used up.
+	EXPECT_EQ(cache.Size(), static_cast<std::size_t>(kThreads));
+	EXPECT_FALSE(cache.FindByTicket("tk0.0", true, false));
 }
