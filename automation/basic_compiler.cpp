@@ -10,6 +10,7 @@
 
 #include "base/format.h"
 
+// clang-format off
 const char* const kBasicKeywords[kBasicKeywordCount] = {
     "",
     "GOTO", "IF", "THEN", "FOR", "To", "STEP", "NEXT", "GOSUB", "RETURN", "PRINT", "MID", "LEN", "END",
@@ -20,9 +21,11 @@ const char* const kBasicKeywords[kBasicKeywordCount] = {
     "SetDevCtrlOff", "TimedDevCtrlOn", "TimedDevCtrlOff", "DevCtrlType",
     "",
 };
+// clang-format on
 
 namespace {
 
+// clang-format off
 enum KEYWORD {
 	KW_GOTO = 1, KW_IF, KW_THEN, KW_FOR, KW_TO, KW_STEP, KW_NEXT, KW_GOSUB, KW_RETURN, KW_PRINT,
 	KW_MID, KW_LEN, KW_END, KW_SLEEP, KW_SET_TIMER, KW_TIMED_OUT, KW_TIME_HOUR, KW_TIME_MIN,
@@ -34,6 +37,7 @@ enum KEYWORD {
 	KW_FIRST_FUNCTION = KW_SLEEP,
 	KW_LAST = KW_DEV_CTRL_TYPE,
 };
+// clang-format on
 
 // Bracket and unary-minus nesting beyond this is refused, so that hostile text cannot
 // exhaust the stack of the recursive descent.

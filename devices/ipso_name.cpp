@@ -11,6 +11,7 @@ struct IPSO_ID {
 };
 
 // Sorted by id. The texts are the system's own, spelling included.
+// clang-format off
 constexpr IPSO_ID kIpsoNames[] = {
 	{3200, "digital input"}, {3201, "digital output"}, {3202, "analogue input"},
 	{3203, "analogue output"}, {3300, "sensor"}, {3303, "temperature sensor"},
@@ -28,6 +29,7 @@ constexpr IPSO_ID kIpsoNames[] = {
 	{15002, "high speed link"}, {15004, "group"}, {15005, "scene"}, {15009, "switch"},
 	{15011, "gateway"}, {15012, "gateway details"}, {15013, "light settings"},
 };
+// clang-format on
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

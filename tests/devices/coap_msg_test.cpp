@@ -39,6 +39,7 @@ struct GOLDEN {
 std::vector<GOLDEN> Goldens()
 {
 	std::string host13(13, 'h'), host300(300, 'h');
+	// clang-format off
 	return {
 		{"get_well_known_core", Msg([](COAP_MSG& m) { m.Code = 1; m.Id = 0x1234; m.UriPath = "/.well-known/core"; }),
 		 Bytes("40 01 12 34 bb") + ".well-known" + Bytes("04") + "core"},
@@ -75,6 +76,7 @@ std::vector<GOLDEN> Goldens()
 		 }),
 		 Bytes("42 03 00 01 74 6b 31 68 31 05 51 78 11 32 22 01 2c 11 71 81 11 41 0e ff 70")},
 	};
+	// clang-format on
 }
 
 TEST(CoapCodec, GoldenVectorsBothWays)

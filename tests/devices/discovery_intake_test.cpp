@@ -45,6 +45,7 @@ TEST(DiscoveryIntake, OutcomeTable)
 		int index;     // its position there
 		int managedCount, foundCount;  // the list sizes afterwards
 	};
+	// clang-format off
 	const CASE cases[] = {
 	    {"managed device", {"192.0.2.1", "192.0.2.2"}, {}, true, true, "192.0.2.2", INTAKE::Known, kManaged, 1, 2, 0},
 	    {"managed before found", {"192.0.2.2"}, {"192.0.2.2"}, false, true, "192.0.2.2", INTAKE::Known, kManaged, 0, 1, 1},
@@ -62,6 +63,7 @@ TEST(DiscoveryIntake, OutcomeTable)
 	    {"otherwise a new found device", {"192.0.2.1"}, {"192.0.2.3"}, false, true, "192.0.2.9", INTAKE::NewFound,
 	     kFound, 1, 1, 2},
 	};
+	// clang-format on
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
 		FAKE_CLOCK clock;

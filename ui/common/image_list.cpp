@@ -24,6 +24,7 @@ struct IMAGE_INFO {
 	int height;
 };
 
+// clang-format off
 constexpr IMAGE_INFO kImages[IMAGECLASS::kCount] = {
 	{"Device48", 48, 48},
 	{"Device", 16, 16},
@@ -133,6 +134,7 @@ constexpr IMAGE_INFO kImages[IMAGECLASS::kCount] = {
 	{"Help32", 32, 32},
 	{"Logo", 128, 128},
 };
+// clang-format on
 
 struct SLOT {
 	std::once_flag once;

@@ -14,6 +14,7 @@
 
 class IMAGECLASS {
 public:
+	// clang-format off
 	enum ID : int {
 		Device48, Device, DeviceNew, DeviceOffline, DeviceAlert, ControlDevice, ControlDeviceAlert,
 		ControlDeviceActive, Spanner, SpannerCog16, Eye12, BrightEye16, Eye16, Eye48, EyeDevice,
@@ -29,6 +30,7 @@ public:
 		TemperatureActive, BoxCross, Cross, Minus, Plus, Query12, Query16, Query48, Counts16,
 		ChartSum16, Chart16, TreeJoin, zTreeJoin, Help12, Help, Help32, Logo,
 	};
+	// clang-format on
 	static constexpr int kCount = 107;
 
 	// Get gives the image at `position` (0 to 106); a null image outside that range.
