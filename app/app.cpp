@@ -25,7 +25,10 @@
 
 APP* theApp = nullptr;
 
-QString GetAppTitle() { return QObject::tr("Dunmerrick Ferrowick"); }
+QString GetAppTitle()
+{
+	return QObject::tr("Dunmerrick Ferrowick");
+}
 
 void InstallMainWindow(APP* app)
 {
@@ -88,7 +91,10 @@ APP::~APP()
 	}
 }
 
-QSize APP::minimumSizeHint() const { return QSize(400, 250); }
+QSize APP::minimumSizeHint() const
+{
+	return QSize(400, 250);
+}
 
 QDockWidget* APP::AddDock(const QString& objectName, const QString& title, QWidget* body)
 {
@@ -130,7 +136,8 @@ void APP::SetupDocking()
 		const char* tip;
 	};
 	const BUTTON kButtons[] = {
-	    {"DoButton", IMAGECLASS::Switch48, &APP::TreeSetActuator, QT_TR_NOOP("Turns relay and output device on or off or set actuator levels")},
+	    {"DoButton", IMAGECLASS::Switch48, &APP::TreeSetActuator,
+	     QT_TR_NOOP("Turns relay and output device on or off or set actuator levels")},
 	    {"ViewDevButton", IMAGECLASS::Eye48, &APP::TreeViewDevice, QT_TR_NOOP("View device's reported properties")},
 	    {"QueryDevButton", IMAGECLASS::Query48, &APP::TreeQueryDevice, QT_TR_NOOP("Send a query to a device")},
 	    {"ManageDevButton", IMAGECLASS::Device48, &APP::TreeManageDevice, QT_TR_NOOP("Manage device and its controls")},
@@ -150,7 +157,8 @@ void APP::SetupDocking()
 	ribbonDock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Button15));
 	addDockWidget(Qt::LeftDockWidgetArea, ribbonDock);
 
-	statusDock = AddDock("DeviceStatusView", tr("Device Control Statuses"), ViewWithToolBar(statusList, &statusToolBar_));
+	statusDock =
+	    AddDock("DeviceStatusView", tr("Device Control Statuses"), ViewWithToolBar(statusList, &statusToolBar_));
 	statusList->setContextMenuPolicy(Qt::CustomContextMenu);
 	connect(statusList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
 		QMenu menu;

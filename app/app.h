@@ -52,10 +52,10 @@ public:
 	std::string SaveLogFolder, ExportLogFolder, ExportImportFolder, ImageFolder;
 	APP_UPDATE update;
 	SQL_LOG sqlLog;
-	EVENT_LOG_FILE eventLog;  // the event log's file; the list shows the same events
+	EVENT_LOG_FILE eventLog; // the event log's file; the list shows the same events
 	std::string cfgFolderPath;
-	WINDOW_OWNER devicesFound;  // the "Devices Found" window while it is open
-	std::unique_ptr<DEVICE_LIST> discovered;  // devices found by discovery, not yet added
+	WINDOW_OWNER devicesFound;               // the "Devices Found" window while it is open
+	std::unique_ptr<DEVICE_LIST> discovered; // devices found by discovery, not yet added
 
 	// Timer bodies.
 	void Startup();
@@ -118,7 +118,7 @@ public:
 	void DownloadDone();
 
 	// The event log's views and dialogs.
-	std::vector<QDockWidget*> logViews;  // earlier logs opened with ViewLog
+	std::vector<QDockWidget*> logViews; // earlier logs opened with ViewLog
 	void ViewLog(bool docked);
 	void ExportLog();
 	void LogSettings();

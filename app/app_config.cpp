@@ -58,13 +58,16 @@ static void ReserveNamedDeviceIds(const Json& j)
 bool APP::LoadCfg()
 {
 	std::string path = CfgFilePath(".cfg");
-	CFG_LOAD_RESULT r = LoadJsonFile(path, [this](JsonIO& io) {
-		Jsonize(io);
-		// A device removed in an earlier run may still be named by a rule or a layout:
-		// its ID is never given to a new device.
-		if(io.IsLoading())
-			ReserveNamedDeviceIds(io.Value());
-	}, true);
+	CFG_LOAD_RESULT r = LoadJsonFile(
+	    path,
+	    [this](JsonIO& io) {
+		    Jsonize(io);
+		    // A device removed in an earlier run may still be named by a rule or a layout:
+		    // its ID is never given to a new device.
+		    if(io.IsLoading())
+			    ReserveNamedDeviceIds(io.Value());
+	    },
+	    true);
 	if(r.state == CFG_LOAD_RESULT::kDamaged) {
 		pendingLoadReport = Format("Configuration file %s did not read whole (%s)", path, r.error);
 		if(!r.badCopy.empty())
@@ -77,7 +80,8 @@ bool APP::SaveCfg()
 {
 	std::string path = CfgFilePath(".cfg");
 	std::string error;
-	if(SaveJsonFile(path, [this](JsonIO& io) { Jsonize(io); }, &error))
+	if(SaveJsonFile(
+	       path, [this](JsonIO& io) { Jsonize(io); }, &error))
 		return true;
 	Log(kAppLogSource, "Failure", Format("Configuration file %s was not saved: %s", path, error), std::nullopt);
 	return false;
@@ -85,7 +89,8 @@ bool APP::SaveCfg()
 
 bool APP::LoadLayout()
 {
-	CFG_LOAD_RESULT r = LoadJsonFile(CfgFilePath(".lay"), [this](JsonIO& io) { layout.Jsonize(io); }, false);
+	CFG_LOAD_RESULT r = LoadJsonFile(
+	    CfgFilePath(".lay"), [this](JsonIO& io) { layout.Jsonize(io); }, false);
 	LoadWinPlacement(layout[kAppWin], this);
 	if(statusList)
 		SetColumnWidthsOf(statusList, layout[kDeviceStatusColWidths]);
@@ -98,7 +103,8 @@ bool APP::SaveLayout()
 {
 	std::string path = CfgFilePath(".lay");
 	std::string error;
-	if(SaveJsonFile(path, [this](JsonIO& io) { layout.Jsonize(io); }, &error))
+	if(SaveJsonFile(
+	       path, [this](JsonIO& io) { layout.Jsonize(io); }, &error))
 		return true;
 	Log(kAppLogSource, "Failure", Format("Window layout file %s was not saved: %s", path, error), std::nullopt);
 	return false;

@@ -23,7 +23,10 @@ std::string KeyOf(const QTreeWidgetItem* item)
 	return item ? item->data(0, kKeyRole).toString().toStdString() : std::string();
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+QString Q(const std::string& s)
+{
+	return QString::fromStdString(s);
+}
 
 } // namespace
 
@@ -235,11 +238,20 @@ void APP::StatusToolbar()
 	DevicesMenu(bar, true, false);
 }
 
-std::string APP::TreeKey() const { return KeyOf(tree->currentItem()); }
+std::string APP::TreeKey() const
+{
+	return KeyOf(tree->currentItem());
+}
 
-std::string APP::StatusKey() const { return KeyOf(statusList->currentItem()); }
+std::string APP::StatusKey() const
+{
+	return KeyOf(statusList->currentItem());
+}
 
-bool APP::HasStatusRow() const { return statusList->currentItem() != nullptr; }
+bool APP::HasStatusRow() const
+{
+	return statusList->currentItem() != nullptr;
+}
 
 bool APP::TreeHasDeviceSelected() const
 {
@@ -371,12 +383,30 @@ void APP::MenuChart(void (APP::*open)(DEVICE&, int))
 		(this->*open)(*device, index);
 }
 
-void APP::TreeAvCharts() { TreeChart(&APP::DeviceCtrlAvCharts); }
-void APP::StatusAvCharts() { StatusChart(&APP::DeviceCtrlAvCharts); }
-void APP::MenuAvCharts() { MenuChart(&APP::DeviceCtrlAvCharts); }
-void APP::TreeCharts() { TreeChart(&APP::DeviceCtrlCharts); }
-void APP::StatusCharts() { StatusChart(&APP::DeviceCtrlCharts); }
-void APP::MenuCharts() { MenuChart(&APP::DeviceCtrlCharts); }
+void APP::TreeAvCharts()
+{
+	TreeChart(&APP::DeviceCtrlAvCharts);
+}
+void APP::StatusAvCharts()
+{
+	StatusChart(&APP::DeviceCtrlAvCharts);
+}
+void APP::MenuAvCharts()
+{
+	MenuChart(&APP::DeviceCtrlAvCharts);
+}
+void APP::TreeCharts()
+{
+	TreeChart(&APP::DeviceCtrlCharts);
+}
+void APP::StatusCharts()
+{
+	StatusChart(&APP::DeviceCtrlCharts);
+}
+void APP::MenuCharts()
+{
+	MenuChart(&APP::DeviceCtrlCharts);
+}
 
 void APP::TreeDeviceCounts()
 {
@@ -397,7 +427,7 @@ void APP::MenuDeviceCounts()
 void APP::MapViewMenu(QToolBar* bar, QDockWidget* view)
 {
 	bar->clear();
-	QAction* edit = bar->addAction(IMAGECLASS::Icon(IMAGECLASS::GlobeEdit), tr("Edit layout map.."),
-	                               this, [this, view] { EditLayoutMap(view); });
+	QAction* edit = bar->addAction(IMAGECLASS::Icon(IMAGECLASS::GlobeEdit), tr("Edit layout map.."), this,
+	                               [this, view] { EditLayoutMap(view); });
 	edit->setStatusTip(tr("Edit layout map"));
 }

@@ -28,11 +28,11 @@ namespace {
 
 // The menu texts of the column sort, in SORTED_COLUMN_TYPE order.
 const char* const kSortTexts[] = {
-	QT_TRANSLATE_NOOP("APP", "No column sorting"), QT_TRANSLATE_NOOP("APP", "Time sort up"),
-	QT_TRANSLATE_NOOP("APP", "Time sort down"),    QT_TRANSLATE_NOOP("APP", "Source sort up"),
-	QT_TRANSLATE_NOOP("APP", "Source sort down"),  QT_TRANSLATE_NOOP("APP", "Type sort up"),
-	QT_TRANSLATE_NOOP("APP", "Type sort down"),    QT_TRANSLATE_NOOP("APP", "Message sort up"),
-	QT_TRANSLATE_NOOP("APP", "Message sort down"),
+    QT_TRANSLATE_NOOP("APP", "No column sorting"), QT_TRANSLATE_NOOP("APP", "Time sort up"),
+    QT_TRANSLATE_NOOP("APP", "Time sort down"),    QT_TRANSLATE_NOOP("APP", "Source sort up"),
+    QT_TRANSLATE_NOOP("APP", "Source sort down"),  QT_TRANSLATE_NOOP("APP", "Type sort up"),
+    QT_TRANSLATE_NOOP("APP", "Type sort down"),    QT_TRANSLATE_NOOP("APP", "Message sort up"),
+    QT_TRANSLATE_NOOP("APP", "Message sort down"),
 };
 
 // Hands the close of an earlier-log view to the main window.
@@ -41,7 +41,7 @@ public:
 	LOG_VIEW_CLOSER(APP* app, QDockWidget* view) : QObject(view), app_(app), view_(view) {}
 	bool eventFilter(QObject* watched, QEvent* event) override
 	{
-		if (watched == view_ && event->type() == QEvent::Close)
+		if(watched == view_ && event->type() == QEvent::Close)
 			app_->CloseLogView(view_);
 		return false;
 	}
@@ -67,7 +67,7 @@ void APP::ViewLog(bool docked)
 	choice.fileName = "Log.log";
 	choice.folder = QString::fromStdString(SaveLogFolder.empty() ? eventLog.Folder() : SaveLogFolder);
 	const std::optional<QString> path = ChooseFile(this, choice);
-	if (!path)
+	if(!path)
 		return;
 	const QFileInfo file(*path);
 
@@ -91,12 +91,13 @@ void APP::ViewLog(bool docked)
 	view->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Alert14));
 	view->setWidget(body);
 	logViews.push_back(view);
-	if (docked) {
+	if(docked) {
 		const Qt::DockWidgetArea side = logDock ? dockWidgetArea(logDock) : Qt::BottomDockWidgetArea;
 		addDockWidget(side == Qt::NoDockWidgetArea ? Qt::BottomDockWidgetArea : side, view);
 		resizeDocks({view}, {(width() - 62) / 3}, Qt::Horizontal);
 		resizeDocks({view}, {height() / 3}, Qt::Vertical);
-	} else {
+	}
+	else {
 		addDockWidget(Qt::BottomDockWidgetArea, view);
 		view->setFloating(true);
 		view->resize(600, 400);
@@ -109,7 +110,7 @@ void APP::ViewLog(bool docked)
 
 void APP::CloseLogView(QDockWidget* view)
 {
-	if (!view || view->property("removing").toBool())
+	if(!view || view->property("removing").toBool())
 		return;
 	view->setProperty("removing", true);
 	removeDockWidget(view);
@@ -118,8 +119,8 @@ void APP::CloseLogView(QDockWidget* view)
 
 void APP::RemoveLogView(QDockWidget* view)
 {
-	for (auto it = logViews.rbegin(); it != logViews.rend(); ++it) {
-		if (*it == view) {
+	for(auto it = logViews.rbegin(); it != logViews.rend(); ++it) {
+		if(*it == view) {
 			logViews.erase(std::next(it).base());
 			delete view;
 			return;
@@ -166,9 +167,9 @@ void APP::LogViewMenu(QToolBar* bar, QDockWidget* view)
 {
 	LOG_WIN* list = view == logDock ? logList : ListOf(view);
 	bar->clear();
-	if (view == logDock) {
-		QAction* earlier = bar->addAction(QApplication::style()->standardIcon(QStyle::SP_DialogOpenButton),
-		                                  tr("View eariler log"));
+	if(view == logDock) {
+		QAction* earlier =
+		    bar->addAction(QApplication::style()->standardIcon(QStyle::SP_DialogOpenButton), tr("View eariler log"));
 		earlier->setObjectName("ViewEarlierLog");
 		connect(earlier, &QAction::triggered, this, [this] { ViewLog(true); });
 	}
@@ -179,7 +180,7 @@ void APP::LogViewMenu(QToolBar* bar, QDockWidget* view)
 	sort->setToolTip(tr("Sort log by column"));
 	sort->setStatusTip(tr("Sort log by column"));
 	sort->setMenu(sortMenu);
-	if (QToolButton* button = qobject_cast<QToolButton*>(bar->widgetForAction(sort)))
+	if(QToolButton* button = qobject_cast<QToolButton*>(bar->widgetForAction(sort)))
 		button->setPopupMode(QToolButton::InstantPopup);
 }
 
@@ -187,7 +188,7 @@ void APP::SortLogMenu(QMenu* menu, LOG_WIN* list)
 {
 	menu->clear();
 	const int state = SortLogState(list);
-	for (int order = 0; order < 9; ++order) {
+	for(int order = 0; order < 9; ++order) {
 		QAction* item = menu->addAction(tr(kSortTexts[order]), this, [this, list, order] { SortLog(list, order); });
 		item->setCheckable(true);
 		item->setChecked(order == state);
@@ -196,7 +197,7 @@ void APP::SortLogMenu(QMenu* menu, LOG_WIN* list)
 
 void APP::SortLog(LOG_WIN* list, int order)
 {
-	if (order <= 0)
+	if(order <= 0)
 		list->SortBy(-1, false);
 	else
 		list->SortBy((order - 1) / 2, order % 2 == 1);
@@ -205,9 +206,9 @@ void APP::SortLog(LOG_WIN* list, int order)
 int APP::SortLogState(const LOG_WIN* list) const
 {
 	const int column = list->SortColumn();
-	if (column == -1)
+	if(column == -1)
 		return 0;
-	if (column < 0 || column > 3)
+	if(column < 0 || column > 3)
 		return -1;
 	return list->SortDescending() ? 2 * column + 1 : 2 * column + 2;
 }

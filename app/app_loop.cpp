@@ -153,7 +153,10 @@ void APP::OnClose()
 		Exit();
 }
 
-void APP::HideWindow() { hide(); }
+void APP::HideWindow()
+{
+	hide();
+}
 
 void APP::Exit()
 {

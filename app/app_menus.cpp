@@ -33,9 +33,9 @@ void APP::SetupBars()
 		void (APP::*fill)(BAR&);
 	};
 	const SUB subs[] = {
-	    {QT_TR_NOOP("File"), &APP::FileMenu},     {QT_TR_NOOP("Settings"), &APP::SettingsMenu},
+	    {QT_TR_NOOP("File"), &APP::FileMenu},           {QT_TR_NOOP("Settings"), &APP::SettingsMenu},
 	    {QT_TR_NOOP("Devices"), &APP::MainDevicesMenu}, {QT_TR_NOOP("Layouts"), &APP::LayoutsMenu},
-	    {QT_TR_NOOP("View"), &APP::ViewMenu},     {QT_TR_NOOP("Help"), &APP::HelpMenu},
+	    {QT_TR_NOOP("View"), &APP::ViewMenu},           {QT_TR_NOOP("Help"), &APP::HelpMenu},
 	};
 	for(const SUB& sub : subs) {
 		QMenu* menu = bar->addMenu(tr(sub.title));
@@ -93,8 +93,7 @@ void APP::FileMenu(BAR& bar)
 		bar.MenuOnly(tr("Complete exit"), -1, [this] { Exit(); });
 		bar.MenuOnly(tr("E&xit to system tray"), -1, [this] { OnClose(); });
 		break;
-	default:
-		break;
+	default: break;
 	}
 }
 
@@ -117,7 +116,10 @@ void APP::SettingsMenu(BAR& bar)
 	}
 }
 
-void APP::MainDevicesMenu(BAR& bar) { DevicesMenu(bar, false, false); }
+void APP::MainDevicesMenu(BAR& bar)
+{
+	DevicesMenu(bar, false, false);
+}
 
 void APP::DevicesMenu(BAR& bar, bool statusForm, bool treeForm)
 {
@@ -136,8 +138,9 @@ void APP::DevicesMenu(BAR& bar, bool statusForm, bool treeForm)
 	if(treeForm)
 		bar.Both(tr("Manage device.."), IMAGECLASS::Device, [this] { TreeManageDevice(); });
 	if(!statusForm)
-		bar.Both(tr("View device.."), IMAGECLASS::Eye16, [this, main] { main ? MenuViewDevice() : TreeViewDevice(); },
-		         devices, tr("View device's reported properties"));
+		bar.Both(
+		    tr("View device.."), IMAGECLASS::Eye16, [this, main] { main ? MenuViewDevice() : TreeViewDevice(); },
+		    devices, tr("View device's reported properties"));
 	bar.Both(
 	    tr("Device con&trols.."), IMAGECLASS::Spanner,
 	    [this, statusForm, treeForm] {
@@ -151,8 +154,9 @@ void APP::DevicesMenu(BAR& bar, bool statusForm, bool treeForm)
 	    },
 	    treeForm ? true : any, tr("Turns relay and output on or off or set actuator levels"));
 	if(main)
-		bar.Both(tr("Set actuator group.."), IMAGECLASS::DualSwitch, [this] { ActuateDeviceCtrlGroup(); }, true,
-		         tr("Turns a group of relays and outputs on or off or set actuator levels"));
+		bar.Both(
+		    tr("Set actuator group.."), IMAGECLASS::DualSwitch, [this] { ActuateDeviceCtrlGroup(); }, true,
+		    tr("Turns a group of relays and outputs on or off or set actuator levels"));
 	bar.Both(
 	    tr("Device &query.."), IMAGECLASS::Query16,
 	    [this, statusForm, treeForm] {
@@ -161,21 +165,28 @@ void APP::DevicesMenu(BAR& bar, bool statusForm, bool treeForm)
 	    any, tr("Send a query to a device"));
 	bar.Both(
 	    tr("Averages chart.."), IMAGECLASS::ChartSum16,
-	    [this, statusForm, treeForm] { statusForm ? StatusAvCharts() : treeForm ? TreeAvCharts() : MenuAvCharts(); },
+	    [this, statusForm, treeForm] { statusForm ? StatusAvCharts()
+		                               : treeForm ? TreeAvCharts()
+		                                          : MenuAvCharts(); },
 	    any, tr("Show device controls averages charts"));
 	bar.Both(
 	    tr("Chart.."), IMAGECLASS::Chart16,
-	    [this, statusForm, treeForm] { statusForm ? StatusCharts() : treeForm ? TreeCharts() : MenuCharts(); }, any,
+	    [this, statusForm, treeForm] { statusForm ? StatusCharts()
+		                               : treeForm ? TreeCharts()
+		                                          : MenuCharts(); }, any,
 	    tr("Show device controls chart"));
 	if(!statusForm)
-		bar.Both(tr("Device counts.."), IMAGECLASS::Counts16,
-		         [this, main] { main ? MenuDeviceCounts() : TreeDeviceCounts(); }, true, tr("Shows device counts"));
+		bar.Both(
+		    tr("Device counts.."), IMAGECLASS::Counts16,
+		    [this, main] { main ? MenuDeviceCounts() : TreeDeviceCounts(); }, true, tr("Shows device counts"));
 	if(main) {
 		bar.Separator();
-		bar.Both(tr("Rules.."), IMAGECLASS::ControlGear, [this] { EditRules(); }, true,
-		         tr("Rules to automatically control device actuators depending upon active conditions"));
-		bar.Both(tr("Basic.."), IMAGECLASS::Run16, [this] { EditBasic(); }, true,
-		         tr("BASIC code to automatically drive control actuators"));
+		bar.Both(
+		    tr("Rules.."), IMAGECLASS::ControlGear, [this] { EditRules(); }, true,
+		    tr("Rules to automatically control device actuators depending upon active conditions"));
+		bar.Both(
+		    tr("Basic.."), IMAGECLASS::Run16, [this] { EditBasic(); }, true,
+		    tr("BASIC code to automatically drive control actuators"));
 	}
 }
 
@@ -191,12 +202,14 @@ void APP::HelpMenu(BAR& bar)
 		manual->setShortcut(QKeySequence(Qt::Key_F1));
 		manual->setStatusTip(tr("Shows manual"));
 	}
-	bar.Both(tr("Create HTML manual.."), -1, [this] { CreateHtmlManual(); }, true,
-	         tr("Provides manual in HTML format to be save"));
+	bar.Both(
+	    tr("Create HTML manual.."), -1, [this] { CreateHtmlManual(); }, true,
+	    tr("Provides manual in HTML format to be save"));
 	bar.Separator(true);
 	bar.Both(tr("About.."), -1, [this] { About(); });
-	if(QAction* check = bar.Both(tr("Check for Updates.."), -1, [this] { update.CheckForUpdates(true); }, true,
-	                             tr("Checks if new software updates are available "))) {
+	if(QAction* check = bar.Both(
+	       tr("Check for Updates.."), -1, [this] { update.CheckForUpdates(true); }, true,
+	       tr("Checks if new software updates are available "))) {
 		check->setObjectName("CheckForUpdates");
 	}
 }
@@ -227,7 +240,10 @@ void APP::TrayShow()
 	activateWindow();
 }
 
-void APP::TrayExit() { Exit(); }
+void APP::TrayExit()
+{
+	Exit();
+}
 
 std::string TrayTooltipSuffix(int offline, int alerted)
 {
@@ -247,6 +263,6 @@ void APP::UpdateTrayIcon()
 	DeviceList.CountOffline(offline, alerted);
 	int image = offline > 0 ? IMAGECLASS::DeviceOffline : alerted > 0 ? IMAGECLASS::DeviceAlert : IMAGECLASS::Device;
 	trayIcon->setIcon(IMAGECLASS::Icon(image));
-	trayIcon->setToolTip(QString::fromStdString(Format("%s%s", GetAppTitle().toStdString(),
-	                                                   TrayTooltipSuffix(offline, alerted))));
+	trayIcon->setToolTip(
+	    QString::fromStdString(Format("%s%s", GetAppTitle().toStdString(), TrayTooltipSuffix(offline, alerted))));
 }

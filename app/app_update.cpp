@@ -18,7 +18,7 @@ constexpr size_t kMaxInstaller = 256 * 1024 * 1024;
 
 struct APP_UPDATE::CHECK_OUTCOME {
 	UPDATE_PRODUCTS catalogue;
-	bool unreachable = false;  // no usable HTTP answer arrived at all
+	bool unreachable = false; // no usable HTTP answer arrived at all
 	std::string error;
 };
 
@@ -68,7 +68,10 @@ std::string APP_UPDATE::QueryUrl() const
 	return Format("%s/versions.json?PID=%c;OS=%s;V=%d;R=%d", server_, productId_, os_, version_, revision_);
 }
 
-bool APP_UPDATE::AutoCheckArmed() const { return autoTimer_->isActive(); }
+bool APP_UPDATE::AutoCheckArmed() const
+{
+	return autoTimer_->isActive();
+}
 
 void APP_UPDATE::AutoCheckForUpdates()
 {
@@ -88,7 +91,7 @@ void APP_UPDATE::CheckForUpdates(bool manual)
 	ManualCheck = manual;
 	LastUpdateCheck = clock_.UnixNow();
 	if(checkThread_.joinable())
-		checkThread_.join();  // the previous worker has handed over its outcome already
+		checkThread_.join(); // the previous worker has handed over its outcome already
 	checkThread_ = std::thread([this] { CheckThread(); });
 }
 
@@ -105,7 +108,8 @@ void APP_UPDATE::CheckThread()
 		outcome->unreachable = reply.status == 0 || redirect;
 		outcome->error = reply.error;
 	}
-	QMetaObject::invokeMethod(context_.get(), [this, outcome] { CheckFinished(*outcome); }, Qt::QueuedConnection);
+	QMetaObject::invokeMethod(
+	    context_.get(), [this, outcome] { CheckFinished(*outcome); }, Qt::QueuedConnection);
 }
 
 void APP_UPDATE::CheckFinished(const CHECK_OUTCOME& outcome)
@@ -151,7 +155,8 @@ void APP_UPDATE::DownloadThread(std::string url, std::string name)
 		HTTP_RESULT reply = HttpGet(url, downloadOptions);
 		outcome = SaveDownload(reply.Ok() ? reply.body : std::string(), downloadFolder_, name);
 	}
-	QMetaObject::invokeMethod(context_.get(), [this, outcome] { DownloadFinished(outcome); }, Qt::QueuedConnection);
+	QMetaObject::invokeMethod(
+	    context_.get(), [this, outcome] { DownloadFinished(outcome); }, Qt::QueuedConnection);
 }
 
 UPDATE_OFFER APP_UPDATE::SaveDownload(const std::string& content, const std::string& folder, const std::string& name)

@@ -39,7 +39,7 @@ public:
 
 	// Stored settings ("AppUpdate").
 	bool EnableAutoCheck = true;
-	std::int64_t LastUpdateCheck = 0;  // seconds since 1970; the start of the last query
+	std::int64_t LastUpdateCheck = 0; // seconds since 1970; the start of the last query
 	void Jsonize(JsonIO& io) { io("EnableAutoCheck", EnableAutoCheck)("LastUpdateCheck", LastUpdateCheck); }
 
 	// Init: the server's base address ("https://host" or a bare host, which means http),
@@ -93,7 +93,7 @@ private:
 	char productId_ = 0;
 	bool checking_ = false, downloading_ = false;
 	std::atomic<bool> cancel_{false};
-	std::unique_ptr<QObject> context_;  // receives the workers' outcomes on the GUI thread
-	QTimer* autoTimer_ = nullptr;       // owned by context_
+	std::unique_ptr<QObject> context_; // receives the workers' outcomes on the GUI thread
+	QTimer* autoTimer_ = nullptr;      // owned by context_
 	std::thread checkThread_, downloadThread_;
 };

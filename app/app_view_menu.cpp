@@ -8,7 +8,10 @@
 #include "app/core/dock_slot.h"
 #include "ui/common/prompt.h"
 
-static std::string ToStd(const QByteArray& b) { return std::string(b.constData(), static_cast<size_t>(b.size())); }
+static std::string ToStd(const QByteArray& b)
+{
+	return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
 
 void APP::ViewMenu(BAR& bar)
 {

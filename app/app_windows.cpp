@@ -4,14 +4,23 @@
 
 #include "app/app.h"
 
-void APP::NewDevice() { EditDevice(nullptr, nullptr, -1); }
+void APP::NewDevice()
+{
+	EditDevice(nullptr, nullptr, -1);
+}
 void APP::EditDevice(DEVICE*, QWidget*, int) {}
 void APP::DeviceInfo(DEVICE&) {}
 void APP::EditDeviceCtrl(DEVICE&, QWidget*, int, bool) {}
 void APP::EditLayoutMap(QDockWidget*) {}
 void APP::ManageDevices() {}
-int APP::SelectDevice() { return -1; }
-int APP::SelectDeviceCtrl(DEVICE&, bool) { return 0; }
+int APP::SelectDevice()
+{
+	return -1;
+}
+int APP::SelectDeviceCtrl(DEVICE&, bool)
+{
+	return 0;
+}
 void APP::ActuateDeviceCtrl(DEVICE&, int) {}
 void APP::ActuateDeviceCtrlGroup() {}
 void APP::MenuSetActuator() {}

@@ -30,8 +30,7 @@ QAction* BAR::Both(const QString& text, int image, std::function<void()> action,
 	return Make(tool_, text, image, std::move(action), enabled, tip);
 }
 
-QAction* BAR::MenuOnly(const QString& text, int image, std::function<void()> action, bool enabled,
-                       const QString& tip)
+QAction* BAR::MenuOnly(const QString& text, int image, std::function<void()> action, bool enabled, const QString& tip)
 {
 	return menu_ ? Make(menu_, text, image, std::move(action), enabled, tip) : nullptr;
 }

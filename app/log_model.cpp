@@ -33,10 +33,9 @@ void LOG_MODEL::SetShowSource(bool showSource)
 	endResetModel();
 }
 
-void LOG_MODEL::Append(std::string_view time, std::string_view source, std::string_view type,
-                       std::string_view message)
+void LOG_MODEL::Append(std::string_view time, std::string_view source, std::string_view type, std::string_view message)
 {
-	if (rows_.size() >= static_cast<size_t>(maxRows_))
+	if(rows_.size() >= static_cast<size_t>(maxRows_))
 		DropOldest();
 	ROW row;
 	row.text.reserve(time.size() + source.size() + type.size() + message.size());
@@ -57,7 +56,7 @@ void LOG_MODEL::Append(std::string_view time, std::string_view source, std::stri
 void LOG_MODEL::DropOldest()
 {
 	const size_t drop = std::min(kDropBatch, rows_.size());
-	if (inArrivalOrder_) {
+	if(inArrivalOrder_) {
 		beginRemoveRows(QModelIndex(), 0, static_cast<int>(drop) - 1);
 		rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(drop));
 		endRemoveRows();
@@ -65,7 +64,7 @@ void LOG_MODEL::DropOldest()
 	}
 	// Sorted: the oldest rows are spread over the list.
 	std::uint64_t oldestKept = nextSeq_;
-	for (const ROW& row : rows_)
+	for(const ROW& row : rows_)
 		oldestKept = std::min(oldestKept, row.seq);
 	oldestKept += drop;
 	beginResetModel();
@@ -84,7 +83,7 @@ void LOG_MODEL::Clear()
 
 void LOG_MODEL::Sort(int column, bool descending)
 {
-	if (column < 0 || column >= columnCount()) {
+	if(column < 0 || column >= columnCount()) {
 		// No sort column: the list falls back to its first column, ascending.
 		column = 0;
 		descending = false;
@@ -96,19 +95,19 @@ void LOG_MODEL::Sort(int column, bool descending)
 	const QModelIndexList before = persistentIndexList();
 	std::vector<std::uint64_t> seqs;
 	seqs.reserve(static_cast<size_t>(before.size()));
-	for (const QModelIndex& index : before)
+	for(const QModelIndex& index : before)
 		seqs.push_back(rows_[static_cast<size_t>(index.row())].seq);
 	std::stable_sort(rows_.begin(), rows_.end(), [&](const ROW& a, const ROW& b) {
 		return descending ? b.Part(part) < a.Part(part) : a.Part(part) < b.Part(part);
 	});
 	inArrivalOrder_ = false;
-	if (!before.isEmpty()) {
+	if(!before.isEmpty()) {
 		// Keep the cursor and selection on the same rows.
 		std::unordered_map<std::uint64_t, int> rowOf;
-		for (size_t i = 0; i < rows_.size(); ++i)
+		for(size_t i = 0; i < rows_.size(); ++i)
 			rowOf.emplace(rows_[i].seq, static_cast<int>(i));
 		QModelIndexList after;
-		for (qsizetype i = 0; i < before.size(); ++i)
+		for(qsizetype i = 0; i < before.size(); ++i)
 			after.push_back(index(rowOf[seqs[static_cast<size_t>(i)]], before[i].column()));
 		changePersistentIndexList(before, after);
 	}
@@ -117,14 +116,14 @@ void LOG_MODEL::Sort(int column, bool descending)
 
 std::string_view LOG_MODEL::Field(int row, int column) const
 {
-	if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+	if(row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
 		return {};
 	return rows_[static_cast<size_t>(row)].Part(PartOf(column));
 }
 
 LOG_ENTRY LOG_MODEL::Entry(int row) const
 {
-	if (row < 0 || row >= rowCount())
+	if(row < 0 || row >= rowCount())
 		return {};
 	const ROW& r = rows_[static_cast<size_t>(row)];
 	return LOG_ENTRY{std::string(r.Part(0)), std::string(r.Part(1)), std::string(r.Part(2)), std::string(r.Part(3))};
@@ -134,12 +133,12 @@ std::string LOG_MODEL::ExportText(char columnSep, char lineSep) const
 {
 	std::string out;
 	size_t size = 0;
-	for (const ROW& row : rows_)
+	for(const ROW& row : rows_)
 		size += row.text.size() + 4;
 	out.reserve(size);
-	for (const ROW& row : rows_) {
+	for(const ROW& row : rows_) {
 		out.append(row.Part(0)).append(1, columnSep);
-		if (showSource_)
+		if(showSource_)
 			out.append(row.Part(1)).append(1, columnSep);
 		out.append(row.Part(2)).append(1, columnSep);
 		out.append(row.Part(3)).append(1, lineSep);
@@ -159,14 +158,14 @@ int LOG_MODEL::columnCount(const QModelIndex& parent) const
 
 QVariant LOG_MODEL::data(const QModelIndex& index, int role) const
 {
-	if (role != Qt::DisplayRole || !index.isValid())
+	if(role != Qt::DisplayRole || !index.isValid())
 		return {};
 	return ToQString(Field(index.row(), index.column()));
 }
 
 QVariant LOG_MODEL::headerData(int section, Qt::Orientation orientation, int role) const
 {
-	if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+	if(orientation != Qt::Horizontal || role != Qt::DisplayRole)
 		return {};
 	static const char* const kTitles[] = {QT_TR_NOOP("Time"), QT_TR_NOOP("Source"), QT_TR_NOOP("Type"),
 	                                      QT_TR_NOOP("Message")};

@@ -25,8 +25,7 @@ public:
 	void SetShowSource(bool showSource);
 	bool ShowSource() const { return showSource_; }
 
-	void Append(std::string_view time, std::string_view source, std::string_view type,
-	            std::string_view message);
+	void Append(std::string_view time, std::string_view source, std::string_view type, std::string_view message);
 	void Clear();
 	// The most rows the list keeps (kMaxLogRows unless a test makes it smaller).
 	void SetMaxRows(int maxRows) { maxRows_ = maxRows; }
@@ -53,9 +52,9 @@ public:
 
 private:
 	struct ROW {
-		std::string text;        // time, source, type and message one after another
-		std::uint32_t ends[3];   // where the time, source and type end in `text`
-		std::uint64_t seq;       // arrival number: the oldest rows go first
+		std::string text;      // time, source, type and message one after another
+		std::uint32_t ends[3]; // where the time, source and type end in `text`
+		std::uint64_t seq;     // arrival number: the oldest rows go first
 		std::string_view Part(int part) const;
 	};
 	// Shown column to stored part (0 time, 1 source, 2 type, 3 message).

@@ -26,7 +26,10 @@ LOG_WIN::LOG_WIN(QWidget* parent, CLOCK& clock) : QTreeView(parent), clock_(cloc
 	connect(header(), &QHeaderView::sectionClicked, this, &LOG_WIN::OnHeaderClicked);
 }
 
-bool LOG_WIN::ShowSource() const { return model_->ShowSource(); }
+bool LOG_WIN::ShowSource() const
+{
+	return model_->ShowSource();
+}
 
 void LOG_WIN::SetColumns(const std::string& appName, bool showSource)
 {
@@ -37,16 +40,16 @@ void LOG_WIN::SetColumns(const std::string& appName, bool showSource)
 void LOG_WIN::showEvent(QShowEvent* event)
 {
 	QTreeView::showEvent(event);
-	if (widthsShared_)
+	if(widthsShared_)
 		return;
 	widthsShared_ = true;
 	// Relative widths Time 20, Source 20, Type 10, Message 50, unless widths were stored.
-	if (header()->sectionSize(0) != header()->defaultSectionSize())
+	if(header()->sectionSize(0) != header()->defaultSectionSize())
 		return;
 	const int shares[] = {20, 20, 10, 50};
 	const int width = std::max(viewport()->width(), 400);
 	const int total = ShowSource() ? 100 : 80;
-	for (int col = 0; col + 1 < model_->columnCount(); ++col) {
+	for(int col = 0; col + 1 < model_->columnCount(); ++col) {
 		const int share = shares[ShowSource() || col == 0 ? col : col + 1];
 		setColumnWidth(col, width * share / total);
 	}
@@ -60,7 +63,7 @@ std::string LOG_WIN::AddLine(const std::string& source, const std::string& type,
 	model_->Append(time, withSource ? std::string_view(source) : std::string_view(), type, message);
 	const std::string_view sourceView = source;
 	std::string line = LogFileLine(time, withSource ? &sourceView : nullptr, type, message);
-	if (AutoScroll)
+	if(AutoScroll)
 		setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
 	return line;
 }
@@ -68,9 +71,8 @@ std::string LOG_WIN::AddLine(const std::string& source, const std::string& type,
 void LOG_WIN::LoadLog(const std::string& path)
 {
 	std::ifstream in(path, std::ios::binary);
-	ReadLogLines(in, ShowSource(), [this](LOG_ENTRY&& row) {
-		model_->Append(row.Time, row.Source, row.Type, row.Data);
-	});
+	ReadLogLines(in, ShowSource(),
+	             [this](LOG_ENTRY&& row) { model_->Append(row.Time, row.Source, row.Type, row.Data); });
 	fileName_ = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
 	folder_ = QFileInfo(QString::fromStdString(path)).absolutePath().toStdString();
 }
@@ -90,7 +92,7 @@ void LOG_WIN::ExportText(char columnSep, char lineSep, std::string& folder)
 	choice.folder = QString::fromStdString(folder);
 	choice.fileName = "Log.txt";
 	const std::optional<QString> path = ChooseFile(this, choice);
-	if (!path)
+	if(!path)
 		return;
 	folder = QFileInfo(*path).absolutePath().toStdString();
 	// A failed write is not reported: the export is the user's copy, the log is unharmed.
@@ -113,15 +115,25 @@ void LOG_WIN::SortBy(int column, bool descending)
 {
 	model_->Sort(column, descending);
 	header()->setSortIndicatorShown(true);
-	header()->setSortIndicator(model_->SortColumn(), model_->SortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
-	if (currentIndex().isValid())
+	header()->setSortIndicator(model_->SortColumn(),
+	                           model_->SortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+	if(currentIndex().isValid())
 		scrollTo(currentIndex());
 }
 
-int LOG_WIN::SortColumn() const { return model_->SortColumn(); }
-bool LOG_WIN::SortDescending() const { return model_->SortDescending(); }
+int LOG_WIN::SortColumn() const
+{
+	return model_->SortColumn();
+}
+bool LOG_WIN::SortDescending() const
+{
+	return model_->SortDescending();
+}
 
-int LOG_WIN::RowCount() const { return model_->rowCount(); }
+int LOG_WIN::RowCount() const
+{
+	return model_->rowCount();
+}
 
 QString LOG_WIN::Cell(int row, int column) const
 {

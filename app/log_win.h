@@ -16,7 +16,7 @@ class LOG_WIN : public QTreeView {
 public:
 	explicit LOG_WIN(QWidget* parent = nullptr, CLOCK& clock = SystemClock());
 
-	bool AutoScroll = true;   // after each new line the cursor goes to the last row
+	bool AutoScroll = true; // after each new line the cursor goes to the last row
 
 	// For a loaded list, the folder and name of its file.
 	const std::string& Folder() const { return folder_; }
@@ -68,5 +68,5 @@ private:
 	std::string folder_;
 	std::string fileName_;
 	std::string appName_;
-	bool widthsShared_ = false;     // initial column widths applied
+	bool widthsShared_ = false; // initial column widths applied
 };

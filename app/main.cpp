@@ -45,13 +45,14 @@ int main(int argc, char** argv)
 
 	SINGLE_INSTANCE instance(title);
 	if(!instance.TryLock()) {
-		Prompt(nullptr, kPromptWarning, title,
-		       QString::fromStdString(Format(QObject::tr("%s is already running.").toStdString(), title.toStdString())));
+		Prompt(
+		    nullptr, kPromptWarning, title,
+		    QString::fromStdString(Format(QObject::tr("%s is already running.").toStdString(), title.toStdString())));
 		dropTester();
 		return 0;
 	}
 
-	InstallTlsForTcp();  // https for the update checker, checked against the system's roots
+	InstallTlsForTcp();    // https for the update checker, checked against the system's roots
 	InstallDtlsSessions(); // CoAP over DTLS for the devices and the DTLS listeners
 	int code;
 	{

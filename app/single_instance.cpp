@@ -16,4 +16,7 @@ SINGLE_INSTANCE::SINGLE_INSTANCE(const QString& title)
 
 SINGLE_INSTANCE::~SINGLE_INSTANCE() = default;
 
-bool SINGLE_INSTANCE::TryLock() { return lock_->tryLock(0); }
+bool SINGLE_INSTANCE::TryLock()
+{
+	return lock_->tryLock(0);
+}

@@ -78,8 +78,9 @@ bool BASIC::GetNumber(const std::string& name, double& value) const
 {
 	for(size_t i = 0; i < numNames_.size(); i++) {
 		if(numNames_[i].size() == name.size() &&
-		   std::equal(name.begin(), name.end(), numNames_[i].begin(),
-		              [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); })) {
+		   std::equal(name.begin(), name.end(), numNames_[i].begin(), [](char a, char b) {
+			   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+		   })) {
 			value = numVars_[i];
 			return true;
 		}
@@ -245,8 +246,10 @@ bool BASIC::Execute(const BASIC_INSTRUCTION& ins)
 	case BOP_MUL:
 	case BOP_DIV:
 		if(IsNumericDest(ins.C) && ReadNumber(ins.A, a) && ReadNumber(ins.B, b)) {
-			double r = ins.Opcode == BOP_ADD ? a + b : ins.Opcode == BOP_SUB ? a - b
-			         : ins.Opcode == BOP_MUL ? a * b : a / b;
+			double r = ins.Opcode == BOP_ADD   ? a + b
+			           : ins.Opcode == BOP_SUB ? a - b
+			           : ins.Opcode == BOP_MUL ? a * b
+			                                   : a / b;
 			SetOperand(ins.C, r, {});
 		}
 		break;
@@ -285,8 +288,10 @@ bool BASIC::Execute(const BASIC_INSTRUCTION& ins)
 		if(!IsNumericDest(ins.C))
 			break;
 		const LOCAL_TIME& t = SliceTime();
-		int v = ins.Opcode == BOP_TIME_HOUR ? t.hour : ins.Opcode == BOP_TIME_MIN ? t.minute
-		      : ins.Opcode == BOP_TIME_SEC ? t.second : (t.weekday == 0 ? 7 : t.weekday);
+		int v = ins.Opcode == BOP_TIME_HOUR  ? t.hour
+		        : ins.Opcode == BOP_TIME_MIN ? t.minute
+		        : ins.Opcode == BOP_TIME_SEC ? t.second
+		                                     : (t.weekday == 0 ? 7 : t.weekday);
 		SetOperand(ins.C, v, {});
 		break;
 	}
@@ -362,9 +367,9 @@ void BASIC::Next(const BASIC_INSTRUCTION& ins)
 	std::int64_t v = BasicInt32(value);
 	std::int64_t next = v + f.step;
 	// The loop goes on while the next value has not passed the limit.
-	bool again = f.step > 0 ? static_cast<double>(next) <= f.limit
-	           : f.step < 0 ? static_cast<double>(next) >= f.limit
-	                        : static_cast<double>(v) != f.limit;
+	bool again = f.step > 0   ? static_cast<double>(next) <= f.limit
+	             : f.step < 0 ? static_cast<double>(next) >= f.limit
+	                          : static_cast<double>(v) != f.limit;
 	if(again)
 		pc_ = f.forIndex;
 	SetOperand(ins.C, static_cast<double>(next), {});

@@ -45,10 +45,22 @@ constexpr int kMaxNesting = 200;
 
 constexpr int kEndOfText = -1;
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsWordChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsLetter(char c)
+{
+	return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c)
+{
+	return c >= '0' && c <= '9';
+}
+bool IsWordChar(char c)
+{
+	return IsLetter(c) || IsDigit(c) || c == '_';
+}
+bool IsLineEnd(char c)
+{
+	return c == '\r' || c == '\n';
+}
 
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
@@ -78,7 +90,10 @@ int FindKeyword(std::string_view t)
 	return 0;
 }
 
-BASIC_OPERAND Operand(std::int32_t kind, std::int32_t value) { return {kind, value}; }
+BASIC_OPERAND Operand(std::int32_t kind, std::int32_t value)
+{
+	return {kind, value};
+}
 
 struct TOKEN {
 	size_t start = 0, end = 0;
@@ -156,9 +171,8 @@ void BASIC_COMPILER::Error(const char* message, const char* keyword)
 	size_t end = lineStart_;
 	while(end < text_.size() && !IsLineEnd(text_[end]))
 		end++;
-	error_ = Format("SYNTAX ERROR parsing file on line %d at %d&%s&\"%s\"", line_,
-	                static_cast<int>(pos_ - lineStart_), text,
-	                text_.substr(lineStart_, end - lineStart_));
+	error_ = Format("SYNTAX ERROR parsing file on line %d at %d&%s&\"%s\"", line_, static_cast<int>(pos_ - lineStart_),
+	                text, text_.substr(lineStart_, end - lineStart_));
 	throw RAISED{};
 }
 
@@ -255,8 +269,7 @@ BASIC_OPERAND BASIC_COMPILER::Name(std::string_view name)
 	if(s != strings.end())
 		return Operand(BK_STR_VAR, static_cast<std::int32_t>(s - strings.begin()));
 	auto& numbers = image_.NumVarNames;
-	auto n = std::find_if(numbers.begin(), numbers.end(),
-	                      [&](const std::string& v) { return EqualNoCase(v, name); });
+	auto n = std::find_if(numbers.begin(), numbers.end(), [&](const std::string& v) { return EqualNoCase(v, name); });
 	if(n == numbers.end())
 		n = numbers.insert(numbers.end(), std::string(name));
 	return Operand(BK_NUM_VAR, static_cast<std::int32_t>(n - numbers.begin()));
@@ -306,8 +319,8 @@ bool BASIC_COMPILER::Compile(std::string& error)
 		}
 		FoldTemps();
 		for(auto fix = fixups_.rbegin(); fix != fixups_.rend(); ++fix) {
-			auto label = std::find_if(labels_.rbegin(), labels_.rend(),
-			                          [&](const LABEL& l) { return l.number == fix->label; });
+			auto label =
+			    std::find_if(labels_.rbegin(), labels_.rend(), [&](const LABEL& l) { return l.number == fix->label; });
 			if(label == labels_.rend()) {
 				error_ = Format("Missing label %d called from line %d", fix->label, fix->line);
 				throw RAISED{};
@@ -656,7 +669,7 @@ BASIC_OPERAND BASIC_COMPILER::Operators(BASIC_OPERAND dest, BASIC_OPERAND left)
 				Error("Greater than operator used outside of IF");
 			if(op2 == op)
 				Error("Double operator used");
-			std::int32_t code = op2 == 0 ? (op == '>' ? BC_GT : BC_LT)
+			std::int32_t code = op2 == 0     ? (op == '>' ? BC_GT : BC_LT)
 			                    : op2 == '=' ? (op == '>' ? BC_GE : BC_LE)
 			                                 : BC_NE;
 			ifCompares_.push_back(Emit(BOP_IF, left, right, Operand(BK_IMMEDIATE, code)));

@@ -68,8 +68,7 @@ void BASIC::Switch(DEV_CTRL_ID& ref, bool on)
 	double value = 0;
 	bool offline = false;
 	std::int64_t lastUpdate = 0, lastCmd = 0;
-	if(!devices_.GetCtrlState(ref, state, value, offline) ||
-	   !devices_.GetCtrlTimes(ref, lastUpdate, lastCmd, duration))
+	if(!devices_.GetCtrlState(ref, state, value, offline) || !devices_.GetCtrlTimes(ref, lastUpdate, lastCmd, duration))
 		return;
 	bool differs = on ? state == 0 : state != 0;
 	if(differs || duration != 0)
@@ -112,8 +111,9 @@ void BASIC::Device(const BASIC_INSTRUCTION& ins)
 	case BOP_IS_INACTIVE:
 	case BOP_VALUE:
 		if(dest && FindCtrl(ins.A, ref, true) && devices_.PeekCtrl(ref, state, value)) {
-			double v = ins.Opcode == BOP_VALUE ? value
-			         : ins.Opcode == BOP_IS_ACTIVE ? (state != 0 && state != -1) : state == 0;
+			double v = ins.Opcode == BOP_VALUE       ? value
+			           : ins.Opcode == BOP_IS_ACTIVE ? (state != 0 && state != -1)
+			                                         : state == 0;
 			SetOperand(ins.C, v, {});
 		}
 		break;
@@ -144,8 +144,7 @@ void BASIC::Device(const BASIC_INSTRUCTION& ins)
 	case BOP_TIMED_GRP_ON:
 	case BOP_TIMED_GRP_OFF:
 		if(ReadText(ins.A, text) && ReadNumber(ins.B, number) && number > 0)
-			devices_.CommandGroup(ins.Opcode == BOP_TIMED_GRP_ON ? "on" : "off", text,
-			                      kCmdProgram, BasicLow32(number));
+			devices_.CommandGroup(ins.Opcode == BOP_TIMED_GRP_ON ? "on" : "off", text, kCmdProgram, BasicLow32(number));
 		break;
 	case BOP_DEV_CNT:
 		if(dest)
@@ -159,8 +158,9 @@ void BASIC::Device(const BASIC_INSTRUCTION& ins)
 	case BOP_IS_DEV_CTRL_INACTIVE:
 	case BOP_DEV_CTRL_VALUE:
 		if(dest && FindDevCtrl(ins, ref) && devices_.GetCtrlState(ref, state, value, offline)) {
-			double v = ins.Opcode == BOP_DEV_CTRL_VALUE ? BasicInt32(value)
-			         : ins.Opcode == BOP_IS_DEV_CTRL_ACTIVE ? (state != 0 && state != -1) : state == 0;
+			double v = ins.Opcode == BOP_DEV_CTRL_VALUE       ? BasicInt32(value)
+			           : ins.Opcode == BOP_IS_DEV_CTRL_ACTIVE ? (state != 0 && state != -1)
+			                                                  : state == 0;
 			SetOperand(ins.C, v, {});
 		}
 		break;

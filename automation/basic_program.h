@@ -21,7 +21,10 @@ struct BASIC_OPERAND {
 	std::int32_t Kind = BK_NUM_VAR;
 	std::int32_t Value = 0;
 
-	bool IsNumber() const { return Kind == BK_NUM_VAR || Kind == BK_NUM_TEMP || Kind == BK_NUM_CONST || Kind == BK_IMMEDIATE; }
+	bool IsNumber() const
+	{
+		return Kind == BK_NUM_VAR || Kind == BK_NUM_TEMP || Kind == BK_NUM_CONST || Kind == BK_IMMEDIATE;
+	}
 	bool IsString() const { return Kind == BK_STR_VAR || Kind == BK_STR_TEMP || Kind == BK_STR_CONST; }
 	bool IsConstant() const { return Kind == BK_STR_CONST || Kind == BK_NUM_CONST || Kind == BK_IMMEDIATE; }
 	bool operator==(const BASIC_OPERAND&) const = default;

@@ -19,12 +19,11 @@ public:
 	// its fraction. Fails when the device or control is missing, the device is offline
 	// or the last report is older than the last command; `offline` is written whenever
 	// the device was found.
-	[[nodiscard]] virtual bool GetCtrlState(DEV_CTRL_ID& ref, int& state, double& value,
-	                                        bool& offline) = 0;
+	[[nodiscard]] virtual bool GetCtrlState(DEV_CTRL_ID& ref, int& state, double& value, bool& offline) = 0;
 	// Last update and last command times (seconds since 1970) and the last command's
 	// duration in seconds; fails as GetCtrlState does.
-	[[nodiscard]] virtual bool GetCtrlTimes(DEV_CTRL_ID& ref, std::int64_t& lastUpdate,
-	                                        std::int64_t& lastCmd, int& duration) = 0;
+	[[nodiscard]] virtual bool GetCtrlTimes(DEV_CTRL_ID& ref, std::int64_t& lastUpdate, std::int64_t& lastCmd,
+	                                        int& duration) = 0;
 	// The control's class index; false when not found.
 	[[nodiscard]] virtual bool GetCtrlType(DEV_CTRL_ID& ref, int& type) = 0;
 	// The state and value as last received, whatever the device's link state; false when
@@ -35,8 +34,7 @@ public:
 	virtual bool Command(const std::string& value, DEV_CTRL_ID& ref, int source, int duration) = 0;
 	// Sends `value` to every control whose group (Class) equals `group` exactly; false
 	// when none matched.
-	virtual bool CommandGroup(const std::string& value, const std::string& group, int source,
-	                          int duration) = 0;
+	virtual bool CommandGroup(const std::string& value, const std::string& group, int source, int duration) = 0;
 	// Sends `value` at once to the control at the reference's positions, with no duration.
 	virtual bool SendDirect(const std::string& value, const DEV_CTRL_ID& ref, int source) = 0;
 

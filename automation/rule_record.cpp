@@ -50,8 +50,8 @@ int DayBit(int weekday)
 void RULE_CONDITION::Jsonize(JsonIO& io)
 {
 	DEV_HOLDER dev{Dev};
-	io("Type", Type)("Dev", dev)("StartTime", StartTime)("Duration", Duration)("Days", Days)
-	  ("Level", Level)("Hysteresis", Hysteresis)("Condition", Condition)("More", More);
+	io("Type", Type)("Dev", dev)("StartTime", StartTime)("Duration", Duration)("Days", Days)("Level", Level)(
+	    "Hysteresis", Hysteresis)("Condition", Condition)("More", More);
 }
 
 bool RULE_CONDITION::InTimeWindow(int secondOfDay, int todayBit, int prevBit) const
@@ -61,8 +61,7 @@ bool RULE_CONDITION::InTimeWindow(int secondOfDay, int todayBit, int prevBit) co
 	if((Days == 0 || (Days & todayBit)) && start <= secondOfDay && secondOfDay < end)
 		return true;
 	// The part of yesterday's window that runs past midnight.
-	return end >= kSecondsPerDay && (Days == 0 || (Days & prevBit)) &&
-	       secondOfDay < end - kSecondsPerDay;
+	return end >= kSecondsPerDay && (Days == 0 || (Days & prevBit)) && secondOfDay < end - kSecondsPerDay;
 }
 
 bool RULE_CONDITION::TestTime(const LOCAL_TIME& now) const
@@ -79,8 +78,7 @@ std::int64_t RULE_CONDITION::NextBoundary(std::int64_t now) const
 	std::int64_t start = StartTime;
 	std::int64_t end = start + Duration;
 	std::int64_t next = -1;
-	for(std::int64_t t : {today - kSecondsPerDay + end, today + start, today + end,
-	                      today + kSecondsPerDay + start})
+	for(std::int64_t t : {today - kSecondsPerDay + end, today + start, today + end, today + kSecondsPerDay + start})
 		if(t > now && Earlier(t, next))
 			next = t;
 	return next;
@@ -126,8 +124,8 @@ void RULE_ACTION::Jsonize(JsonIO& io)
 {
 	DEV_HOLDER dev{Dev};
 	int follow = Follow ? 1 : 0; // stored as the number 1 or 0; true and false are read too
-	io("Type", Type)("Dev", dev)("Group", Group)("Duration", Duration)("Action", Action)
-	  ("Follow", follow)("Level", Level)("With", With);
+	io("Type", Type)("Dev", dev)("Group", Group)("Duration", Duration)("Action", Action)("Follow", follow)(
+	    "Level", Level)("With", With);
 	Follow = follow != 0;
 }
 
@@ -138,8 +136,7 @@ bool RULE_ACTION::ReadState(CTRL_ACCESS& devices, int& state, double& value)
 		return devices.GetCtrlState(Dev, state, value, offline);
 	// A group has no control of its own: its first member stands for it.
 	DEV_CTRL_ID first;
-	return devices.FindFirstInGroup(Group, first) &&
-	       devices.GetCtrlState(first, state, value, offline);
+	return devices.FindFirstInGroup(Group, first) && devices.GetCtrlState(first, state, value, offline);
 }
 
 bool RULE_ACTION::NeedsChange(CTRL_ACCESS& devices, bool start, bool& active)

@@ -14,7 +14,7 @@ LOCAL_TIME LocalTimeOf(std::int64_t unixSeconds)
 	lt.day = tm.tm_mday;
 	lt.hour = tm.tm_hour;
 	lt.minute = tm.tm_min;
-	lt.second = tm.tm_sec > 59 ? 59 : tm.tm_sec;  // a leap second reads as :59
+	lt.second = tm.tm_sec > 59 ? 59 : tm.tm_sec; // a leap second reads as :59
 	lt.weekday = tm.tm_wday;
 	return lt;
 }

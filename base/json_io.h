@@ -62,7 +62,8 @@ private:
 		std::string error;
 	};
 	JsonIO(std::shared_ptr<State> state, const Json* in, Json* out, std::string path)
-	    : state_(std::move(state)), in_(in), out_(out), path_(std::move(path)) {}
+	    : state_(std::move(state)), in_(in), out_(out), path_(std::move(path))
+	{}
 
 	std::shared_ptr<State> state_;
 	const Json* in_ = nullptr;
@@ -81,8 +82,7 @@ void JsonizeInteger(JsonIO& io, std::int64_t& value, std::int64_t lo, std::int64
 void JsonizeUnsigned(JsonIO& io, std::uint64_t& value, std::uint64_t hi);
 
 template <std::integral T>
-    requires(!std::same_as<T, bool>)
-void JsonizeValue(JsonIO& io, T& value)
+requires(!std::same_as<T, bool>) void JsonizeValue(JsonIO& io, T& value)
 {
 	if constexpr(std::is_signed_v<T>) {
 		std::int64_t v = value;
@@ -97,7 +97,10 @@ void JsonizeValue(JsonIO& io, T& value)
 }
 
 template <class T>
-concept JsonRecord = requires(T& t, JsonIO& io) { t.Jsonize(io); };
+concept JsonRecord = requires(T& t, JsonIO& io)
+{
+	t.Jsonize(io);
+};
 
 // Objects: reading requires an object; writing starts a fresh object.
 bool JsonizeObjectBegin(JsonIO& io);

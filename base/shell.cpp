@@ -6,8 +6,14 @@ namespace {
 std::atomic<SHELL*> theShell{nullptr};
 }
 
-void SetShell(SHELL* shell) { theShell.store(shell); }
-SHELL* GetShell() { return theShell.load(); }
+void SetShell(SHELL* shell)
+{
+	theShell.store(shell);
+}
+SHELL* GetShell()
+{
+	return theShell.load();
+}
 
 void Log(const std::string& source, const std::string& type, const std::string& message,
          std::optional<std::int64_t> unixTime)

@@ -19,8 +19,8 @@ inline constexpr const char* kAppLogSource = "IoT application";
 class SHELL {
 public:
 	virtual ~SHELL() = default;
-	virtual void Log(const std::string& source, const std::string& type,
-	                 const std::string& message, std::optional<std::int64_t> unixTime) = 0;
+	virtual void Log(const std::string& source, const std::string& type, const std::string& message,
+	                 std::optional<std::int64_t> unixTime) = 0;
 	virtual void DeviceUpdated(DEVICE& device, int index) = 0;
 	virtual DEVICE* DeviceDiscovered(const std::string& sender, int adapter, const COAP_MSG& msg) = 0;
 	virtual bool SaveCfg() = 0;

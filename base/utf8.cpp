@@ -10,18 +10,22 @@ size_t SequenceLength(std::string_view text, size_t i)
 	if(b0 < 0x80)
 		return 1;
 	size_t len;
-	unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte (RFC 3629 section 4)
+	unsigned char lo = 0x80, hi = 0xBF; // bounds of the second byte (RFC 3629 section 4)
 	if(b0 >= 0xC2 && b0 <= 0xDF)
 		len = 2;
 	else if(b0 >= 0xE0 && b0 <= 0xEF) {
 		len = 3;
-		if(b0 == 0xE0) lo = 0xA0;
-		if(b0 == 0xED) hi = 0x9F;
+		if(b0 == 0xE0)
+			lo = 0xA0;
+		if(b0 == 0xED)
+			hi = 0x9F;
 	}
 	else if(b0 >= 0xF0 && b0 <= 0xF4) {
 		len = 4;
-		if(b0 == 0xF0) lo = 0x90;
-		if(b0 == 0xF4) hi = 0x8F;
+		if(b0 == 0xF0)
+			lo = 0x90;
+		if(b0 == 0xF4)
+			hi = 0x8F;
 	}
 	else
 		return 0;

@@ -17,30 +17,36 @@ namespace {
 
 constexpr int kOuter = 200, kInner = 100;
 
-const std::string kOurs =
-    "s = 0\n"
-    "FOR i = 1 TO " + std::to_string(kOuter) + "\n"
-    "FOR j = 1 TO " + std::to_string(kInner) + "\n"
-    "s = s + i * j / 7 - j\n"
-    "t = MID \"automation\" 2 5\n"
-    "n = LEN t\n"
-    "s = s + n\n"
-    "NEXT j\n"
-    "NEXT i\n"
-    "END\n";
+const std::string kOurs = "s = 0\n"
+                          "FOR i = 1 TO " +
+                          std::to_string(kOuter) +
+                          "\n"
+                          "FOR j = 1 TO " +
+                          std::to_string(kInner) +
+                          "\n"
+                          "s = s + i * j / 7 - j\n"
+                          "t = MID \"automation\" 2 5\n"
+                          "n = LEN t\n"
+                          "s = s + n\n"
+                          "NEXT j\n"
+                          "NEXT i\n"
+                          "END\n";
 
-const std::string kTheirs =
-    "10 S = 0\n"
-    "20 FOR I = 1 TO " + std::to_string(kOuter) + "\n"
-    "30 FOR J = 1 TO " + std::to_string(kInner) + "\n"
-    "40 S = S + I * J / 7 - J\n"
-    "50 T$ = MID$(\"automation\", 2, 5)\n"
-    "60 N = LEN(T$)\n"
-    "70 S = S + N\n"
-    "80 NEXT J\n"
-    "90 NEXT I\n"
-    "100 PRINT S\n"
-    "110 SYSTEM\n";
+const std::string kTheirs = "10 S = 0\n"
+                            "20 FOR I = 1 TO " +
+                            std::to_string(kOuter) +
+                            "\n"
+                            "30 FOR J = 1 TO " +
+                            std::to_string(kInner) +
+                            "\n"
+                            "40 S = S + I * J / 7 - J\n"
+                            "50 T$ = MID$(\"automation\", 2, 5)\n"
+                            "60 N = LEN(T$)\n"
+                            "70 S = S + N\n"
+                            "80 NEXT J\n"
+                            "90 NEXT I\n"
+                            "100 PRINT S\n"
+                            "110 SYSTEM\n";
 
 double ExpectedSum()
 {

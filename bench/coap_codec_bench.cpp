@@ -54,7 +54,7 @@ const CORPUS& Corpus()
 				m.SetBlock1(static_cast<std::uint32_t>(pick(64)) * 64, 64, pick(2) == 1);
 			int payload = pick(4) == 0 ? 0 : 1 << pick(11);
 			m.Payload.assign(static_cast<size_t>(payload), static_cast<char>('a' + pick(26)));
-			m.UriQuery.clear();  // not decoded: keep the corpus the same both ways
+			m.UriQuery.clear(); // not decoded: keep the corpus the same both ways
 			std::string wire = CoapEncode(m);
 			COAP_MSG back;
 			(void)CoapDecode(back, wire);
@@ -129,8 +129,8 @@ void BM_EncodeLibcoap(benchmark::State& state)
 		for(const COAP_MSG& m : c.messages) {
 			size_t size = 64 + m.Token.size() + m.UriHost.size() + m.UriPath.size() + m.Payload.size();
 			auto code = static_cast<coap_pdu_code_t>((m.Code / 100) << 5 | (m.Code % 100));
-			coap_pdu_t* pdu = coap_pdu_init(static_cast<coap_pdu_type_t>(m.Type), code,
-			                                 static_cast<coap_mid_t>(m.Id), size);
+			coap_pdu_t* pdu =
+			    coap_pdu_init(static_cast<coap_pdu_type_t>(m.Type), code, static_cast<coap_mid_t>(m.Id), size);
 			coap_add_token(pdu, m.Token.size(), reinterpret_cast<const std::uint8_t*>(m.Token.data()));
 			if(!m.UriHost.empty())
 				coap_add_option(pdu, COAP_OPTION_URI_HOST, m.UriHost.size(),
@@ -143,7 +143,8 @@ void BM_EncodeLibcoap(benchmark::State& state)
 				for(;;) {
 					size_t slash = path.find('/');
 					std::string_view seg = path.substr(0, slash);
-					coap_add_option(pdu, COAP_OPTION_URI_PATH, seg.size(), reinterpret_cast<const std::uint8_t*>(seg.data()));
+					coap_add_option(pdu, COAP_OPTION_URI_PATH, seg.size(),
+					                reinterpret_cast<const std::uint8_t*>(seg.data()));
 					if(slash == std::string_view::npos)
 						break;
 					path.remove_prefix(slash + 1);

@@ -16,8 +16,8 @@ std::string Senml(size_t bytes)
 {
 	std::string s = "[{\"bn\":\"urn:dev:ow:10e2073a0108006:\",\"bt\":1.276020076001e+09,\"bu\":\"A\"}";
 	for(int i = 0; s.size() < bytes; i++)
-		s += ",{\"n\":\"current" + std::to_string(i % 100) + "\",\"t\":-" + std::to_string(i % 60) + ",\"v\":" +
-		     std::to_string(i % 1000) + "." + std::to_string(i % 7) + "}";
+		s += ",{\"n\":\"current" + std::to_string(i % 100) + "\",\"t\":-" + std::to_string(i % 60) +
+		     ",\"v\":" + std::to_string(i % 1000) + "." + std::to_string(i % 7) + "}";
 	return s + "]";
 }
 
@@ -57,10 +57,22 @@ void RunNlohmann(benchmark::State& state, const std::string& payload)
 	state.SetComplexityN(static_cast<std::int64_t>(payload.size()));
 }
 
-void BM_SenmlOurs(benchmark::State& state) { RunOurs(state, Senml(state.range(0)), kFmtSenmlJson); }
-void BM_SenmlNlohmann(benchmark::State& state) { RunNlohmann(state, Senml(state.range(0))); }
-void BM_NestingOurs(benchmark::State& state) { RunOurs(state, Nesting(state.range(0)), kFmtJson); }
-void BM_NestingNlohmann(benchmark::State& state) { RunNlohmann(state, Nesting(state.range(0))); }
+void BM_SenmlOurs(benchmark::State& state)
+{
+	RunOurs(state, Senml(state.range(0)), kFmtSenmlJson);
+}
+void BM_SenmlNlohmann(benchmark::State& state)
+{
+	RunNlohmann(state, Senml(state.range(0)));
+}
+void BM_NestingOurs(benchmark::State& state)
+{
+	RunOurs(state, Nesting(state.range(0)), kFmtJson);
+}
+void BM_NestingNlohmann(benchmark::State& state)
+{
+	RunNlohmann(state, Nesting(state.range(0)));
+}
 
 } // namespace
 

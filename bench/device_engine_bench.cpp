@@ -115,7 +115,8 @@ void RunLoop(DEVICE_LIST& list, double seconds)
 	auto start = Clock::now(), nextTick = start + std::chrono::seconds(1);
 	auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 	while(Clock::now() < end) {
-		int wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count());
+		int wait =
+		    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count());
 		epoll_event out;
 		if(epoll_wait(ep, &out, 1, std::max(wait, 0)) > 0) {
 			ThePollSet().Drain();

@@ -52,7 +52,7 @@ void BM_LogIntoListAndFile(benchmark::State& state)
 		file.Write(log.AddLine(line.Source, line.Type, line.Message, now), now);
 	};
 	int i = 0;
-	for (auto _ : state)
+	for(auto _ : state)
 		Log("Kitchen", "Event", Message(i++));
 	SetShell(nullptr);
 	file.Close();
@@ -69,7 +69,7 @@ void BM_PlainBufferedFileWrite(benchmark::State& state)
 	std::FILE* file = std::fopen((folder + "/plain.Log").c_str(), "a");
 	const std::string_view source = "Kitchen";
 	int i = 0;
-	for (auto _ : state) {
+	for(auto _ : state) {
 		const std::string line = LogFileLine("2027/01/05 10:00:00", &source, "Event", Message(i++));
 		std::fwrite(line.data(), 1, line.size(), file);
 	}
@@ -81,11 +81,11 @@ BENCHMARK(BM_PlainBufferedFileWrite)->Iterations(kLines)->Unit(benchmark::kMicro
 // Heap bytes one row of the list costs, for a typical line.
 void BM_ListMemoryPerRow(benchmark::State& state)
 {
-	for (auto _ : state) {
+	for(auto _ : state) {
 		const size_t before = mallinfo2().uordblks;
 		LOG_MODEL model;
 		model.SetShowSource(true);
-		for (int i = 0; i < kMaxLogRows; ++i)
+		for(int i = 0; i < kMaxLogRows; ++i)
 			model.Append("2027/01/05 10:00:00", "Kitchen", "Event", Message(i));
 		const size_t after = mallinfo2().uordblks;
 		state.counters["bytes_per_row"] = static_cast<double>(after - before) / kMaxLogRows;

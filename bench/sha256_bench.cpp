@@ -59,7 +59,8 @@ void OpenSslHmac(benchmark::State& state)
 	EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
 	EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
 	char digest[] = "SHA256";
-	OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0), OSSL_PARAM_construct_end()};
+	OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+	                       OSSL_PARAM_construct_end()};
 	size_t n = 0;
 	EVP_MAC_CTX_set_params(ctx, params); // the digest once; each message sets only the key
 	for(auto _ : state) {

@@ -48,11 +48,12 @@ struct PEER {
 	PEER()
 	{
 		std::string d = dir + "/";
-		std::system(("mkdir -p " + dir + " && cd " + dir +
-		             " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 -subj /CN=localhost"
-		             " -addext subjectAltName=DNS:localhost >/dev/null 2>&1 && openssl x509 -in cert.pem -outform DER -out "
-		             "cert.der && openssl rsa -in key.pem -traditional -outform DER -out key.der >/dev/null 2>&1")
-		                .c_str());
+		std::system(
+		    ("mkdir -p " + dir + " && cd " + dir +
+		     " && openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 -subj /CN=localhost"
+		     " -addext subjectAltName=DNS:localhost >/dev/null 2>&1 && openssl x509 -in cert.pem -outform DER -out "
+		     "cert.der && openssl rsa -in key.pem -traditional -outform DER -out key.der >/dev/null 2>&1")
+		        .c_str());
 		trust.AddPem(ReadFile(d + "cert.pem"));
 		certDer = ReadFile(d + "cert.der");
 		keyDer = ReadFile(d + "key.der");
@@ -273,6 +274,5 @@ void BM_BulkOpenSsl(benchmark::State& state)
 BENCHMARK(BM_BulkOpenSsl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
 
 BENCHMARK_MAIN();

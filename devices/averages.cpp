@@ -70,7 +70,7 @@ int SlotOf(int period, const LOCAL_TIME& t)
 	case kMinute: return t.second;
 	case kHour: return t.minute;
 	case kDay: return t.hour;
-	case kWeek: return static_cast<int>(((FloorDiv(CivilSeconds(t), 86400) + 3) % 7 + 7) % 7);  // Monday 0
+	case kWeek: return static_cast<int>(((FloorDiv(CivilSeconds(t), 86400) + 3) % 7 + 7) % 7); // Monday 0
 	case kMonth: return t.day - 1;
 	case kYear: return t.month - 1;
 	default: return ((t.year % 10) + 10) % 10;
@@ -108,7 +108,7 @@ LOCAL_TIME CivilTime(std::int64_t civil)
 	t.hour = static_cast<int>(sec / 3600);
 	t.minute = static_cast<int>(sec / 60 % 60);
 	t.second = static_cast<int>(sec % 60);
-	t.weekday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
+	t.weekday = static_cast<int>(((days + 4) % 7 + 7) % 7); // 1970-01-01 was a Thursday
 	return t;
 }
 
@@ -119,7 +119,7 @@ void AVERAGES::StepTo(int period, int slot)
 		p.Index = ValidSlot(period, p.Index + 1) && p.Index >= 0 ? p.Index + 1 : 0;
 		ClearSlot(period, p.Index);
 	}
-	if(p.Index != slot) {  // an index that never meets the slot; cannot happen for valid slots
+	if(p.Index != slot) { // an index that never meets the slot; cannot happen for valid slots
 		p.Index = slot;
 		ClearSlot(period, slot);
 	}
@@ -152,7 +152,7 @@ void AVERAGES::Roll(const LOCAL_TIME& now)
 		}
 		std::int64_t elapsed = PositionOf(k, civil) - PositionOf(k, rolled_);
 		if(elapsed < 0)
-			p.Index = slot;  // the clock was set back: the slots ahead are cleared when reached
+			p.Index = slot; // the clock was set back: the slots ahead are cleared when reached
 		else if(elapsed >= kSlots[k]) {
 			for(int s = 0; s < kSlots[k]; s++)
 				ClearSlot(k, s);

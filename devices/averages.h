@@ -22,8 +22,8 @@ struct AV_SLOT {
 };
 
 struct AV_PERIOD {
-	std::array<AV_SLOT, 60> Slots{};  // the first AvPeriodSlots(number) are used
-	std::int32_t Index = 0;           // the slot of the time position last rolled to
+	std::array<AV_SLOT, 60> Slots{}; // the first AvPeriodSlots(number) are used
+	std::int32_t Index = 0;          // the slot of the time position last rolled to
 };
 
 // Points of the charts: x (a slot number, or a time in seconds) and y.
@@ -83,6 +83,6 @@ private:
 	void RollMonth(std::int64_t fromDays, std::int64_t toDays);
 
 	std::array<AV_PERIOD, kAvPeriods> periods_{};
-	std::int64_t rolled_ = 0;  // CivilSeconds of the last roll; 0 unknown
+	std::int64_t rolled_ = 0; // CivilSeconds of the last roll; 0 unknown
 	bool hasRolled_ = false;
 };

@@ -2,8 +2,7 @@
 
 #include "devices/coap_option.h"
 
-void COAP_MSG::Init(std::uint8_t type, std::uint32_t code, std::int32_t id, const char* path,
-                    std::int32_t format)
+void COAP_MSG::Init(std::uint8_t type, std::uint32_t code, std::int32_t id, const char* path, std::int32_t format)
 {
 	*this = COAP_MSG();
 	Type = type;
@@ -180,9 +179,7 @@ std::size_t CoapDecode(COAP_MSG& msg, std::string_view in)
 			return 0;
 		std::string_view v = opt.Value;
 		switch(opt.Number) {
-		case kOptUriHost:
-			msg.UriHost.append(v);
-			break;
+		case kOptUriHost: msg.UriHost.append(v); break;
 		case kOptObserve:
 			msg.HasObserve = true;
 			msg.Observe = v.empty() ? 0 : static_cast<std::uint8_t>(v[0]);
@@ -207,8 +204,7 @@ std::size_t CoapDecode(COAP_MSG& msg, std::string_view in)
 				return 0;
 			(opt.Number == kOptBlock2 ? msg.Block2 : msg.Block1) = BlockOf(v);
 			break;
-		default:
-			break;
+		default: break;
 		}
 	}
 	return in.size();

@@ -11,10 +11,10 @@
 
 // One block option (RFC 7959 section 2.2).
 struct COAP_BLOCK {
-	std::uint32_t Offset = 0;  // byte offset of the block in the whole body
-	std::uint32_t Size = 0;    // block size in bytes, 16 << SZX
-	bool More = false;         // the M bit
-	bool Has = false;          // the option is present
+	std::uint32_t Offset = 0; // byte offset of the block in the whole body
+	std::uint32_t Size = 0;   // block size in bytes, 16 << SZX
+	bool More = false;        // the M bit
+	bool Has = false;         // the option is present
 
 	bool operator==(const COAP_BLOCK&) const = default;
 };
@@ -46,18 +46,18 @@ inline constexpr std::uint32_t kOptBlock2 = 23;
 inline constexpr std::uint32_t kOptBlock1 = 27;
 
 struct COAP_MSG {
-	std::int32_t Id = 0;          // message id, 16 bits used
-	std::string Payload;          // payload bytes, without the marker
+	std::int32_t Id = 0; // message id, 16 bits used
+	std::string Payload; // payload bytes, without the marker
 	std::string Token;
-	std::string UriHost;          // Uri-Host; empty = absent
-	std::string UriPath;          // segments separated by "/"; empty = no Uri-Path
-	std::string UriQuery;         // the whole query, sent as one Uri-Query; empty = absent
-	std::uint8_t Type = 0;        // kCoapCon, kCoapNon, kCoapAck, kCoapRst
-	std::uint32_t Code = 0;       // class * 100 + detail
-	std::int32_t Format = 0;      // Content-Format; 0 is text and also "no option"
+	std::string UriHost;     // Uri-Host; empty = absent
+	std::string UriPath;     // segments separated by "/"; empty = no Uri-Path
+	std::string UriQuery;    // the whole query, sent as one Uri-Query; empty = absent
+	std::uint8_t Type = 0;   // kCoapCon, kCoapNon, kCoapAck, kCoapRst
+	std::uint32_t Code = 0;  // class * 100 + detail
+	std::int32_t Format = 0; // Content-Format; 0 is text and also "no option"
 	std::uint8_t Observe = 0;
 	bool HasObserve = false;
-	std::uint32_t MaxAge = 0;     // seconds
+	std::uint32_t MaxAge = 0; // seconds
 	bool HasMaxAge = false;
 	COAP_BLOCK Block1;
 	COAP_BLOCK Block2;

@@ -54,16 +54,14 @@ bool ReadExtension(std::string_view data, std::size_t& pos, unsigned nibble, std
 
 } // namespace
 
-std::uint32_t CoapPutOption(std::string& out, std::uint32_t previous, std::uint32_t number,
-                            std::string_view value)
+std::uint32_t CoapPutOption(std::string& out, std::uint32_t previous, std::uint32_t number, std::string_view value)
 {
 	PutHeader(out, number - previous, static_cast<std::uint32_t>(value.size()));
 	out.append(value);
 	return number;
 }
 
-std::uint32_t CoapPutOption(std::string& out, std::uint32_t previous, std::uint32_t number,
-                            std::uint32_t value)
+std::uint32_t CoapPutOption(std::string& out, std::uint32_t previous, std::uint32_t number, std::uint32_t value)
 {
 	char bytes[4];
 	int n = value == 0 ? 0 : value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x1000000 ? 3 : 4;

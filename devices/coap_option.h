@@ -26,18 +26,16 @@ inline constexpr std::uint32_t kCoapMaxOptionExt = 269 + 0xFFFF;
 // the caller's running option number for the next call (0 before the first option).
 // `number` must not be below `previous`, and the value must not exceed kCoapMaxOptionExt
 // bytes; CoapEncode checks both before it calls this.
-std::uint32_t CoapPutOption(std::string& out, std::uint32_t previous, std::uint32_t number,
-                            std::string_view value);
+std::uint32_t CoapPutOption(std::string& out, std::uint32_t previous, std::uint32_t number, std::string_view value);
 
 // The same with an unsigned value in the fewest bytes, high byte first (RFC 7252
 // section 3.2, "uint"): 0 is an empty value.
-std::uint32_t CoapPutOption(std::string& out, std::uint32_t previous, std::uint32_t number,
-                            std::uint32_t value);
+std::uint32_t CoapPutOption(std::string& out, std::uint32_t previous, std::uint32_t number, std::uint32_t value);
 
 // One option read back by CoapReadOption.
 struct COAP_OPTION {
-	std::uint64_t Number = 0;  // the running option number after this option
-	std::string_view Value;    // the value bytes, inside the datagram
+	std::uint64_t Number = 0; // the running option number after this option
+	std::string_view Value;   // the value bytes, inside the datagram
 };
 
 // CoapReadOption reads the option starting at `pos` of `data`, adding its delta to

@@ -14,10 +14,16 @@ bool IsIpsoResourceId(std::int64_t id)
 	if(id < 5000 || id > 5999)
 		return false;
 	switch(id) {
-	case 5527: case 5701: case 5750: case 5751: case 5905: case 5906: case 5907: case 5908: case 5912:
-		return false;
-	default:
-		return true;
+	case 5527:
+	case 5701:
+	case 5750:
+	case 5751:
+	case 5905:
+	case 5906:
+	case 5907:
+	case 5908:
+	case 5912: return false;
+	default: return true;
 	}
 }
 
@@ -27,8 +33,8 @@ namespace {
 std::string_view KeyOfLabel(std::string_view label)
 {
 	static constexpr std::pair<std::string_view, std::string_view> kLabels[] = {
-		{"0", "n"}, {"-2", "bn"}, {"1", "u"}, {"-4", "bu"}, {"-5", "bv"}, {"2", "v"},
-		{"4", "vb"}, {"3", "vs"}, {"-6", "bs"}, {"5", "bs"}, {"6", "t"}, {"-3", "bt"}, {"7", "ut"},
+	    {"0", "n"},  {"-2", "bn"}, {"1", "u"},  {"-4", "bu"}, {"-5", "bv"}, {"2", "v"},  {"4", "vb"},
+	    {"3", "vs"}, {"-6", "bs"}, {"5", "bs"}, {"6", "t"},   {"-3", "bt"}, {"7", "ut"},
 	};
 	for(const auto& [l, k] : kLabels)
 		if(l == label)
@@ -47,8 +53,8 @@ std::int64_t AddTime(std::int64_t a, std::int64_t b)
 
 } // namespace
 
-void CoapSetResourceKey(COAP_RESOURCE& entry, std::string_view key, std::string_view value,
-                        COAP_RESOURCE* base, bool numericLabels, const CLOCK& clock)
+void CoapSetResourceKey(COAP_RESOURCE& entry, std::string_view key, std::string_view value, COAP_RESOURCE* base,
+                        bool numericLabels, const CLOCK& clock)
 {
 	if(numericLabels)
 		key = KeyOfLabel(key);
@@ -198,23 +204,12 @@ void CoapParsePayload(const COAP_MSG& msg, std::vector<COAP_RESOURCE>& out, cons
 {
 	out.clear();
 	switch(msg.Format) {
-	case kFmtText:
-		out.emplace_back().Interface = PayloadText(msg);
-		break;
-	case kFmtLinkFormat:
-		CoapParseLinkFormat(msg, out, clock);
-		break;
+	case kFmtText: out.emplace_back().Interface = PayloadText(msg); break;
+	case kFmtLinkFormat: CoapParseLinkFormat(msg, out, clock); break;
 	case kFmtXml:
-	case kFmtSenmlXml:
-		CoapParseXml(msg, out, clock);
-		break;
-	case kFmtJson:
-		CoapParseJson(msg, out, false, clock);
-		break;
-	case kFmtSenmlJson:
-		CoapParseJson(msg, out, true, clock);
-		break;
-	default:
-		break;
+	case kFmtSenmlXml: CoapParseXml(msg, out, clock); break;
+	case kFmtJson: CoapParseJson(msg, out, false, clock); break;
+	case kFmtSenmlJson: CoapParseJson(msg, out, true, clock); break;
+	default: break;
 	}
 }

@@ -91,16 +91,15 @@ std::string CommandPayload(const std::string& value, int f, const DEVICE_CTRL& c
 	int r = ctrl.GetResTypeId();
 	std::string name = ctrl.GetObjIdText();
 	switch(f) {
-	case kFmtLinkFormat:
-		return "v=" + (IsNumberText(value) ? value : JsonText(value));
+	case kFmtLinkFormat: return "v=" + (IsNumberText(value) ? value : JsonText(value));
 	case kFmtXml:
 	case kFmtSenmlXml:
 	case kFmtSensmlXml: {
 		if(o)
 			return Format("<object id=\"%d\"><resources id=\"%d\" value=\"%s\"></resources></object>", o, r,
 			              XmlText(value));
-		std::string record = "<senml " + (name.empty() ? "" : "n=\"" + XmlText(name) + "\" ") + SenmlXmlValue(value) +
-		                     "></senml>";
+		std::string record =
+		    "<senml " + (name.empty() ? "" : "n=\"" + XmlText(name) + "\" ") + SenmlXmlValue(value) + "></senml>";
 		// RFC 8428 section 7: SenML in XML is a <sensml> pack of <senml> records.
 		if(f == kFmtXml)
 			return record;
@@ -129,7 +128,6 @@ std::string CommandPayload(const std::string& value, int f, const DEVICE_CTRL& c
 		// RFC 8428 section 4: a SenML pack is always an array of records.
 		return "[{" + n + SenmlJsonValue(value) + "}]";
 	}
-	default:
-		return value;
+	default: return value;
 	}
 }

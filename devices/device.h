@@ -74,11 +74,11 @@ public:
 	bool OverflowLogged = false;
 	bool DrainPending = false;
 	bool RegAttempted = false;
-	int CurCtrl = 0;                 // ID of the control of the awaited request and of the polling walk, 0 none
+	int CurCtrl = 0; // ID of the control of the awaited request and of the polling walk, 0 none
 	std::uint16_t NextMsgId = 1;
 	int InFlightId = -1;
-	std::string InFlightToken;       // token of the awaited request (separate responses carry it)
-	bool AwaitSeparate = false;      // the request was acknowledged empty; its answer comes separately
+	std::string InFlightToken;  // token of the awaited request (separate responses carry it)
+	bool AwaitSeparate = false; // the request was acknowledged empty; its answer comes separately
 	int LastRespCode = 0;
 	int SentCnt = 0, RecvCnt = 0, ResentCnt = 0;
 	std::string LastDatagram;
@@ -187,7 +187,7 @@ private:
 	bool IsRegistrationAnswer(const COAP_MSG& msg) const;
 
 	CLOCK& clock_;
-	SOCK_ADDR peer_; // where the awaited request went: only its answers count
+	SOCK_ADDR peer_;       // where the awaited request went: only its answers count
 	std::string regToken_; // token of the registration request, also after it was given up
 	std::vector<RESTORE> restores_;
 };

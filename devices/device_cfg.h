@@ -9,16 +9,16 @@
 struct DEVICE_CFG {
 	std::string Name;
 	std::string Description;
-	std::string IpAdr;        // IPv4 or IPv6 literal or host name
-	std::string PskKey;       // DTLS pre-shared key; a secret, stored protected
+	std::string IpAdr;  // IPv4 or IPv6 literal or host name
+	std::string PskKey; // DTLS pre-shared key; a secret, stored protected
 	std::string PskId;
-	bool UseIpso = true;      // show IPSO ids by their names
-	bool Tls = false;         // DTLS to port 5684 instead of plain UDP to 5683
+	bool UseIpso = true; // show IPSO ids by their names
+	bool Tls = false;    // DTLS to port 5684 instead of plain UDP to 5683
 	int LoggingLevel = 2;
-	int NetIfaceNum = 0;      // adapter Number (interface index + 1) for IPv6 scopes, 0 none
-	int PollingPeriod = 120;  // seconds between keep-alives
-	int RespTimeout = 5;      // seconds to wait for an answer before resending
-	int RetryCnt = 3;         // transmissions in all, 0 without limit
+	int NetIfaceNum = 0;     // adapter Number (interface index + 1) for IPv6 scopes, 0 none
+	int PollingPeriod = 120; // seconds between keep-alives
+	int RespTimeout = 5;     // seconds to wait for an answer before resending
+	int RetryCnt = 3;        // transmissions in all, 0 without limit
 
 	void Jsonize(JsonIO& io);
 };

@@ -25,34 +25,34 @@ inline constexpr int kCtrlClassCount = 21;
 extern const CTRL_CLASS CtrlClasses[kCtrlClassCount];
 
 // The class sets as bit masks over the class index.
-inline constexpr std::uint32_t kOutputClasses = 1721;      // 0, 3, 4, 5, 7, 9, 10
-inline constexpr std::uint32_t kInputClasses = 2095431;    // 0, 1, 2, 6, 8, 11 to 20
-inline constexpr std::uint32_t kBinaryClasses = 789018;    // 1, 3, 4, 9, 11, 18, 19
+inline constexpr std::uint32_t kOutputClasses = 1721;   // 0, 3, 4, 5, 7, 9, 10
+inline constexpr std::uint32_t kInputClasses = 2095431; // 0, 1, 2, 6, 8, 11 to 20
+inline constexpr std::uint32_t kBinaryClasses = 789018; // 1, 3, 4, 9, 11, 18, 19
 
 // The user's settings of a control, stored under "Cfg" of the control.
 struct CTRL_CFG {
 	std::string Name;
-	std::string Node;            // resource path on the device, e.g. /3311/0/5850
-	std::string Discription;     // the stored key is spelled so
-	std::int32_t Type = 0;       // index into CtrlClasses
+	std::string Node;        // resource path on the device, e.g. /3311/0/5850
+	std::string Discription; // the stored key is spelled so
+	std::int32_t Type = 0;   // index into CtrlClasses
 	std::string Units;
-	std::string Class;           // group name; group commands reach every control with it
-	std::string ObjId;           // object instance text
-	std::int32_t ObjTypeId = 0;  // 0: take it from the class
-	std::int32_t ResTypeId = 0;  // 0: take it from the class
-	std::int32_t UpdatePeriod = -1;  // seconds between status queries; -1 automatic
+	std::string Class;              // group name; group commands reach every control with it
+	std::string ObjId;              // object instance text
+	std::int32_t ObjTypeId = 0;     // 0: take it from the class
+	std::int32_t ResTypeId = 0;     // 0: take it from the class
+	std::int32_t UpdatePeriod = -1; // seconds between status queries; -1 automatic
 	bool Inverse = false;
 	double UpperLevel = 0;
 	double LowerLevel = 0;
 	double Hysteresis = 0;
 	bool ReportAlarm = true;
-	bool StoreData = false;      // append every value to the control's sample file
+	bool StoreData = false; // append every value to the control's sample file
 
 	void Jsonize(JsonIO& io);
 };
 
 struct DEVICE_CTRL {
-	std::int32_t ID = 0;         // unique within the device, from 1
+	std::int32_t ID = 0; // unique within the device, from 1
 	CTRL_CFG Cfg;
 	std::int32_t LastCmdDuration = 0;
 	double LastCmdLevel = 0;
@@ -60,7 +60,7 @@ struct DEVICE_CTRL {
 	bool LastUseRawCmd = false;
 	std::int32_t LastRawCmdFmtType = -1;
 	// What the device reported and what is pending; not stored.
-	std::int32_t State = -1;     // -1 unknown, 0 inactive, 1 active
+	std::int32_t State = -1; // -1 unknown, 0 inactive, 1 active
 	double Value = 0;
 	std::int32_t StatusCountdown = 1;
 	std::string ValueText;
@@ -69,8 +69,8 @@ struct DEVICE_CTRL {
 	bool ObserveOn = false;
 	bool ObserveRefused = false;
 	bool HysteresisLatch = false;
-	std::int64_t LastUpdate = 0;   // seconds since 1970, 0 never
-	std::int64_t LastCmdTime = 0;  // seconds since 1970, 0 never
+	std::int64_t LastUpdate = 0;  // seconds since 1970, 0 never
+	std::int64_t LastCmdTime = 0; // seconds since 1970, 0 never
 	std::int32_t CmdDuration = 0;
 	std::int32_t UpdateSeconds = 60;
 	std::int32_t ReqFormat = 0;

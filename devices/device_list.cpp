@@ -241,8 +241,8 @@ DEVICE* DEVICE_LIST::FindDeviceCtrl(DEV_CTRL_ID& id) const
 {
 	std::lock_guard guard(lock_);
 	if(DEVICE* d = Get(id.DevicePos); d && d->ID == id.DeviceId && id.CtrlPos >= 0 &&
-	                                    id.CtrlPos < static_cast<int>(d->Ctrls.size()) &&
-	                                    d->Ctrls[static_cast<size_t>(id.CtrlPos)].ID == id.CtrlId)
+	                                  id.CtrlPos < static_cast<int>(d->Ctrls.size()) &&
+	                                  d->Ctrls[static_cast<size_t>(id.CtrlPos)].ID == id.CtrlId)
 		return d;
 	for(size_t i = items_.size(); i-- > 0;) {
 		if(items_[i]->ID != id.DeviceId)

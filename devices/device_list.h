@@ -103,7 +103,7 @@ private:
 	int busy_ = 0;
 	bool changed_ = false;
 	int nextId_ = 0;
-	int reservedAbove_ = 0;  // IDs below it may be named by rules or layouts
+	int reservedAbove_ = 0; // IDs below it may be named by rules or layouts
 };
 
 void JsonizeValue(JsonIO& io, DEVICE_LIST& list);

@@ -208,9 +208,7 @@ void DEVICE::HandleAnswer(const COAP_MSG& msg)
 			}
 			break;
 		case kReqStatus:
-		case kReqCommand:
-			ParseValue(whole, index);
-			break;
+		case kReqCommand: ParseValue(whole, index); break;
 		case kReqObserve:
 			if(IsErrorCode(whole.Code) && index >= 0) {
 				Ctrls[static_cast<size_t>(index)].ObserveRefused = true;
@@ -222,11 +220,8 @@ void DEVICE::HandleAnswer(const COAP_MSG& msg)
 			if(OnQueryResult)
 				OnQueryResult(Cfg.UseIpso ? ReplaceIpsoIds(whole.Payload) : whole.Payload);
 			break;
-		case kReqRegister:
-			OnRegistration(whole);
-			break;
-		default:
-			break;
+		case kReqRegister: OnRegistration(whole); break;
+		default: break;
 		}
 	}
 	InFlightId = -1;

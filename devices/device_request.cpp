@@ -73,7 +73,8 @@ bool DEVICE::SendNow(const std::string& bytes)
 
 bool DEVICE::SendRequest(const COAP_MSG& msg, REQUEST_TYPE type, int ctrlIndex, bool fromQueue)
 {
-	int ctrlId = ctrlIndex >= 0 && ctrlIndex < static_cast<int>(Ctrls.size()) ? Ctrls[static_cast<size_t>(ctrlIndex)].ID : 0;
+	int ctrlId =
+	    ctrlIndex >= 0 && ctrlIndex < static_cast<int>(Ctrls.size()) ? Ctrls[static_cast<size_t>(ctrlIndex)].ID : 0;
 	return SendRequestId(msg, type, ctrlId, fromQueue);
 }
 
@@ -174,7 +175,8 @@ void DEVICE::Observe(int index)
 	DEVICE_CTRL& ctrl = Ctrls[static_cast<size_t>(index)];
 	if(Cfg.LoggingLevel >= 3)
 		Log(GetName(), "Report",
-		    Format("Request \"%s\"", GetName() + " - " + ctrl.GetName(Cfg.UseIpso) + " registering for automatic updates"));
+		    Format("Request \"%s\"",
+		           GetName() + " - " + ctrl.GetName(Cfg.UseIpso) + " registering for automatic updates"));
 	COAP_MSG msg = NewMsg(kCoapGet, ctrl.Cfg.Node, ctrl.ReqFormat);
 	msg.SetObserve(0);
 	SetToken(ctrl, msg);

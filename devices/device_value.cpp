@@ -61,14 +61,28 @@ enum CLASS_GROUP { kGroupNone, kGroupLevel, kGroupContact, kGroupSwitch };
 CLASS_GROUP GroupOf(int type)
 {
 	switch(type) {
-	case 2: case 5: case 6: case 7: case 8: case 10: case 12: case 13: case 14: case 15: case 16: case 17: case 20:
-		return kGroupLevel;
-	case 0: case 3: case 4: case 18: case 19:
-		return kGroupContact;
-	case 1: case 9: case 11:
-		return kGroupSwitch;
-	default:
-		return kGroupNone;
+	case 2:
+	case 5:
+	case 6:
+	case 7:
+	case 8:
+	case 10:
+	case 12:
+	case 13:
+	case 14:
+	case 15:
+	case 16:
+	case 17:
+	case 20: return kGroupLevel;
+	case 0:
+	case 3:
+	case 4:
+	case 18:
+	case 19: return kGroupContact;
+	case 1:
+	case 9:
+	case 11: return kGroupSwitch;
+	default: return kGroupNone;
 	}
 }
 
@@ -241,9 +255,7 @@ void DEVICE::SetCtrlValue(const COAP_MSG& msg, const std::string& text, int inde
 
 	int state = 0;
 	switch(GroupOf(c.Cfg.Type)) {
-	case kGroupLevel:
-		state = LevelActive(c, v) != c.Cfg.Inverse;
-		break;
+	case kGroupLevel: state = LevelActive(c, v) != c.Cfg.Inverse; break;
 	case kGroupContact: {
 		int word = OnOffWord(text);
 		if(word < 0)
@@ -260,8 +272,7 @@ void DEVICE::SetCtrlValue(const COAP_MSG& msg, const std::string& text, int inde
 			state = word != static_cast<int>(c.Cfg.Inverse);
 		break;
 	}
-	default:
-		break;
+	default: break;
 	}
 	if(state == c.State)
 		return;
@@ -271,12 +282,13 @@ void DEVICE::SetCtrlValue(const COAP_MSG& msg, const std::string& text, int inde
 		std::int64_t at = time.value_or(clock_.UnixNow());
 		if(first)
 			Log(GetName(), "Report",
-			    Format("Device \"%s\" control \"%s\" event \"%s\" is %s", GetName(), c.GetName(Cfg.UseIpso), text, word),
+			    Format("Device \"%s\" control \"%s\" event \"%s\" is %s", GetName(), c.GetName(Cfg.UseIpso), text,
+			           word),
 			    at);
 		else
 			Log(GetName(), "Event",
-			    Format("Device \"%s\" control \"%s\" event \"%s\" it is now %s", GetName(), c.GetName(Cfg.UseIpso), text,
-			           word),
+			    Format("Device \"%s\" control \"%s\" event \"%s\" it is now %s", GetName(), c.GetName(Cfg.UseIpso),
+			           text, word),
 			    at);
 	}
 	DeviceUpdated(*this, index + 1);

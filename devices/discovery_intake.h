@@ -15,16 +15,16 @@ struct COAP_MSG;
 struct DISCOVERY_CFG;
 
 enum class INTAKE {
-	Ignored,     // no device has the sender's address and no entry was to be made
-	Known,       // a managed device has the sender's address
-	FoundAgain,  // a device in the found list has the sender's address
-	NewManaged,  // a new entry at the end of the managed list
-	NewFound,    // a new entry at the end of the found list
+	Ignored,    // no device has the sender's address and no entry was to be made
+	Known,      // a managed device has the sender's address
+	FoundAgain, // a device in the found list has the sender's address
+	NewManaged, // a new entry at the end of the managed list
+	NewFound,   // a new entry at the end of the found list
 };
 
 struct DISCOVERY_INTAKE {
 	INTAKE What = INTAKE::Ignored;
-	DEVICE* Device = nullptr;  // the sender's device; null when ignored
+	DEVICE* Device = nullptr; // the sender's device; null when ignored
 
 	bool IsNew() const { return What == INTAKE::NewManaged || What == INTAKE::NewFound; }
 };

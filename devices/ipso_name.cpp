@@ -31,7 +31,10 @@ constexpr IPSO_ID kIpsoNames[] = {
 };
 // clang-format on
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+	return c >= '0' && c <= '9';
+}
 
 } // namespace
 

@@ -47,8 +47,7 @@ void NETWORKS::Add(const NET_ADAPTER& adapter)
 
 LISTENERS::LISTENERS(NETWORKS& filter, DISCOVERY& discovery, DEVICE_LIST& devices)
     : filter_(filter), discovery_(discovery), devices_(devices)
-{
-}
+{}
 
 LISTENERS::~LISTENERS() = default;
 

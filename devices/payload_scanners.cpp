@@ -38,7 +38,10 @@ long Hex4(std::string_view text, size_t pos)
 	long v = 0;
 	for(size_t i = pos; i < pos + 4; i++) {
 		char c = text[i];
-		int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+		int d = c >= '0' && c <= '9'   ? c - '0'
+		        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+		        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+		                               : -1;
 		if(d < 0)
 			return -1;
 		v = v << 4 | d;
@@ -68,8 +71,7 @@ size_t Unescape(std::string_view text, size_t i, std::string& out)
 		return i + 1;
 	}
 	size_t last = i + 5;
-	if(cp >= 0xD800 && cp <= 0xDBFF && last + 2 < text.size() && text[last + 1] == '\\' &&
-	   text[last + 2] == 'u') {
+	if(cp >= 0xD800 && cp <= 0xDBFF && last + 2 < text.size() && text[last + 1] == '\\' && text[last + 2] == 'u') {
 		long lo = Hex4(text, last + 3);
 		if(lo >= 0xDC00 && lo <= 0xDFFF) {
 			cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
@@ -77,7 +79,7 @@ size_t Unescape(std::string_view text, size_t i, std::string& out)
 		}
 	}
 	if(cp >= 0xD800 && cp <= 0xDFFF)
-		cp = 0xFFFD;  // a lone surrogate has no UTF-8 form
+		cp = 0xFFFD; // a lone surrogate has no UTF-8 form
 	PutUtf8(out, static_cast<std::uint32_t>(cp));
 	return last;
 }
@@ -110,18 +112,10 @@ void CoapParseJson(const COAP_MSG& msg, std::vector<COAP_RESOURCE>& out, bool se
 			continue;
 		}
 		switch(c) {
-		case '"':
-			quoted = true;
-			break;
-		case ':':
-			afterColon = true;
-			break;
-		case '[':
-			inList = true;
-			break;
-		case ']':
-			inList = false;
-			break;
+		case '"': quoted = true; break;
+		case ':': afterColon = true; break;
+		case '[': inList = true; break;
+		case ']': inList = false; break;
 		case ',':
 		case '}':
 			if(!value.empty())
@@ -180,7 +174,7 @@ void CoapParseXml(const COAP_MSG& msg, std::vector<COAP_RESOURCE>& out, const CL
 		bool quoted = false;
 		bool nameComplete = false;
 		bool afterEquals = false;
-		bool opened = false;      // this tag opened a record
+		bool opened = false; // this tag opened a record
 		bool selfClosing = false;
 		for(i++; i < text.size(); i++) {
 			char c = text[i];

@@ -36,8 +36,8 @@ std::string SampleFilePath(const DEVICE_CTRL& ctrl, std::int32_t deviceId, bool 
 	return folder + SampleFileName(ctrl, deviceId, useIpso);
 }
 
-void AddSample(DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso,
-               std::int64_t unixTime, const CLOCK& clock)
+void AddSample(DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso, std::int64_t unixTime,
+               const CLOCK& clock)
 {
 	ctrl.Value = value;
 	if(!std::isfinite(value))
@@ -52,12 +52,12 @@ void AddSample(DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useI
 
 std::string SampleLine(const LOCAL_TIME& t, double value)
 {
-	return Format("%04d-%02d-%02d %02d:%02d:%02d\t%s\n", t.year, t.month, t.day, t.hour, t.minute,
-	              t.second, DoubleText(value));
+	return Format("%04d-%02d-%02d %02d:%02d:%02d\t%s\n", t.year, t.month, t.day, t.hour, t.minute, t.second,
+	              DoubleText(value));
 }
 
-void AppendSample(const DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso,
-                  std::int64_t unixTime, const CLOCK& clock)
+void AppendSample(const DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso, std::int64_t unixTime,
+                  const CLOCK& clock)
 {
 	std::string path = SampleFilePath(ctrl, deviceId, useIpso);
 	if(path.empty())
@@ -149,8 +149,8 @@ std::vector<CHART_POINT> ReadSampleFile(const std::string& path, double& largest
 	return points;
 }
 
-std::vector<CHART_POINT> ReadSamples(const DEVICE_CTRL& ctrl, std::int32_t deviceId, bool useIpso,
-                                     double& largest, double& smallest)
+std::vector<CHART_POINT> ReadSamples(const DEVICE_CTRL& ctrl, std::int32_t deviceId, bool useIpso, double& largest,
+                                     double& smallest)
 {
 	std::string path = SampleFilePath(ctrl, deviceId, useIpso);
 	if(path.empty())

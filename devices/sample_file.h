@@ -26,21 +26,21 @@ std::string SampleFilePath(const DEVICE_CTRL& ctrl, std::int32_t deviceId, bool 
 // clock's present and take the value at the present or, when `unixTime` is not 0, at that
 // time (a SenML record's time); with StoreData the value is appended to the sample file.
 // A value that is not finite changes only Value.
-void AddSample(DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso,
-               std::int64_t unixTime, const CLOCK& clock);
+void AddSample(DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso, std::int64_t unixTime,
+               const CLOCK& clock);
 
 // AppendSample: one line at the end of the sample file, created when missing; the time
 // is `unixTime` (0: the clock's present) in local time. A file that cannot be opened is
 // skipped silently.
-void AppendSample(const DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso,
-                  std::int64_t unixTime, const CLOCK& clock);
+void AppendSample(const DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso, std::int64_t unixTime,
+                  const CLOCK& clock);
 
 // ReadSamples: the points of the control's sample file in time order (x the local civil
 // time as CivilSeconds, y the value; lines of equal time keep their file order) with the
 // largest and smallest value, which stay untouched when there is no point. Lines whose
 // time or value does not read are skipped.
-std::vector<CHART_POINT> ReadSamples(const DEVICE_CTRL& ctrl, std::int32_t deviceId, bool useIpso,
-                                     double& largest, double& smallest);
+std::vector<CHART_POINT> ReadSamples(const DEVICE_CTRL& ctrl, std::int32_t deviceId, bool useIpso, double& largest,
+                                     double& smallest);
 std::vector<CHART_POINT> ReadSampleFile(const std::string& path, double& largest, double& smallest);
 
 // The line of one sample, and the parse of one line (false for a line to skip).

@@ -18,10 +18,10 @@ bool OurOpen(const BYTES& key, const BYTES& nonce, const BYTES& aad, const BYTES
 	AES aes;
 	std::uint32_t outLen = 0;
 	aes.SetKey(key.data(), static_cast<std::uint32_t>(key.size() * 8));
-	bool ok = aes.DecryptCcm(msg.data(), static_cast<std::uint32_t>(msg.size()), aad.data(),
-	                         static_cast<std::uint32_t>(aad.size()), nonce.data(),
-	                         static_cast<std::uint32_t>(nonce.size()), out.data(), &outLen,
-	                         static_cast<std::uint32_t>(tag.size()));
+	bool ok =
+	    aes.DecryptCcm(msg.data(), static_cast<std::uint32_t>(msg.size()), aad.data(),
+	                   static_cast<std::uint32_t>(aad.size()), nonce.data(), static_cast<std::uint32_t>(nonce.size()),
+	                   out.data(), &outLen, static_cast<std::uint32_t>(tag.size()));
 	out.pop_back();
 	return ok && outLen == ct.size();
 }

@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 		std::abort();
 	// Every record sits at a depth that the opening brackets of the text can reach, and
 	// only records that start an object or element come without a split before them.
-	auto opens = static_cast<std::int32_t>(std::count(text.begin(), text.end(), msg.Format == kFmtJson || msg.Format == kFmtSenmlJson ? '{' : '<'));
+	auto opens = static_cast<std::int32_t>(
+	    std::count(text.begin(), text.end(), msg.Format == kFmtJson || msg.Format == kFmtSenmlJson ? '{' : '<'));
 	for(const COAP_RESOURCE& r : first)
 		if(r.Level < 0 || r.Level > opens || r.Index < 0 || r.Index > opens)
 			std::abort();

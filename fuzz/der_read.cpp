@@ -27,7 +27,8 @@ bool Reencode(DER_POS p, DER_POS end, std::string& out, int depth)
 		if(constructed) {
 			if(!Reencode(content, contentEnd, inner, depth + 1))
 				return false;
-		} else {
+		}
+		else {
 			inner.assign(reinterpret_cast<const char*>(content), static_cast<std::size_t>(contentEnd - content));
 		}
 		DerWriteTlv(out, tag, inner);
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 	bool flag;
 	(void)DerReadInt(data, data + size, value, 4);
 	(void)DerReadUInt64(data, data + size, big, &budget);
-	(void)DerReadValue(data, data + size, DER_VALUE_OUT{.boolean = &flag, .integer = &value, .text = &text, .identifier = &oid});
+	(void)DerReadValue(data, data + size,
+	                   DER_VALUE_OUT{.boolean = &flag, .integer = &value, .text = &text, .identifier = &oid});
 
 	std::string once;
 	if(!Reencode(data, data + size, once, 0))

@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 	bool response = decodes && (cls == 2 || cls == 4 || cls == 5);
 	if(handed != response || shell.Answers.size() != (handed ? 1u : 0u))
 		std::abort();
-	if(handed && (!(shell.Answers[0].Msg == expected) || shell.Answers[0].Sender != "10.0.0.9" ||
-	              shell.Answers[0].Adapter != 3))
+	if(handed &&
+	   (!(shell.Answers[0].Msg == expected) || shell.Answers[0].Sender != "10.0.0.9" || shell.Answers[0].Adapter != 3))
 		std::abort();
 
 	// A listener's datagram from a configured device reaches that device.

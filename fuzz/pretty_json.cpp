@@ -15,13 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 	const std::string pretty = PrettyJson(text);
 	CheckSameText(text, pretty);
 	// Per character at most two line breaks with capped indentation and ": ".
-	if (pretty.size() > size * (2 * (1 + 4 * kMaxPrettyDepth) + 2))
+	if(pretty.size() > size * (2 * (1 + 4 * kMaxPrettyDepth) + 2))
 		std::abort();
 	Json before;
-	if (!ParseJson(text, before))
+	if(!ParseJson(text, before))
 		return 0;
 	Json after;
-	if (!ParseJson(pretty, after) || after != before)
+	if(!ParseJson(pretty, after) || after != before)
 		std::abort();
 	return 0;
 }

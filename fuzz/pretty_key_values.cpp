@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 	const std::string pretty = PrettyKeyValues(text);
 	CheckSameText(text, pretty);
 	// A text without quotes, "=", ";" and "," comes out unchanged.
-	if (text.find_first_of("\"=;,") == std::string_view::npos && pretty != text)
+	if(text.find_first_of("\"=;,") == std::string_view::npos && pretty != text)
 		std::abort();
 	return 0;
 }

@@ -10,14 +10,14 @@
 inline std::string WithoutLayout(std::string_view text)
 {
 	std::string out;
-	for (char c : text)
-		if (c != ' ' && c != '\n')
+	for(char c : text)
+		if(c != ' ' && c != '\n')
 			out += c;
 	return out;
 }
 
 inline void CheckSameText(std::string_view in, std::string_view out)
 {
-	if (WithoutLayout(in) != WithoutLayout(out))
+	if(WithoutLayout(in) != WithoutLayout(out))
 		std::abort();
 }

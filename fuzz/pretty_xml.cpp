@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 	std::string_view text(reinterpret_cast<const char*>(data), size);
 	const std::string pretty = PrettyXml(text);
 	CheckSameText(text, pretty);
-	if (pretty.size() > size * (2 * (1 + 4 * kMaxPrettyDepth) + 1))
+	if(pretty.size() > size * (2 * (1 + 4 * kMaxPrettyDepth) + 1))
 		std::abort();
 	return 0;
 }

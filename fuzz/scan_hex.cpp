@@ -17,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 	std::string_view text(reinterpret_cast<const char*>(data), size);
 	std::uint32_t count = 0;
 	const std::uint64_t value = ScanHex(text, &count);
-	if (count > size || (count < size && IsHex(text[count])))
+	if(count > size || (count < size && IsHex(text[count])))
 		std::abort();
-	for (std::uint32_t i = 0; i < count; ++i)
-		if (!IsHex(text[i]))
+	for(std::uint32_t i = 0; i < count; ++i)
+		if(!IsHex(text[i]))
 			std::abort();
 	const std::uint32_t tail = count > 16 ? 16 : count;
-	if (ScanHex(text.substr(count - tail, tail)) != value)
+	if(ScanHex(text.substr(count - tail, tail)) != value)
 		std::abort();
 	return 0;
 }

@@ -34,8 +34,8 @@ bool HasScheme(std::string_view s)
 	if(colon == 0 || colon == std::string_view::npos)
 		return false;
 	auto isSchemeChar = [](char c) {
-		return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-		       c == '-' || c == '.';
+		return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+		       c == '.';
 	};
 	return std::all_of(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(colon), isSchemeChar);
 }
@@ -45,7 +45,10 @@ bool IsRedirect(int status)
 	return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-TCP_DEADLINE Earlier(TCP_DEADLINE a, TCP_DEADLINE b) { return std::min(a, b); }
+TCP_DEADLINE Earlier(TCP_DEADLINE a, TCP_DEADLINE b)
+{
+	return std::min(a, b);
+}
 
 // One request and its response over a fresh connection.
 bool Exchange(const HTTP_URL& url, const HTTP_OPTIONS& options, TCP_DEADLINE end, HTTP_RESPONSE_PARSER& parser,
@@ -96,9 +99,8 @@ bool Exchange(const HTTP_URL& url, const HTTP_OPTIONS& options, TCP_DEADLINE end
 
 bool HTTP_URL::Parse(std::string_view text, HTTP_URL& out, std::string& error)
 {
-	if(std::any_of(text.begin(), text.end(), [](char c) {
-		   return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f;
-	   })) {
+	if(std::any_of(text.begin(), text.end(),
+	               [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; })) {
 		error = "The address contains blanks or control characters";
 		return false;
 	}
@@ -156,7 +158,7 @@ bool HTTP_URL::Parse(std::string_view text, HTTP_URL& out, std::string& error)
 		}
 		url.port = value;
 	}
-	rest = rest.substr(0, rest.find('#'));  // the fragment stays with the client
+	rest = rest.substr(0, rest.find('#')); // the fragment stays with the client
 	url.target = rest.empty() || rest.front() != '/' ? "/" + std::string(rest) : std::string(rest);
 	out = std::move(url);
 	return true;
@@ -188,7 +190,10 @@ std::string HTTP_URL::Authority() const
 	return name;
 }
 
-std::string HTTP_URL::ToString() const { return (https ? "https://" : "http://") + Authority() + target; }
+std::string HTTP_URL::ToString() const
+{
+	return (https ? "https://" : "http://") + Authority() + target;
+}
 
 HTTP_RESULT HttpGet(const std::string& address, const HTTP_OPTIONS& options)
 {

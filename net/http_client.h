@@ -17,9 +17,9 @@
 
 struct HTTP_URL {
 	bool https = false;
-	std::string host;    // a name or an address; IPv6 without brackets
+	std::string host; // a name or an address; IPv6 without brackets
 	int port = 80;
-	std::string target;  // path and query as sent on the request line, "/" at least
+	std::string target; // path and query as sent on the request line, "/" at least
 
 	// Parse: reads an absolute address (see above). False with `error` set for another
 	// scheme, a missing host, a bad port, user information, or blanks and control
@@ -37,19 +37,19 @@ struct HTTP_URL {
 
 struct HTTP_OPTIONS {
 	std::chrono::milliseconds connectTimeout{10000};
-	std::chrono::milliseconds idleTimeout{30000};    // longest wait for the next bytes
-	std::chrono::milliseconds totalTimeout{120000};  // the whole request, redirects included
+	std::chrono::milliseconds idleTimeout{30000};   // longest wait for the next bytes
+	std::chrono::milliseconds totalTimeout{120000}; // the whole request, redirects included
 	int maxRedirects = 5;
 	size_t maxBody = 1024 * 1024;
-	const std::atomic<bool>* cancel = nullptr;       // set: the request ends as failed
+	const std::atomic<bool>* cancel = nullptr; // set: the request ends as failed
 	std::string userAgent = "Ferrowick";
 };
 
 struct HTTP_RESULT {
-	int status = 0;     // the final response's status; 0 when none arrived
-	std::string body;   // the final response's content
-	std::string url;    // the address that gave the final response
-	std::string error;  // empty on success: a 2xx response read whole
+	int status = 0;    // the final response's status; 0 when none arrived
+	std::string body;  // the final response's content
+	std::string url;   // the address that gave the final response
+	std::string error; // empty on success: a 2xx response read whole
 
 	bool Ok() const { return error.empty(); }
 };

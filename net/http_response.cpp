@@ -162,10 +162,8 @@ bool HTTP_RESPONSE_PARSER::Feed(std::string_view data)
 				state_ = kDone;
 			break;
 		}
-		case kDone:
-			return true;
-		case kFailed:
-			return false;
+		case kDone: return true;
+		case kFailed: return false;
 		}
 	}
 }
@@ -218,7 +216,7 @@ bool HTTP_RESPONSE_PARSER::ParseHead(std::string_view head)
 	if(status_ >= 100 && status_ < 200) {
 		if(status_ == 101)
 			return Fail("The server switched to another protocol");
-		return true;  // interim response: the final one follows (RFC 9110 section 15.2)
+		return true; // interim response: the final one follows (RFC 9110 section 15.2)
 	}
 	headDone_ = true;
 	return ChooseFraming();
@@ -229,8 +227,7 @@ bool HTTP_RESPONSE_PARSER::ParseStatusLine(std::string_view line)
 	if(line.size() < 12 || line.substr(0, 7) != "HTTP/1." || line[7] < '0' || line[7] > '9' || line[8] != ' ')
 		return Fail("The server's reply is not HTTP/1.x");
 	std::uint64_t code = 0;
-	if(!ParseNumber(line.substr(9, 3), 10, code) || code < 100 || code > 599 ||
-	   (line.size() > 12 && line[12] != ' '))
+	if(!ParseNumber(line.substr(9, 3), 10, code) || code < 100 || code > 599 || (line.size() > 12 && line[12] != ' '))
 		return Fail("The server sent a malformed status line");
 	status_ = static_cast<int>(code);
 	reason_ = line.size() > 13 ? std::string(line.substr(13)) : std::string();

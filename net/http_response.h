@@ -21,8 +21,8 @@
 
 class HTTP_RESPONSE_PARSER {
 public:
-	static constexpr size_t kMaxHead = 64 * 1024;     // status line and header fields
-	static constexpr size_t kMaxChunkLine = 1024;    // chunk size line with extensions
+	static constexpr size_t kMaxHead = 64 * 1024; // status line and header fields
+	static constexpr size_t kMaxChunkLine = 1024; // chunk size line with extensions
 
 	explicit HTTP_RESPONSE_PARSER(size_t maxBody) : maxBody_(maxBody) {}
 
@@ -71,7 +71,7 @@ private:
 	std::string reason_;
 	std::vector<std::pair<std::string, std::string>> headers_;
 	std::string body_;
-	std::uint64_t left_ = 0;  // bytes still due in a sized body or the current chunk
+	std::uint64_t left_ = 0; // bytes still due in a sized body or the current chunk
 	size_t trailerBytes_ = 0;
-	size_t scan_ = 0;  // where the search for the head's end resumes
+	size_t scan_ = 0; // where the search for the head's end resumes
 };

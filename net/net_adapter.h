@@ -11,11 +11,11 @@ struct NET_ADDRESS {
 };
 
 struct NET_ADAPTER {
-	int Number = 0;             // interface index + 1, so 0 never names an adapter
-	std::string AdapterName;    // the interface name ("eth0")
-	std::string Description;    // the interface kind: "Loopback", "Ethernet", "Wireless", ...
+	int Number = 0;          // interface index + 1, so 0 never names an adapter
+	std::string AdapterName; // the interface name ("eth0")
+	std::string Description; // the interface kind: "Loopback", "Ethernet", "Wireless", ...
 	std::vector<NET_ADDRESS> Addresses;
-	bool Up = false;            // administratively up and running
+	bool Up = false; // administratively up and running
 	bool NoMulticast = false;
 	bool Loopback = false;
 

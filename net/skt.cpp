@@ -111,7 +111,8 @@ bool SKT::JoinGroup(int port, const std::string& group, const std::string& iface
 		}
 		mreq.ipv6mr_multiaddr = reinterpret_cast<sockaddr_in6&>(g.Storage).sin6_addr;
 		mreq.ipv6mr_interface = ifindex;
-		if(setsockopt(Handle, IPPROTO_IPV6, join ? IPV6_ADD_MEMBERSHIP : IPV6_DROP_MEMBERSHIP, &mreq, sizeof mreq) < 0) {
+		if(setsockopt(Handle, IPPROTO_IPV6, join ? IPV6_ADD_MEMBERSHIP : IPV6_DROP_MEMBERSHIP, &mreq, sizeof mreq) <
+		   0) {
 			LastError = errno;
 			return false;
 		}
@@ -284,7 +285,8 @@ int SKT::ReadRecords(DTLS_PEER& peer, const SOCK_ADDR& sender, std::uint8_t* buf
 				first = n;
 			}
 			else
-				pending_.push_back({std::string(reinterpret_cast<const char*>(plain_.data()), static_cast<size_t>(n)), sender});
+				pending_.push_back(
+				    {std::string(reinterpret_cast<const char*>(plain_.data()), static_cast<size_t>(n)), sender});
 		}
 		if(peer.Unread() == before)
 			break;

@@ -38,11 +38,11 @@ public:
 	bool Dtls = false;
 	bool Datagram = false;
 	int Handle = -1;
-	SOCK_ADDR Addr;        // the last peer: the last sender, or the last host sent to
-	int LastError = 0;     // errno of the last failed operation, 0 none
-	int LastAlert = 0;     // alert of the last DTLS session that failed
+	SOCK_ADDR Addr;            // the last peer: the last sender, or the last host sent to
+	int LastError = 0;         // errno of the last failed operation, 0 none
+	int LastAlert = 0;         // alert of the last DTLS session that failed
 	bool SessionReady = false; // the last Recv finished a DTLS handshake: sends now go out
-	int RecvBackoff = 0;   // polls during which the owning device does not read
+	int RecvBackoff = 0;       // polls during which the owning device does not read
 	std::int64_t LastSweep = 0;
 	std::string PskKey, PskId; // given to every new session; secrets
 	// Server sessions are made only on a socket that accepts them (a DTLS listener); a
@@ -84,7 +84,8 @@ public:
 	// socket when needed. False when it did not go out: the address does not parse, the
 	// name is still being looked up or has no address, a DTLS handshake is under way, or
 	// the system refused it.
-	[[nodiscard]] bool SendTo(const std::uint8_t* data, size_t len, const std::string* host, int port, int adapterNumber);
+	[[nodiscard]] bool SendTo(const std::uint8_t* data, size_t len, const std::string* host, int port,
+	                          int adapterNumber);
 
 	// Drives the retransmission timer of every session still in its handshake (RFC 6347
 	// section 4.2.4) and runs the idle sweep. A session that gives up is dropped with its

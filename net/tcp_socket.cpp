@@ -22,7 +22,10 @@ TCP_ENCRYPTION_FACTORY encryptionFactory;
 // Waits happen in slices this long so that a cancel flag is seen promptly.
 constexpr int kWaitSliceMs = 50;
 
-std::string ErrnoText(int code) { return std::strerror(code); }
+std::string ErrnoText(int code)
+{
+	return std::strerror(code);
+}
 
 // "host:port", with an IPv6 literal in brackets.
 std::string HostPort(const std::string& host, int port)
@@ -46,7 +49,10 @@ bool HasTcpEncryption()
 	return static_cast<bool>(encryptionFactory);
 }
 
-TCP_SOCKET::~TCP_SOCKET() { Close(); }
+TCP_SOCKET::~TCP_SOCKET()
+{
+	Close();
+}
 
 bool TCP_SOCKET::Connect(const std::string& host, int port, TCP_DEADLINE deadline)
 {
@@ -87,7 +93,7 @@ bool TCP_SOCKET::Connect(const std::string& host, int port, TCP_DEADLINE deadlin
 			lastError = error_.empty() ? ErrnoText(errno) : error_;
 		::close(fd_);
 		fd_ = -1;
-		if(!error_.empty())  // timed out or cancelled: no time is left for other addresses
+		if(!error_.empty()) // timed out or cancelled: no time is left for other addresses
 			break;
 	}
 	freeaddrinfo(list);
@@ -199,7 +205,7 @@ std::ptrdiff_t TCP_SOCKET::RawRecv(std::span<std::uint8_t> buffer)
 		return kIoError;
 	ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
 	if(n >= 0)
-		return n;  // 0: the peer closed its side
+		return n; // 0: the peer closed its side
 	if(errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
 		return kIoWouldBlock;
 	error_ = Format("Receive failed: %s", ErrnoText(errno));
@@ -226,7 +232,7 @@ bool TCP_SOCKET::RawWait(int flags, TCP_DEADLINE deadline)
 		int slice = static_cast<int>(std::min<std::int64_t>(left.count(), kWaitSliceMs));
 		int rc = ::poll(&pfd, 1, slice);
 		if(rc > 0)
-			return true;  // ready, or an error the next transfer reports
+			return true; // ready, or an error the next transfer reports
 		if(rc < 0 && errno != EINTR) {
 			error_ = Format("Wait failed: %s", ErrnoText(errno));
 			return false;

@@ -26,9 +26,9 @@ using TCP_DEADLINE = std::chrono::steady_clock::time_point;
 
 // Results of the non-blocking transfers (both the raw socket's and the encryption's):
 // a positive byte count, or one of these.
-inline constexpr std::ptrdiff_t kIoClosed = 0;       // orderly end of stream
-inline constexpr std::ptrdiff_t kIoWouldBlock = -1;  // nothing moved now; wait and retry
-inline constexpr std::ptrdiff_t kIoError = -2;       // failure; see Error()
+inline constexpr std::ptrdiff_t kIoClosed = 0;      // orderly end of stream
+inline constexpr std::ptrdiff_t kIoWouldBlock = -1; // nothing moved now; wait and retry
+inline constexpr std::ptrdiff_t kIoError = -2;      // failure; see Error()
 
 enum TCP_WAIT { kWaitRead = 1, kWaitWrite = 2 };
 

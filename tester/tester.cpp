@@ -23,7 +23,10 @@ void TESTER::Open(const std::string& scriptPath, const std::string& logPath)
 	fs::copy_file(scriptPath, kWorkingCopy, fs::copy_options::overwrite_existing, ec);
 }
 
-void TESTER::Start(QWidget*) { active_ = true; }
+void TESTER::Start(QWidget*)
+{
+	active_ = true;
+}
 
 TESTER::~TESTER()
 {

@@ -8,7 +8,7 @@ struct APP_CFG {
 	bool ShowDevCtrlNode = true;
 	bool CheckUpdates = false;
 	bool SysTraySingleClick = true;
-	int SystemTrayUse = 1;  // 0 no tray icon, 1 minimise to the tray, 2 close to the tray
+	int SystemTrayUse = 1; // 0 no tray icon, 1 minimise to the tray, 2 close to the tray
 
 	void Jsonize(JsonIO& io)
 	{

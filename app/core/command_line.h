@@ -12,9 +12,9 @@
 #include <vector>
 
 struct COMMAND_LINE {
-	bool noLoad = false;                       // "-c"
-	std::string testScript;                    // from "test=" seen before any "manual="
-	std::optional<std::string> manualFolder;   // from "manual="
+	bool noLoad = false;                     // "-c"
+	std::string testScript;                  // from "test=" seen before any "manual="
+	std::optional<std::string> manualFolder; // from "manual="
 };
 
 // ParseCommandLine reads `args` (the program name excluded).

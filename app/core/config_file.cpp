@@ -4,8 +4,7 @@
 
 #include "base/atomic_file.h"
 
-CFG_LOAD_RESULT LoadJsonFile(const std::string& path, const std::function<void(JsonIO&)>& jsonize,
-                             bool keepBad)
+CFG_LOAD_RESULT LoadJsonFile(const std::string& path, const std::function<void(JsonIO&)>& jsonize, bool keepBad)
 {
 	CFG_LOAD_RESULT result;
 	struct stat st;

@@ -10,8 +10,8 @@
 #include <vector>
 
 struct DOCK_SLOT {
-	std::string state;                                          // toolkit state bytes
-	std::vector<std::pair<std::string, std::string>> named;     // name, state bytes
+	std::string state;                                      // toolkit state bytes
+	std::vector<std::pair<std::string, std::string>> named; // name, state bytes
 
 	// The arrangement saved under `name`, or nullptr.
 	const std::string* Find(const std::string& name) const;

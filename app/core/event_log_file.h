@@ -16,7 +16,7 @@ public:
 	EVENT_LOG_FILE(const EVENT_LOG_FILE&) = delete;
 	EVENT_LOG_FILE& operator=(const EVENT_LOG_FILE&) = delete;
 
-	int Period = kLogDaily;  // LOG_PERIOD; stored as "SaveLogPeriod"
+	int Period = kLogDaily; // LOG_PERIOD; stored as "SaveLogPeriod"
 
 	// The log files go to `cfgFolder`/logs, created when the first file is opened.
 	void SetFolder(const std::string& cfgFolder);
@@ -48,6 +48,6 @@ private:
 	LOG_FILE file_;
 	std::string folder_ = "Logs";
 	std::string fileName_;
-	bool logging_ = false;  // between Open and Close
-	LOCAL_TIME fileDate_;   // the date the open file was chosen for
+	bool logging_ = false; // between Open and Close
+	LOCAL_TIME fileDate_;  // the date the open file was chosen for
 };

@@ -13,23 +13,19 @@
 std::string LogFileName(const std::string& folder, int period, const LOCAL_TIME& now)
 {
 	using namespace std::chrono;
-	switch (period) {
-	case kLogDaily:
-		return Format("%s/%d-%d-%d.Log", folder, now.year, now.month, now.day);
+	switch(period) {
+	case kLogDaily: return Format("%s/%d-%d-%d.Log", folder, now.year, now.month, now.day);
 	case kLogWeekly: {
 		// The week runs Sunday to Saturday; the weekday is taken from the date itself.
 		const sys_days day{year{now.year} / month{static_cast<unsigned>(now.month)} /
 		                   std::chrono::day{static_cast<unsigned>(now.day)}};
 		const year_month_day sunday{day - days{weekday{day}.c_encoding()}};
-		return Format("%s/%d-%u-%u.Log", folder, static_cast<int>(sunday.year()),
-		              static_cast<unsigned>(sunday.month()), static_cast<unsigned>(sunday.day()));
+		return Format("%s/%d-%u-%u.Log", folder, static_cast<int>(sunday.year()), static_cast<unsigned>(sunday.month()),
+		              static_cast<unsigned>(sunday.day()));
 	}
-	case kLogMonthly:
-		return Format("%s/%d-%d.Log", folder, now.year, now.month);
-	case kLogYearly:
-		return Format("%s/%d.Log", folder, now.year);
-	default:
-		return folder + ".Log";
+	case kLogMonthly: return Format("%s/%d-%d.Log", folder, now.year, now.month);
+	case kLogYearly: return Format("%s/%d.Log", folder, now.year);
+	default: return folder + ".Log";
 	}
 }
 
@@ -42,19 +38,19 @@ namespace {
 
 void AppendField(std::string& out, std::string_view field)
 {
-	for (char c : field)
+	for(char c : field)
 		out += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
 }
 
 } // namespace
 
-std::string LogFileLine(std::string_view time, const std::string_view* source,
-                        std::string_view type, std::string_view message)
+std::string LogFileLine(std::string_view time, const std::string_view* source, std::string_view type,
+                        std::string_view message)
 {
 	std::string line;
 	line.reserve(time.size() + (source ? source->size() : 0) + type.size() + message.size() + 4);
 	AppendField(line, time);
-	if (source) {
+	if(source) {
 		line += '\t';
 		AppendField(line, *source);
 	}
@@ -69,22 +65,22 @@ std::string LogFileLine(std::string_view time, const std::string_view* source,
 std::optional<LOG_ENTRY> SplitLogLine(std::string_view line, bool withSource)
 {
 	const size_t timeEnd = line.find('\t');
-	if (timeEnd == std::string_view::npos || timeEnd == 0)
+	if(timeEnd == std::string_view::npos || timeEnd == 0)
 		return std::nullopt;
 	LOG_ENTRY entry;
 	entry.Time = line.substr(0, timeEnd);
 	size_t from = timeEnd + 1;
 	auto nextField = [&](std::string& out) {
 		const size_t end = line.find('\t', from);
-		if (end == std::string_view::npos)
+		if(end == std::string_view::npos)
 			return false;
 		out = line.substr(from, end - from);
 		from = end + 1;
 		return true;
 	};
-	if (withSource && !nextField(entry.Source))
+	if(withSource && !nextField(entry.Source))
 		return std::nullopt;
-	if (!nextField(entry.Type))
+	if(!nextField(entry.Type))
 		return std::nullopt;
 	entry.Data = line.substr(from);
 	return entry;
@@ -93,10 +89,10 @@ std::optional<LOG_ENTRY> SplitLogLine(std::string_view line, bool withSource)
 void ReadLogLines(std::istream& in, bool withSource, const std::function<void(LOG_ENTRY&&)>& row)
 {
 	std::string line;
-	while (std::getline(in, line)) {
-		if (!line.empty() && line.back() == '\r')
+	while(std::getline(in, line)) {
+		if(!line.empty() && line.back() == '\r')
 			line.pop_back();
-		if (auto entry = SplitLogLine(line, withSource))
+		if(auto entry = SplitLogLine(line, withSource))
 			row(std::move(*entry));
 	}
 }
@@ -118,7 +114,7 @@ bool LOG_FILE::Open(const std::string& path)
 
 void LOG_FILE::Close()
 {
-	if (fd_ >= 0)
+	if(fd_ >= 0)
 		::close(fd_);
 	fd_ = -1;
 }
@@ -127,10 +123,10 @@ void LOG_FILE::Write(std::string_view line)
 {
 	// One write per line: with O_APPEND the line lands whole at the end of the file and is
 	// in the kernel's hands when Write returns.
-	while (fd_ >= 0 && !line.empty()) {
+	while(fd_ >= 0 && !line.empty()) {
 		const ssize_t n = ::write(fd_, line.data(), line.size());
-		if (n < 0) {
-			if (errno == EINTR)
+		if(n < 0) {
+			if(errno == EINTR)
 				continue;
 			return; // a full disk drops the line; the list still shows it
 		}

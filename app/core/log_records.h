@@ -7,7 +7,7 @@
 
 // "Log Settings".
 struct LOG_SETTINGS {
-	int Period = 0;  // LOG_PERIOD: 0 daily, 1 weekly, 2 monthly, 3 yearly; -1 none chosen
+	int Period = 0; // LOG_PERIOD: 0 daily, 1 weekly, 2 monthly, 3 yearly; -1 none chosen
 };
 
 // "Export Log": what goes between the columns of a line and between lines. NUL when none

@@ -4,5 +4,5 @@
 
 // ExportHtmlManual writes the manual as HTML pages into `folder`/Manual; false when the
 // folder cannot be written.
-bool ExportHtmlManual(const std::string& folder, const std::string& topicPrefix,
-                      const std::string& startTopic, const std::string& title);
+bool ExportHtmlManual(const std::string& folder, const std::string& topicPrefix, const std::string& startTopic,
+                      const std::string& title);

@@ -6,20 +6,20 @@ std::uint64_t ScanHex(std::string_view text, std::uint32_t* outCount)
 {
 	std::uint64_t value = 0;
 	std::uint32_t count = 0;
-	for (char c : text) {
+	for(char c : text) {
 		int digit;
-		if (c >= '0' && c <= '9')
+		if(c >= '0' && c <= '9')
 			digit = c - '0';
-		else if (c >= 'a' && c <= 'f')
+		else if(c >= 'a' && c <= 'f')
 			digit = c - 'a' + 10;
-		else if (c >= 'A' && c <= 'F')
+		else if(c >= 'A' && c <= 'F')
 			digit = c - 'A' + 10;
 		else
 			break;
 		value = (value << 4) | static_cast<std::uint64_t>(digit);
 		++count;
 	}
-	if (outCount)
+	if(outCount)
 		*outCount = count;
 	return value;
 }
@@ -38,7 +38,7 @@ public:
 	bool LineBreakFollows() const { return Next() == '\n' || Next() == '\r'; }
 	void SkipSpaces()
 	{
-		while (Next() == ' ')
+		while(Next() == ' ')
 			++pos_;
 	}
 	void Put(char c) { out_ += c; }
@@ -48,7 +48,7 @@ public:
 	{
 		++level_;
 		Put(c);
-		if (!LineBreakFollows()) {
+		if(!LineBreakFollows()) {
 			NewLine();
 			SkipSpaces();
 		}
@@ -58,16 +58,16 @@ public:
 	void Close(char c, IS_MARK isMark)
 	{
 		level_ = std::max(level_ - 1, 0);
-		if (LineBreakFollows()) {
+		if(LineBreakFollows()) {
 			Put(c);
 			return;
 		}
 		NewLine();
 		Put(c);
-		if (Next() == ',')
+		if(Next() == ',')
 			Put(Take());
 		SkipSpaces();
-		if (!isMark(Next()))
+		if(!isMark(Next()))
 			NewLine();
 	}
 	// Copies a double-quoted string; with `escapes` a backslash also copies the character
@@ -75,19 +75,19 @@ public:
 	void Quoted(bool escapes)
 	{
 		Put('"');
-		while (!AtEnd()) {
+		while(!AtEnd()) {
 			char c = Take();
 			Put(c);
-			if (c == '"')
+			if(c == '"')
 				return;
-			if (escapes && c == '\\' && !AtEnd())
+			if(escapes && c == '\\' && !AtEnd())
 				Put(Take());
 		}
 	}
 	void Comma()
 	{
 		Put(',');
-		if (!LineBreakFollows()) {
+		if(!LineBreakFollows()) {
 			NewLine();
 			SkipSpaces();
 		}
@@ -107,30 +107,21 @@ std::string PrettyJson(std::string_view text)
 {
 	PRETTY_PASS pass(text);
 	auto isBracket = [](char c) { return c == '{' || c == '[' || c == '}' || c == ']'; };
-	while (!pass.AtEnd()) {
+	while(!pass.AtEnd()) {
 		char c = pass.Take();
-		switch (c) {
+		switch(c) {
 		case '{':
-		case '[':
-			pass.Open(c);
-			break;
+		case '[': pass.Open(c); break;
 		case '}':
-		case ']':
-			pass.Close(c, isBracket);
-			break;
-		case '"':
-			pass.Quoted(true);
-			break;
+		case ']': pass.Close(c, isBracket); break;
+		case '"': pass.Quoted(true); break;
 		case ':':
 			pass.Put(':');
-			if (pass.Next() != ' ')
+			if(pass.Next() != ' ')
 				pass.Put(' ');
 			break;
-		case ',':
-			pass.Comma();
-			break;
-		default:
-			pass.Put(c);
+		case ',': pass.Comma(); break;
+		default: pass.Put(c);
 		}
 	}
 	return pass.Result();
@@ -140,13 +131,13 @@ std::string PrettyXml(std::string_view text)
 {
 	PRETTY_PASS pass(text);
 	auto isMark = [](char c) { return c == '<' || c == '>'; };
-	while (!pass.AtEnd()) {
+	while(!pass.AtEnd()) {
 		char c = pass.Take();
-		if (c == '<')
+		if(c == '<')
 			pass.Open(c);
-		else if (c == '>')
+		else if(c == '>')
 			pass.Close(c, isMark);
-		else if (c == '"')
+		else if(c == '"')
 			pass.Quoted(false); // a backslash means nothing in XML
 		else
 			pass.Put(c);
@@ -159,19 +150,24 @@ std::string PrettyKeyValues(std::string_view text)
 	std::string out;
 	out.reserve(text.size() + text.size() / 2);
 	bool quoted = false;
-	for (char c : text) {
-		if (c == '"') {
+	for(char c : text) {
+		if(c == '"') {
 			quoted = !quoted;
 			out += c;
-		} else if (quoted) {
+		}
+		else if(quoted) {
 			out += c;
-		} else if (c == '=') {
+		}
+		else if(c == '=') {
 			out += " = ";
-		} else if (c == ';') {
+		}
+		else if(c == ';') {
 			out += ";\n    ";
-		} else if (c == ',') {
+		}
+		else if(c == ',') {
 			out += ",\n";
-		} else {
+		}
+		else {
 			out += c;
 		}
 	}

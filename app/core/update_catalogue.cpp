@@ -9,8 +9,8 @@ void UPDATE_PRODUCT::Jsonize(JsonIO& io)
 {
 	// "PID" is a one-character string; only its first character counts.
 	std::string pid = PID ? std::string(1, PID) : std::string();
-	io("Name", Name)("PID", pid)("Version", Version)("Revision", Revision)("OperatingSystem", OperatingSystem)(
-	    "File", File);
+	io("Name", Name)("PID", pid)("Version", Version)("Revision", Revision)("OperatingSystem", OperatingSystem)("File",
+	                                                                                                           File);
 	if(io.IsLoading())
 		PID = pid.empty() ? 0 : pid.front();
 }
@@ -57,7 +57,10 @@ bool UPDATE_PRODUCTS::LoadFile(const std::string& path)
 	return true;
 }
 
-bool UPDATE_PRODUCTS::StoreFile(const std::string& path) const { return SaveFileAtomic(path, Dump()); }
+bool UPDATE_PRODUCTS::StoreFile(const std::string& path) const
+{
+	return SaveFileAtomic(path, Dump());
+}
 
 bool UPDATE_PRODUCTS::AddOrReplace(const std::string& path, const UPDATE_PRODUCT& entry)
 {

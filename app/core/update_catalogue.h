@@ -16,11 +16,11 @@
 
 struct UPDATE_PRODUCT {
 	std::string Name;
-	char PID = 0;  // the first character of the catalogue's "PID"; 0 when it is empty
+	char PID = 0; // the first character of the catalogue's "PID"; 0 when it is empty
 	int Version = 0;
 	int Revision = 0;
 	std::string OperatingSystem;
-	std::string File;  // the installer's path below the server's base address
+	std::string File; // the installer's path below the server's base address
 
 	void Jsonize(JsonIO& io);
 	bool operator==(const UPDATE_PRODUCT&) const = default;
@@ -52,7 +52,7 @@ public:
 
 // What a check found, in the words shown to the user ("&" starts a new paragraph).
 struct UPDATE_OFFER {
-	std::string InstallerFile;  // empty: nothing to install
+	std::string InstallerFile; // empty: nothing to install
 	std::string Message;
 	bool Error = false;
 };

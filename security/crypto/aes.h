@@ -93,8 +93,8 @@ private:
 	void Feedback(const std::uint8_t* in, std::uint8_t* out, std::uint32_t len, bool cfb, bool encrypt);
 	void Ctr(const std::uint8_t* in, std::uint8_t* out, std::uint32_t len);
 	// CCM's CBC-MAC over B0 and the associated data blocks into work_ (RFC 3610 2.2).
-	void CcmMacHeader(const std::uint8_t* aad, std::uint32_t aadLen, const std::uint8_t* nonce,
-	                  std::uint32_t nonceLen, std::uint32_t payloadLen, std::uint32_t tagLen);
+	void CcmMacHeader(const std::uint8_t* aad, std::uint32_t aadLen, const std::uint8_t* nonce, std::uint32_t nonceLen,
+	                  std::uint32_t payloadLen, std::uint32_t tagLen);
 	// CTR encryption from counter A1 and CBC-MAC of the plaintext, together.
 	void CcmPayload(const std::uint8_t* in, std::uint8_t* out, std::uint32_t len, bool encrypt);
 	// The first tagLen bytes of E(A0) XOR the MAC into `tag`; leaves the IV area at A0.

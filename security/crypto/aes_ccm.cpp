@@ -12,8 +12,8 @@ namespace {
 
 bool ParamsOk(std::uint32_t payloadLen, std::uint32_t aadLen, std::uint32_t nonceLen, std::uint32_t tagLen)
 {
-	return tagLen >= 4 && tagLen <= 16 && tagLen % 2 == 0 && nonceLen >= 7 && nonceLen <= 13 &&
-	       aadLen <= kCcmMaxAad && payloadLen <= kCcmMaxPayload;
+	return tagLen >= 4 && tagLen <= 16 && tagLen % 2 == 0 && nonceLen >= 7 && nonceLen <= 13 && aadLen <= kCcmMaxAad &&
+	       payloadLen <= kCcmMaxPayload;
 }
 
 } // namespace
@@ -28,8 +28,8 @@ void AES::CcmCounter(const std::uint8_t* nonce, std::uint32_t nonceLen, std::uin
 		iv_[b] = static_cast<std::uint8_t>(i);
 }
 
-void AES::CcmMacHeader(const std::uint8_t* aad, std::uint32_t aadLen, const std::uint8_t* nonce,
-                       std::uint32_t nonceLen, std::uint32_t payloadLen, std::uint32_t tagLen)
+void AES::CcmMacHeader(const std::uint8_t* aad, std::uint32_t aadLen, const std::uint8_t* nonce, std::uint32_t nonceLen,
+                       std::uint32_t payloadLen, std::uint32_t tagLen)
 {
 	std::uint8_t block[16] = {};
 	block[0] = static_cast<std::uint8_t>((aadLen > 0 ? 0x40 : 0) | ((tagLen - 2) / 2) << 3 | (15 - nonceLen - 1));

@@ -28,11 +28,9 @@ void MakeDecryptKeysNi(SCHEDULE& ks);
 void EncryptBlockNi(const SCHEDULE& ks, const std::uint8_t in[16], std::uint8_t out[16]);
 void DecryptBlockNi(const SCHEDULE& ks, const std::uint8_t in[16], std::uint8_t out[16]);
 void EncryptBlocksNi(const SCHEDULE& ks, const std::uint8_t* in, std::uint8_t* out, size_t blocks);
-void CbcDecryptNi(const SCHEDULE& ks, std::uint8_t iv[16], const std::uint8_t* in, std::uint8_t* out,
-                  size_t blocks);
+void CbcDecryptNi(const SCHEDULE& ks, std::uint8_t iv[16], const std::uint8_t* in, std::uint8_t* out, size_t blocks);
 // CtrNi: out = in XOR E(counter), counter advanced per block as a 128-bit big-endian number.
-void CtrNi(const SCHEDULE& ks, std::uint8_t counter[16], const std::uint8_t* in, std::uint8_t* out,
-           size_t blocks);
+void CtrNi(const SCHEDULE& ks, std::uint8_t counter[16], const std::uint8_t* in, std::uint8_t* out, size_t blocks);
 // CcmNi: CBC-MAC and CTR of CCM over whole blocks in one pass: `mac` absorbs the plaintext
 // (the input when encrypting, the output when decrypting), `counter` advances per block.
 void CcmNi(const SCHEDULE& ks, std::uint8_t mac[16], std::uint8_t counter[16], const std::uint8_t* in,

@@ -16,8 +16,14 @@ AES_NI_TARGET inline __m128i RoundKey(const SCHEDULE& ks, int i)
 	return _mm_load_si128(reinterpret_cast<const __m128i*>(ks.enc[i]));
 }
 
-AES_NI_TARGET inline __m128i Load(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-AES_NI_TARGET inline void Store(std::uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+AES_NI_TARGET inline __m128i Load(const std::uint8_t* p)
+{
+	return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+AES_NI_TARGET inline void Store(std::uint8_t* p, __m128i v)
+{
+	_mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 AES_NI_TARGET inline __m128i EncryptOne(const SCHEDULE& ks, __m128i x)
 {

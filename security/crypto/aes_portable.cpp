@@ -11,7 +11,10 @@ namespace aes_detail {
 
 namespace {
 
-constexpr std::uint8_t XTime(std::uint8_t b) { return std::uint8_t((b << 1) ^ ((b & 0x80) ? 0x1b : 0)); }
+constexpr std::uint8_t XTime(std::uint8_t b)
+{
+	return std::uint8_t((b << 1) ^ ((b & 0x80) ? 0x1b : 0));
+}
 
 // Product in GF(2^8) modulo x^8 + x^4 + x^3 + x + 1.
 constexpr std::uint8_t GfMul(std::uint8_t a, std::uint8_t b)

@@ -18,11 +18,14 @@ inline std::uint32_t CtBarrier(std::uint32_t v)
 inline std::uint32_t CtIsZero(std::uint32_t v)
 {
 	v = CtBarrier(v);
-	return ~(0u - ((v | (0u - v)) >> 31)) ;
+	return ~(0u - ((v | (0u - v)) >> 31));
 }
 
 // CtEq: 0xffffffff when a == b, else 0.
-inline std::uint32_t CtEq(std::uint32_t a, std::uint32_t b) { return CtIsZero(a ^ b); }
+inline std::uint32_t CtEq(std::uint32_t a, std::uint32_t b)
+{
+	return CtIsZero(a ^ b);
+}
 
 // CtLt: 0xffffffff when a < b (unsigned), else 0.
 inline std::uint32_t CtLt(std::uint32_t a, std::uint32_t b)

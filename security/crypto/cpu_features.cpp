@@ -37,9 +37,24 @@ std::atomic<bool> forcePortable{false};
 
 } // namespace
 
-bool CpuHasAesNi() { return Cpu().aes; }
-bool CpuHasPclmul() { return Cpu().pclmul; }
-bool CpuHasShaNi() { return Cpu().sha; }
+bool CpuHasAesNi()
+{
+	return Cpu().aes;
+}
+bool CpuHasPclmul()
+{
+	return Cpu().pclmul;
+}
+bool CpuHasShaNi()
+{
+	return Cpu().sha;
+}
 
-void ForcePortableCrypto(bool on) { forcePortable.store(on, std::memory_order_relaxed); }
-bool PortableCryptoForced() { return forcePortable.load(std::memory_order_relaxed); }
+void ForcePortableCrypto(bool on)
+{
+	forcePortable.store(on, std::memory_order_relaxed);
+}
+bool PortableCryptoForced()
+{
+	return forcePortable.load(std::memory_order_relaxed);
+}

@@ -22,6 +22,15 @@ void ForcePortableCrypto(bool on);
 bool PortableCryptoForced();
 
 // The path each primitive selects now.
-inline bool UseAesNi() { return !PortableCryptoForced() && CpuHasAesNi(); }
-inline bool UsePclmul() { return !PortableCryptoForced() && CpuHasPclmul() && CpuHasAesNi(); }
-inline bool UseShaNi() { return !PortableCryptoForced() && CpuHasShaNi(); }
+inline bool UseAesNi()
+{
+	return !PortableCryptoForced() && CpuHasAesNi();
+}
+inline bool UsePclmul()
+{
+	return !PortableCryptoForced() && CpuHasPclmul() && CpuHasAesNi();
+}
+inline bool UseShaNi()
+{
+	return !PortableCryptoForced() && CpuHasShaNi();
+}

@@ -65,8 +65,8 @@ void CRYPTION::Finish(std::uint8_t* tag)
 		cipher_->Finish(tag);
 }
 
-bool CRYPTION::Init(int kind, std::uint32_t mode, const std::uint8_t* key, std::uint32_t bits,
-                    const std::uint8_t* iv, std::uint32_t ivLen)
+bool CRYPTION::Init(int kind, std::uint32_t mode, const std::uint8_t* key, std::uint32_t bits, const std::uint8_t* iv,
+                    std::uint32_t ivLen)
 {
 	if(!SetCipher(kind, mode))
 		return false;

@@ -8,8 +8,14 @@
 
 namespace digest_detail {
 
-inline std::uint32_t Rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-inline std::uint32_t Rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+inline std::uint32_t Rotl(std::uint32_t x, int n)
+{
+	return (x << n) | (x >> (32 - n));
+}
+inline std::uint32_t Rotr(std::uint32_t x, int n)
+{
+	return (x >> n) | (x << (32 - n));
+}
 
 inline std::uint32_t LoadBe32(const std::uint8_t* p)
 {
@@ -22,7 +28,10 @@ inline void StoreBe32(std::uint8_t* p, std::uint32_t v)
 	p[2] = std::uint8_t(v >> 8);
 	p[3] = std::uint8_t(v);
 }
-inline std::uint64_t Rotr64(std::uint64_t x, int n) { return (x >> n) | (x << (64 - n)); }
+inline std::uint64_t Rotr64(std::uint64_t x, int n)
+{
+	return (x >> n) | (x << (64 - n));
+}
 inline std::uint64_t LoadBe64(const std::uint8_t* p)
 {
 	return std::uint64_t(LoadBe32(p)) << 32 | LoadBe32(p + 4);

@@ -15,9 +15,8 @@ namespace {
 // Reduction table of the 4-bit method: entry i is the XOR over the set bits j of i of
 // 0xE100 shifted right by 3 - j, in the top 16 bits of the word.
 constexpr std::uint64_t kReduce[16] = {
-    0x0000ULL << 48, 0x1c20ULL << 48, 0x3840ULL << 48, 0x2460ULL << 48,
-    0x7080ULL << 48, 0x6ca0ULL << 48, 0x48c0ULL << 48, 0x54e0ULL << 48,
-    0xe100ULL << 48, 0xfd20ULL << 48, 0xd940ULL << 48, 0xc560ULL << 48,
+    0x0000ULL << 48, 0x1c20ULL << 48, 0x3840ULL << 48, 0x2460ULL << 48, 0x7080ULL << 48, 0x6ca0ULL << 48,
+    0x48c0ULL << 48, 0x54e0ULL << 48, 0xe100ULL << 48, 0xfd20ULL << 48, 0xd940ULL << 48, 0xc560ULL << 48,
     0x9180ULL << 48, 0x8da0ULL << 48, 0xa9c0ULL << 48, 0xb5e0ULL << 48,
 };
 
@@ -141,8 +140,7 @@ void GCM::NextKeystream()
 void GCM::CryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::uint32_t blocks, bool encrypt)
 {
 	if(hw_) {
-		CryptBlocksNi(aes_.Schedule(), y_, x_, hPowers_, in, out, blocks,
-		              encrypt ? HASH_OF::kOutput : HASH_OF::kInput);
+		CryptBlocksNi(aes_.Schedule(), y_, x_, hPowers_, in, out, blocks, encrypt ? HASH_OF::kOutput : HASH_OF::kInput);
 		return;
 	}
 	// Stretches: counter mode over the stretch, then its hash (decryption hashes first, so

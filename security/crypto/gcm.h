@@ -74,13 +74,13 @@ private:
 	void NextKeystream();
 
 	std::uint32_t mode_ = 0;
-	std::uint8_t y_[16] = {};         // counter block
+	std::uint8_t y_[16] = {}; // counter block
 	std::uint8_t keystream_[16] = {};
-	std::uint8_t tagMask_[16] = {};   // E(K, J0)
+	std::uint8_t tagMask_[16] = {}; // E(K, J0)
 	std::uint64_t aadLen_ = 0;
 	std::uint64_t textLen_ = 0;
-	std::uint8_t x_[16] = {};         // hash accumulator
-	std::uint8_t h_[16] = {};         // E(K, 0^128)
+	std::uint8_t x_[16] = {}; // hash accumulator
+	std::uint8_t h_[16] = {}; // E(K, 0^128)
 	std::uint64_t tableHi_[16] = {}, tableLo_[16] = {};
 	std::uint32_t pendingAad_ = 0;
 	std::uint32_t usedKeystream_ = 0;

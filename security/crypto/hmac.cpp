@@ -45,14 +45,12 @@ void Hmac(std::uint8_t* out, const void* msg, std::uint32_t msgLen, const void* 
 
 } // namespace
 
-void HmacMd5(std::uint8_t out[kMd5Len], const void* msg, std::uint32_t msgLen, const void* key,
-             std::uint32_t keyLen)
+void HmacMd5(std::uint8_t out[kMd5Len], const void* msg, std::uint32_t msgLen, const void* key, std::uint32_t keyLen)
 {
 	Hmac<MD5_STATE, kMd5Len, Md5Init, Md5Update, Md5Final>(out, msg, msgLen, key, keyLen);
 }
 
-void HmacSha1(std::uint8_t out[kSha1Len], const void* msg, std::uint32_t msgLen, const void* key,
-              std::uint32_t keyLen)
+void HmacSha1(std::uint8_t out[kSha1Len], const void* msg, std::uint32_t msgLen, const void* key, std::uint32_t keyLen)
 {
 	Hmac<SHA1_STATE, kSha1Len, Sha1Init, Sha1Update, Sha1Final>(out, msg, msgLen, key, keyLen);
 }

@@ -9,9 +9,7 @@
 #include "security/crypto/sha1.h"
 #include "security/crypto/sha256.h"
 
-void HmacMd5(std::uint8_t out[kMd5Len], const void* msg, std::uint32_t msgLen, const void* key,
-             std::uint32_t keyLen);
-void HmacSha1(std::uint8_t out[kSha1Len], const void* msg, std::uint32_t msgLen, const void* key,
-              std::uint32_t keyLen);
+void HmacMd5(std::uint8_t out[kMd5Len], const void* msg, std::uint32_t msgLen, const void* key, std::uint32_t keyLen);
+void HmacSha1(std::uint8_t out[kSha1Len], const void* msg, std::uint32_t msgLen, const void* key, std::uint32_t keyLen);
 void HmacSha256(std::uint8_t out[kSha256Len], const void* msg, std::uint32_t msgLen, const void* key,
                 std::uint32_t keyLen);

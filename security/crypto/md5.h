@@ -10,8 +10,8 @@ constexpr std::uint32_t kMd5Len = 16;
 // A running MD5 computation; a plain value: a copy continues independently.
 struct MD5_STATE {
 	std::uint8_t buffer[64];
-	std::uint32_t used;      // bytes in buffer
-	std::uint64_t bits;      // message bits in completed blocks
+	std::uint32_t used; // bytes in buffer
+	std::uint64_t bits; // message bits in completed blocks
 	std::uint32_t state[4];
 };
 

@@ -16,8 +16,7 @@ void Blocks(SHA1_STATE& ctx, const std::uint8_t* data, std::uint32_t n)
 			w[t] = LoadBe32(data + 4 * t);
 		for(int t = 16; t < 80; t++)
 			w[t] = Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-		std::uint32_t a = ctx.state[0], b = ctx.state[1], c = ctx.state[2], d = ctx.state[3],
-		              e = ctx.state[4];
+		std::uint32_t a = ctx.state[0], b = ctx.state[1], c = ctx.state[2], d = ctx.state[3], e = ctx.state[4];
 		for(int t = 0; t < 80; t++) {
 			std::uint32_t f;
 			if(t < 20)

@@ -10,10 +10,10 @@ constexpr std::uint32_t kSha1Len = 20;
 // A running SHA-1 computation; a plain value: a copy continues independently.
 struct SHA1_STATE {
 	std::uint8_t buffer[64];
-	std::uint32_t used;      // bytes in buffer
-	std::uint64_t bits;      // message bits in completed blocks
+	std::uint32_t used; // bytes in buffer
+	std::uint64_t bits; // message bits in completed blocks
 	std::uint32_t state[5];
-	std::uint32_t k[4];      // the four round constants, set by Sha1Init
+	std::uint32_t k[4]; // the four round constants, set by Sha1Init
 };
 
 void Sha1Init(SHA1_STATE& ctx);

@@ -10,8 +10,8 @@ constexpr std::uint32_t kSha256Len = 32;
 // A running SHA-256 computation; a plain value: a copy continues independently.
 struct SHA256_STATE {
 	std::uint8_t buffer[64];
-	std::uint32_t used;      // bytes in buffer
-	std::uint64_t bits;      // message bits in completed blocks
+	std::uint32_t used; // bytes in buffer
+	std::uint64_t bits; // message bits in completed blocks
 	std::uint32_t state[8];
 };
 

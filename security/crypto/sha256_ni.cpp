@@ -11,12 +11,12 @@ __attribute__((target("sha,sse4.1"))) void Sha256BlocksShaNi(std::uint32_t state
 {
 	const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
 
-	__m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));   // ABCD
+	__m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));    // ABCD
 	__m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4])); // EFGH
-	tmp = _mm_shuffle_epi32(tmp, 0xB1);                  // CDAB
-	state1 = _mm_shuffle_epi32(state1, 0x1B);            // EFGH reversed
-	__m128i state0 = _mm_alignr_epi8(tmp, state1, 8);    // ABEF
-	state1 = _mm_blend_epi16(state1, tmp, 0xF0);         // CDGH
+	tmp = _mm_shuffle_epi32(tmp, 0xB1);                                            // CDAB
+	state1 = _mm_shuffle_epi32(state1, 0x1B);                                      // EFGH reversed
+	__m128i state0 = _mm_alignr_epi8(tmp, state1, 8);                              // ABEF
+	state1 = _mm_blend_epi16(state1, tmp, 0xF0);                                   // CDGH
 
 	for(; blocks > 0; blocks--, data += 64) {
 		const __m128i abefSave = state0;
@@ -41,10 +41,10 @@ __attribute__((target("sha,sse4.1"))) void Sha256BlocksShaNi(std::uint32_t state
 		state1 = _mm_add_epi32(state1, cdghSave);
 	}
 
-	tmp = _mm_shuffle_epi32(state0, 0x1B);               // FEBA
-	state1 = _mm_shuffle_epi32(state1, 0xB1);            // DCHG
-	state0 = _mm_blend_epi16(tmp, state1, 0xF0);         // DCBA
-	state1 = _mm_alignr_epi8(state1, tmp, 8);            // HGFE
+	tmp = _mm_shuffle_epi32(state0, 0x1B);       // FEBA
+	state1 = _mm_shuffle_epi32(state1, 0xB1);    // DCHG
+	state0 = _mm_blend_epi16(tmp, state1, 0xF0); // DCBA
+	state1 = _mm_alignr_epi8(state1, tmp, 8);    // HGFE
 	_mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), state0);
 	_mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), state1);
 }

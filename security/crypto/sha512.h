@@ -12,8 +12,8 @@ constexpr std::uint32_t kSha512Len = 64;
 // A running SHA-512 or SHA-384 computation; a plain value: a copy continues independently.
 struct SHA512_STATE {
 	std::uint8_t buffer[128];
-	std::uint32_t used;      // bytes in buffer
-	std::uint64_t bits;      // message bits in completed blocks (messages stay below 2^64 bits)
+	std::uint32_t used; // bytes in buffer
+	std::uint64_t bits; // message bits in completed blocks (messages stay below 2^64 bits)
 	std::uint64_t state[8];
 };
 // SHA-384 runs on the same state; only Init and Final differ.

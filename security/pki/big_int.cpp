@@ -108,7 +108,8 @@ void BIG_INT::Add(const BIG_INT& other)
 	if(negative != other.negative) {
 		if(other.negative) {
 			Sub(other);
-		} else {
+		}
+		else {
 			BIG_INT result = other;
 			result.Sub(*this);
 			*this = std::move(result);
@@ -152,7 +153,8 @@ void BIG_INT::Sub(const BIG_INT& other)
 	if(CompareMagnitude(other) > 0) {
 		SubtractLimbs(limbs, other.limbs.data(), other.SignificantLimbs());
 		negative = false;
-	} else {
+	}
+	else {
 		std::vector<u64> old = std::move(limbs);
 		limbs = other.limbs;
 		SubtractLimbs(limbs, old.data(), std::min(old.size(), limbs.size()));
@@ -301,12 +303,15 @@ void BIG_INT::DivMod(const BIG_INT& divisor, BIG_INT* outRemainder)
 		}
 		remainder.Set(r >> s);
 		limbs = std::move(q);
-	} else if(u < v || (u == v && CompareMagnitude(divisor) < 0)) {
+	}
+	else if(u < v || (u == v && CompareMagnitude(divisor) < 0)) {
 		remainder.limbs.assign(limbs.begin(), limbs.begin() + static_cast<std::ptrdiff_t>(u));
 		std::fill(limbs.begin(), limbs.end(), 0);
-	} else if(u == v && CompareMagnitude(divisor) == 0) {
+	}
+	else if(u == v && CompareMagnitude(divisor) == 0) {
 		limbs.assign(1, 1);
-	} else {
+	}
+	else {
 		// Knuth, TAOCP vol. 2, 4.3.1, Algorithm D on 64-bit limbs.
 		unsigned s = static_cast<unsigned>(__builtin_clzll(divisor.limbs[v - 1]));
 		std::vector<u64> dn(v), un(u + 1);
@@ -326,7 +331,8 @@ void BIG_INT::DivMod(const BIG_INT& divisor, BIG_INT* outRemainder)
 				u128 sum = static_cast<u128>(un[j + v - 1]) + d1;
 				rhat = static_cast<u64>(sum);
 				rhatOverflow = (sum >> 64) != 0;
-			} else {
+			}
+			else {
 				qhat = DivideTwoLimbs(un[j + v], un[j + v - 1], d1, rhat);
 			}
 			for(int k = 0; k < 2 && !rhatOverflow; ++k) {

@@ -19,7 +19,7 @@ class BIG_INT {
 public:
 	std::vector<std::uint64_t> limbs; // least significant first; empty is zero
 	bool negative = false;
-	bool invalid = false;             // set on the quotient of a division by zero
+	bool invalid = false; // set on the quotient of a division by zero
 
 	BIG_INT() = default;
 	explicit BIG_INT(std::uint64_t value) { Set(value); }
@@ -75,8 +75,7 @@ public:
 	// ModExp: base^exponent mod modulus, fully reduced (magnitudes). Odd moduli use
 	// Montgomery multiplication; every exponent of 16 bits or more uses sliding windows.
 	// A zero modulus gives zero with invalid set.
-	[[nodiscard]] static BIG_INT ModExp(const BIG_INT& base, const BIG_INT& exponent,
-	                                    const BIG_INT& modulus);
+	[[nodiscard]] static BIG_INT ModExp(const BIG_INT& base, const BIG_INT& exponent, const BIG_INT& modulus);
 	// Gcd: greatest common divisor of |a| and |b| (binary algorithm).
 	[[nodiscard]] static BIG_INT Gcd(const BIG_INT& a, const BIG_INT& b);
 	// ModInverse: x in [0, m) with a*x = 1 (mod m); zero when none exists (and for m <= 1).
@@ -96,8 +95,8 @@ public:
 // RandomPrime: an odd probable prime of `bits` bits. top/second: 1 sets, 0 clears and any
 // other value leaves bit bits-1 / bits-2 as drawn. Candidates are sieved by the odd primes
 // up to 997, then tested with `iterations` Miller-Rabin rounds.
-[[nodiscard]] BIG_INT RandomPrime(RANDOM_STATE& generator, std::uint32_t bits,
-                                  std::int32_t iterations, std::int32_t top, std::int32_t second);
+[[nodiscard]] BIG_INT RandomPrime(RANDOM_STATE& generator, std::uint32_t bits, std::int32_t iterations,
+                                  std::int32_t top, std::int32_t second);
 
 // MillerRabinRounds: the FIPS 186-5 (table B.1) round count for a prime of `bits` bits.
 [[nodiscard]] std::int32_t MillerRabinRounds(std::uint32_t bits);

@@ -10,13 +10,20 @@ namespace {
 // method (a window of one bit) is used.
 unsigned WindowBits(std::uint32_t bits)
 {
-	if(bits < 16) return 0;
-	if(bits < 64) return 1;
-	if(bits < 240) return 2;
-	if(bits < 768) return 3;
-	if(bits < 1024) return 4;
-	if(bits < 2048) return 5;
-	if(bits < 4096) return 6;
+	if(bits < 16)
+		return 0;
+	if(bits < 64)
+		return 1;
+	if(bits < 240)
+		return 2;
+	if(bits < 768)
+		return 3;
+	if(bits < 1024)
+		return 4;
+	if(bits < 2048)
+		return 5;
+	if(bits < 4096)
+		return 6;
 	return 7;
 }
 
@@ -52,7 +59,7 @@ struct DIV_RING {
 
 // Left-to-right sliding windows (HAC 14.85): a window opens at a 1 bit, spans at most w+1
 // bits and ends at its last 1 bit; its odd value selects base^v from the table.
-template<class RING>
+template <class RING>
 BIG_INT SlidingWindow(const RING& ring, const BIG_INT& base, const BIG_INT& exponent)
 {
 	using ELEM = typename RING::ELEM;
@@ -88,7 +95,8 @@ BIG_INT SlidingWindow(const RING& ring, const BIG_INT& base, const BIG_INT& expo
 			for(std::int64_t b = i; b >= low; --b)
 				ring.Mul(acc, acc, acc);
 			ring.Mul(acc, acc, entry);
-		} else {
+		}
+		else {
 			acc = entry;
 			have = true;
 		}

@@ -97,9 +97,12 @@ void DerWriteExtension(std::string& der, const char* oid, bool critical, std::st
 RSA_HASH HashOf(std::int32_t algorithm)
 {
 	switch(algorithm) {
-	case kAlgSha1: case kAlgSha1WithRsa: return RSA_HASH::kSha1;
-	case kAlgSha384: case kAlgSha384WithRsa: return RSA_HASH::kSha384;
-	case kAlgSha512: case kAlgSha512WithRsa: return RSA_HASH::kSha512;
+	case kAlgSha1:
+	case kAlgSha1WithRsa: return RSA_HASH::kSha1;
+	case kAlgSha384:
+	case kAlgSha384WithRsa: return RSA_HASH::kSha384;
+	case kAlgSha512:
+	case kAlgSha512WithRsa: return RSA_HASH::kSha512;
 	default: return RSA_HASH::kSha256;
 	}
 }

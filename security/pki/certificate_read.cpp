@@ -23,12 +23,12 @@ struct ALGORITHM {
 
 // The algorithm table; a lookup answers the first match.
 const ALGORITHM kAlgorithms[] = {
-	{1, "1.2.840.113549.1.1.1"},   {20, "1.2.840.113549.1.1.5"},  {17, "1.2.840.113549.1.1.11"},
-	{18, "1.2.840.113549.1.1.12"}, {19, "1.2.840.113549.1.1.13"}, {6, "1.2.840.113549.2.5"},
-	{8, "1.3.14.3.2.26"},          {9, "2.16.840.1.101.3.4.2.1"}, {10, "2.16.840.1.101.3.4.2.2"},
-	{11, "2.16.840.1.101.3.4.2.3"}, {12, "1.2.840.10045.4.3.2"},  {13, "1.2.840.10045.4.3.0"},
-	{15, "1.2.840.10045.4.3.3"},   {16, "1.2.840.10045.4.3.4"},   {4, "1.2.840.113549.2.2"},
-	{5, "1.2.840.113549.2.4"},     {7, "1.3.14.3.2.18"},
+    {1, "1.2.840.113549.1.1.1"},    {20, "1.2.840.113549.1.1.5"},  {17, "1.2.840.113549.1.1.11"},
+    {18, "1.2.840.113549.1.1.12"},  {19, "1.2.840.113549.1.1.13"}, {6, "1.2.840.113549.2.5"},
+    {8, "1.3.14.3.2.26"},           {9, "2.16.840.1.101.3.4.2.1"}, {10, "2.16.840.1.101.3.4.2.2"},
+    {11, "2.16.840.1.101.3.4.2.3"}, {12, "1.2.840.10045.4.3.2"},   {13, "1.2.840.10045.4.3.0"},
+    {15, "1.2.840.10045.4.3.3"},    {16, "1.2.840.10045.4.3.4"},   {4, "1.2.840.113549.2.2"},
+    {5, "1.2.840.113549.2.4"},      {7, "1.3.14.3.2.18"},
 };
 
 std::string_view View(DER_POS a, DER_POS b)
@@ -55,10 +55,18 @@ DER_POS ReadAlgorithm(DER_POS p, DER_POS end, std::int32_t& outId)
 bool IsStringTag(std::uint8_t tag)
 {
 	switch(tag) {
-	case 12: case 18: case 19: case 20: case 21: case 22: case 25: case 26: case 27: case 28: case 30:
-		return true;
-	default:
-		return false;
+	case 12:
+	case 18:
+	case 19:
+	case 20:
+	case 21:
+	case 22:
+	case 25:
+	case 26:
+	case 27:
+	case 28:
+	case 30: return true;
+	default: return false;
 	}
 }
 
@@ -121,8 +129,8 @@ DER_POS ReadPublicKey(DER_POS p, DER_POS end, CERTIFICATE& cert)
 	if(!next)
 		return nullptr;
 	DER_POS q = ReadAlgorithm(spki, spkiEnd, cert.keyAlgorithm);
-	if(!q || cert.keyAlgorithm != kAlgRsaEncryption || !DerEnter(q, spkiEnd, 0x03, bits, bitsEnd) ||
-	   bits == bitsEnd || *bits != 0 || !DerEnter(bits + 1, bitsEnd, 0x30, key, keyEnd))
+	if(!q || cert.keyAlgorithm != kAlgRsaEncryption || !DerEnter(q, spkiEnd, 0x03, bits, bitsEnd) || bits == bitsEnd ||
+	   *bits != 0 || !DerEnter(bits + 1, bitsEnd, 0x30, key, keyEnd))
 		return nullptr;
 	std::string modulus, exponent;
 	if(!DerPeekTag(key, keyEnd, 0x02) || !(key = DerReadString(key + 1, keyEnd, &modulus)) ||
@@ -233,10 +241,14 @@ std::uint32_t DigestLength(std::int32_t id)
 {
 	switch(id) {
 	case 6: return 16;
-	case 8: case 20: return 20;
-	case 9: case 17: return 32;
-	case 10: case 18: return 48;
-	case 11: case 19: return 64;
+	case 8:
+	case 20: return 20;
+	case 9:
+	case 17: return 32;
+	case 10:
+	case 18: return 48;
+	case 11:
+	case 19: return 64;
 	default: return 0;
 	}
 }

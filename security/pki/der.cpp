@@ -18,8 +18,8 @@ static std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
 
 std::int64_t DER_TIME::UnixSeconds() const
 {
-	return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
-	       hour * 3600 + minute * 60 + second;
+	return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
+	       minute * 60 + second;
 }
 
 DER_TIME DER_TIME::FromUnix(std::int64_t seconds)
@@ -54,7 +54,8 @@ DER_POS DerReadLength(DER_POS p, DER_POS end, std::uint32_t& outLength)
 	std::uint8_t first = *p++;
 	if(first < 0x80) {
 		outLength = first;
-	} else {
+	}
+	else {
 		// 0x80 is the indefinite form, which DER forbids; more than four length bytes
 		// cannot describe anything that fits in memory here.
 		unsigned n = first & 0x7F;
@@ -158,8 +159,7 @@ DER_POS DerReadValue(DER_POS p, DER_POS end, const DER_VALUE_OUT& out)
 		if(out.identifier)
 			out.identifier->append(content);
 		break;
-	case 0x09:
-		break;
+	case 0x09: break;
 	default:
 		if(out.text)
 			out.text->assign(content);
@@ -187,7 +187,8 @@ void DerInsertLength(std::size_t start, std::string& der)
 	std::string octets;
 	if(len < 0x80) {
 		octets += static_cast<char>(len);
-	} else {
+	}
+	else {
 		unsigned n = len <= 0xFF ? 1 : len <= 0xFFFF ? 2 : len <= 0xFFFFFF ? 3 : 4;
 		octets += static_cast<char>(0x80 + n);
 		for(unsigned i = n; i-- > 0;)
@@ -218,7 +219,8 @@ void DerWriteUnsigned(std::string& der, std::string_view bigEndian)
 	std::string content;
 	if(first == std::string_view::npos) {
 		content.assign(1, '\0');
-	} else {
+	}
+	else {
 		if(static_cast<unsigned char>(bigEndian[first]) & 0x80)
 			content += '\0'; // INTEGER content is two's complement
 		content.append(bigEndian.substr(first));
@@ -236,8 +238,8 @@ void DerWriteAlgorithmIdentifier(std::string& der, std::string_view oidContent)
 
 void DerWriteUtcTime(std::string& der, const DER_TIME& time, int zone)
 {
-	std::string text = Format("%02d%02d%02d%02d%02d%02d", time.year % 100, time.month, time.day, time.hour,
-	                          time.minute, time.second);
+	std::string text =
+	    Format("%02d%02d%02d%02d%02d%02d", time.year % 100, time.month, time.day, time.hour, time.minute, time.second);
 	text += static_cast<char>(zone);
 	DerWriteTlv(der, 0x17, text);
 }
@@ -265,12 +267,14 @@ bool DerParseTime(std::uint8_t tag, std::string_view content, DER_TIME& out)
 			return false;
 		t.year = yy < 50 ? 2000 + yy : 1900 + yy;
 		at = 2;
-	} else if(tag == 0x18) {
+	}
+	else if(tag == 0x18) {
 		// YYYYMMDDhhmmssZ (RFC 5280: no fractional seconds)
 		if(content.size() != 15 || !ReadDigits(content, 0, 4, t.year))
 			return false;
 		at = 4;
-	} else {
+	}
+	else {
 		return false;
 	}
 	if(!ReadDigits(content, at, 2, t.month) || !ReadDigits(content, at + 2, 2, t.day) ||
@@ -326,7 +330,8 @@ std::string DerDecodeOid(std::string_view content)
 			std::uint64_t top = v < 80 ? v / 40 : 2;
 			out = Format("%d.%d", static_cast<int>(top), static_cast<long long>(v - top * 40));
 			first = false;
-		} else {
+		}
+		else {
 			out += Format(".%d", static_cast<long long>(v));
 		}
 		v = 0;

@@ -38,19 +38,17 @@ using DER_POS = const std::uint8_t*;
 [[nodiscard]] DER_POS DerReadInt(DER_POS p, DER_POS end, std::int32_t& outValue, std::int32_t budget);
 // DerReadUInt64: a length, then the content big-endian (low 64 bits kept); with a budget
 // at most that many bytes, the budget lowered by each.
-[[nodiscard]] DER_POS DerReadUInt64(DER_POS p, DER_POS end, std::uint64_t& outValue,
-                                    std::int32_t* budget = nullptr);
+[[nodiscard]] DER_POS DerReadUInt64(DER_POS p, DER_POS end, std::uint64_t& outValue, std::int32_t* budget = nullptr);
 // DerReadString: a length, then the content copied to `out` (or skipped without one); a
 // budget stops the copy or skip early and is lowered by each byte.
-[[nodiscard]] DER_POS DerReadString(DER_POS p, DER_POS end, std::string* out,
-                                    std::int32_t* budget = nullptr);
+[[nodiscard]] DER_POS DerReadString(DER_POS p, DER_POS end, std::string* out, std::int32_t* budget = nullptr);
 
 // The outputs DerReadValue fills by the element's tag.
 struct DER_VALUE_OUT {
-	bool* boolean = nullptr;       // BOOLEAN: true for a non-zero content byte
-	std::int32_t* integer = nullptr; // INTEGER: its content, big-endian, low 32 bits
-	double* real = nullptr;        // REAL: not decoded; set to 0
-	std::string* text = nullptr;   // every other tag: the content bytes
+	bool* boolean = nullptr;           // BOOLEAN: true for a non-zero content byte
+	std::int32_t* integer = nullptr;   // INTEGER: its content, big-endian, low 32 bits
+	double* real = nullptr;            // REAL: not decoded; set to 0
+	std::string* text = nullptr;       // every other tag: the content bytes
 	std::string* identifier = nullptr; // OBJECT IDENTIFIER: content appended (not cleared)
 	std::int32_t* budget = nullptr;
 };
@@ -59,8 +57,7 @@ struct DER_VALUE_OUT {
 
 // DerEnter: expects `tag` at p; gives the content's start and end and returns the position
 // after the element. nullptr on another tag or a malformed length.
-[[nodiscard]] DER_POS DerEnter(DER_POS p, DER_POS end, std::uint8_t tag, DER_POS& contentBegin,
-                               DER_POS& contentEnd);
+[[nodiscard]] DER_POS DerEnter(DER_POS p, DER_POS end, std::uint8_t tag, DER_POS& contentBegin, DER_POS& contentEnd);
 // DerPeekTag: true when p < end and *p == tag.
 [[nodiscard]] inline bool DerPeekTag(DER_POS p, DER_POS end, std::uint8_t tag)
 {

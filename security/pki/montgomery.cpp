@@ -27,9 +27,7 @@ MONTGOMERY::MONTGOMERY(const BIG_INT& modulus)
 		rr_[i] = r2.limbs[i];
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 namespace {
 
@@ -66,7 +64,7 @@ struct ACC {
 // stores inside the inner loops; t gets n + 1 limbs, t < 2m.
 // The part of column i of a b (or a a) that the FIPS loop adds: with SQUARE the products
 // a[j] a[i - j] for j < i - j are summed once and doubled.
-template<bool SQUARE>
+template <bool SQUARE>
 inline void AddColumn(ACC& acc, const u64* a, const u64* b, std::size_t from, std::size_t to, std::size_t i)
 {
 	if(!SQUARE) {
@@ -86,7 +84,7 @@ inline void AddColumn(ACC& acc, const u64* a, const u64* b, std::size_t from, st
 // Finely integrated product scanning (FIPS, Koc, Acar and Kaliski 1996): each column of
 // a b + q m is summed in registers, and q's limbs are found as the columns pass. No
 // stores inside the inner loops; t gets n + 1 limbs, t < 2m.
-template<std::size_t N, bool SQUARE>
+template <std::size_t N, bool SQUARE>
 inline void Fips(u64* t, const u64* a, const u64* b, const u64* m, u64 m0inv, std::size_t runtimeN)
 {
 	const std::size_t n = N ? N : runtimeN;
@@ -124,7 +122,7 @@ inline void FinalSubtract(u64* out, const u64* t, const u64* m, std::size_t n)
 		out[j] = (t[j] & keepT) | (out[j] & ~keepT);
 }
 
-template<std::size_t N>
+template <std::size_t N>
 void MulFixed(u64* out, const u64* a, const u64* b, const u64* m, u64 m0inv)
 {
 	u64 t[N + 1];

@@ -9,8 +9,8 @@ namespace {
 
 // HMAC with the padded key's first block hashed once (RFC 2104 section 4): every PBKDF2
 // iteration then costs two compressions per block of its short input.
-template<class STATE, std::uint32_t kLen, void (*Init)(STATE&), void (*Update)(STATE&, const void*, std::uint32_t),
-         void (*Final)(STATE&, std::uint8_t*), void (*Hash)(std::uint8_t*, const void*, std::uint32_t)>
+template <class STATE, std::uint32_t kLen, void (*Init)(STATE&), void (*Update)(STATE&, const void*, std::uint32_t),
+          void (*Final)(STATE&, std::uint8_t*), void (*Hash)(std::uint8_t*, const void*, std::uint32_t)>
 struct PREKEYED_HMAC {
 	STATE inner, outer;
 	static constexpr std::uint32_t kOutLen = kLen;
@@ -47,7 +47,7 @@ struct PREKEYED_HMAC {
 using HMAC_SHA1 = PREKEYED_HMAC<SHA1_STATE, kSha1Len, Sha1Init, Sha1Update, Sha1Final, Sha1>;
 using HMAC_SHA256 = PREKEYED_HMAC<SHA256_STATE, kSha256Len, Sha256Init, Sha256Update, Sha256Final, Sha256>;
 
-template<class HMAC>
+template <class HMAC>
 std::string Derive(std::string_view password, std::string_view salt, std::uint32_t iterations, std::uint32_t dkLen)
 {
 	std::string dk;

@@ -14,5 +14,4 @@ enum class PBKDF2_PRF { kHmacSha1, kHmacSha256 };
                                  std::uint32_t iterations, std::uint32_t dkLen);
 
 // PemKeyDerivation: PBKDF2 with HMAC-SHA1, 20 bytes.
-[[nodiscard]] std::string PemKeyDerivation(std::string_view password, std::string_view salt,
-                                           std::uint32_t iterations);
+[[nodiscard]] std::string PemKeyDerivation(std::string_view password, std::string_view salt, std::uint32_t iterations);

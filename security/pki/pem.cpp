@@ -6,11 +6,16 @@ const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01
 
 int Base64Value(char c)
 {
-	if(c >= 'A' && c <= 'Z') return c - 'A';
-	if(c >= 'a' && c <= 'z') return c - 'a' + 26;
-	if(c >= '0' && c <= '9') return c - '0' + 52;
-	if(c == '+') return 62;
-	if(c == '/') return 63;
+	if(c >= 'A' && c <= 'Z')
+		return c - 'A';
+	if(c >= 'a' && c <= 'z')
+		return c - 'a' + 26;
+	if(c >= '0' && c <= '9')
+		return c - '0' + 52;
+	if(c == '+')
+		return 62;
+	if(c == '/')
+		return 63;
 	return -1;
 }
 
@@ -70,7 +75,8 @@ bool Base64Decode(std::string_view text, std::string& out)
 		return false;
 	if(count == 2) {
 		out += static_cast<char>(acc >> 4);
-	} else {
+	}
+	else {
 		out += static_cast<char>(acc >> 10);
 		out += static_cast<char>(acc >> 2);
 	}
@@ -102,7 +108,8 @@ PEM_BLOCK PemFind(std::string_view text, std::string_view label, std::size_t fro
 	std::size_t endAt = text.find(endLine, block.bodyBegin);
 	if(endAt == std::string_view::npos) {
 		block.bodyEnd = block.end = text.size();
-	} else {
+	}
+	else {
 		block.bodyEnd = endAt;
 		block.end = endAt + endLine.size();
 	}

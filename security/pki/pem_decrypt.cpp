@@ -113,7 +113,8 @@ bool DecryptPkcs8(std::string_view der, std::string_view password, std::string& 
 	if(!DerEnter(begin(der), end, 0x30, top, topEnd))
 		return false;
 	DER_POS afterAlg = DerEnter(top, topEnd, 0x30, alg, algEnd);
-	if(!afterAlg || !DerEnter(alg, algEnd, 0x06, oid, oidEnd) || view(oid, oidEnd) != DerEncodeOid("1.2.840.113549.1.5.13"))
+	if(!afterAlg || !DerEnter(alg, algEnd, 0x06, oid, oidEnd) ||
+	   view(oid, oidEnd) != DerEncodeOid("1.2.840.113549.1.5.13"))
 		return false;
 	if(!DerEnter(oidEnd, algEnd, 0x30, params, paramsEnd))
 		return false;

@@ -19,8 +19,7 @@ struct TRADITIONAL_PEM_HEADER {
 // ParseTraditionalPemHeader: reads the header lines at the start of a PEM body; outBody
 // gets the position where the Base64 starts. False for a DEK-Info that names anything but
 // AES-128/192/256-CBC or whose IV is not 16 bytes of hexadecimal.
-[[nodiscard]] bool ParseTraditionalPemHeader(std::string_view body, TRADITIONAL_PEM_HEADER& out,
-                                             std::size_t& outBody);
+[[nodiscard]] bool ParseTraditionalPemHeader(std::string_view body, TRADITIONAL_PEM_HEADER& out, std::size_t& outBody);
 // DecryptTraditionalPem: decrypts data in place; false on a wrong padding (usually a wrong
 // password).
 [[nodiscard]] bool DecryptTraditionalPem(const TRADITIONAL_PEM_HEADER& header, std::string_view password,

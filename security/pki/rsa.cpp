@@ -116,7 +116,8 @@ struct RSA_BLINDING {
 			n = modulus;
 			NewBlindingPair(n, e, blind, unblind);
 			uses = kUses;
-		} else {
+		}
+		else {
 			blind.Mul(blind);
 			blind.Mod(n);
 			unblind.Mul(unblind);
@@ -143,8 +144,7 @@ std::string RsaPrivateOp(const RSA_PRIVATE_KEY& key, std::string_view input)
 	BIG_INT n = FromBytes(key.n);
 	std::size_t k = ModulusLength(n);
 	BIG_INT c = FromBytes(input);
-	if(k == 0 || k > kMaxRsaModulusBytes || input.size() != k || c.CompareMagnitude(n) >= 0 || key.e <= 0 ||
-	   !n.IsOdd())
+	if(k == 0 || k > kMaxRsaModulusBytes || input.size() != k || c.CompareMagnitude(n) >= 0 || key.e <= 0 || !n.IsOdd())
 		return {};
 	BIG_INT e(static_cast<std::uint64_t>(key.e));
 	// Blinding (RFC 8017 section 5.1.2, note): the exponentiation runs on c r^e, whose

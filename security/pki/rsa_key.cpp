@@ -158,7 +158,8 @@ bool RSA_PRIVATE_KEY::LoadPem(std::string_view text, const char* password)
 	if(header.encrypted) {
 		if(!password || !DecryptTraditionalPem(header, password, der))
 			return false;
-	} else if(StartsWithSequenceOf(der, 0x30)) {
+	}
+	else if(StartsWithSequenceOf(der, 0x30)) {
 		// EncryptedPrivateKeyInfo (RFC 5958): PBES2 with PBKDF2 and AES-CBC.
 		if(!password || !DecryptPkcs8(der, password, der))
 			return false;

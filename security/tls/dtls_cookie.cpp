@@ -55,8 +55,8 @@ bool ParseDtlsClientHello(const std::uint8_t* data, std::size_t length, DTLS_HEL
 	out.random = rest.substr(2, 32);
 	rest.remove_prefix(34);
 	std::string_view sid, cookie;
-	if(!TakeVector(rest, 1, 32, sid) || !TakeVector(rest, 1, 255, cookie) ||
-	   !TakeVector(rest, 2, 0xFFFF, out.suites) || !TakeVector(rest, 1, 255, out.compression))
+	if(!TakeVector(rest, 1, 32, sid) || !TakeVector(rest, 1, 255, cookie) || !TakeVector(rest, 2, 0xFFFF, out.suites) ||
+	   !TakeVector(rest, 1, 255, out.compression))
 		return false;
 	out.sessionId = sid.substr(1);
 	out.cookie = cookie.substr(1);
@@ -114,7 +114,7 @@ std::string HelloVerifyRequest(const DTLS_HELLO_VIEW& hello, std::string_view co
 	body += char(cookie.size());
 	body += cookie;
 	std::string out(1, char(TLS_CONTENT_HANDSHAKE));
-	out += "\xFE\xFF"; // DTLS 1.0 on the record, as RFC 6347 section 4.2.1 allows
+	out += "\xFE\xFF";              // DTLS 1.0 on the record, as RFC 6347 section 4.2.1 allows
 	PutBe(out, hello.recordSeq, 8); // epoch 0 and the ClientHello's sequence number
 	PutBe(out, 12 + body.size(), 2);
 	out += char(TLS_MSG_HELLO_VERIFY_REQUEST);

@@ -16,15 +16,15 @@
 
 // The parts of a DTLS ClientHello the exchange needs; views into the datagram.
 struct DTLS_HELLO_VIEW {
-	std::uint64_t recordSeq = 0;   // the record's 48-bit sequence number (epoch 0)
+	std::uint64_t recordSeq = 0; // the record's 48-bit sequence number (epoch 0)
 	std::uint32_t messageSeq = 0;
-	std::string_view body;         // the message body (after the 12-byte header)
-	std::string_view version;      // client_version, 2 bytes
-	std::string_view random;       // 32 bytes
+	std::string_view body;    // the message body (after the 12-byte header)
+	std::string_view version; // client_version, 2 bytes
+	std::string_view random;  // 32 bytes
 	std::string_view sessionId;
 	std::string_view cookie;
-	std::string_view suites;       // the vector with its length
-	std::string_view compression;  // the vector with its length
+	std::string_view suites;      // the vector with its length
+	std::string_view compression; // the vector with its length
 };
 
 // ParseDtlsClientHello: the datagram's first record is an epoch-0 handshake record holding

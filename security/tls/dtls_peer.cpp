@@ -51,10 +51,8 @@ private:
 
 } // namespace
 
-DTLS_SESSION_FACTORY::DTLS_SESSION_FACTORY(const CLOCK& clock, TLS_SESSION_CACHE* cache)
-	: clock_(clock), cache_(cache)
-{
-}
+DTLS_SESSION_FACTORY::DTLS_SESSION_FACTORY(const CLOCK& clock, TLS_SESSION_CACHE* cache) : clock_(clock), cache_(cache)
+{}
 
 std::unique_ptr<DTLS_PEER> DTLS_SESSION_FACTORY::NewSession(int fd, const sockaddr_storage& peer, socklen_t peerLen,
                                                             const DTLS_KEYS& keys, bool server)

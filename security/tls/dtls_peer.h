@@ -20,8 +20,7 @@ public:
 
 	std::unique_ptr<DTLS_PEER> NewClient(int fd, const sockaddr_storage& peer, socklen_t peerLen,
 	                                     const DTLS_KEYS& keys) override;
-	bool Admit(int fd, const sockaddr_storage& peer, socklen_t peerLen, const std::uint8_t* data,
-	           size_t len) override;
+	bool Admit(int fd, const sockaddr_storage& peer, socklen_t peerLen, const std::uint8_t* data, size_t len) override;
 	std::unique_ptr<DTLS_PEER> NewServer(int fd, const sockaddr_storage& peer, socklen_t peerLen,
 	                                     const DTLS_KEYS& keys) override;
 

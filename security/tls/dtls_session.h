@@ -59,7 +59,7 @@ public:
 protected:
 	void Attach(int fd, const sockaddr_storage& peer, socklen_t peerLen, int mode);
 
-	int error_ = 0;  // errno of the last failed send or receive
+	int error_ = 0; // errno of the last failed send or receive
 	int fd_ = -1;
 	sockaddr_storage peer_{};
 	socklen_t peerLen_ = 0;

@@ -48,7 +48,7 @@ enum TLS_MODE : int {
 // TLS_STATE: the last handshake step taken.
 enum TLS_STATE : int {
 	TLS_STATE_START = 0,
-	TLS_STATE_HELLO = 1,           // ClientHello sent (client) or received (server)
+	TLS_STATE_HELLO = 1, // ClientHello sent (client) or received (server)
 	TLS_STATE_SERVER_HELLO = 2,
 	TLS_STATE_HELLO_VERIFY = 3,
 	TLS_STATE_KEY_EXCHANGE = 4,
@@ -61,9 +61,9 @@ enum TLS_STATE : int {
 	TLS_STATE_ENCRYPTED_EXT = 11,
 	TLS_STATE_CERT_STATUS = 12,
 	TLS_STATE_CERT_VERIFY = 13,
-	TLS_STATE_ALERTED = 15,        // an alert was sent or a warning received
+	TLS_STATE_ALERTED = 15, // an alert was sent or a warning received
 	TLS_STATE_FAILED = 16,
-	TLS_STATE_CLOSED = 17,         // closed by the peer's close_notify
+	TLS_STATE_CLOSED = 17, // closed by the peer's close_notify
 };
 
 // Handshake message types (RFC 8446 section 4, RFC 6347 section 4.3.2).
@@ -314,7 +314,8 @@ protected:
 	[[nodiscard]] std::string CertificateBody(const std::string& own, std::string_view context);
 	[[nodiscard]] std::string BuildCertificateVerify();
 	[[nodiscard]] bool SendNewSessionTicket();
-	[[nodiscard]] std::string AcceptPskIdentity(std::string_view ext, const std::uint8_t* hello, std::size_t helloLength);
+	[[nodiscard]] std::string AcceptPskIdentity(std::string_view ext, const std::uint8_t* hello,
+	                                            std::size_t helloLength);
 	[[nodiscard]] std::string DecryptPremaster(std::string_view encrypted);
 	// PrepareAutoCertificate: a server without a certificate of its own starts making the
 	// automatic one (once per process, on a worker thread).
@@ -336,24 +337,24 @@ protected:
 	bool dtls_ = false;
 	bool writeProtected_ = false;
 	bool readProtected_ = false;
-	bool keyExchangeDone_ = false;  // x25519 agreed: a TLS 1.3 (EC)DHE handshake
-	bool etm_ = false;              // encrypt_then_mac (RFC 7366)
-	bool closed_ = false;           // close_notify or a fatal alert sent: nothing more goes out
-	bool abbreviated_ = false;      // a resumed TLS 1.2 handshake
-	bool resumed_ = false;          // a cached session was accepted (any version)
-	bool offeredSession_ = false;   // the client offered a cached session
-	bool certRequested_ = false;    // the server asked the client for a certificate
-	bool clientSigns_ = false;      // the client sent a certificate and owes a CertificateVerify
-	bool ccsExpected_ = false;      // a ChangeCipherSpec record may come now (TLS 1.2)
+	bool keyExchangeDone_ = false; // x25519 agreed: a TLS 1.3 (EC)DHE handshake
+	bool etm_ = false;             // encrypt_then_mac (RFC 7366)
+	bool closed_ = false;          // close_notify or a fatal alert sent: nothing more goes out
+	bool abbreviated_ = false;     // a resumed TLS 1.2 handshake
+	bool resumed_ = false;         // a cached session was accepted (any version)
+	bool offeredSession_ = false;  // the client offered a cached session
+	bool certRequested_ = false;   // the server asked the client for a certificate
+	bool clientSigns_ = false;     // the client sent a certificate and owes a CertificateVerify
+	bool ccsExpected_ = false;     // a ChangeCipherSpec record may come now (TLS 1.2)
 	bool sigAlgsSeen_ = false;
 	bool etmOffered_ = false;
-	std::uint32_t expect_ = 0;      // bit per handshake type accepted next
+	std::uint32_t expect_ = 0; // bit per handshake type accepted next
 	std::uint32_t suite_ = 0;
 	std::uint32_t signatureScheme_ = 0; // server: for its CertificateVerify; client: for its own
 	std::uint32_t recordVersion_ = 0;
 	std::uint32_t maxVersion_ = 0;
-	std::uint32_t version_ = 0;     // negotiated; 0 until known
-	std::uint64_t writeSeq_ = 0;    // DTLS: epoch in the top 16 bits
+	std::uint32_t version_ = 0;  // negotiated; 0 until known
+	std::uint64_t writeSeq_ = 0; // DTLS: epoch in the top 16 bits
 	std::uint64_t readSeq_ = 0;
 	std::uint32_t sendMsgSeq_ = 0;
 	std::uint32_t recvMsgSeq_ = 0;
@@ -377,7 +378,7 @@ protected:
 	std::string clientTrafficSecret_;
 	std::string serverTrafficSecret_;
 	std::string resumptionSecret_;
-	std::string keyShare_;           // x25519 private key (32 bytes)
+	std::string keyShare_; // x25519 private key (32 bytes)
 	std::string peerKeyShare_;
 	std::string psk_;
 	std::string pskIdentity_;
@@ -387,27 +388,27 @@ protected:
 	std::string ticket_;
 	std::string peerCert_;
 	std::vector<std::string> peerChain_;
-	std::string dtlsMessage_;        // reassembly of one DTLS handshake message
+	std::string dtlsMessage_; // reassembly of one DTLS handshake message
 	std::vector<bool> dtlsCoverage_;
 	std::uint32_t dtlsCovered_ = 0;
-	std::string hsBuf_;              // TLS: handshake bytes of a message spanning records
-	std::vector<std::string> out_;   // queued records of the current flight
+	std::string hsBuf_;            // TLS: handshake bytes of a message spanning records
+	std::vector<std::string> out_; // queued records of the current flight
 	struct FLIGHT_RECORD {
 		int type;
 		std::uint32_t epoch;
 		std::string plain;
 	};
 	std::vector<FLIGHT_RECORD> flight_; // DTLS: our last flight, for resending
-	bool flightClosed_ = false;      // the peer sent a new message: the next record starts a new flight
-	bool flightFresh_ = false;       // records were kept since the last flush
-	std::uint64_t prevEpochSeq_ = 0; // the next sequence number of epoch 0 after the switch to 1
-	std::int64_t rtxDueMs_ = 0;      // when the flight is resent; 0: the timer is off
+	bool flightClosed_ = false;         // the peer sent a new message: the next record starts a new flight
+	bool flightFresh_ = false;          // records were kept since the last flush
+	std::uint64_t prevEpochSeq_ = 0;    // the next sequence number of epoch 0 after the switch to 1
+	std::int64_t rtxDueMs_ = 0;         // when the flight is resent; 0: the timer is off
 	std::int64_t rtxTimeoutMs_ = 1000;
 	std::int64_t flightKeptUntilMs_ = 0; // after the handshake: when the kept flight is dropped
 	std::int64_t lastAnswerMs_ = -1;     // when a repeated peer flight was last answered
 	std::string hostName_;
 	std::string requestContext_;
-	std::string newTicket_;          // TLS 1.2 ticket received, kept once Finished verifies
+	std::string newTicket_; // TLS 1.2 ticket received, kept once Finished verifies
 	std::string serverFinishedHash_;
 	std::unique_ptr<TLS_SESSION> offered_; // the cached session the client offered
 
@@ -420,11 +421,11 @@ protected:
 
 	// Receive buffer: 8 bytes of read sequence, then one record (header + body).
 	std::vector<std::uint8_t> rx_;
-	std::size_t rxHave_ = 0;        // bytes of the current record received so far
-	std::size_t rxLen_ = 0;         // body length of the record in rx_
-	std::size_t rxPlain_ = 0;       // where its plaintext starts after opening
-	int rxType_ = 0;                // its (inner) content type
-	std::size_t pendingPos_ = 0;    // decrypted application data held for later reads
+	std::size_t rxHave_ = 0;     // bytes of the current record received so far
+	std::size_t rxLen_ = 0;      // body length of the record in rx_
+	std::size_t rxPlain_ = 0;    // where its plaintext starts after opening
+	int rxType_ = 0;             // its (inner) content type
+	std::size_t pendingPos_ = 0; // decrypted application data held for later reads
 	std::size_t pendingLen_ = 0;
 
 	TLS_SESSION_CACHE* cache_;

@@ -26,9 +26,9 @@
 namespace {
 
 // RFC 8446 section 4.1.3: the ServerHello.random of a HelloRetryRequest.
-const std::uint8_t kHelloRetryRandom[32] = {
-	0xCF, 0x21, 0xAD, 0x74, 0xE5, 0x9A, 0x61, 0x11, 0xBE, 0x1D, 0x8C, 0x02, 0x1E, 0x65, 0xB8, 0x91,
-	0xC2, 0xA2, 0x11, 0x16, 0x7A, 0xBB, 0x8C, 0x5E, 0x07, 0x9E, 0x09, 0xE2, 0xC8, 0xA8, 0x33, 0x9C};
+const std::uint8_t kHelloRetryRandom[32] = {0xCF, 0x21, 0xAD, 0x74, 0xE5, 0x9A, 0x61, 0x11, 0xBE, 0x1D, 0x8C,
+                                            0x02, 0x1E, 0x65, 0xB8, 0x91, 0xC2, 0xA2, 0x11, 0x16, 0x7A, 0xBB,
+                                            0x8C, 0x5E, 0x07, 0x9E, 0x09, 0xE2, 0xC8, 0xA8, 0x33, 0x9C};
 
 bool IsIpLiteral(const std::string& host)
 {
@@ -48,7 +48,10 @@ std::string TLS::CacheKey()
 	return key;
 }
 
-std::int64_t TLS::NowSeconds() const { return clock_->UnixNow(); }
+std::int64_t TLS::NowSeconds() const
+{
+	return clock_->UnixNow();
+}
 
 std::vector<std::uint32_t> TLS::OfferedSuites() const
 {
@@ -601,7 +604,8 @@ int TLS::OnFinished(const std::uint8_t* msg, std::size_t length)
 	state_ = TLS_STATE_FINISHED;
 	if(IsTls13Version(version_)) {
 		bool peerIsServer = !server_;
-		std::string expected = Tls13Finished(peerIsServer ? serverTrafficSecret_ : clientTrafficSecret_, TranscriptHash());
+		std::string expected =
+		    Tls13Finished(peerIsServer ? serverTrafficSecret_ : clientTrafficSecret_, TranscriptHash());
 		if(got.size() != expected.size() || !CtMemEqual(got.data(), expected.data(), expected.size())) {
 			Fail(kAlertDecryptError);
 			return 0;

@@ -16,15 +16,15 @@ struct TLS_CLIENT_HELLO {
 	std::string_view cookie;           // DTLS only
 	std::vector<std::uint32_t> suites; // in the client's order of preference
 	std::string_view compression;
-	std::vector<std::uint32_t> versions;   // supported_versions
-	std::vector<std::uint32_t> sigAlgs;    // signature_algorithms
+	std::vector<std::uint32_t> versions; // supported_versions
+	std::vector<std::uint32_t> sigAlgs;  // signature_algorithms
 	bool sigAlgsSeen = false;
-	std::string_view x25519Share;      // the first 32-byte x25519 key_share entry
-	std::string_view pskExtension;     // the body of pre_shared_key
-	bool pskDheKe = false;             // psk_key_exchange_modes offers psk_dhe_ke
-	bool pskNotLast = false;           // pre_shared_key came before another extension
+	std::string_view x25519Share;  // the first 32-byte x25519 key_share entry
+	std::string_view pskExtension; // the body of pre_shared_key
+	bool pskDheKe = false;         // psk_key_exchange_modes offers psk_dhe_ke
+	bool pskNotLast = false;       // pre_shared_key came before another extension
 	bool encryptThenMac = false;
-	bool secureRenegotiation = false;  // the signalling suite or renegotiation_info
+	bool secureRenegotiation = false; // the signalling suite or renegotiation_info
 };
 
 // ParseClientHello: `body` is the message without its handshake header. Answers 0, or the

@@ -23,7 +23,10 @@ namespace {
 // The largest handshake message accepted (a long certificate chain fits easily).
 constexpr std::size_t kMaxHandshakeMessage = 1 << 17;
 
-std::uint32_t Get24(const std::uint8_t* p) { return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]; }
+std::uint32_t Get24(const std::uint8_t* p)
+{
+	return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+}
 
 void WipeString(std::string& s)
 {
@@ -34,11 +37,8 @@ void WipeString(std::string& s)
 } // namespace
 
 TLS::TLS()
-	: writeKeys_(std::make_unique<TLS_RECORD_KEYS>()),
-	  readKeys_(std::make_unique<TLS_RECORD_KEYS>()),
-	  rx_(13 + kTlsMaxRecord + 64),
-	  cache_(&TheTlsSessionCache()),
-	  clock_(&SystemClock())
+    : writeKeys_(std::make_unique<TLS_RECORD_KEYS>()), readKeys_(std::make_unique<TLS_RECORD_KEYS>()),
+      rx_(13 + kTlsMaxRecord + 64), cache_(&TheTlsSessionCache()), clock_(&SystemClock())
 {
 	RestartTranscript();
 }
@@ -46,7 +46,8 @@ TLS::TLS()
 TLS::~TLS()
 {
 	Reset();
-	for(std::string* s : {&psk_, &ticket_, &clientTrafficSecret_, &serverTrafficSecret_, &resumptionSecret_, &keyShare_})
+	for(std::string* s :
+	    {&psk_, &ticket_, &clientTrafficSecret_, &serverTrafficSecret_, &resumptionSecret_, &keyShare_})
 		WipeString(*s);
 	SecureWipe(rx_.data(), rx_.size());
 }
@@ -111,8 +112,8 @@ void TLS::Reset()
 	writeEpoch_ = readEpoch_ = 0;
 	ResetReplayWindow();
 	selectedPsk_ = 0;
-	for(std::string* s : {&masterSecret_, &handshakeSecret_, &earlySecret_, &clientRandom_, &serverRandom_,
-	                      &serverFinishedHash_})
+	for(std::string* s :
+	    {&masterSecret_, &handshakeSecret_, &earlySecret_, &clientRandom_, &serverRandom_, &serverFinishedHash_})
 		WipeString(*s);
 	writeKeys_->Wipe();
 	readKeys_->Wipe();
@@ -156,7 +157,10 @@ std::string TLS::GetPeerKey()
 	return Format("[%s]:%d", text, port);
 }
 
-void TLS::Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void TLS::Pause(int ms)
+{
+	std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // ---- transcript ----
 
@@ -273,7 +277,8 @@ int TLS::ReadRecord(bool server)
 		if(f == FETCH::FAIL) {
 			if(state_ != TLS_STATE_FAILED) {
 				state_ = TLS_STATE_FAILED;
-				SetError("TSL", kAlertInternalError, IsEof() ? "connection closed during the handshake" : "transport error");
+				SetError("TSL", kAlertInternalError,
+				         IsEof() ? "connection closed during the handshake" : "transport error");
 			}
 			return 0;
 		}
@@ -326,10 +331,8 @@ int TLS::HandleRecord()
 	case TLS_CONTENT_ALERT:
 		OnAlert(plain, std::size_t(n));
 		return state_ == TLS_STATE_FAILED || state_ == TLS_STATE_CLOSED ? 0 : 1;
-	case TLS_CONTENT_HANDSHAKE:
-		return ProcessHandshake(plain, std::size_t(n));
-	case TLS_CONTENT_NONE:
-		return 1;
+	case TLS_CONTENT_HANDSHAKE: return ProcessHandshake(plain, std::size_t(n));
+	case TLS_CONTENT_NONE: return 1;
 	default:
 		if(dtls_)
 			return 1;

@@ -13,7 +13,10 @@ namespace {
 
 const std::string kZeros32(32, '\0');
 
-std::string EmptyHash() { return Sha256Of({}); }
+std::string EmptyHash()
+{
+	return Sha256Of({});
+}
 
 } // namespace
 
@@ -31,8 +34,8 @@ void TLS::ExpandKeys()
 	std::size_t macLen = gcm || ccm ? 0 : GetHashBits(suite_) / 8;
 	std::size_t ivLen = gcm || ccm ? 4 : 16;
 	std::size_t keyLen = GetKeyBits(suite_) / 8;
-	std::string block = TlsPrf(version_, 2 * (macLen + keyLen + ivLen), masterSecret_, "key expansion",
-	                           serverRandom_ + clientRandom_);
+	std::string block =
+	    TlsPrf(version_, 2 * (macLen + keyLen + ivLen), masterSecret_, "key expansion", serverRandom_ + clientRandom_);
 	if(block.size() != 2 * (macLen + keyLen + ivLen) || keyLen == 0)
 		return;
 	std::size_t at = 0;

@@ -11,8 +11,7 @@ namespace {
 using HmacFn = void (*)(std::uint8_t*, const void*, std::uint32_t, const void*, std::uint32_t);
 
 // P_hash: A(0) = seed, A(i) = HMAC(secret, A(i-1)); output HMAC(secret, A(i) + seed)...
-std::string PHash(HmacFn hmac, std::size_t hashLen, std::size_t length, std::string_view secret,
-                  std::string_view seed)
+std::string PHash(HmacFn hmac, std::size_t hashLen, std::size_t length, std::string_view secret, std::string_view seed)
 {
 	std::string out;
 	out.reserve(length + hashLen);
@@ -51,8 +50,7 @@ std::string PHashSha256(std::size_t length, std::string_view secret, std::string
 	return PHash(HmacSha256, kSha256Len, length, secret, seed);
 }
 
-std::string Tls10Prf(std::size_t length, std::string_view secret, std::string_view label,
-                     std::string_view seed)
+std::string Tls10Prf(std::size_t length, std::string_view secret, std::string_view label, std::string_view seed)
 {
 	std::string labelSeed(label);
 	labelSeed += seed;
@@ -65,16 +63,15 @@ std::string Tls10Prf(std::size_t length, std::string_view secret, std::string_vi
 	return out;
 }
 
-std::string Tls12Prf(std::size_t length, std::string_view secret, std::string_view label,
-                     std::string_view seed)
+std::string Tls12Prf(std::size_t length, std::string_view secret, std::string_view label, std::string_view seed)
 {
 	std::string labelSeed(label);
 	labelSeed += seed;
 	return PHashSha256(length, secret, labelSeed);
 }
 
-std::string TlsPrf(std::uint32_t version, std::size_t length, std::string_view secret,
-                   std::string_view label, std::string_view seed)
+std::string TlsPrf(std::uint32_t version, std::size_t length, std::string_view secret, std::string_view label,
+                   std::string_view seed)
 {
 	if(version == kTls10 || version == kTls11 || version == kDtls10)
 		return Tls10Prf(length, secret, label, seed);

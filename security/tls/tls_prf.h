@@ -36,8 +36,8 @@
 [[nodiscard]] std::string HkdfExpand(std::string_view prk, std::string_view info, std::size_t length);
 // HkdfExpandLabel: HKDF-Expand-Label of RFC 8446 section 7.1; the label is given without
 // its "tls13 " prefix.
-[[nodiscard]] std::string HkdfExpandLabel(std::string_view secret, std::string_view label,
-                                          std::string_view context, std::size_t length);
+[[nodiscard]] std::string HkdfExpandLabel(std::string_view secret, std::string_view label, std::string_view context,
+                                          std::size_t length);
 // Sha256Of: the SHA-256 digest of `data` as a 32-byte string.
 [[nodiscard]] std::string Sha256Of(std::string_view data);
 // HmacSha256Of: HMAC-SHA256(key, data) as a 32-byte string.

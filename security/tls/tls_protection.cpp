@@ -18,8 +18,8 @@
 namespace {
 
 // The MAC of a CBC record: HMAC over sequence, type, version, length and data.
-void RecordMac(const TLS_RECORD_KEYS& keys, std::uint8_t* out, const std::uint8_t prefix[13],
-               const std::uint8_t* data, std::size_t length)
+void RecordMac(const TLS_RECORD_KEYS& keys, std::uint8_t* out, const std::uint8_t prefix[13], const std::uint8_t* data,
+               std::size_t length)
 {
 	std::string msg(reinterpret_cast<const char*>(prefix), 13);
 	msg.append(reinterpret_cast<const char*>(data), length);
@@ -39,8 +39,8 @@ void MacPrefix(std::uint8_t out[13], std::uint64_t seq, int type, std::uint32_t 
 	out[12] = std::uint8_t(length);
 }
 
-constexpr std::size_t kAeadTagLength = 16;       // AES-GCM under TLS 1.3
-constexpr std::size_t kExplicitNonceLength = 8;  // TLS 1.2 AEAD, sent in front of the ciphertext
+constexpr std::size_t kAeadTagLength = 16;      // AES-GCM under TLS 1.3
+constexpr std::size_t kExplicitNonceLength = 8; // TLS 1.2 AEAD, sent in front of the ciphertext
 
 // RFC 8446 section 5.3: the IV with the sequence number XORed into its last 8 bytes.
 void Tls13Nonce(std::uint8_t nonce[12], const TLS_RECORD_KEYS& keys, std::uint64_t seq)
@@ -51,7 +51,10 @@ void Tls13Nonce(std::uint8_t nonce[12], const TLS_RECORD_KEYS& keys, std::uint64
 }
 
 // The length of `x` bytes with CBC padding: 1 to 16 bytes, each holding the count less one.
-std::size_t CbcPaddedLength(std::size_t x) { return x + kTlsCbcBlock - x % kTlsCbcBlock; }
+std::size_t CbcPaddedLength(std::size_t x)
+{
+	return x + kTlsCbcBlock - x % kTlsCbcBlock;
+}
 
 // A random IV in front of the record, when the version sends one.
 void StartCbcRecord(TLS_RECORD_KEYS& keys, std::uint8_t* p, std::size_t ivLen)
@@ -172,7 +175,10 @@ void TLS::ProtectCbcEncryptThenMac(std::string& out, std::size_t payloadPos, int
 
 // TLS 1.1 and later send a random IV in front (RFC 5246 section 6.2.3.2, option 2a); TLS 1.0
 // chains on from the last record.
-std::size_t TLS::CbcIvLength() const { return version_ != kTls10 ? kTlsCbcBlock : 0; }
+std::size_t TLS::CbcIvLength() const
+{
+	return version_ != kTls10 ? kTlsCbcBlock : 0;
+}
 
 // The received record in rx_, as the unprotecting functions see it.
 struct TLS::RECORD_IN {

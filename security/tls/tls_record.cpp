@@ -12,7 +12,10 @@
 #include "security/tls/tls_suite.h"
 #include "security/tls/tls_wire.h"
 
-std::size_t TLS::HeaderLength() const { return dtls_ ? 13 : 5; }
+std::size_t TLS::HeaderLength() const
+{
+	return dtls_ ? 13 : 5;
+}
 
 std::size_t TLS::WriteRecordHeader(std::uint8_t* out, int contentType, std::size_t length) const
 {
@@ -307,17 +310,14 @@ int TLS::ProcessRecord(void* buffer, int length)
 		pendingLen_ = std::size_t(n) - take;
 		return int(take);
 	}
-	case TLS_CONTENT_ALERT:
-		OnAlert(plain, std::size_t(n));
-		return state_ == TLS_STATE_FAILED ? -1 : 0;
+	case TLS_CONTENT_ALERT: OnAlert(plain, std::size_t(n)); return state_ == TLS_STATE_FAILED ? -1 : 0;
 	case TLS_CONTENT_HANDSHAKE:
 		if(ProcessHandshake(plain, std::size_t(n)) == 0 && state_ == TLS_STATE_FAILED)
 			return -1;
 		if(!Flush())
 			return -1;
 		return 0;
-	case TLS_CONTENT_NONE:
-		return 0;
+	case TLS_CONTENT_NONE: return 0;
 	default:
 		if(dtls_)
 			return 0;

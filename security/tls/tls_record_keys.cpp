@@ -3,7 +3,10 @@
 #include "security/crypto/cipher.h"
 #include "security/crypto/const_time.h"
 
-TLS_RECORD_KEYS::~TLS_RECORD_KEYS() { Wipe(); }
+TLS_RECORD_KEYS::~TLS_RECORD_KEYS()
+{
+	Wipe();
+}
 
 void TLS_RECORD_KEYS::Wipe()
 {
@@ -32,14 +35,12 @@ bool TLS_RECORD_KEYS::Install(TLS_PROTECTION newKind, std::string newKey, std::s
 		// The IV given to GCM here is only a placeholder: every record starts its own message
 		// with its nonce.
 		return cipher.Init(kCipherGcm, 1, k, bits, reinterpret_cast<const std::uint8_t*>(kZeroNonce), 12);
-	case TLS_PROTECTION::AEAD_CCM:
-		return cipher.Init(kCipherAes, kAesCcm, k, bits, nullptr, 0);
+	case TLS_PROTECTION::AEAD_CCM: return cipher.Init(kCipherAes, kAesCcm, k, bits, nullptr, 0);
 	case TLS_PROTECTION::CBC_HMAC:
 		// The IV of the key block matters only to TLS 1.0, whose records chain on.
 		return cipher.Init(kCipherAes, kAesCbc, k, bits, reinterpret_cast<const std::uint8_t*>(iv.data()),
 		                   std::uint32_t(iv.size()));
-	case TLS_PROTECTION::NONE:
-		break;
+	case TLS_PROTECTION::NONE: break;
 	}
 	return false;
 }

@@ -11,18 +11,18 @@
 
 enum class TLS_PROTECTION {
 	NONE,
-	TLS13_GCM,   // nonce = IV XOR sequence; inner content type
-	AEAD_GCM,    // TLS 1.2: 4-byte implicit IV + 8-byte explicit nonce
-	AEAD_CCM,    // TLS 1.2: the same nonce layout, tag of the suite's length
-	CBC_HMAC,    // MAC-then-encrypt or, with encrypt_then_mac, encrypt-then-MAC
+	TLS13_GCM, // nonce = IV XOR sequence; inner content type
+	AEAD_GCM,  // TLS 1.2: 4-byte implicit IV + 8-byte explicit nonce
+	AEAD_CCM,  // TLS 1.2: the same nonce layout, tag of the suite's length
+	CBC_HMAC,  // MAC-then-encrypt or, with encrypt_then_mac, encrypt-then-MAC
 };
 
 struct TLS_RECORD_KEYS {
 	TLS_PROTECTION kind = TLS_PROTECTION::NONE;
 	CRYPTION cipher;
 	std::string key;
-	std::string iv;      // TLS 1.3: 12 bytes; AEAD: the 4-byte implicit part; CBC: TLS 1.0 chaining
-	std::string macKey;  // CBC only: 20 (SHA-1) or 32 (SHA-256) bytes
+	std::string iv;     // TLS 1.3: 12 bytes; AEAD: the 4-byte implicit part; CBC: TLS 1.0 chaining
+	std::string macKey; // CBC only: 20 (SHA-1) or 32 (SHA-256) bytes
 	std::uint32_t tagLen = 0;
 	std::uint32_t macLen = 0;
 

@@ -17,7 +17,10 @@ void WipeString(std::string& s)
 
 } // namespace
 
-TLS_SESSION::~TLS_SESSION() { SecureWipe(secret.data(), secret.size()); }
+TLS_SESSION::~TLS_SESSION()
+{
+	SecureWipe(secret.data(), secret.size());
+}
 
 TLS_SESSION::TLS_SESSION(TLS_SESSION&& other) noexcept
 {
@@ -60,7 +63,10 @@ TLS_SESSION_CACHE& TheTlsSessionCache()
 	return cache;
 }
 
-void TLS_SESSION_CACHE::EraseLocked(std::size_t index) { entries_.erase(entries_.begin() + std::ptrdiff_t(index)); }
+void TLS_SESSION_CACHE::EraseLocked(std::size_t index)
+{
+	entries_.erase(entries_.begin() + std::ptrdiff_t(index));
+}
 
 std::optional<TLS_SESSION> TLS_SESSION_CACHE::FindForPeer(const std::string& peerKey, bool dtls)
 {

@@ -18,8 +18,8 @@
 class CLOCK;
 
 struct TLS_SESSION {
-	std::string peerKey;      // client entries: who the session belongs to; server: empty
-	bool server = false;      // issued by this process as a server
+	std::string peerKey; // client entries: who the session belongs to; server: empty
+	bool server = false; // issued by this process as a server
 	bool dtls = false;
 	std::string sessionId;
 	std::string ticket;
@@ -28,9 +28,9 @@ struct TLS_SESSION {
 	std::uint32_t recordVersion = 0;
 	std::uint32_t maxVersion = 0;
 	std::uint32_t version = 0;
-	std::string secret;       // TLS 1.2 master secret (48) or TLS 1.3 resumption PSK (32)
+	std::string secret; // TLS 1.2 master secret (48) or TLS 1.3 resumption PSK (32)
 	std::uint32_t ageAdd = 0;
-	std::int64_t issued = 0;  // seconds since 1970
+	std::int64_t issued = 0; // seconds since 1970
 	std::int64_t expires = 0;
 	std::int64_t lastUse = 0;
 

@@ -15,18 +15,27 @@ constexpr std::uint32_t kDtls13 = 0xFEFC;
 // A server found nothing acceptable in supported_versions.
 constexpr std::uint32_t kNoVersion = 0xFFFFFFFF;
 
-constexpr std::uint32_t kTlsAes128GcmSha256 = 0x1301;       // TLS 1.3
-constexpr std::uint32_t kTlsRsaAes128GcmSha256 = 0x009C;    // RFC 5288
-constexpr std::uint32_t kTlsRsaAes128CbcSha256 = 0x003C;    // RFC 5246
-constexpr std::uint32_t kTlsRsaAes128CbcSha = 0x002F;       // RFC 5246
-constexpr std::uint32_t kTlsPskAes128Ccm8 = 0xC0A8;         // RFC 6655
+constexpr std::uint32_t kTlsAes128GcmSha256 = 0x1301;    // TLS 1.3
+constexpr std::uint32_t kTlsRsaAes128GcmSha256 = 0x009C; // RFC 5288
+constexpr std::uint32_t kTlsRsaAes128CbcSha256 = 0x003C; // RFC 5246
+constexpr std::uint32_t kTlsRsaAes128CbcSha = 0x002F;    // RFC 5246
+constexpr std::uint32_t kTlsPskAes128Ccm8 = 0xC0A8;      // RFC 6655
 
 // IsTls13Version: TLS 1.3 or DTLS 1.3.
-[[nodiscard]] constexpr bool IsTls13Version(std::uint32_t v) { return v == kTls13 || v == kDtls13; }
+[[nodiscard]] constexpr bool IsTls13Version(std::uint32_t v)
+{
+	return v == kTls13 || v == kDtls13;
+}
 // IsTls12Version: TLS 1.2 or DTLS 1.2 (SHA-256 PRF and transcript).
-[[nodiscard]] constexpr bool IsTls12Version(std::uint32_t v) { return v == kTls12 || v == kDtls12; }
+[[nodiscard]] constexpr bool IsTls12Version(std::uint32_t v)
+{
+	return v == kTls12 || v == kDtls12;
+}
 // IsDtlsVersion: one of the DTLS version numbers.
-[[nodiscard]] constexpr bool IsDtlsVersion(std::uint32_t v) { return v >= kDtls13 && v <= kDtls10; }
+[[nodiscard]] constexpr bool IsDtlsVersion(std::uint32_t v)
+{
+	return v >= kDtls13 && v <= kDtls10;
+}
 
 [[nodiscard]] bool IsGcmSuite(std::uint32_t suite);
 [[nodiscard]] bool IsCcmSuite(std::uint32_t suite);

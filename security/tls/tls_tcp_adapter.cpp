@@ -174,7 +174,10 @@ void TLS_TCP_ADAPTER::NoDelay()
 	setsockopt(socket_->Fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-void TLS_TCP_ADAPTER::Shutdown() { ::shutdown(socket_->Fd(), SHUT_WR); }
+void TLS_TCP_ADAPTER::Shutdown()
+{
+	::shutdown(socket_->Fd(), SHUT_WR);
+}
 
 // The engine pauses when the socket takes no more bytes: waiting until it is writable
 // again ends the pause as soon as it can go on.

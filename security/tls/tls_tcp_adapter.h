@@ -60,12 +60,12 @@ public:
 	void Pause(int ms) override;
 
 private:
-	TCP_SOCKET* socket_ = nullptr;  // not owned: the socket owns the adapter
+	TCP_SOCKET* socket_ = nullptr; // not owned: the socket owns the adapter
 	std::string host_;
 	int mode_ = TLS_MODE_NONE;
 	bool eof_ = false;
 	bool failed_ = false;
-	const std::string none_;        // a client without its own certificate
+	const std::string none_; // a client without its own certificate
 	const std::vector<std::string> noChain_;
 };
 

@@ -119,10 +119,22 @@ inline void PutInt(std::string& out, std::uint32_t v, int bytes)
 	for(int i = bytes - 1; i >= 0; i--)
 		out += char(v >> (8 * i));
 }
-inline void Put8(std::string& out, std::uint32_t v) { PutInt(out, v, 1); }
-inline void Put16(std::string& out, std::uint32_t v) { PutInt(out, v, 2); }
-inline void Put24(std::string& out, std::uint32_t v) { PutInt(out, v, 3); }
-inline void Put32(std::string& out, std::uint32_t v) { PutInt(out, v, 4); }
+inline void Put8(std::string& out, std::uint32_t v)
+{
+	PutInt(out, v, 1);
+}
+inline void Put16(std::string& out, std::uint32_t v)
+{
+	PutInt(out, v, 2);
+}
+inline void Put24(std::string& out, std::uint32_t v)
+{
+	PutInt(out, v, 3);
+}
+inline void Put32(std::string& out, std::uint32_t v)
+{
+	PutInt(out, v, 4);
+}
 // PutVector: a length prefix of `prefix` bytes, then the bytes.
 inline void PutVector(std::string& out, int prefix, std::string_view bytes)
 {

@@ -73,8 +73,8 @@ TEST(ConfigFile, FullFileRoundTripsByteForByteWithKeysInOrder)
 	for(auto it = saved.begin(); it != saved.end(); ++it)
 		keys.push_back(it.key());
 	EXPECT_EQ(keys, (std::vector<std::string>{"Cfg", "AppUpdate", "Devices", "MapLayouts", "Discovery", "Networks",
-	                                          "SaveLogPeriod", "SaveLogFolder", "ExportLogFolder",
-	                                          "ExportImportFolder", "ImageFolder", "Rules", "BasicCode", "Sql"}));
+	                                          "SaveLogPeriod", "SaveLogFolder", "ExportLogFolder", "ExportImportFolder",
+	                                          "ImageFolder", "Rules", "BasicCode", "Sql"}));
 }
 
 TEST(ConfigFile, DefaultsAreWrittenWhenNothingWasStored)
@@ -85,8 +85,9 @@ TEST(ConfigFile, DefaultsAreWrittenWhenNothingWasStored)
 	Json saved;
 	ASSERT_TRUE(ParseJson(ReadWholeFile(f.CfgPath()), saved));
 	EXPECT_EQ(saved.size(), 14u);
-	EXPECT_EQ(DumpJson(saved["Cfg"], -1),
-	          R"({"ShowDevIp":true,"ShowDevCtrlNode":true,"SystemTrayUse":1,"SysTraySingleClick":true,"CheckUpdates":false})");
+	EXPECT_EQ(
+	    DumpJson(saved["Cfg"], -1),
+	    R"({"ShowDevIp":true,"ShowDevCtrlNode":true,"SystemTrayUse":1,"SysTraySingleClick":true,"CheckUpdates":false})");
 }
 
 TEST(ConfigFile, DamagedFilesKeepWhatWasReadAndACopyAside)
@@ -94,7 +95,7 @@ TEST(ConfigFile, DamagedFilesKeepWhatWasReadAndACopyAside)
 	struct CASE {
 		const char* name;
 		const char* text;
-		bool showDevIp;          // expected after reading
+		bool showDevIp; // expected after reading
 		int trayUse;
 		const char* basicCode;
 		bool damaged;

@@ -91,8 +91,8 @@ TEST(AppLog, EarlierLogOpensInAViewThatSortsAndCloses)
 	QMenu menu;
 	auto checked = [&] {
 		app.SortLogMenu(&menu, list);
-		for (QAction* item : menu.actions())
-			if (item->isChecked())
+		for(QAction* item : menu.actions())
+			if(item->isChecked())
 				return item->text();
 		return QString();
 	};

@@ -20,7 +20,6 @@
 #include "ui/common/prompt.h"
 #include "tests/support/wait_until.h"
 
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -30,8 +29,9 @@ const char kQuery[] = "/versions.json?PID=F;OS=LinuxOS;V=1;R=4";
 // Runs the event loop until `done` holds (or 10 s pass).
 bool WaitFor(const std::function<bool()>& done)
 {
-	return WaitUntil(done, std::chrono::seconds(10), [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); },
-	                 std::chrono::milliseconds(0));
+	return WaitUntil(
+	    done, std::chrono::seconds(10), [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); },
+	    std::chrono::milliseconds(0));
 }
 
 TEST(UpdateCatalogue, SaveDownloadMessages)
@@ -87,7 +87,7 @@ TEST_F(UpdateChecker, CheckAgainstTheServer)
 		const char* name;
 		std::string reply;
 		bool manual;
-		int calls;  // of WhenCheckDone
+		int calls; // of WhenCheckDone
 		std::string message;
 		bool error;
 	};
@@ -151,12 +151,12 @@ TEST_F(UpdateChecker, DownloadKeepsFoldersInTheRequestButNotInTheName)
 	std::string installer(100000, 'i');
 	server.Reply("/setup/x64/Install.deb", HTTP_TEST_SERVER::Response(installer));
 	server.Reply(kQuery, HTTP_TEST_SERVER::Response(Catalogue({Entry("F", 2, 1, "LinuxOS", "setup/x64/Install.deb")})));
-	update->WhenCheckDone = [this] { update->DownloadSoftware(); };  // as on Yes
+	update->WhenCheckDone = [this] { update->DownloadSoftware(); }; // as on Yes
 	Check(false);
 	ASSERT_TRUE(WaitFor([&] { return downloadDone == 1 && !update->IsDownloading(); }));
 	EXPECT_FALSE(update->DownloadError) << update->DownloadMessage;
 	EXPECT_EQ(ReadWholeFile(downloads.File("Install.deb")), installer);
-	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(downloads.Path()), {}), 1);  // no temporary left
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(downloads.Path()), {}), 1); // no temporary left
 
 	// A missing installer is an empty download; a name that could leave the folder is
 	// refused before anything is fetched.
@@ -181,7 +181,7 @@ TEST_F(UpdateChecker, TimedCheckAsksAtMostOnceADay)
 	server.Reply(kQuery, HTTP_TEST_SERVER::Response(R"({"Products": []})"));
 	auto queries = [&] { return server.Requests().size(); };
 	EXPECT_FALSE(update->AutoCheckArmed());
-	update->AutoCheckForUpdates();  // never asked before
+	update->AutoCheckForUpdates(); // never asked before
 	ASSERT_TRUE(WaitFor([&] { return !update->IsChecking(); }));
 	EXPECT_EQ(queries(), 1u);
 	EXPECT_TRUE(update->AutoCheckArmed());
@@ -212,7 +212,7 @@ TEST_F(UpdateChecker, DestroyingCancelsAWaitingWorker)
 	timer.start();
 	update.reset();
 	EXPECT_LT(timer.elapsed(), 2000);
-	QCoreApplication::processEvents();  // a late outcome must find no receiver
+	QCoreApplication::processEvents(); // a late outcome must find no receiver
 	EXPECT_EQ(checkDone, 0);
 }
 
@@ -227,7 +227,7 @@ TEST(AppUpdatePrompts, HelpMenuCheckAsksAndDownloads)
 	app.update.Init(server.Url(""), 1, 4, 'F', "LinuxOS", downloads.Path());
 	QMenu* help = app.findChild<QMenu*>("HelpMenu");
 	ASSERT_NE(help, nullptr);
-	emit help->aboutToShow();  // menus are filled as they open
+	emit help->aboutToShow(); // menus are filled as they open
 	QAction* check = app.findChild<QAction*>("CheckForUpdates");
 	ASSERT_NE(check, nullptr);
 	EXPECT_EQ(check->text(), "Check for Updates..");

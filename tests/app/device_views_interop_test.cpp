@@ -19,8 +19,9 @@ namespace {
 bool RunUntil(const std::function<bool()>& done, double seconds)
 {
 	auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
-	return WaitUntil(done, timeout, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); },
-	                 std::chrono::milliseconds(5));
+	return WaitUntil(
+	    done, timeout, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); },
+	    std::chrono::milliseconds(5));
 }
 
 TEST(DeviceViewsInterop, ValuesAndOfflineReachTheViews)
@@ -37,7 +38,7 @@ TEST(DeviceViewsInterop, ValuesAndOfflineReachTheViews)
 	DEVICE_CTRL& lamp = dev->AddCtrl();
 	lamp.Cfg.Name = "lamp";
 	lamp.Cfg.Node = "/lamp";
-	lamp.Cfg.Type = 4;  // relay
+	lamp.Cfg.Type = 4; // relay
 
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);

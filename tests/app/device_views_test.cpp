@@ -27,7 +27,8 @@ int ClassIndex(const std::string& name)
 	return 0;
 }
 
-DEVICE& AddDevice(const std::string& name, const std::string& ip, std::vector<std::pair<std::string, std::string>> ctrls)
+DEVICE& AddDevice(const std::string& name, const std::string& ip,
+                  std::vector<std::pair<std::string, std::string>> ctrls)
 {
 	DEVICE& d = *DeviceList.Add();
 	d.Cfg.Name = name;
@@ -63,7 +64,10 @@ std::vector<std::string> MenuEntries(APP& app, bool statusForm, bool treeForm)
 	return out;
 }
 
-QTreeWidgetItem* Root(APP& app) { return app.tree->topLevelItem(0); }
+QTreeWidgetItem* Root(APP& app)
+{
+	return app.tree->topLevelItem(0);
+}
 
 void Select(APP& app, QTreeWidgetItem* item)
 {
@@ -82,7 +86,10 @@ std::vector<std::string> StatusRows(APP& app)
 	return rows;
 }
 
-bool DoButtonEnabled(APP& app) { return app.findChild<QToolButton*>("DoButton")->isEnabled(); }
+bool DoButtonEnabled(APP& app)
+{
+	return app.findChild<QToolButton*>("DoButton")->isEnabled();
+}
 
 TEST(DeviceMenus, WithoutDevicesOnlyTheEntriesThatNeedNoneAreEnabled)
 {
@@ -202,13 +209,8 @@ TEST(DeviceViews, KeysNameLiveDevicesOnly)
 		int number;
 	};
 	const CASE cases[] = {
-	    {key, true, 0},
-	    {DeviceCtrlKey(&d, 3), true, 3},
-	    {key + ">", true, 0},
-	    {">3", false, 0},
-	    {"", false, 0},
-	    {"zz", false, 0},
-	    {key + "0>1", false, 0},
+	    {key, true, 0},   {DeviceCtrlKey(&d, 3), true, 3}, {key + ">", true, 0}, {">3", false, 0}, {"", false, 0},
+	    {"zz", false, 0}, {key + "0>1", false, 0},
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.key);
@@ -265,7 +267,7 @@ namespace {
 COAP_MSG LinkAnswer()
 {
 	COAP_MSG msg;
-	msg.Type = 2;  // acknowledgement
+	msg.Type = 2; // acknowledgement
 	msg.Code = 205;
 	msg.Format = 40;
 	msg.Payload = "</3311/0/5850>;obs,</3303/0/5700>";

@@ -163,9 +163,9 @@ TEST(LogWin, ExportAfterASortWritesTheShownOrder)
 TEST(LogWin, ListKeepsTheNewestRowsOnly)
 {
 	LOG_FIXTURE f;
-	const int kMaxLogRows = 20'000;  // the real limit works the same way, only later
+	const int kMaxLogRows = 20'000; // the real limit works the same way, only later
 	f.log.Model().SetMaxRows(kMaxLogRows);
-	for (int i = 0; i < kMaxLogRows + 1500; ++i)
+	for(int i = 0; i < kMaxLogRows + 1500; ++i)
 		f.log.Model().Append("t", "s", "y", std::to_string(i));
 	EXPECT_LE(f.log.RowCount(), kMaxLogRows);
 	EXPECT_GE(f.log.RowCount(), kMaxLogRows - 1000);
@@ -175,11 +175,11 @@ TEST(LogWin, ListKeepsTheNewestRowsOnly)
 
 	// Sorted, the oldest rows still go first wherever they stand.
 	f.log.SortBy(3, true);
-	for (int i = 0; i < 1000; ++i)
+	for(int i = 0; i < 1000; ++i)
 		f.log.Model().Append("t", "s", "y", "z");
 	EXPECT_LE(f.log.RowCount(), kMaxLogRows);
 	bool oldestGone = true;
-	for (int r = 0; r < f.log.RowCount(); ++r)
+	for(int r = 0; r < f.log.RowCount(); ++r)
 		oldestGone = oldestGone && f.log.Cell(r, 3).toStdString() != std::to_string(firstKept);
 	EXPECT_TRUE(oldestGone);
 }

@@ -23,9 +23,9 @@ std::string OperandText(const BASIC_IMAGE& image, const BASIC_OPERAND& op)
 // The program as text, one instruction a line: opcode name, A B C, and the target of jumps.
 std::vector<std::string> Listing(const BASIC_IMAGE& image)
 {
-	static const char* names[] = {"END", "GOTO", "LET", "IF", "FOR", "NEXT", "GOSUB", "RETURN",
-	                              "ADD", "SUB", "MUL", "DIV", "PRINT", "ITEM", "MID", "LEN",
-	                              "SLEEP", "SETTIMER", "TIMEDOUT", "HOUR", "MIN", "SEC", "DAY"};
+	static const char* names[] = {"END",   "GOTO",     "LET",      "IF",   "FOR",   "NEXT", "GOSUB", "RETURN",
+	                              "ADD",   "SUB",      "MUL",      "DIV",  "PRINT", "ITEM", "MID",   "LEN",
+	                              "SLEEP", "SETTIMER", "TIMEDOUT", "HOUR", "MIN",   "SEC",  "DAY"};
 	std::vector<std::string> lines;
 	for(const BASIC_INSTRUCTION& ins : image.Program) {
 		std::string line = ins.Opcode < 23 ? names[ins.Opcode] : "OP" + std::to_string(ins.Opcode);
@@ -49,8 +49,8 @@ std::string CompileError(const std::string& text)
 
 std::string Syntax(int line, int column, const std::string& message, const std::string& source)
 {
-	return "SYNTAX ERROR parsing file on line " + std::to_string(line) + " at " + std::to_string(column) +
-	       "&" + message + "&\"" + source + "\"";
+	return "SYNTAX ERROR parsing file on line " + std::to_string(line) + " at " + std::to_string(column) + "&" +
+	       message + "&\"" + source + "\"";
 }
 
 TEST(BasicCompiler, EveryErrorMessageWithLineAndColumn)
@@ -77,7 +77,8 @@ TEST(BasicCompiler, EveryErrorMessageWithLineAndColumn)
 	    {"PRINT 1 = x", Syntax(1, 11, "Assignment to constant", "PRINT 1 = x")},
 	    {"x = a > b", Syntax(1, 9, "Greater than operator used outside of IF", "x = a > b")},
 	    {"IF a << b THEN 10", Syntax(1, 9, "Double operator used", "IF a << b THEN 10")},
-	    {"IF a = 1 THEN IF b = 2 THEN 10", Syntax(1, 16, "Compound IF statement not permitted", "IF a = 1 THEN IF b = 2 THEN 10")},
+	    {"IF a = 1 THEN IF b = 2 THEN 10",
+	     Syntax(1, 16, "Compound IF statement not permitted", "IF a = 1 THEN IF b = 2 THEN 10")},
 	    {"IF x == 1 THEN y = 2", Syntax(1, 9, "Expecting 'THEN'", "IF x == 1 THEN y = 2")},
 	    {"GOTO x", Syntax(1, 6, "'GOTO' needs a fixed line number", "GOTO x")},
 	    {"gosub abc", Syntax(1, 9, "'GOSUB' needs a fixed line number", "gosub abc")},
@@ -86,7 +87,8 @@ TEST(BasicCompiler, EveryErrorMessageWithLineAndColumn)
 	    {"STEP", Syntax(1, 4, "Misplaced 'STEP' instruction", "STEP")},
 	    {"FOR 5 TO 10", Syntax(1, 5, "'FOR' instruction error", "FOR 5 TO 10")},
 	    {"NEXT \"a\"", Syntax(1, 8, "'NEXT' instruction error", "NEXT \"a\"")},
-	    {"x = TimedDevCtrlOn 1 2", Syntax(1, 22, "'TimedDevCtrlOn' instruction missing parameter", "x = TimedDevCtrlOn 1 2")},
+	    {"x = TimedDevCtrlOn 1 2",
+	     Syntax(1, 22, "'TimedDevCtrlOn' instruction missing parameter", "x = TimedDevCtrlOn 1 2")},
 	    {"x = DevCtrlType 1", Syntax(1, 17, "'DevCtrlType' instruction missing parameter", "x = DevCtrlType 1")},
 	    {"Sleep", Syntax(1, 5, "'Sleep' instruction missing parameter", "Sleep")},
 	    {"x = MID s 1", Syntax(1, 11, "'MID' instruction missing parameter", "x = MID s 1")},
@@ -111,13 +113,13 @@ TEST(BasicCompiler, AcceptedShapes)
 	const char* sources[] = {
 	    "",
 	    "   \n\t\n  ",
-	    "10\nPRINT 1\nGOTO 10",          // a label alone on its line
-	    "Sleep 1000",                     // no line end after the last statement
-	    "x = 1   \ny = 2  \n   ",          // trailing blanks and a blank last line
-	    "x = 1 ' note\nEND ' done",       // comments after statements
+	    "10\nPRINT 1\nGOTO 10",     // a label alone on its line
+	    "Sleep 1000",               // no line end after the last statement
+	    "x = 1   \ny = 2  \n   ",   // trailing blanks and a blank last line
+	    "x = 1 ' note\nEND ' done", // comments after statements
 	    "IF a <= b THEN 10\n10:",
 	    "IF a >= b THEN x = 1 ; y = 2 : z = 3",
-	    "x = 1 y = 2",                    // statements separated by blanks only
+	    "x = 1 y = 2", // statements separated by blanks only
 	    "SLEEP 10 : sleep 20 : sLeEp 30",
 	    "(GOSUB 10)\nEND\n10: RETURN 5",
 	    "x = -(-a) * --3",
@@ -148,8 +150,7 @@ TEST(BasicCompiler, InstructionsForExpressionsAndStatements)
 	    {"FOR i = 1\nNEXT i", {"LET v0 #1 v0", "FOR #1 #4294967295 v0", "NEXT v0 v0 v0"}},
 	    {"FOR i = 10 TO 1 STEP -2", {"LET v0 #10 v0", "FOR #-2 #1 v0"}},
 	    // IF: the comparison jumps past the THEN part; ";" keeps statements in it, ":" not.
-	    {"IF a > 1 THEN b = 1 ; c = 2 : d = 3",
-	     {"IF v0 #1 i2 @3", "LET v0 #1 v1", "LET v0 #2 v2", "LET v0 #3 v3"}},
+	    {"IF a > 1 THEN b = 1 ; c = 2 : d = 3", {"IF v0 #1 i2 @3", "LET v0 #1 v1", "LET v0 #2 v2", "LET v0 #3 v3"}},
 	    {"IF a <> b THEN 20\n20:", {"IF v0 v1 i1 @2", "GOTO v0 v0 v0 @2"}},
 	    {"IF s = \"on\" THEN END", {"IF v0 \"on\" i0 @2", "END v0 v0 v0"}},
 	    // Labels stand for the next instruction.
@@ -160,7 +161,8 @@ TEST(BasicCompiler, InstructionsForExpressionsAndStatements)
 	    {"PRINT \"x=\" x + 1 x", {"ADD v0 #1 t1", "PRINT \"x=\" v0 v0", "ITEM t1 v0 v0", "ITEM v0 v0 v0"}},
 	    {"s = MID \"abc\" 2 1", {"MID \"abc\" #2 u0", "MID #1 v0 u0", "LET v0 u0 s0"}},
 	    {"RETURN", {"RETURN v0 v0 v0"}},
-	    {"x = TimeMin + TimeSec + TimeDay", {"MIN v0 v0 t0", "SEC v0 v0 t2", "ADD t0 t2 t1", "DAY v0 v0 t3", "ADD t1 t3 t1", "LET v0 t1 v0"}},
+	    {"x = TimeMin + TimeSec + TimeDay",
+	     {"MIN v0 v0 t0", "SEC v0 v0 t2", "ADD t0 t2 t1", "DAY v0 v0 t3", "ADD t1 t3 t1", "LET v0 t1 v0"}},
 	    {"SetDevCtrlValue \"d\" 2 7", {"OP40 \"d\" #2 #7"}},
 	};
 	for(const CASE& c : cases) {
@@ -176,7 +178,8 @@ TEST(BasicCompiler, NamesConstantsAndTemporaries)
 {
 	BASIC_IMAGE image;
 	std::string error;
-	ASSERT_TRUE(BasicCompile("x = 1\ns = \"abc\"\nS = 2\nX = x + 1\nt = \"abc\"\ns = 5\nq = a*b+c*d", image, error)) << error;
+	ASSERT_TRUE(BasicCompile("x = 1\ns = \"abc\"\nS = 2\nX = x + 1\nt = \"abc\"\ns = 5\nq = a*b+c*d", image, error))
+	    << error;
 	// Numeric names in any case (S is the numeric s); string names exactly; each
 	// constant once.
 	EXPECT_EQ(image.NumVarNames, (std::vector<std::string>{"x", "s", "t", "q", "a", "b", "c", "d"}));

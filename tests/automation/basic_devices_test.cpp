@@ -48,13 +48,20 @@ TEST_F(BasicDevices, SwitchDecisionTable)
 		const char* statement;
 		const char* sent; // nullptr: nothing
 	} cases[] = {
-	    {0, 0, "SetOn \"X\"", "on"},         {1, 0, "SetOn \"X\"", nullptr},
-	    {1, 30, "SetOn \"X\"", "on"},        {0, 30, "SetOn \"X\"", "on"},
-	    {1, 0, "SetOff \"X\"", "off"},       {0, 0, "SetOff \"X\"", nullptr},
-	    {0, 30, "SetOff \"X\"", "off"},      {1, 30, "SetOff \"X\"", "off"},
-	    {0, 0, "SetDevCtrlOn \"hall\" \"X\"", "on"}, {1, 0, "SetDevCtrlOn 1 1", nullptr},
-	    {1, 30, "SetDevCtrlOn 1 1", "on"},   {1, 0, "SetDevCtrlOff 1 1", "off"},
-	    {0, 0, "SetDevCtrlOff \"Hall\" 1", nullptr}, {0, 30, "SetDevCtrlOff \"Hall\" 1", "off"},
+	    {0, 0, "SetOn \"X\"", "on"},
+	    {1, 0, "SetOn \"X\"", nullptr},
+	    {1, 30, "SetOn \"X\"", "on"},
+	    {0, 30, "SetOn \"X\"", "on"},
+	    {1, 0, "SetOff \"X\"", "off"},
+	    {0, 0, "SetOff \"X\"", nullptr},
+	    {0, 30, "SetOff \"X\"", "off"},
+	    {1, 30, "SetOff \"X\"", "off"},
+	    {0, 0, "SetDevCtrlOn \"hall\" \"X\"", "on"},
+	    {1, 0, "SetDevCtrlOn 1 1", nullptr},
+	    {1, 30, "SetDevCtrlOn 1 1", "on"},
+	    {1, 0, "SetDevCtrlOff 1 1", "off"},
+	    {0, 0, "SetDevCtrlOff \"Hall\" 1", nullptr},
+	    {0, 30, "SetDevCtrlOff \"Hall\" 1", "off"},
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(testing::Message() << c.statement << " state " << c.state << " duration " << c.lastDuration);
@@ -113,8 +120,8 @@ TEST_F(BasicDevices, ReadingControls)
 	EXPECT_EQ(Number("n"), 2);
 	EXPECT_EQ(Number("c"), 3);
 	EXPECT_EQ(Number("z"), 0);
-	EXPECT_EQ(Number("o"), 1);  // a control of another device is taken when the named device has none
-	EXPECT_NE(Number("k"), 7);  // device 0: nothing read, the temporary's old content assigned
+	EXPECT_EQ(Number("o"), 1); // a control of another device is taken when the named device has none
+	EXPECT_NE(Number("k"), 7); // device 0: nothing read, the temporary's old content assigned
 	EXPECT_NE(Number("m"), 7);
 }
 
@@ -125,8 +132,8 @@ TEST_F(BasicDevices, SettingValues)
 	RunOnce("SetDevCtrlValue \"Hall\" \"X\" 25.5\nSetDevCtrlValue \"Hall\" \"Y\" 30\nSetValue \"X\" \"dim\"\n"
 	        "SetValue \"Y\" 12.25\nSetGrpOn \"nobody\"\nSetGrpOff \"lights\"\nSetDevCtrlValue 1 2 \"raw\"");
 	std::vector<SENT> expected = {
-	    {"30", 1, 5, {}, kCmdProgram, 0},       {"dim", 1, 4, {}, kCmdProgram, 0},
-	    {"12.25", 1, 5, {}, kCmdProgram, 0},    {"off", 2, 1, "lights", kCmdProgram, 0},
+	    {"30", 1, 5, {}, kCmdProgram, 0},        {"dim", 1, 4, {}, kCmdProgram, 0},
+	    {"12.25", 1, 5, {}, kCmdProgram, 0},     {"off", 2, 1, "lights", kCmdProgram, 0},
 	    {"off", 2, 2, "lights", kCmdProgram, 0}, {"raw", 1, 5, {}, kCmdProgram, 0},
 	};
 	EXPECT_EQ(devices.sent, expected);

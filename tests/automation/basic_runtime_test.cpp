@@ -65,7 +65,8 @@ TEST_F(BasicRuntime, SlicesPerTick)
 	    {"strings compare with = and <>",
 	     "s = \"on\"\nIF s = \"on\" THEN PRINT \"eq\"\nIF s <> \"off\" THEN PRINT \"ne\"\n"
 	     "IF s = \"off\" THEN PRINT \"bad\"\nIF s <> \"on\" THEN PRINT \"bad\"\nEND",
-	     1, {"1:eq", "1:ne"}},
+	     1,
+	     {"1:eq", "1:ne"}},
 	    {"a string against a number always holds", "IF \"a\" > 1 THEN PRINT \"yes\"\nEND", 1, {"1:yes"}},
 	    {"THEN number jumps", "IF 1 < 2 THEN 10\nPRINT \"skipped\"\n10: PRINT \"here\"\nEND", 1, {"1:here"}},
 	    {"constant comparison in IF", "IF 2 < 1 THEN PRINT \"bad\"\nIF 1 = 1 THEN PRINT \"ok\"\nEND", 1, {"1:ok"}},
@@ -73,7 +74,8 @@ TEST_F(BasicRuntime, SlicesPerTick)
 	    {"MID and LEN",
 	     "s = MID \"hello\" 2 3\nt = MID \"hello\" 4 10\nu = \"old\"\nu = MID \"hello\" 0 2\n"
 	     "PRINT s \" \" t \" \" u \" \" LEN \"hello\"\nEND",
-	     1, {"1:ell lo lo 5"}}, // MID that does nothing leaves its temporary as it was
+	     1,
+	     {"1:ell lo lo 5"}}, // MID that does nothing leaves its temporary as it was
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -93,11 +95,12 @@ TEST_F(BasicRuntime, ForLoops)
 	} cases[] = {
 	    {"to the limit", "FOR i = 1 TO 3\nPRINT i\nNEXT i\nPRINT \"after \" i", {"1", "2", "3", "after 4"}},
 	    // The loop ends once the variable passes the limit, not only when it equals it.
-	    {"a step past the limit", "FOR i = 1 TO 10 STEP 4\nPRINT i\nNEXT i\nPRINT \"after \" i",
+	    {"a step past the limit",
+	     "FOR i = 1 TO 10 STEP 4\nPRINT i\nNEXT i\nPRINT \"after \" i",
 	     {"1", "5", "9", "after 13"}},
-	    {"counting down", "FOR i = 10 TO 1 STEP -4\nPRINT i\nNEXT i\nPRINT \"after \" i",
-	     {"10", "6", "2", "after -2"}},
-	    {"the variable counts as its integer part", "FOR i = 1 TO 3\ni = i + 0.7\nPRINT i\nNEXT i",
+	    {"counting down", "FOR i = 10 TO 1 STEP -4\nPRINT i\nNEXT i\nPRINT \"after \" i", {"10", "6", "2", "after -2"}},
+	    {"the variable counts as its integer part",
+	     "FOR i = 1 TO 3\ni = i + 0.7\nPRINT i\nNEXT i",
 	     {"1.7", "2.7", "3.7"}},
 	};
 	for(const CASE& c : cases) {

@@ -19,8 +19,8 @@ struct FAKE_CTRL {
 	int state = -1;
 	double value = 0;
 	int type = 0;
-	bool current = true;       // the last report is not older than the last command
-	std::int64_t lastCmd = 0;  // seconds since 1970
+	bool current = true;      // the last report is not older than the last command
+	std::int64_t lastCmd = 0; // seconds since 1970
 	int lastDuration = 0;
 };
 
@@ -33,8 +33,8 @@ struct FAKE_DEVICE {
 
 struct SENT {
 	std::string value;
-	int device = 0;       // device ID, 0 for a group command
-	int ctrl = 0;         // control ID, 0 for a group command
+	int device = 0; // device ID, 0 for a group command
+	int ctrl = 0;   // control ID, 0 for a group command
 	std::string group;
 	int source = 0;
 	int duration = 0;
@@ -47,8 +47,8 @@ public:
 
 	std::vector<FAKE_DEVICE> devices;
 	std::vector<SENT> sent;
-	bool echo = true;      // a command updates the control's state at once
-	int lookups = 0;       // full searches by name (cache misses)
+	bool echo = true; // a command updates the control's state at once
+	int lookups = 0;  // full searches by name (cache misses)
 
 	FAKE_DEVICE& AddDevice(int id, std::string name);
 	FAKE_CTRL& AddCtrl(FAKE_DEVICE& device, int id, std::string name, std::string group = {});

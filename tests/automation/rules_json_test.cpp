@@ -58,9 +58,9 @@ TEST_F(RulesJson, ExampleReadsWritesAndReadsBackInKeyOrder)
 	Json expected;
 	ASSERT_TRUE(ParseJson(kExample, expected));
 	Json written = Store();
-	EXPECT_EQ(written, expected);                       // same values (25 may read 25.0)
-	EXPECT_EQ(KeyOrder(written), KeyOrder(expected)); // same keys in the same order
-	EXPECT_EQ(written["Rules"][0]["Action"]["Follow"], 1);     // a number, not a boolean
+	EXPECT_EQ(written, expected);                          // same values (25 may read 25.0)
+	EXPECT_EQ(KeyOrder(written), KeyOrder(expected));      // same keys in the same order
+	EXPECT_EQ(written["Rules"][0]["Action"]["Follow"], 1); // a number, not a boolean
 
 	RULES again(clock, devices);
 	ASSERT_TRUE(LoadFromJson(again, written));

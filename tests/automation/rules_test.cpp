@@ -36,8 +36,7 @@ struct RulesFixture : ::testing::Test {
 		Ctrl(id).value = value;
 		Ctrl(id).current = true;
 	}
-	static RULE Rule(int condCtrl, int code, int more, int actCtrl, int action, bool follow = true,
-	                 int duration = 0)
+	static RULE Rule(int condCtrl, int code, int more, int actCtrl, int action, bool follow = true, int duration = 0)
 	{
 		RULE r;
 		r.Condition.Type = RULE_COND_DEVICE;
@@ -113,10 +112,10 @@ TEST(RuleTimeWindow, NextBoundaryLooksIntoTheNextDay)
 	cond.Duration = 4 * 3600;
 	const std::int64_t day = LocalSeconds({2026, 12, 14, 0, 0, 0, 1});
 	EXPECT_EQ(cond.NextBoundary(day + 21 * 3600), day + 22 * 3600);
-	EXPECT_EQ(cond.NextBoundary(day + 22 * 3600), day + 26 * 3600);     // tomorrow 02:00
-	EXPECT_EQ(cond.NextBoundary(day + 1 * 3600), day + 2 * 3600);       // tonight's end
+	EXPECT_EQ(cond.NextBoundary(day + 22 * 3600), day + 26 * 3600); // tomorrow 02:00
+	EXPECT_EQ(cond.NextBoundary(day + 1 * 3600), day + 2 * 3600);   // tonight's end
 	EXPECT_EQ(cond.NextBoundary(day + 3 * 3600), day + 22 * 3600);
-	EXPECT_EQ(LocalSeconds({2026, 12, 15, 0, 0, 0, 2}) - day, 86400);  // across the month: Dec 31 -> Jan 1
+	EXPECT_EQ(LocalSeconds({2026, 12, 15, 0, 0, 0, 2}) - day, 86400); // across the month: Dec 31 -> Jan 1
 	EXPECT_EQ(LocalSeconds({2027, 1, 1, 0, 0, 0, 5}) - LocalSeconds({2026, 12, 31, 0, 0, 0, 4}), 86400);
 }
 
@@ -127,14 +126,14 @@ TEST_F(RulesFixture, HysteresisAndFractions)
 		double level, hysteresis, value;
 		bool holds;
 	} steps[] = {
-	    {RULE_GREATER, 25, 2, 26, true},  {RULE_GREATER, 25, 2, 24, true},  // latched
-	    {RULE_GREATER, 25, 2, 23, false}, {RULE_GREATER, 25, 2, 24, false}, // no longer latched
-	    {RULE_GREATER, 25, 0, 26, true},  {RULE_GREATER, 25, 0, 25, false},
+	    {RULE_GREATER, 25, 2, 26, true},     {RULE_GREATER, 25, 2, 24, true},  // latched
+	    {RULE_GREATER, 25, 2, 23, false},    {RULE_GREATER, 25, 2, 24, false}, // no longer latched
+	    {RULE_GREATER, 25, 0, 26, true},     {RULE_GREATER, 25, 0, 25, false},
 	    {RULE_GREATER, 25.5, 0, 25.9, true}, {RULE_GREATER, 25.5, 0, 25.4, false},
-	    {RULE_LESS, 0, 0, -5, true},      {RULE_LESS, 0, 1, 0.5, false},
-	    {RULE_EQUAL, 20, 1, 20, true},    {RULE_EQUAL, 20, 1, 21, true}, {RULE_EQUAL, 20, 1, 21.5, false},
-	    {RULE_NOT_EQUAL, 20, 5, 20, false}, {RULE_LESS_EQUAL, 10, 0, 10, true},
-	    {RULE_GREATER_EQUAL, 10, 0, 9.99, false},
+	    {RULE_LESS, 0, 0, -5, true},         {RULE_LESS, 0, 1, 0.5, false},
+	    {RULE_EQUAL, 20, 1, 20, true},       {RULE_EQUAL, 20, 1, 21, true},
+	    {RULE_EQUAL, 20, 1, 21.5, false},    {RULE_NOT_EQUAL, 20, 5, 20, false},
+	    {RULE_LESS_EQUAL, 10, 0, 10, true},  {RULE_GREATER_EQUAL, 10, 0, 9.99, false},
 	};
 	RULE_CONDITION cond;
 	cond.Dev = FAKE_DEVICES::Ref(1, 1);
@@ -442,8 +441,8 @@ TEST_F(RulesFixture, DaylightSavingNight)
 	std::map<int, std::int64_t> revertedAfter; // control ID -> real seconds
 	for(const auto& [when, x] : sent)
 		revertedAfter[x.ctrl] = when;
-	EXPECT_EQ(revertedAfter[4], 7200);                                       // two real hours
-	EXPECT_EQ(revertedAfter[5], UnixOfLocal(2027, 3, 28, 4, 0) - start);     // 04:00 local
+	EXPECT_EQ(revertedAfter[4], 7200);                                   // two real hours
+	EXPECT_EQ(revertedAfter[5], UnixOfLocal(2027, 3, 28, 4, 0) - start); // 04:00 local
 }
 
 } // namespace

@@ -68,7 +68,8 @@ TEST(JsonIO, WrongTypeStopsReadingAndKeepsWhatWasRead)
 	    {"array for an object", R"({"On": false, "Inner": [], "After": "changed"})", "Inner: expected an object"},
 	    {"nested wrong type", R"({"On": false, "Items": [{"Level": 1}, {"Level": {}}], "After": "changed"})",
 	     "Items.1.Level: expected a number"},
-	    {"number for a text", R"({"On": false, "Inner": {"Name": 3}, "After": "changed"})", "Inner.Name: expected a text"},
+	    {"number for a text", R"({"On": false, "Inner": {"Name": 3}, "After": "changed"})",
+	     "Inner.Name: expected a text"},
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -86,7 +87,7 @@ TEST(JsonIO, WrongTypeStopsReadingAndKeepsWhatWasRead)
 TEST(JsonIO, UnsignedMembersReadValuesBuiltInCode)
 {
 	OUTER r;
-	Json in = Json::object({{"Small", 200}, {"Big", 5}});  // signed integers, as code builds them
+	Json in = Json::object({{"Small", 200}, {"Big", 5}}); // signed integers, as code builds them
 	ASSERT_TRUE(LoadFromJson(r, in));
 	EXPECT_EQ(r.small, 200);
 	EXPECT_FALSE(LoadFromJson(r, Json::object({{"Small", -1}})));
@@ -95,8 +96,11 @@ TEST(JsonIO, UnsignedMembersReadValuesBuiltInCode)
 TEST(JsonIO, InvalidUtf8IsReplacedNeverThrown)
 {
 	Json in;
-	ASSERT_TRUE(ParseJson("{\"Name\": \"a\xff" "b\xc3\"}", in));
-	EXPECT_EQ(in["Name"].get<std::string>(), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+	ASSERT_TRUE(ParseJson("{\"Name\": \"a\xff"
+	                      "b\xc3\"}",
+	                      in));
+	EXPECT_EQ(in["Name"].get<std::string>(), "a\xEF\xBF\xBD"
+	                                         "b\xEF\xBF\xBD");
 
 	INNER r;
 	r.name = "bad \xfe text";

@@ -39,9 +39,9 @@ int Total(const AVERAGES& a, int period)
 TEST(Averages, CivilCalendar)
 {
 	LOCAL_TIME t = At(2026, 3, 9, 10, 15, 30);
-	EXPECT_EQ(t.weekday, 1);  // a Monday
+	EXPECT_EQ(t.weekday, 1); // a Monday
 	EXPECT_EQ(CivilSeconds(At(1970, 1, 1, 0, 0, 0)), 0);
-	EXPECT_EQ(CivilSeconds(At(2000, 3, 1, 0, 0, 0)), 951868800);  // date -u -d 2000-03-01 +%s
+	EXPECT_EQ(CivilSeconds(At(2000, 3, 1, 0, 0, 0)), 951868800); // date -u -d 2000-03-01 +%s
 	LOCAL_TIME leap = CivilTime(CivilSeconds(At(2024, 2, 28, 23, 59, 59)) + 1);
 	EXPECT_EQ(leap.month, 2);
 	EXPECT_EQ(leap.day, 29);
@@ -51,7 +51,7 @@ TEST(Averages, CivilCalendar)
 TEST(Averages, SlotsOfATime)
 {
 	AVERAGES a;
-	LOCAL_TIME t = At(2026, 3, 9, 10, 15, 30);  // Monday
+	LOCAL_TIME t = At(2026, 3, 9, 10, 15, 30); // Monday
 	a.AddSample(2, t);
 	a.AddSample(4, t);
 	const int expected[kAvPeriods] = {30, 15, 10, 0, 8, 2, 6};
@@ -76,8 +76,8 @@ TEST(Averages, RollClearsTheSlotsPassed)
 	AVERAGES a;
 	LOCAL_TIME t = At(2026, 3, 9, 10, 15, 0);
 	for(int s = 0; s < 60; s++)
-		a.AddSample(1, Plus(t, s));  // every second of one minute
-	a.Roll(Plus(t, 62));             // from second 59 to second 2 of the next minute
+		a.AddSample(1, Plus(t, s)); // every second of one minute
+	a.Roll(Plus(t, 62));            // from second 59 to second 2 of the next minute
 	auto counts = Counts(a, 0);
 	for(int s = 0; s < 60; s++)
 		EXPECT_EQ(counts[s], (s <= 2) ? 0u : 1u) << s;
@@ -95,17 +95,21 @@ TEST(Averages, RollClearsTheSlotsPassed)
 TEST(Averages, PausesClearStaleSlots)
 {
 	LOCAL_TIME t = At(2026, 3, 9, 10, 15, 30);
-	struct ROW { const char* name; std::int64_t pause; int emptied[kAvPeriods]; };
+	struct ROW {
+		const char* name;
+		std::int64_t pause;
+		int emptied[kAvPeriods];
+	};
 	// 1: the period was cleared completely; 0: the old value is still counted.
 	const ROW rows[] = {
-		{"one_second", 1, {0, 0, 0, 0, 0, 0, 0}},
-		{"one_minute_exactly", 60, {1, 0, 0, 0, 0, 0, 0}},
-		{"one_hour", 3600, {1, 1, 0, 0, 0, 0, 0}},
-		{"one_day_same_second", 86400, {1, 1, 1, 0, 0, 0, 0}},
-		{"one_week", 7 * 86400, {1, 1, 1, 1, 0, 0, 0}},
-		{"forty_days", 40 * 86400, {1, 1, 1, 1, 1, 0, 0}},
-		{"one_year_later", 365 * 86400, {1, 1, 1, 1, 1, 1, 0}},
-		{"eleven_years", 4018LL * 86400, {1, 1, 1, 1, 1, 1, 1}},
+	    {"one_second", 1, {0, 0, 0, 0, 0, 0, 0}},
+	    {"one_minute_exactly", 60, {1, 0, 0, 0, 0, 0, 0}},
+	    {"one_hour", 3600, {1, 1, 0, 0, 0, 0, 0}},
+	    {"one_day_same_second", 86400, {1, 1, 1, 0, 0, 0, 0}},
+	    {"one_week", 7 * 86400, {1, 1, 1, 1, 0, 0, 0}},
+	    {"forty_days", 40 * 86400, {1, 1, 1, 1, 1, 0, 0}},
+	    {"one_year_later", 365 * 86400, {1, 1, 1, 1, 1, 1, 0}},
+	    {"eleven_years", 4018LL * 86400, {1, 1, 1, 1, 1, 1, 1}},
 	};
 	for(const ROW& r : rows) {
 		SCOPED_TRACE(r.name);
@@ -126,7 +130,7 @@ TEST(Averages, StaleSlotsAlsoClearedAfterReload)
 	AVERAGES b;
 	ASSERT_TRUE(LoadFromJson(b, j));
 	EXPECT_EQ(b, a);
-	b.Roll(Plus(t, 86400));  // restarted at the same second a day later
+	b.Roll(Plus(t, 86400)); // restarted at the same second a day later
 	EXPECT_EQ(Total(b, 0), 0);
 	EXPECT_EQ(Total(b, 1), 0);
 	EXPECT_EQ(Total(b, 2), 0);
@@ -155,14 +159,14 @@ TEST(Averages, SampleWithItsOwnTime)
 {
 	LOCAL_TIME now = At(2026, 3, 9, 10, 30, 0);
 	AVERAGES a;
-	a.AddSample(1, Plus(now, -150));       // 2.5 minutes ago, at its time then
-	a.AddSample(7, now, Plus(now, -90));   // a record stamped 90 s ago
+	a.AddSample(1, Plus(now, -150));     // 2.5 minutes ago, at its time then
+	a.AddSample(7, now, Plus(now, -90)); // a record stamped 90 s ago
 	// The minute period first rolled to the present (the old value left it), and the
 	// stamped value is older than the minute the period covers.
 	EXPECT_EQ(Total(a, 0), 0);
 	EXPECT_EQ(a.GetIndex(0), 0);
-	EXPECT_EQ(a.Slot(1, 28).Sum, 7);  // 10:28:30
-	EXPECT_EQ(a.Slot(1, 27).Sum, 1);  // 10:27:30
+	EXPECT_EQ(a.Slot(1, 28).Sum, 7); // 10:28:30
+	EXPECT_EQ(a.Slot(1, 27).Sum, 1); // 10:27:30
 	EXPECT_EQ(a.Slot(2, 10).Sum, 8);
 	// A time in the future or of last year counts only where its slot is in the window.
 	AVERAGES b;
@@ -200,8 +204,8 @@ TEST(Averages, Series)
 	LOCAL_TIME t = At(2026, 3, 9, 10, 15, 50);
 	a.AddSample(4, t);
 	a.AddSample(8, t);
-	a.AddSample(3, Plus(t, 15));  // second 5 of the next minute
-	a.Roll(Plus(t, 20));          // second 10
+	a.AddSample(3, Plus(t, 15)); // second 5 of the next minute
+	a.Roll(Plus(t, 20));         // second 10
 	EXPECT_EQ(a.GetSeries(0, Plus(t, 20)), (std::vector<CHART_POINT>{{-10, 6}, {5, 3}}));
 	EXPECT_TRUE(a.GetSeries(7, t).empty());
 
@@ -233,10 +237,10 @@ std::vector<double> MonthSeriesX(int year, int month, int day)
 
 TEST(Averages, MonthSeriesLeavesOutDaysTheLastMonthLacked)
 {
-	EXPECT_EQ(MonthSeriesX(2027, 3, 6), (std::vector<double>{-4}));            // February 2027: 28 days
-	EXPECT_EQ(MonthSeriesX(2028, 3, 6), (std::vector<double>{-4, -3}));        // leap year: the 29th stays
-	EXPECT_EQ(MonthSeriesX(2027, 3, 30), (std::vector<double>{27, 28, 29}));   // only the 31st goes
-	EXPECT_EQ(MonthSeriesX(2027, 7, 6), (std::vector<double>{-4, -3, -2}));    // June: 30 days
+	EXPECT_EQ(MonthSeriesX(2027, 3, 6), (std::vector<double>{-4}));             // February 2027: 28 days
+	EXPECT_EQ(MonthSeriesX(2028, 3, 6), (std::vector<double>{-4, -3}));         // leap year: the 29th stays
+	EXPECT_EQ(MonthSeriesX(2027, 3, 30), (std::vector<double>{27, 28, 29}));    // only the 31st goes
+	EXPECT_EQ(MonthSeriesX(2027, 7, 6), (std::vector<double>{-4, -3, -2}));     // June: 30 days
 	EXPECT_EQ(MonthSeriesX(2027, 6, 6), (std::vector<double>{-4, -3, -2, -1})); // May: 31 days
 }
 

@@ -104,9 +104,12 @@ TEST(CoapCodec, GoldenVectorsBothWays)
 // Delta and length nibbles at every boundary of RFC 7252 section 3.1.
 TEST(CoapCodec, NibbleBoundaries)
 {
-	struct ROW { size_t length; const char* header; };
+	struct ROW {
+		size_t length;
+		const char* header;
+	};
 	const ROW rows[] = {
-		{12, "3c"}, {13, "3d 00"}, {268, "3d ff"}, {269, "3e 00 00"}, {65804, "3e ff ff"},
+	    {12, "3c"}, {13, "3d 00"}, {268, "3d ff"}, {269, "3e 00 00"}, {65804, "3e ff ff"},
 	};
 	for(const ROW& r : rows) {
 		SCOPED_TRACE(r.length);
@@ -180,21 +183,24 @@ TEST(CoapCodec, DecodeSpecialCases)
 
 TEST(CoapCodec, RejectsMalformedDatagrams)
 {
-	struct ROW { const char* name; const char* hex; };
+	struct ROW {
+		const char* name;
+		const char* hex;
+	};
 	const ROW rows[] = {
-		{"three_bytes", "40 01 00"},
-		{"version_2", "80 01 12 34"},
-		{"version_0", "00 01 12 34"},
-		{"token_length_9", "49 01 00 01 01 02 03 04 05 06 07 08 09"},
-		{"token_length_15", "4f 01 00 01 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f"},
-		{"token_past_end", "42 01 00 01 aa"},
-		{"option_value_past_end", "40 01 00 01 b5 61 62"},
-		{"delta_extension_past_end", "40 01 00 01 d1"},
-		{"delta_two_byte_extension_past_end", "40 01 00 01 e0 00"},
-		{"length_extension_past_end", "40 01 00 01 bd"},
-		{"delta_nibble_15", "40 01 00 01 f1 00"},
-		{"length_nibble_15", "40 01 00 01 1f"},
-		{"block2_four_bytes", "40 01 00 01 d4 0a 00 00 00 10"},
+	    {"three_bytes", "40 01 00"},
+	    {"version_2", "80 01 12 34"},
+	    {"version_0", "00 01 12 34"},
+	    {"token_length_9", "49 01 00 01 01 02 03 04 05 06 07 08 09"},
+	    {"token_length_15", "4f 01 00 01 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f"},
+	    {"token_past_end", "42 01 00 01 aa"},
+	    {"option_value_past_end", "40 01 00 01 b5 61 62"},
+	    {"delta_extension_past_end", "40 01 00 01 d1"},
+	    {"delta_two_byte_extension_past_end", "40 01 00 01 e0 00"},
+	    {"length_extension_past_end", "40 01 00 01 bd"},
+	    {"delta_nibble_15", "40 01 00 01 f1 00"},
+	    {"length_nibble_15", "40 01 00 01 1f"},
+	    {"block2_four_bytes", "40 01 00 01 d4 0a 00 00 00 10"},
 	};
 	for(const ROW& r : rows) {
 		SCOPED_TRACE(r.name);
@@ -262,12 +268,24 @@ TEST(CoapCodec, InitAndSetters)
 
 TEST(CoapCodec, CodeNames)
 {
-	struct ROW { std::uint32_t code; const char* name; };
+	struct ROW {
+		std::uint32_t code;
+		const char* name;
+	};
 	const ROW rows[] = {
-		{0, "0.00 Empty message"}, {1, "0.01 Get"}, {7, "0.07 iPatch"}, {205, "2.05 Content"},
-		{231, "2.31 Continue"}, {206, "Unknown"}, {404, "4.04 Not Found"},
-		{408, "4.08 Request Entity Incomplete"}, {415, "4.15 Unsupported Content-Format"},
-		{505, "5.05 Proxying Not Supported"}, {705, "7.05 Abort"}, {706, "Unknown"}, {8, "Unknown"},
+	    {0, "0.00 Empty message"},
+	    {1, "0.01 Get"},
+	    {7, "0.07 iPatch"},
+	    {205, "2.05 Content"},
+	    {231, "2.31 Continue"},
+	    {206, "Unknown"},
+	    {404, "4.04 Not Found"},
+	    {408, "4.08 Request Entity Incomplete"},
+	    {415, "4.15 Unsupported Content-Format"},
+	    {505, "5.05 Proxying Not Supported"},
+	    {705, "7.05 Abort"},
+	    {706, "Unknown"},
+	    {8, "Unknown"},
 	};
 	for(const ROW& r : rows)
 		EXPECT_STREQ(CoapCodeName(r.code), r.name) << r.code;

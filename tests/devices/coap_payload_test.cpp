@@ -18,7 +18,7 @@ std::vector<COAP_RESOURCE> Parse(int format, std::string_view payload, const CLO
 	COAP_MSG m;
 	m.Format = format;
 	m.Payload = payload;
-	std::vector<COAP_RESOURCE> out(3);  // parsing empties it first
+	std::vector<COAP_RESOURCE> out(3); // parsing empties it first
 	CoapParsePayload(m, out, clock);
 	return out;
 }
@@ -68,7 +68,12 @@ TEST(Payload, LinkFormat)
 	EXPECT_TRUE(Parse(kFmtLinkFormat, "").empty());
 	ExpectResources(Parse(kFmtLinkFormat, "</a>"), {Res([](auto& r) { r.Path = "/a"; })});
 	ExpectResources(Parse(kFmtLinkFormat, "</a>;rt=\"x\";if=\"y\";ct=0;obs,</b>"),
-	                {Res([](auto& r) { r.Path = "/a"; r.Name = "x"; r.Interface = "y"; r.Observable = true; }),
+	                {Res([](auto& r) {
+		                 r.Path = "/a";
+		                 r.Name = "x";
+		                 r.Interface = "y";
+		                 r.Observable = true;
+	                 }),
 	                 Res([](auto& r) { r.Path = "/b"; })});
 	EXPECT_EQ(Parse(kFmtLinkFormat, "</x%2Fy>")[0].Path, "/x/y");
 	EXPECT_EQ(Parse(kFmtLinkFormat, "</x%zz>")[0].Path, "/x%zz");
@@ -83,30 +88,55 @@ TEST(Payload, LinkFormat)
 // What libcoap's coap-server (4.3) answers to GET /.well-known/core.
 TEST(Payload, LinkFormatOfLibcoapServer)
 {
-	auto r = Parse(kFmtLinkFormat,
-	               "</>;title=\"General Info\";ct=0,</time>;if=\"clock\";rt=\"ticks\";title=\"Internal Clock\";ct=0;obs,"
-	               "</async>;ct=0,</example_data>;title=\"Example Data\";ct=0;obs");
-	ExpectResources(r, {Res([](auto& x) { x.Path = "/"; }),
-	                    Res([](auto& x) { x.Path = "/time"; x.Interface = "clock"; x.Name = "ticks"; x.Observable = true; }),
-	                    Res([](auto& x) { x.Path = "/async"; }),
-	                    Res([](auto& x) { x.Path = "/example_data"; x.Observable = true; })});
+	auto r =
+	    Parse(kFmtLinkFormat,
+	          "</>;title=\"General Info\";ct=0,</time>;if=\"clock\";rt=\"ticks\";title=\"Internal Clock\";ct=0;obs,"
+	          "</async>;ct=0,</example_data>;title=\"Example Data\";ct=0;obs");
+	ExpectResources(r, {Res([](auto& x) { x.Path = "/"; }), Res([](auto& x) {
+		                    x.Path = "/time";
+		                    x.Interface = "clock";
+		                    x.Name = "ticks";
+		                    x.Observable = true;
+	                    }),
+	                    Res([](auto& x) { x.Path = "/async"; }), Res([](auto& x) {
+		                    x.Path = "/example_data";
+		                    x.Observable = true;
+	                    })});
 }
 
 // RFC 8428 section 5.1.1 to 5.1.3.
 TEST(Payload, SenmlJsonExamplesOfRfc8428)
 {
 	ExpectResources(Parse(kFmtSenmlJson, R"([{"n":"urn:dev:ow:10e2073a01080063","u":"Cel","v":23.1}])"),
-	                {Res([](auto& r) { r.Name = "urn:dev:ow:10e2073a01080063"; r.Unit = "Cel"; r.Value = "23.1";
-	                                   r.ValueKind = kValueNumber; r.Level = 1; r.Index = 1; })});
+	                {Res([](auto& r) {
+		                r.Name = "urn:dev:ow:10e2073a01080063";
+		                r.Unit = "Cel";
+		                r.Value = "23.1";
+		                r.ValueKind = kValueNumber;
+		                r.Level = 1;
+		                r.Index = 1;
+	                })});
 
 	ExpectResources(Parse(kFmtSenmlJson, R"([
 	     {"bn":"urn:dev:ow:10e2073a01080063:","n":"voltage","u":"V","v":120.1},
 	     {"n":"current","u":"A","v":1.2}
 	   ])"),
-	                {Res([](auto& r) { r.Name = "urn:dev:ow:10e2073a01080063:voltage"; r.Unit = "V"; r.Value = "120.1";
-	                                   r.ValueKind = kValueNumber; r.Level = 1; r.Index = 1; }),
-	                 Res([](auto& r) { r.Name = "urn:dev:ow:10e2073a01080063:current"; r.Unit = "A"; r.Value = "1.2";
-	                                   r.ValueKind = kValueNumber; r.Level = 1; r.Index = 2; })});
+	                {Res([](auto& r) {
+		                 r.Name = "urn:dev:ow:10e2073a01080063:voltage";
+		                 r.Unit = "V";
+		                 r.Value = "120.1";
+		                 r.ValueKind = kValueNumber;
+		                 r.Level = 1;
+		                 r.Index = 1;
+	                 }),
+	                 Res([](auto& r) {
+		                 r.Name = "urn:dev:ow:10e2073a01080063:current";
+		                 r.Unit = "A";
+		                 r.Value = "1.2";
+		                 r.ValueKind = kValueNumber;
+		                 r.Level = 1;
+		                 r.Index = 2;
+	                 })});
 
 	auto r = Parse(kFmtSenmlJson, R"([
 	     {"bn":"urn:dev:ow:10e2073a0108006:","bt":1.276020076001e+09,
@@ -134,19 +164,27 @@ TEST(Payload, SenmlJsonExamplesOfRfc8428)
 TEST(Payload, SenmlKeys)
 {
 	FAKE_CLOCK clock(1'800'000'000);
-	struct ROW { const char* name; const char* json; const char* value; int kind; std::int64_t time; const char* nm; };
+	struct ROW {
+		const char* name;
+		const char* json;
+		const char* value;
+		int kind;
+		std::int64_t time;
+		const char* nm;
+	};
 	const ROW rows[] = {
-		{"meter_reading_keeps_digits", R"([{"v":1234567}])", "1234567", kValueNumber, 0, ""},
-		{"shortest_round_trip", R"([{"bn":"dev/","n":"temp","v":21.123456789}])", "21.123456789", kValueNumber, 0, "dev/temp"},
-		{"base_name_joined_by_colon", R"([{"bn":"dev","n":"temp","v":1}])", "1", kValueNumber, 0, "dev:temp"},
-		{"base_name_ending_in_colon", R"([{"bn":"dev:","n":"temp"}])", "", kValueNone, 0, "dev:temp"},
-		{"base_value_added", R"([{"bv":100,"v":5.5}])", "105.5", kValueNumber, 0, ""},
-		{"boolean", R"([{"vb":true}])", "true", kValueBool, 0, ""},
-		{"string", R"([{"vs":"open"}])", "open", kValueString, 0, ""},
-		{"relative_time_without_base", R"([{"t":-5}])", "", kValueNone, 1'800'000'000 - 5, ""},
-		{"base_time_plus_time", R"([{"bt":1000,"t":5}])", "", kValueNone, 1005, ""},
-		{"base_time_next_record", R"([{"bt":1000},{"t":-10}])", "", kValueNone, 990, ""},
-		{"ignored_keys", R"([{"vd":"aGk","bs":1,"title":"x","bver":5}])", "", kValueNone, 0, ""},
+	    {"meter_reading_keeps_digits", R"([{"v":1234567}])", "1234567", kValueNumber, 0, ""},
+	    {"shortest_round_trip", R"([{"bn":"dev/","n":"temp","v":21.123456789}])", "21.123456789", kValueNumber, 0,
+	     "dev/temp"},
+	    {"base_name_joined_by_colon", R"([{"bn":"dev","n":"temp","v":1}])", "1", kValueNumber, 0, "dev:temp"},
+	    {"base_name_ending_in_colon", R"([{"bn":"dev:","n":"temp"}])", "", kValueNone, 0, "dev:temp"},
+	    {"base_value_added", R"([{"bv":100,"v":5.5}])", "105.5", kValueNumber, 0, ""},
+	    {"boolean", R"([{"vb":true}])", "true", kValueBool, 0, ""},
+	    {"string", R"([{"vs":"open"}])", "open", kValueString, 0, ""},
+	    {"relative_time_without_base", R"([{"t":-5}])", "", kValueNone, 1'800'000'000 - 5, ""},
+	    {"base_time_plus_time", R"([{"bt":1000,"t":5}])", "", kValueNone, 1005, ""},
+	    {"base_time_next_record", R"([{"bt":1000},{"t":-10}])", "", kValueNone, 990, ""},
+	    {"ignored_keys", R"([{"vd":"aGk","bs":1,"title":"x","bver":5}])", "", kValueNone, 0, ""},
 	};
 	for(const ROW& row : rows) {
 		SCOPED_TRACE(row.name);
@@ -170,10 +208,24 @@ TEST(Payload, SenmlKeys)
 // The gateway's plain JSON: object and resource ids as keys.
 TEST(Payload, GatewayJson)
 {
-	ExpectResources(Parse(kFmtJson, R"({"3311":[{"5850":1,"5851":254}]})"),
-	                {Res([](auto& r) { r.ObjectId = 3311; r.Level = 1; }),
-	                 Res([](auto& r) { r.ResourceId = 5850; r.Value = "1"; r.ValueKind = kValueNumber; r.Level = 2; r.Index = 1; }),
-	                 Res([](auto& r) { r.ResourceId = 5851; r.Value = "254"; r.ValueKind = kValueNumber; r.Level = 2; r.Index = 1; })});
+	ExpectResources(Parse(kFmtJson, R"({"3311":[{"5850":1,"5851":254}]})"), {Res([](auto& r) {
+		                                                                         r.ObjectId = 3311;
+		                                                                         r.Level = 1;
+	                                                                         }),
+	                                                                         Res([](auto& r) {
+		                                                                         r.ResourceId = 5850;
+		                                                                         r.Value = "1";
+		                                                                         r.ValueKind = kValueNumber;
+		                                                                         r.Level = 2;
+		                                                                         r.Index = 1;
+	                                                                         }),
+	                                                                         Res([](auto& r) {
+		                                                                         r.ResourceId = 5851;
+		                                                                         r.Value = "254";
+		                                                                         r.ValueKind = kValueNumber;
+		                                                                         r.Level = 2;
+		                                                                         r.Index = 1;
+	                                                                         })});
 
 	// A lamp as a gateway reports it: the name, ids, two bulbs, then members after the list.
 	auto r = Parse(kFmtJson, R"({"9001":"Desk","9003":65537,"5750":2,"3311":[{"5850":1,"5851":200,"9003":0},)"
@@ -253,8 +305,19 @@ TEST(Payload, HostileInputs)
 {
 	const std::string deep = std::string(20000, '{') + std::string(20000, '}');
 	const std::string deepList = std::string(20000, '[') + "{\"n\":1}";
-	const char* junk[] = {"}}}}{{", "\"", "{\"n", "{\"v\":\"1", "<", "<senml ", "<senml n=\"", "</senml></senml>",
-	                      "<\"senml\">", ",,,;;;<<>>", "%", "</%", "{\"3311\":{\"3311\":{\"3300\":1}}}"};
+	const char* junk[] = {"}}}}{{",
+	                      "\"",
+	                      "{\"n",
+	                      "{\"v\":\"1",
+	                      "<",
+	                      "<senml ",
+	                      "<senml n=\"",
+	                      "</senml></senml>",
+	                      "<\"senml\">",
+	                      ",,,;;;<<>>",
+	                      "%",
+	                      "</%",
+	                      "{\"3311\":{\"3311\":{\"3300\":1}}}"};
 	for(int format : {0, 40, 41, 50, 110, 310}) {
 		SCOPED_TRACE(format);
 		for(const char* j : junk)
@@ -372,8 +435,9 @@ std::vector<COAP_RESOURCE> ReferenceJson(std::string_view text, bool senml, cons
 TEST(Payload, JsonScannerMatchesPlainReadingOfItsRules)
 {
 	FAKE_CLOCK clock;
-	const char* pieces[] = {"{", "}", "[", "]", ",", ":", "\"n\"", "\"v\"", "\"bn\"", "\"3311\"", "\"5850\"",
-	                        "\"5851\"", "\"15001\"", "\"3300\"", "\"5518\"", "1", "-2", "\"x\"", " ", "\"bt\"", "9"};
+	const char* pieces[] = {"{",        "}",      "[",        "]",        ",",        ":",         "\"n\"",
+	                        "\"v\"",    "\"bn\"", "\"3311\"", "\"5850\"", "\"5851\"", "\"15001\"", "\"3300\"",
+	                        "\"5518\"", "1",      "-2",       "\"x\"",    " ",        "\"bt\"",    "9"};
 	std::mt19937 rng(7);
 	for(int round = 0; round < 3000; round++) {
 		std::string text;
@@ -394,17 +458,22 @@ TEST(Payload, JsonScannerMatchesPlainReadingOfItsRules)
 
 TEST(Payload, ReplaceIpsoIds)
 {
-	struct ROW { const char* in; bool keepIn; bool keepOut; const char* out; };
+	struct ROW {
+		const char* in;
+		bool keepIn;
+		bool keepOut;
+		const char* out;
+	};
 	const ROW rows[] = {
-		{"/3303/0/5700", false, false, "/temperature sensor/0/sensor value"},
-		{"/a_3303", false, false, "/a_3303"},
-		{"/15001/65550", false, false, "/periferal/65550"},
-		{"{\"3311\":[{\"5850\":1}]}", false, false, "{\"light\":[{\"on off\":1}]}"},
-		{"{\"3311\":3311}", true, false, "{\"3311\":light}"},
-		{"{\"3311\":3311}", false, true, "{\"light\":3311}"},
-		{"33030", false, false, "33030"},
-		{"99999999999999999999999/3303", false, false, "99999999999999999999999/temperature sensor"},
-		{"_1_2/9001", false, false, "_1_2/name"},
+	    {"/3303/0/5700", false, false, "/temperature sensor/0/sensor value"},
+	    {"/a_3303", false, false, "/a_3303"},
+	    {"/15001/65550", false, false, "/periferal/65550"},
+	    {"{\"3311\":[{\"5850\":1}]}", false, false, "{\"light\":[{\"on off\":1}]}"},
+	    {"{\"3311\":3311}", true, false, "{\"3311\":light}"},
+	    {"{\"3311\":3311}", false, true, "{\"light\":3311}"},
+	    {"33030", false, false, "33030"},
+	    {"99999999999999999999999/3303", false, false, "99999999999999999999999/temperature sensor"},
+	    {"_1_2/9001", false, false, "_1_2/name"},
 	};
 	for(const ROW& r : rows)
 		EXPECT_EQ(ReplaceIpsoIds(r.in, r.keepIn, r.keepOut), r.out) << r.in;

@@ -30,13 +30,16 @@ TEST(DeviceCtrl, ClassSetsAgreeWithTheTable)
 TEST(DeviceCtrl, DisplayName)
 {
 	RECORDING_SHELL shell;
-	struct ROW { const char* name; bool showNode; bool ipso; const char* shown; };
+	struct ROW {
+		const char* name;
+		bool showNode;
+		bool ipso;
+		const char* shown;
+	};
 	const ROW rows[] = {
-		{"Lamp", true, false, "Lamp </3311/0/5850>"},
-		{"Lamp", false, false, "Lamp "},
-		{"", false, false, "</3311/0/5850>"},
-		{"", true, false, "</3311/0/5850>"},
-		{"Lamp", true, true, "Lamp </light/0/on off>"},
+	    {"Lamp", true, false, "Lamp </3311/0/5850>"},   {"Lamp", false, false, "Lamp "},
+	    {"", false, false, "</3311/0/5850>"},           {"", true, false, "</3311/0/5850>"},
+	    {"Lamp", true, true, "Lamp </light/0/on off>"},
 	};
 	for(const ROW& r : rows) {
 		DEVICE_CTRL c;
@@ -61,7 +64,7 @@ TEST(DeviceCtrl, ValueIds)
 	unknown.LearnedResId = 5700;
 	EXPECT_EQ(unknown.GetObjTypeId(), 3303);
 	EXPECT_EQ(unknown.GetResTypeId(), 5700);
-	unknown.Cfg.Type = 21;  // outside the table: the learned ids as well
+	unknown.Cfg.Type = 21; // outside the table: the learned ids as well
 	EXPECT_EQ(unknown.GetObjTypeId(), 3303);
 
 	unknown.LearnedName = "bulb";
@@ -72,9 +75,13 @@ TEST(DeviceCtrl, ValueIds)
 
 TEST(DeviceCtrl, PollCountdown)
 {
-	struct ROW { int period; int seconds; int countdown; };
-	const ROW rows[] = {{-1, 30, 25}, {-1, 3, 1}, {-1, 6, 1}, {-1, 100, 65}, {-1, 65, 65}, {-1, 64, 59},
-	                    {120, 200, 120}, {120, 7, 2}, {10, 10, 10}};
+	struct ROW {
+		int period;
+		int seconds;
+		int countdown;
+	};
+	const ROW rows[] = {{-1, 30, 25}, {-1, 3, 1},      {-1, 6, 1},  {-1, 100, 65}, {-1, 65, 65},
+	                    {-1, 64, 59}, {120, 200, 120}, {120, 7, 2}, {10, 10, 10}};
 	for(const ROW& r : rows) {
 		DEVICE_CTRL c;
 		c.Cfg.UpdatePeriod = r.period;
@@ -99,7 +106,7 @@ TEST(DeviceCtrl, StoredForm)
 	c.Cfg.Discription = "desk";
 	c.Cfg.StoreData = true;
 	c.LastRawCmd = "on";
-	c.Value = 42;  // runtime state is not stored
+	c.Value = 42; // runtime state is not stored
 	Json j = StoreAsJson(c);
 	EXPECT_EQ(Keys(j), (std::vector<std::string>{"ID", "Cfg", "LastCmdDuration", "LastCmdLevel", "LastUseRawCmd",
 	                                             "LastRawCmdFmtType", "LastRawCmd", "Averages"}));

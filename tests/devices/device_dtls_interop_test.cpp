@@ -114,7 +114,9 @@ TEST_P(CoapsServers, DeviceTalksCoapOverDtls)
 	dyn.Cfg.Node = "/dyn";
 	dyn.Cfg.Type = 4;
 	dev.Start();
-	ASSERT_TRUE(Until({&dev}, clock, [&] { return !dev.LinkText.empty(); }, 10)) << "no resource list";
+	ASSERT_TRUE(Until(
+	    {&dev}, clock, [&] { return !dev.LinkText.empty(); }, 10))
+	    << "no resource list";
 	EXPECT_EQ(dev.Skt.SessionCount(), 1u);
 	std::set<std::string> paths;
 	for(const auto& r : dev.Resources)
@@ -123,7 +125,9 @@ TEST_P(CoapsServers, DeviceTalksCoapOverDtls)
 	EXPECT_FALSE(dev.Offline);
 
 	const std::string source = dev.Cfg.Name + " [127.0.0.1]";
-	ASSERT_TRUE(Until({&dev}, clock, [&] { return Updates(shell, source) >= 2; }, 6)) << "no notification";
+	ASSERT_TRUE(Until(
+	    {&dev}, clock, [&] { return Updates(shell, source) >= 2; }, 6))
+	    << "no notification";
 	EXPECT_TRUE(dev.Ctrls[0].ObserveOn);
 
 	dev.SendCommand("on", 1, kCmdManual, 0, 0);
@@ -136,13 +140,13 @@ TEST_P(CoapsServers, DeviceTalksCoapOverDtls)
 	EXPECT_EQ(dev.Skt.LastAlert, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Libcoap, CoapsServers,
-    ::testing::Values(SERVER_CASE{"OpenSsl", "coap-server-openssl", {}, kKey},
-                      SERVER_CASE{"GnuTls", "coap-server-gnutls", {}, kKey},
-                      SERVER_CASE{"OpenSslNoHint", "coap-server-openssl", {"-h", ""}, kKey},
-                      SERVER_CASE{"GnuTlsKeyByIdentity", "coap-server-gnutls", {"-i", "@"}, "anotherKey"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Libcoap, CoapsServers,
+                         ::testing::Values(SERVER_CASE{"OpenSsl", "coap-server-openssl", {}, kKey},
+                                           SERVER_CASE{"GnuTls", "coap-server-gnutls", {}, kKey},
+                                           SERVER_CASE{"OpenSslNoHint", "coap-server-openssl", {"-h", ""}, kKey},
+                                           SERVER_CASE{
+                                               "GnuTlsKeyByIdentity", "coap-server-gnutls", {"-i", "@"}, "anotherKey"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DtlsInterop, HandshakeAndRecordWithOpensslServer)
 {
@@ -151,9 +155,12 @@ TEST_F(DtlsInterop, HandshakeAndRecordWithOpensslServer)
 	DEVICE dev(clock);
 	AimAtDtls(dev, server.Port());
 	dev.Start();
-	ASSERT_TRUE(Until({&dev}, clock, [&] { return dev.SentCnt > 0; }, 10)) << "the handshake did not finish";
+	ASSERT_TRUE(Until(
+	    {&dev}, clock, [&] { return dev.SentCnt > 0; }, 10))
+	    << "the handshake did not finish";
 	// s_server prints what it reads: the Uri-Path of our resource request.
-	ASSERT_TRUE(Until({&dev}, clock, [&] { return server.Output().find("well-known") != std::string::npos; }, 3))
+	ASSERT_TRUE(Until(
+	    {&dev}, clock, [&] { return server.Output().find("well-known") != std::string::npos; }, 3))
 	    << server.Output();
 	EXPECT_EQ(dev.Skt.LastAlert, 0);
 }
@@ -176,13 +183,12 @@ TEST_F(DtlsInterop, HandshakesCompleteThroughALossyLink)
 	d1.Start();
 	d2.Start();
 	d3.Start();
-	bool done = Until(
-	    {&d1, &d2, &d3}, clock,
-	    [&] {
-		    return !d1.LinkText.empty() && !d2.LinkText.empty() &&
-		           plain.Output().find("well-known") != std::string::npos;
-	    },
-	    80, {&r1, &r2, &r3});
+	bool done = Until({&d1, &d2, &d3}, clock,
+	                  [&] {
+		                  return !d1.LinkText.empty() && !d2.LinkText.empty() &&
+		                         plain.Output().find("well-known") != std::string::npos;
+	                  },
+	                  80, {&r1, &r2, &r3});
 	EXPECT_TRUE(done) << "resources: " << !d1.LinkText.empty() << !d2.LinkText.empty() << ", s_server read "
 	                  << plain.Output();
 	for(LOSSY_RELAY* r : {&r1, &r2, &r3})
@@ -240,8 +246,8 @@ TEST_F(Listener, ClientsWithAConfiguredIdentityGetThroughOthersDoNot)
 		const char* program;
 		const char* identity;
 		const char* key;
-		bool through;  // its request reaches the device
-		bool session;  // a session is made for it
+		bool through; // its request reaches the device
+		bool session; // a session is made for it
 	} cases[] = {
 	    {"coap-client-openssl", "lamp", "lampKey", true, true},
 	    {"coap-client-gnutls", "lamp", "lampKey", true, true},
@@ -283,12 +289,12 @@ TEST_F(Listener, ClientsWithAConfiguredIdentityGetThroughOthersDoNot)
 TEST_F(Listener, ClientHelloWithoutCookieGetsAHelloVerifyRequestAndNoSession)
 {
 	std::string hello = {
-	    22, '\xfe', '\xfd', 0, 0, 0, 0, 0, 0, 0, 0, 0, 54,          // record: handshake, DTLS 1.2, epoch 0
-	    1, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0, 42,                        // ClientHello, seq 0, whole
-	    '\xfe', '\xfd',                                              // client_version
+	    22,     '\xfe', '\xfd', 0,  0, 0, 0, 0, 0, 0, 0, 0,  54, // record: handshake, DTLS 1.2, epoch 0
+	    1,      0,      0,      42, 0, 0, 0, 0, 0, 0, 0, 42,     // ClientHello, seq 0, whole
+	    '\xfe', '\xfd',                                          // client_version
 	};
-	hello += std::string(32, '\x5a');                                // random
-	hello += std::string{0, 0, 0, 2, '\xc0', '\xa8', 1, 0};          // no session id, no cookie, PSK-AES128-CCM8
+	hello += std::string(32, '\x5a');                       // random
+	hello += std::string{0, 0, 0, 2, '\xc0', '\xa8', 1, 0}; // no session id, no cookie, PSK-AES128-CCM8
 	ASSERT_EQ(hello.size(), 13u + 54u);
 	SKT forger;
 	forger.Datagram = true;

@@ -29,11 +29,12 @@ struct Interop : ::testing::Test {
 	// Polls the device (and ticks it once a wall second) until `done` or `seconds` pass.
 	bool Until(const std::function<bool()>& done, double seconds = 5)
 	{
-		return RunUntil(done, seconds, [&] { dev.Poll(); },
-		                [&] {
-			                clock.Advance(1);
-			                dev.Tick();
-		                });
+		return RunUntil(
+		    done, seconds, [&] { dev.Poll(); },
+		    [&] {
+			    clock.Advance(1);
+			    dev.Tick();
+		    });
 	}
 	bool Idle()
 	{

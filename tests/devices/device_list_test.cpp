@@ -31,7 +31,8 @@ struct List : ::testing::Test {
 
 TEST_F(List, StoredFormAndIds)
 {
-	Json cfg = Json::parse(R"([{"ID":3,"Cfg":{"Name":"A","IpAdr":"10.0.0.7"},"Ctrls":[]},{"ID":7,"Cfg":{"Name":"B"}}])");
+	Json cfg =
+	    Json::parse(R"([{"ID":3,"Cfg":{"Name":"A","IpAdr":"10.0.0.7"},"Ctrls":[]},{"ID":7,"Cfg":{"Name":"B"}}])");
 	JsonIO in = JsonIO::Reader(cfg);
 	JsonizeValue(in, list);
 	ASSERT_FALSE(in.Failed()) << in.Error();
@@ -55,9 +56,9 @@ TEST_F(List, StoredFormAndIds)
 	std::vector<std::string> cfgKeys;
 	for(auto it = first["Cfg"].begin(); it != first["Cfg"].end(); ++it)
 		cfgKeys.push_back(it.key());
-	EXPECT_EQ(cfgKeys, (std::vector<std::string>{"Name", "Description", "IpAdr", "PskKey", "PskId", "UseIpso", "Tls",
-	                                             "NetIfaceNum", "LoggingLevel", "PollingPeriod", "RespTimeout",
-	                                             "RetryCnt"}));
+	EXPECT_EQ(cfgKeys,
+	          (std::vector<std::string>{"Name", "Description", "IpAdr", "PskKey", "PskId", "UseIpso", "Tls",
+	                                    "NetIfaceNum", "LoggingLevel", "PollingPeriod", "RespTimeout", "RetryCnt"}));
 }
 
 TEST_F(List, RecordNamesIdsAndMessageIds)
@@ -165,15 +166,15 @@ TEST_F(List, PskKeyOfAnIdentityForTheDtlsListener)
 		const char* sender;
 		const char* key;
 	} cases[] = {
-	    {"lamp", "10.0.0.1", "k1"},       // the device at the sender's address
+	    {"lamp", "10.0.0.1", "k1"}, // the device at the sender's address
 	    {"lamp", "10.0.0.2", "k2"},
-	    {"lamp", "10.0.0.9", ""},         // no device there: a key would speak for nobody
-	    {"lamp", "10.0.0.5", ""},         // another device's identity from the gateway
-	    {"plain", "10.0.0.3", ""},        // not a DTLS device
-	    {"nokey", "10.0.0.4", ""},        // no key, no session
+	    {"lamp", "10.0.0.9", ""},  // no device there: a key would speak for nobody
+	    {"lamp", "10.0.0.5", ""},  // another device's identity from the gateway
+	    {"plain", "10.0.0.3", ""}, // not a DTLS device
+	    {"nokey", "10.0.0.4", ""}, // no key, no session
 	    {"Device#0001", "10.0.0.5", "issued"},
-	    {"user", "10.0.0.5", ""},         // the issued identity replaced the configured one
-	    {"LAMP", "10.0.0.1", ""},         // identities are compared exactly
+	    {"user", "10.0.0.5", ""}, // the issued identity replaced the configured one
+	    {"LAMP", "10.0.0.1", ""}, // identities are compared exactly
 	    {"", "10.0.0.1", ""},
 	};
 	for(const CASE& c : cases)

@@ -16,7 +16,7 @@ namespace {
 COAP_MSG Answer(int format, const std::string& payload)
 {
 	COAP_MSG msg;
-	msg.Type = 2;  // acknowledgement
+	msg.Type = 2; // acknowledgement
 	msg.Code = 205;
 	msg.Format = format;
 	msg.Payload = payload;
@@ -41,9 +41,9 @@ TEST(DiscoveryIntake, OutcomeTable)
 		bool autoAdd, create;
 		const char* sender;
 		INTAKE what;
-		int list;      // where the result stands
-		int index;     // its position there
-		int managedCount, foundCount;  // the list sizes afterwards
+		int list;                     // where the result stands
+		int index;                    // its position there
+		int managedCount, foundCount; // the list sizes afterwards
 	};
 	// clang-format off
 	const CASE cases[] = {
@@ -72,8 +72,8 @@ TEST(DiscoveryIntake, OutcomeTable)
 		Fill(found, c.found);
 		DISCOVERY_CFG cfg;
 		cfg.AutoAddDevices = c.autoAdd;
-		const DISCOVERY_INTAKE got = TakeDiscoveryAnswer(managed, found, cfg, c.sender, 4, c.create,
-		                                                 Answer(40, "</3311/0/5850>"), clock);
+		const DISCOVERY_INTAKE got =
+		    TakeDiscoveryAnswer(managed, found, cfg, c.sender, 4, c.create, Answer(40, "</3311/0/5850>"), clock);
 		EXPECT_EQ(got.What, c.what);
 		EXPECT_EQ(managed.GetCount(), c.managedCount);
 		EXPECT_EQ(found.GetCount(), c.foundCount);
@@ -107,7 +107,8 @@ TEST(DiscoveryIntake, NewEntryTakesItsNameAdapterAndResourcesFromTheAnswer)
 
 	// An answer that lists no resources leaves both empty.
 	cfg.AutoAddDevices = true;
-	const DISCOVERY_INTAKE bare = TakeDiscoveryAnswer(managed, found, cfg, "192.0.2.8", 1, true, Answer(60, "x"), clock);
+	const DISCOVERY_INTAKE bare =
+	    TakeDiscoveryAnswer(managed, found, cfg, "192.0.2.8", 1, true, Answer(60, "x"), clock);
 	ASSERT_EQ(bare.What, INTAKE::NewManaged);
 	EXPECT_EQ(bare.Device->Cfg.Name, "Device 1");
 	EXPECT_TRUE(bare.Device->Resources.empty());

@@ -201,17 +201,16 @@ TEST_F(DiscoveryOpen, SocketSetFollowsTheModeEntriesAndFilter)
 		w.discovery.Cfg.UseAllNetInterfaces = c.useAllSetting;
 		w.discovery.Open(c.allInterfaces);
 		EXPECT_EQ(SocketSet(w.discovery), c.sockets) << c.what;
-		EXPECT_EQ(w.discovery.OwnAddresses(),
-		          (std::vector<std::string>{"127.0.0.1", "::1", "localhost", "192.168.1.5", "fe80::1", "172.17.0.1",
-		                                    "10.0.0.8"}))
+		EXPECT_EQ(w.discovery.OwnAddresses(), (std::vector<std::string>{"127.0.0.1", "::1", "localhost", "192.168.1.5",
+		                                                                "fe80::1", "172.17.0.1", "10.0.0.8"}))
 		    << c.what;
 		EXPECT_EQ(w.listeners.GetCount(), 0) << c.what << ": a failed join asks for no listener";
 	}
 	// None of these addresses exists in the namespace: every join failed and said so.
 	ASSERT_FALSE(shell_.Alerts().empty());
 	EXPECT_EQ(shell_.Alerts()[0].rfind("lan: Discovery network adapter could not open connection ff02::158#5683 on "
-	                                 "fe80::1#5 - ",
-	                                 0),
+	                                   "fe80::1#5 - ",
+	                                   0),
 	          0u)
 	    << shell_.Alerts()[0];
 }
@@ -352,7 +351,8 @@ TEST_P(RealDiscovery, ServerInThePeerNamespaceIsFound)
 	EXPECT_NE(a.Msg.Payload.find("</"), std::string::npos) << a.Msg.Payload;
 	const auto& own = w.discovery.OwnAddresses();
 	for(const DISCOVERY_ANSWER& other : shell_.Answers)
-		EXPECT_EQ(std::find(own.begin(), own.end(), other.Sender), own.end()) << "from our own address " << other.Sender;
+		EXPECT_EQ(std::find(own.begin(), own.end(), other.Sender), own.end())
+		    << "from our own address " << other.Sender;
 	if(withListeners) {
 		for(const std::string& l : ListenerSet(w.listeners))
 			EXPECT_EQ(l.find("closed"), std::string::npos) << l;
@@ -370,9 +370,9 @@ using ListenersTest = NetNamespaceTest;
 TEST_F(ListenersTest, OpenAllCoversEveryAllowedAddressAndPrunesClosedOnes)
 {
 	WIRING w;
-	w.listeners.SetAdapterSource(Fixed({Adapter("lo", 1, {"127.0.0.1", "::1"}),
-	                                    Adapter("lan", 5, {"192.168.1.5", "fe80::1"}),
-	                                    Adapter("dock", 7, {"172.17.0.1"}), Adapter("wan", 8, {"10.0.0.8"})}));
+	w.listeners.SetAdapterSource(
+	    Fixed({Adapter("lo", 1, {"127.0.0.1", "::1"}), Adapter("lan", 5, {"192.168.1.5", "fe80::1"}),
+	           Adapter("dock", 7, {"172.17.0.1"}), Adapter("wan", 8, {"10.0.0.8"})}));
 	w.filter.Add(Adapter("dock", 7, {}));
 	w.filter.Items.push_back({9, "wan", "Ethernet"}); // renumbered since: wan #8 stays enabled
 	w.listeners.OpenAll();
@@ -411,7 +411,8 @@ TEST_F(ListenersTest, DeviceDatagramReachesItsDeviceAndAStrangerLeavesTheListene
 	EXPECT_TRUE(PollUntil(poll, [&] { return device->RecvCnt == 1; }));
 
 	ASSERT_TRUE(SendFrom(nets_->Peer(), "10.99.0.3", "10.99.0.2", kCoapPort, bytes));
-	PollUntil(poll, [] { return false; }, 100);
+	PollUntil(
+	    poll, [] { return false; }, 100);
 	EXPECT_EQ(device->RecvCnt, 1);
 	EXPECT_TRUE(shell_.Answers.empty()) << "no discovery socket: not a discovery answer";
 	for(const std::string& l : ListenerSet(w.listeners))

@@ -51,8 +51,7 @@ DTLS_S_SERVER::DTLS_S_SERVER(const std::string& hexKey, const std::string& ident
     : child_({"openssl", "s_server", "-dtls1_2", "-listen", "-psk", hexKey, "-psk_identity", identity, "-nocert",
               "-cipher", "PSK-AES128-CCM8", "-accept", kLoopback + ":{port}"},
              Prints("ACCEPT", true, true))
-{
-}
+{}
 
 LOSSY_RELAY::LOSSY_RELAY(int serverPort, double loss, unsigned seed)
     : serverPort_(serverPort), loss_(loss), random_(seed)

@@ -62,8 +62,8 @@ public:
 	}
 
 	SKT Skt;
-	std::map<std::string, std::string> Keys;  // identity -> key the gateway knows
-	std::vector<std::string> Identities;      // identities clients presented, in order
+	std::map<std::string, std::string> Keys; // identity -> key the gateway knows
+	std::vector<std::string> Identities;     // identities clients presented, in order
 
 private:
 	int port_ = 0;

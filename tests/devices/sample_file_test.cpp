@@ -51,8 +51,8 @@ TEST(SampleFile, AddSampleFeedsStatisticsAndFile)
 	AddSample(c, 4, 1234567, false, 0, clock);
 	clock.Advance(10);
 	AddSample(c, 4, 21.5, false, 0, clock);
-	AddSample(c, 4, 7, false, clock.UnixNow() - 3600 * 3, clock);  // a SenML record's time, out of order
-	AddSample(c, 4, std::nan(""), false, 0, clock);                 // ignored, but the last value
+	AddSample(c, 4, 7, false, clock.UnixNow() - 3600 * 3, clock); // a SenML record's time, out of order
+	AddSample(c, 4, std::nan(""), false, 0, clock);               // ignored, but the last value
 	EXPECT_TRUE(std::isnan(c.Value));
 
 	LOCAL_TIME now = clock.LocalNow();
@@ -68,7 +68,7 @@ TEST(SampleFile, AddSampleFeedsStatisticsAndFile)
 	double hi = 0, lo = 0;
 	auto points = ReadSamples(c, 4, false, hi, lo);
 	ASSERT_EQ(points.size(), 3u);
-	EXPECT_EQ(points[0].Y, 7);  // sorted by time
+	EXPECT_EQ(points[0].Y, 7); // sorted by time
 	EXPECT_EQ(points[1].Y, 1234567);
 	EXPECT_EQ(points[2].Y, 21.5);
 	EXPECT_EQ(points[2].X - points[1].X, 10);
@@ -90,7 +90,7 @@ TEST(SampleFile, NothingWrittenWithoutStoreDataOrFolder)
 		EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 	}
 	DEVICE_CTRL c = Ctrl("On", "/o");
-	AddSample(c, 1, 5, false, 0, clock);  // no shell: no configuration folder
+	AddSample(c, 1, 5, false, 0, clock); // no shell: no configuration folder
 	EXPECT_EQ(SampleFilePath(c, 1, false), "");
 	double hi = 1, lo = 2;
 	EXPECT_TRUE(ReadSamples(c, 1, false, hi, lo).empty());
@@ -101,29 +101,28 @@ TEST(SampleFile, NothingWrittenWithoutStoreDataOrFolder)
 TEST(SampleFile, ReadsUnorderedFileAndSkipsJunk)
 {
 	TEMP_DIR dir;
-	WriteWholeFile(dir.File("s.Data"),
-	               "2026-03-09 10:15:30\t3\n"
-	               "2026-03-09 10:15:29\t-2.5\r\n"
-	               "garbage line without tab\n"
-	               "\t2026-03-09 10:15:29 leading tab\n"
-	               "short\t1\n"
-	               "2026-13-09 10:15:29\t1\n"
-	               "2026-03-09 25:15:29\t1\n"
-	               "2026/03/09 10:15:29\t1\n"
-	               "2026-03-09 10:15:31\tabc\n"
-	               "2026-03-09 10:15:31\t5x\n"
-	               "2026-03-09 10:15:31\tnan\n"
-	               "\n"
-	               "2026-03-09 10:15:30\t4\n"
-	               "2025-12-31 23:59:59\t1e3");
+	WriteWholeFile(dir.File("s.Data"), "2026-03-09 10:15:30\t3\n"
+	                                   "2026-03-09 10:15:29\t-2.5\r\n"
+	                                   "garbage line without tab\n"
+	                                   "\t2026-03-09 10:15:29 leading tab\n"
+	                                   "short\t1\n"
+	                                   "2026-13-09 10:15:29\t1\n"
+	                                   "2026-03-09 25:15:29\t1\n"
+	                                   "2026/03/09 10:15:29\t1\n"
+	                                   "2026-03-09 10:15:31\tabc\n"
+	                                   "2026-03-09 10:15:31\t5x\n"
+	                                   "2026-03-09 10:15:31\tnan\n"
+	                                   "\n"
+	                                   "2026-03-09 10:15:30\t4\n"
+	                                   "2025-12-31 23:59:59\t1e3");
 	double hi = 0, lo = 0;
 	auto p = ReadSampleFile(dir.File("s.Data"), hi, lo);
 	LOCAL_TIME t{2026, 3, 9, 10, 15, 30, 1};
 	std::vector<CHART_POINT> want = {
-		{static_cast<double>(CivilSeconds(LOCAL_TIME{2025, 12, 31, 23, 59, 59, 3})), 1000},
-		{static_cast<double>(CivilSeconds(t) - 1), -2.5},
-		{static_cast<double>(CivilSeconds(t)), 3},
-		{static_cast<double>(CivilSeconds(t)), 4},  // equal times keep their order
+	    {static_cast<double>(CivilSeconds(LOCAL_TIME{2025, 12, 31, 23, 59, 59, 3})), 1000},
+	    {static_cast<double>(CivilSeconds(t) - 1), -2.5},
+	    {static_cast<double>(CivilSeconds(t)), 3},
+	    {static_cast<double>(CivilSeconds(t)), 4}, // equal times keep their order
 	};
 	EXPECT_EQ(p, want);
 	EXPECT_EQ(hi, 1000);

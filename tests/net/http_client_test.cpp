@@ -18,7 +18,7 @@ TEST(HttpUrl, ParseAndResolve)
 {
 	struct CASE {
 		const char* text;
-		const char* expect;  // ToString(), or nullptr when Parse must fail
+		const char* expect; // ToString(), or nullptr when Parse must fail
 	};
 	const CASE cases[] = {
 	    {"updates.example.org/versions.json?PID=F;OS=LinuxOS;V=1;R=4",
@@ -118,7 +118,7 @@ TEST_F(HttpClient, FollowsRedirectsUpToTheLimit)
 	server.Reply("/loop", HTTP_TEST_SERVER::Response("", 307, "Location: /loop\r\n"));
 	r = HttpGet(server.Url("/loop"), options);
 	EXPECT_NE(r.error.find("Too many redirects"), std::string::npos) << r.error;
-	EXPECT_EQ(server.Requests().size(), 2u + 6u);  // the first request and five redirects
+	EXPECT_EQ(server.Requests().size(), 2u + 6u); // the first request and five redirects
 
 	server.Reply("/nowhere", HTTP_TEST_SERVER::Response("", 302));
 	r = HttpGet(server.Url("/nowhere"), options);
@@ -134,7 +134,7 @@ TEST_F(HttpClient, ReportsEveryFailureWithAText)
 	server.Hang("/hang");
 	int closedPort = 0;
 	{
-		HTTP_TEST_SERVER gone;  // a port that was just free and is closed again
+		HTTP_TEST_SERVER gone; // a port that was just free and is closed again
 		closedPort = gone.Port();
 	}
 
@@ -219,7 +219,7 @@ public:
 			return kIoError;
 		}
 		if(fault_ == kHandshakeWaits)
-			return kWaitRead;  // the server never sends its flight
+			return kWaitRead; // the server never sends its flight
 		return steps_++ < 1 ? kWaitWrite : 0;
 	}
 	std::ptrdiff_t Send(std::span<const std::uint8_t> data) override { return socket_->RawSend(data); }

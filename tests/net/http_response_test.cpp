@@ -9,10 +9,10 @@ namespace {
 struct PARSE_CASE {
 	const char* name;
 	std::string wire;
-	bool done;           // complete after Finish()
+	bool done; // complete after Finish()
 	int status;
-	std::string body;    // when done
-	std::string error;   // part of the failure text, when not done
+	std::string body;  // when done
+	std::string error; // part of the failure text, when not done
 	size_t maxBody = 1000;
 };
 

@@ -59,8 +59,8 @@ TEST(Resolver, QueriesAThenAaaaAndCachesForTwoHours)
 	dns.v6 = {{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}};
 	DNS_RESOLVER r;
 	ResolveHost(r, "lamp.example", cache, dns.Query());
-	EXPECT_EQ(r.Results, (std::vector<std::string>{"192.168.1.20", "10.0.0.1",
-	                                               "2001:0db8:0000:0000:0000:0000:0000:0001"}));
+	EXPECT_EQ(r.Results,
+	          (std::vector<std::string>{"192.168.1.20", "10.0.0.1", "2001:0db8:0000:0000:0000:0000:0000:0001"}));
 	EXPECT_EQ(dns.queries, 2);
 
 	clock.Advance(7200); // exactly two hours old: still used

@@ -55,11 +55,8 @@ TEST(SockAddr, FillFromText)
 		int result;
 		unsigned scope;
 	} cases[] = {
-	    {"fe80::1", AF_INET6, 1, 2},
-	    {"10.0.0.7", AF_INET, 1, 0},
-	    {"abcd", AF_INET, 0, 0},
-	    {"device.local", AF_INET, 0, 0},
-	    {"300.1.1.1", AF_INET, 0, 0},
+	    {"fe80::1", AF_INET6, 1, 2},     {"10.0.0.7", AF_INET, 1, 0},  {"abcd", AF_INET, 0, 0},
+	    {"device.local", AF_INET, 0, 0}, {"300.1.1.1", AF_INET, 0, 0},
 	};
 	for(const auto& c : cases) {
 		SCOPED_TRACE(c.text);
@@ -376,7 +373,7 @@ TEST_F(DtlsSkt, HandshakeStepsWhileTheDatagramIsConsumed)
 		const char* datagram;
 		int result;
 		std::vector<std::string> taken; // records the session took, in order
-		std::vector<std::string> later;  // plaintexts handed out by the following calls
+		std::vector<std::string> later; // plaintexts handed out by the following calls
 	} cases[] = {
 	    // A whole flight in one datagram: three steps, then the packed application data;
 	    // the first record is returned, the others come with the next calls.

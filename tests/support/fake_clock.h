@@ -15,9 +15,17 @@ public:
 	// Moves wall and monotonic time on together.
 	void Advance(std::int64_t seconds);
 	// Sets the wall clock (as a user or NTP would); the monotonic clock does not move.
-	void SetUnix(std::int64_t unixNow) { unix_ = unixNow; pinned_ = false; }
+	void SetUnix(std::int64_t unixNow)
+	{
+		unix_ = unixNow;
+		pinned_ = false;
+	}
 	// Pins the local civil time the clock reports (until SetUnix or Advance).
-	void SetLocal(const LOCAL_TIME& local) { local_ = local; pinned_ = true; }
+	void SetLocal(const LOCAL_TIME& local)
+	{
+		local_ = local;
+		pinned_ = true;
+	}
 	void AdvanceMs(std::int64_t ms) { mono_ += ms; }
 
 private:

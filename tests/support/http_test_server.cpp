@@ -106,7 +106,7 @@ void HTTP_TEST_SERVER::Serve(int client)
 			break;
 		head.append(buffer, static_cast<size_t>(n));
 	}
-	if(head.empty()) {  // connected and left without a request
+	if(head.empty()) { // connected and left without a request
 		close(client);
 		return;
 	}

@@ -32,8 +32,7 @@ public:
 	void Hang(const std::string& target);
 
 	// A complete 200 (or other status) reply with Content-Length.
-	static std::string Response(const std::string& body, int status = 200,
-	                            const std::string& extraHeaders = {});
+	static std::string Response(const std::string& body, int status = 200, const std::string& extraHeaders = {});
 
 	// The request heads read so far (request line and fields).
 	std::vector<std::string> Requests() const;

@@ -168,7 +168,8 @@ bool PEER_PROCESS::AwaitReady(const PEER_READY& ready)
 	bool done = WaitUntil(isReady, std::chrono::milliseconds(ready.TimeoutMs));
 	if(done && !died)
 		return true;
-	std::string what = ready.Text.empty() ? ready.Probe ? "answering its probe" : "listening" : "printing \"" + ready.Text + "\"";
+	std::string what =
+	    ready.Text.empty() ? ready.Probe ? "answering its probe" : "listening" : "printing \"" + ready.Text + "\"";
 	failure_ = "peer on port " + std::to_string(port_) + (died ? " ended before " : " not ") + what +
 	           (died ? "" : " after " + std::to_string(ready.TimeoutMs) + " ms") + "; its output:\n" + Output();
 	return false;
@@ -252,7 +253,8 @@ int FreePort(bool udp, const std::string& address)
 	a.sin_family = AF_INET;
 	socklen_t len = sizeof a;
 	int port = 0;
-	if(inet_pton(AF_INET, address.c_str(), &a.sin_addr) == 1 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+	if(inet_pton(AF_INET, address.c_str(), &a.sin_addr) == 1 &&
+	   bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
 	   getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
 		port = ntohs(a.sin_port);
 	close(fd);

@@ -19,16 +19,16 @@
 
 // How the launcher tells that a server peer is ready.
 struct PEER_READY {
-	bool Udp = false;           // the port is reserved, and looked for, as UDP (else TCP)
-	std::string Address = "127.0.0.1"; // where the port is reserved
-	int Port = 0;               // a port the caller chose (a restart on the same port): no reservation
-	std::string Text;           // when set: until the peer's output shows this text
+	bool Udp = false;                    // the port is reserved, and looked for, as UDP (else TCP)
+	std::string Address = "127.0.0.1";   // where the port is reserved
+	int Port = 0;                        // a port the caller chose (a restart on the same port): no reservation
+	std::string Text;                    // when set: until the peer's output shows this text
 	std::function<bool(int port)> Probe; // when set: until this returns true (a protocol ping)
 	// With neither: until a socket of the peer itself (not of a program it starts, nor of
 	// anyone who took the port meanwhile) listens (TCP) or is bound (UDP) on the port; what
 	// a client sends from then on waits in that socket's queue.
 	int TimeoutMs = 30000;
-	int Attempts = 3;           // starts on fresh ports when the peer dies before ready (not with Port)
+	int Attempts = 3; // starts on fresh ports when the peer dies before ready (not with Port)
 	bool PipeStdin = false;
 };
 

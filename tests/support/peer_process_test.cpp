@@ -98,11 +98,14 @@ TEST(PeerProcess, NotReadySaysWhyAndLeavesNoProcess)
 	const CASE cases[] = {
 	    {"ends at once", {"sh", "-c", "echo port {port} taken >&2; exit 3"}, TcpListening(), "ended before listening"},
 	    {"never listens", {"sleep", "30"}, quick, "not listening after 300 ms"},
-	    {"never prints", {"sleep", "30"}, [] {
+	    {"never prints",
+	     {"sleep", "30"},
+	     [] {
 		     PEER_READY r = Prints("ACCEPT", true);
 		     r.TimeoutMs = 300;
 		     return r;
-	     }(), "not printing \"ACCEPT\""},
+	     }(),
+	     "not printing \"ACCEPT\""},
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.what);
@@ -140,7 +143,8 @@ TEST(PeerProcess, GoesWithItsObject)
 	pid_t pid = -1;
 	{
 		// A peer that ignores SIGTERM is killed all the same.
-		PEER_PROCESS peer({"sh", "-c", "trap '' TERM; echo ACCEPT; while :; do sleep 1; done"}, Prints("ACCEPT", false));
+		PEER_PROCESS peer({"sh", "-c", "trap '' TERM; echo ACCEPT; while :; do sleep 1; done"},
+		                  Prints("ACCEPT", false));
 		ASSERT_TRUE(peer.Ready()) << peer.Failure();
 		pid = peer.Pid();
 		ASSERT_FALSE(Gone(pid));

@@ -52,7 +52,7 @@ public:
 	std::function<void(const LOG_LINE&)> OnLog;
 	std::function<void(DEVICE&, int)> OnUpdate;
 	std::function<DEVICE*(const DISCOVERY_ANSWER&)> OnDiscovered; // its device, or nullptr
-	std::function<void()> OnSave; // writes the configuration as the application would
+	std::function<void()> OnSave;                                 // writes the configuration as the application would
 
 	void Log(const std::string& source, const std::string& type, const std::string& message,
 	         std::optional<std::int64_t> unixTime) override;

@@ -13,8 +13,7 @@ std::string HexString(std::span<const std::uint8_t> bytes)
 	return ToHex(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-::testing::AssertionResult BytesEqual(std::span<const std::uint8_t> expected,
-                                      std::span<const std::uint8_t> actual)
+::testing::AssertionResult BytesEqual(std::span<const std::uint8_t> expected, std::span<const std::uint8_t> actual)
 {
 	if(expected.size() == actual.size() && std::equal(expected.begin(), expected.end(), actual.begin()))
 		return ::testing::AssertionSuccess();

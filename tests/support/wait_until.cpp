@@ -2,8 +2,8 @@
 
 #include <thread>
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-               const std::function<void()>& step, std::chrono::milliseconds pause)
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout, const std::function<void()>& step,
+               std::chrono::milliseconds pause)
 {
 	auto end = std::chrono::steady_clock::now() + timeout;
 	while(!done()) {

@@ -11,5 +11,4 @@
 // sockets, pumps a relay, processes Qt events: pass QCoreApplication::processEvents) and
 // then sleeps `pause`.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-               const std::function<void()>& step = {},
-               std::chrono::milliseconds pause = std::chrono::milliseconds(10));
+               const std::function<void()>& step = {}, std::chrono::milliseconds pause = std::chrono::milliseconds(10));

@@ -13,7 +13,7 @@ std::vector<FILE_CHOICE> history;
 std::optional<QString> ChooseFile(QWidget* parent, const FILE_CHOICE& choice)
 {
 	history.push_back(choice);
-	if (!scripted.empty()) {
+	if(!scripted.empty()) {
 		std::optional<QString> answer = scripted.front();
 		scripted.pop_front();
 		return answer;
@@ -23,9 +23,9 @@ std::optional<QString> ChooseFile(QWidget* parent, const FILE_CHOICE& choice)
 	dialog.setFileMode(choice.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
 	dialog.setNameFilters(choice.filters);
 	dialog.setDefaultSuffix(choice.defaultSuffix);
-	if (!choice.fileName.isEmpty())
+	if(!choice.fileName.isEmpty())
 		dialog.selectFile(QDir(choice.folder).filePath(choice.fileName));
-	if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+	if(dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
 		return std::nullopt;
 	return dialog.selectedFiles().front();
 }
@@ -35,7 +35,10 @@ void ScriptFileChoices(std::initializer_list<std::optional<QString>> answers)
 	scripted.insert(scripted.end(), answers.begin(), answers.end());
 }
 
-const std::vector<FILE_CHOICE>& FileChoiceHistory() { return history; }
+const std::vector<FILE_CHOICE>& FileChoiceHistory()
+{
+	return history;
+}
 
 void ClearFileChoiceHistory()
 {

@@ -170,7 +170,7 @@ static_assert(IMAGECLASS::Logo == IMAGECLASS::kCount - 1, "the list holds 107 im
 
 QImage IMAGECLASS::Get(int position)
 {
-	if (position < 0 || position >= kCount)
+	if(position < 0 || position >= kCount)
 		return QImage();
 	SLOT& slot = Slots()[static_cast<size_t>(position)];
 	std::call_once(slot.once, [&] { slot.image = Draw(position); });
@@ -186,7 +186,7 @@ int IMAGECLASS::Find(std::string_view name)
 {
 	static const std::unordered_map<std::string_view, int> byName = [] {
 		std::unordered_map<std::string_view, int> map;
-		for (int i = 0; i < kCount; ++i)
+		for(int i = 0; i < kCount; ++i)
 			map.emplace(kImages[i].name, i);
 		return map;
 	}();
@@ -201,7 +201,7 @@ std::string_view IMAGECLASS::Name(int position)
 
 QSize IMAGECLASS::Size(int position)
 {
-	if (position < 0 || position >= kCount)
+	if(position < 0 || position >= kCount)
 		return QSize();
 	return QSize(kImages[position].width, kImages[position].height);
 }

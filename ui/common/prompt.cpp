@@ -19,8 +19,7 @@ bool AutoAnswer()
 }
 } // namespace
 
-QMessageBox::StandardButton Prompt(QWidget* parent, PROMPT_KIND kind, const QString& title,
-                                   const QString& text)
+QMessageBox::StandardButton Prompt(QWidget* parent, PROMPT_KIND kind, const QString& title, const QString& text)
 {
 	history.push_back({kind, title, text});
 	QMessageBox::StandardButton fallback = kind == kPromptYesNo ? QMessageBox::No : QMessageBox::Ok;
@@ -50,8 +49,7 @@ QMessageBox::StandardButton Prompt(QWidget* parent, PROMPT_KIND kind, const QStr
 	else
 		box.setStandardButtons(QMessageBox::Ok);
 	int r = box.exec();
-	return r == QMessageBox::Yes || r == QMessageBox::No ? static_cast<QMessageBox::StandardButton>(r)
-	                                                     : fallback;
+	return r == QMessageBox::Yes || r == QMessageBox::No ? static_cast<QMessageBox::StandardButton>(r) : fallback;
 }
 
 void ScriptPromptAnswers(std::initializer_list<QMessageBox::StandardButton> answers)
@@ -59,8 +57,14 @@ void ScriptPromptAnswers(std::initializer_list<QMessageBox::StandardButton> answ
 	scripted.insert(scripted.end(), answers.begin(), answers.end());
 }
 
-const std::vector<PROMPT_RECORD>& PromptHistory() { return history; }
-void ClearPromptHistory() { history.clear(); }
+const std::vector<PROMPT_RECORD>& PromptHistory()
+{
+	return history;
+}
+void ClearPromptHistory()
+{
+	history.clear();
+}
 
 bool PromptText(QWidget* parent, const QString& title, const QString& label, QString& text)
 {

@@ -15,8 +15,7 @@
 enum PROMPT_KIND { kPromptInfo, kPromptWarning, kPromptError, kPromptYesNo };
 
 // Shows a prompt; returns the button pressed (QMessageBox::Ok, Yes or No).
-QMessageBox::StandardButton Prompt(QWidget* parent, PROMPT_KIND kind, const QString& title,
-                                   const QString& text);
+QMessageBox::StandardButton Prompt(QWidget* parent, PROMPT_KIND kind, const QString& title, const QString& text);
 
 // Asks for one line of text; false when the user cancels. `text` holds the proposal on
 // entry and the answer on return.

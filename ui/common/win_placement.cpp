@@ -5,8 +5,14 @@
 #include <QWidget>
 #include <charconv>
 
-static std::string ToStd(const QByteArray& bytes) { return std::string(bytes.constData(), bytes.size()); }
-static QByteArray ToBytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+static std::string ToStd(const QByteArray& bytes)
+{
+	return std::string(bytes.constData(), bytes.size());
+}
+static QByteArray ToBytes(const std::string& s)
+{
+	return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 void LoadWinPlacement(const std::string& slot, QWidget* window)
 {

@@ -40,9 +40,15 @@ LOG_EXPORT WithExportWin::Result() const
 	return result;
 }
 
-void WithExportWin::SetColumnSeparator(char c) { colSeparator_->setCurrentIndex(LogSeparatorIndex(c)); }
+void WithExportWin::SetColumnSeparator(char c)
+{
+	colSeparator_->setCurrentIndex(LogSeparatorIndex(c));
+}
 
-void WithExportWin::SetLineSeparator(char c) { lineSeparator_->setCurrentIndex(LogSeparatorIndex(c)); }
+void WithExportWin::SetLineSeparator(char c)
+{
+	lineSeparator_->setCurrentIndex(LogSeparatorIndex(c));
+}
 
 void FillSeparators(QComboBox* list, int index)
 {

@@ -17,7 +17,8 @@ WithLogSettingsWin::WithLogSettingsWin(const LOG_SETTINGS& settings, QWidget* pa
 	QVBoxLayout* choices = new QVBoxLayout(group);
 	saveTime_ = new QButtonGroup(this);
 	saveTime_->setObjectName("SaveTime");
-	const char* const names[] = {QT_TR_NOOP("Daily"), QT_TR_NOOP("Weekly"), QT_TR_NOOP("Monthly"), QT_TR_NOOP("Yearly")};
+	const char* const names[] = {QT_TR_NOOP("Daily"), QT_TR_NOOP("Weekly"), QT_TR_NOOP("Monthly"),
+	                             QT_TR_NOOP("Yearly")};
 	for(int i = 0; i < 4; i++) {
 		QRadioButton* option = new QRadioButton(tr(names[i]), group);
 		option->setObjectName(names[i]);
@@ -45,7 +46,10 @@ LOG_SETTINGS WithLogSettingsWin::Result() const
 	return result;
 }
 
-int WithLogSettingsWin::Period() const { return saveTime_->checkedId(); }
+int WithLogSettingsWin::Period() const
+{
+	return saveTime_->checkedId();
+}
 
 void WithLogSettingsWin::SetPeriod(int period)
 {

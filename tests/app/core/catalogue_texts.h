@@ -10,8 +10,9 @@
 
 inline std::string Entry(const char* pid, int version, int revision, const char* os, const char* file)
 {
-	return Format(R"({"Name": "Ferrowick", "PID": "%s", "Version": %d, "Revision": %d, "OperatingSystem": "%s", "File": "%s"})",
-	              pid, version, revision, os, file);
+	return Format(
+	    R"({"Name": "Ferrowick", "PID": "%s", "Version": %d, "Revision": %d, "OperatingSystem": "%s", "File": "%s"})",
+	    pid, version, revision, os, file);
 }
 
 inline std::string Catalogue(std::initializer_list<std::string> entries)
@@ -22,7 +23,9 @@ inline std::string Catalogue(std::initializer_list<std::string> entries)
 	return R"({"Products": [)" + list + "]}";
 }
 
-inline const std::string kNewVersion = "New version 2.01 of the software is available.&Current version is 1.04.&&Do you want to install it?";
-inline const std::string kNewRevision = "New revision 1.07 of the software is available.&Current version is 1.04.&&Do you want to install it?";
+inline const std::string kNewVersion =
+    "New version 2.01 of the software is available.&Current version is 1.04.&&Do you want to install it?";
+inline const std::string kNewRevision =
+    "New revision 1.07 of the software is available.&Current version is 1.04.&&Do you want to install it?";
 inline const std::string kLatest = "This is the latest version 1.04 of the software.";
 inline const std::string kNoInfo = "Unable to get version information from web site!";

@@ -26,22 +26,22 @@ TEST(LogFileName, FollowsThePeriod)
 		const char* name;
 	};
 	const CASE cases[] = {
-		{kLogDaily, Date(2027, 1, 5), "/cfg/logs/2027-1-5.Log"},
-		{kLogDaily, Date(2026, 12, 31), "/cfg/logs/2026-12-31.Log"},
-		{kLogWeekly, Date(2027, 1, 5), "/cfg/logs/2027-1-3.Log"},
-		// Tuesday 1 December 2026: the week began in November.
-		{kLogWeekly, Date(2026, 12, 1), "/cfg/logs/2026-11-29.Log"},
-		// Saturday 2 January 2027: the week began in the year before.
-		{kLogWeekly, Date(2027, 1, 2), "/cfg/logs/2026-12-27.Log"},
-		// A Sunday names its own week.
-		{kLogWeekly, Date(2026, 11, 29), "/cfg/logs/2026-11-29.Log"},
-		{kLogWeekly, Date(2024, 3, 1), "/cfg/logs/2024-2-25.Log"},
-		{kLogMonthly, Date(2027, 1, 5), "/cfg/logs/2027-1.Log"},
-		{kLogYearly, Date(2027, 1, 5), "/cfg/logs/2027.Log"},
-		{7, Date(2027, 1, 5), "/cfg/logs.Log"},
-		{-1, Date(2027, 1, 5), "/cfg/logs.Log"},
+	    {kLogDaily, Date(2027, 1, 5), "/cfg/logs/2027-1-5.Log"},
+	    {kLogDaily, Date(2026, 12, 31), "/cfg/logs/2026-12-31.Log"},
+	    {kLogWeekly, Date(2027, 1, 5), "/cfg/logs/2027-1-3.Log"},
+	    // Tuesday 1 December 2026: the week began in November.
+	    {kLogWeekly, Date(2026, 12, 1), "/cfg/logs/2026-11-29.Log"},
+	    // Saturday 2 January 2027: the week began in the year before.
+	    {kLogWeekly, Date(2027, 1, 2), "/cfg/logs/2026-12-27.Log"},
+	    // A Sunday names its own week.
+	    {kLogWeekly, Date(2026, 11, 29), "/cfg/logs/2026-11-29.Log"},
+	    {kLogWeekly, Date(2024, 3, 1), "/cfg/logs/2024-2-25.Log"},
+	    {kLogMonthly, Date(2027, 1, 5), "/cfg/logs/2027-1.Log"},
+	    {kLogYearly, Date(2027, 1, 5), "/cfg/logs/2027.Log"},
+	    {7, Date(2027, 1, 5), "/cfg/logs.Log"},
+	    {-1, Date(2027, 1, 5), "/cfg/logs.Log"},
 	};
-	for (const CASE& c : cases) {
+	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
 		EXPECT_EQ(LogFileName("/cfg/logs", c.period, c.date), c.name);
 	}
@@ -63,16 +63,16 @@ TEST(LogFileLine, SplitsBackIntoItsFields)
 		std::optional<LOG_ENTRY> entry;
 	};
 	const CASE cases[] = {
-		{"t\ts\ty\tm", true, LOG_ENTRY{"t", "s", "y", "m"}},
-		{"t\tA\tB\tC\tD", true, LOG_ENTRY{"t", "A", "B", "C\tD"}},
-		{"t\t\t\t", true, LOG_ENTRY{"t", "", "", ""}},
-		{"t\ts\ty", true, std::nullopt},
-		{"\ts\ty\tm", true, std::nullopt},
-		{"", true, std::nullopt},
-		{"t\ty\tm\tn", false, LOG_ENTRY{"t", "", "y", "m\tn"}},
-		{"t\ty", false, std::nullopt},
+	    {"t\ts\ty\tm", true, LOG_ENTRY{"t", "s", "y", "m"}},
+	    {"t\tA\tB\tC\tD", true, LOG_ENTRY{"t", "A", "B", "C\tD"}},
+	    {"t\t\t\t", true, LOG_ENTRY{"t", "", "", ""}},
+	    {"t\ts\ty", true, std::nullopt},
+	    {"\ts\ty\tm", true, std::nullopt},
+	    {"", true, std::nullopt},
+	    {"t\ty\tm\tn", false, LOG_ENTRY{"t", "", "y", "m\tn"}},
+	    {"t\ty", false, std::nullopt},
 	};
-	for (const CASE& c : cases) {
+	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.line);
 		EXPECT_EQ(SplitLogLine(c.line, c.withSource), c.entry);
 	}
@@ -112,8 +112,7 @@ TEST(LogFile, WritesLinesThatReadBackAsWritten)
 
 TEST(LogFile, ReadsForeignLineEndsAndSkipsBrokenLines)
 {
-	const std::vector<LOG_ENTRY> rows =
-		ReadLogLines("a\tb\tc\td\r\nbroken line\n\tno\ttime\there\ne\tf\tg\th", true);
+	const std::vector<LOG_ENTRY> rows = ReadLogLines("a\tb\tc\td\r\nbroken line\n\tno\ttime\there\ne\tf\tg\th", true);
 	ASSERT_EQ(rows.size(), 2u);
 	EXPECT_EQ(rows[0].Data, "d");
 	EXPECT_EQ(rows[1].Data, "h");

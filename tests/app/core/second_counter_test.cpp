@@ -24,14 +24,10 @@ TEST(SecondCounter, ClockJumpsSeenByThePerSecondStep)
 		std::optional<int> jump;
 	};
 	const CASE cases[] = {
-	    {"one second", 100, 101, std::nullopt},
-	    {"five seconds forward", 100, 105, -4},
-	    {"the same second twice", 100, 100, 1},
-	    {"clock set back a minute", 1000, 941, 60},
-	    {"midnight", 86399, 0, std::nullopt},
-	    {"a tick lost across midnight", 86398, 0, -1},
-	    {"clock set back over midnight", 5, 86395, 11},
-	    {"half a day forward", 0, 43200, -43199},
+	    {"one second", 100, 101, std::nullopt},         {"five seconds forward", 100, 105, -4},
+	    {"the same second twice", 100, 100, 1},         {"clock set back a minute", 1000, 941, 60},
+	    {"midnight", 86399, 0, std::nullopt},           {"a tick lost across midnight", 86398, 0, -1},
+	    {"clock set back over midnight", 5, 86395, 11}, {"half a day forward", 0, 43200, -43199},
 	};
 	FAKE_CLOCK clock;
 	for(const CASE& c : cases) {

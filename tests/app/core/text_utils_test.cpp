@@ -14,15 +14,15 @@ TEST(ScanHex, ReadsLeadingDigits)
 		std::uint32_t count;
 	};
 	const CASE cases[] = {
-		{"1a2B>3", 0x1A2B, 4},
-		{"", 0, 0},
-		{"xyz", 0, 0},
-		{"FFFFFFFFFFFFFFFF", 0xFFFFFFFFFFFFFFFFull, 16},
-		// 17 digits: the first one is shifted out.
-		{"123456789abcdef01", 0x23456789abcdef01ull, 17},
-		{"0009 tail", 9, 4},
+	    {"1a2B>3", 0x1A2B, 4},
+	    {"", 0, 0},
+	    {"xyz", 0, 0},
+	    {"FFFFFFFFFFFFFFFF", 0xFFFFFFFFFFFFFFFFull, 16},
+	    // 17 digits: the first one is shifted out.
+	    {"123456789abcdef01", 0x23456789abcdef01ull, 17},
+	    {"0009 tail", 9, 4},
 	};
-	for (const CASE& c : cases) {
+	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.text);
 		std::uint32_t count = 99;
 		EXPECT_EQ(ScanHex(c.text, &count), c.value);
@@ -38,17 +38,17 @@ TEST(PrettyJson, LaysOutNestedBrackets)
 		const char* out;
 	};
 	const CASE cases[] = {
-		{"", ""},
-		{"[1,[2,3],4]", "[\n    1,\n    [\n        2,\n        3\n    ],\n    4\n]\n"},
-		{"[1]", "[\n    1\n]\n"},
-		{"{}", "{\n    \n}\n"},
-		{"{\"a\":1, \"b\": 2}", "{\n    \"a\": 1,\n    \"b\": 2\n}\n"},
-		// Places that already break the line are copied; the levels still count.
-		{"{\n\"a\":[\n1,\n2]\n}\n", "{\n\"a\": [\n1,\n2]\n}\n"},
-		// A closing bracket at level 0 leaves the level at 0.
-		{"]]1", "\n]\n]\n1"},
+	    {"", ""},
+	    {"[1,[2,3],4]", "[\n    1,\n    [\n        2,\n        3\n    ],\n    4\n]\n"},
+	    {"[1]", "[\n    1\n]\n"},
+	    {"{}", "{\n    \n}\n"},
+	    {"{\"a\":1, \"b\": 2}", "{\n    \"a\": 1,\n    \"b\": 2\n}\n"},
+	    // Places that already break the line are copied; the levels still count.
+	    {"{\n\"a\":[\n1,\n2]\n}\n", "{\n\"a\": [\n1,\n2]\n}\n"},
+	    // A closing bracket at level 0 leaves the level at 0.
+	    {"]]1", "\n]\n]\n1"},
 	};
-	for (const CASE& c : cases) {
+	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.in);
 		EXPECT_EQ(PrettyJson(c.in), c.out);
 	}
@@ -57,11 +57,11 @@ TEST(PrettyJson, LaysOutNestedBrackets)
 TEST(PrettyJson, KeepsValidJsonValid)
 {
 	const char* texts[] = {
-		R"({"a\"b":"x\\","c":["}",{"d":"\"[,:"}],"e":{"f":null,"g":-1.5e3}})",
-		R"([[],{},"\u00e9",true,false,0])",
-		R"({"path":"C:\\dir\\","q":"say \"hi\", ok"})",
+	    R"({"a\"b":"x\\","c":["}",{"d":"\"[,:"}],"e":{"f":null,"g":-1.5e3}})",
+	    R"([[],{},"\u00e9",true,false,0])",
+	    R"({"path":"C:\\dir\\","q":"say \"hi\", ok"})",
 	};
-	for (const char* text : texts) {
+	for(const char* text : texts) {
 		SCOPED_TRACE(text);
 		Json before, after;
 		ASSERT_TRUE(ParseJson(text, before));
@@ -97,12 +97,12 @@ TEST(PrettyXml, BreaksAtMarks)
 		const char* out;
 	};
 	const CASE cases[] = {
-		{"<a>1</a>", "<\n    a\n>\n1<\n    /a\n>\n"},
-		{"<a x=\"<>\">", "<\n    a x=\"<>\"\n>\n"},
-		{"<a>\n<b>", "<\n    a>\n<\n    b\n>\n"},
-		{"", ""},
+	    {"<a>1</a>", "<\n    a\n>\n1<\n    /a\n>\n"},
+	    {"<a x=\"<>\">", "<\n    a x=\"<>\"\n>\n"},
+	    {"<a>\n<b>", "<\n    a>\n<\n    b\n>\n"},
+	    {"", ""},
 	};
-	for (const CASE& c : cases) {
+	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.in);
 		EXPECT_EQ(PrettyXml(c.in), c.out);
 	}

@@ -47,8 +47,14 @@ TEST(UpdateCatalogue, ComparisonGivesThePartsOffer)
 TEST(UpdateCatalogue, MalformedRepliesYieldNoEntries)
 {
 	const char* replies[] = {
-	    "", "not json", "[1, 2]", R"({"Products": []})", R"({"Items": []})", R"({"Products": {"Name": "x"}})",
-	    R"({"Products": [{"Name": "x", "Version": "one"}]})", R"({"Products": [{"Version": 1e40}]})",
+	    "",
+	    "not json",
+	    "[1, 2]",
+	    R"({"Products": []})",
+	    R"({"Items": []})",
+	    R"({"Products": {"Name": "x"}})",
+	    R"({"Products": [{"Name": "x", "Version": "one"}]})",
+	    R"({"Products": [{"Version": 1e40}]})",
 	};
 	for(const char* reply : replies) {
 		SCOPED_TRACE(reply);
@@ -72,7 +78,7 @@ TEST(UpdateCatalogue, CatalogueFileKeepsOrderAndReplacesByIdentity)
 	ASSERT_TRUE(products.AddOrReplace(path, a));
 	ASSERT_TRUE(products.AddOrReplace(path, b));
 	UPDATE_PRODUCT a2 = a;
-	a2.Revision = 5;  // a new revision of the same version replaces the entry
+	a2.Revision = 5; // a new revision of the same version replaces the entry
 	a2.File = "a2.deb";
 	ASSERT_TRUE(products.AddOrReplace(path, a2));
 	UPDATE_PRODUCTS loaded;
@@ -86,9 +92,15 @@ TEST(UpdateCatalogue, CatalogueFileKeepsOrderAndReplacesByIdentity)
 TEST(UpdateCatalogue, InstallerIsSavedUnderItsLastNameOnly)
 {
 	const std::pair<const char*, const char*> cases[] = {
-	    {"setup/x64/Install.deb", "Install.deb"}, {"Install.deb", "Install.deb"}, {"dir\\win\\setup.exe", "setup.exe"},
-	    {"C:setup.exe", "setup.exe"},           {"../../.bashrc", ".bashrc"},   {"setup/", ""},
-	    {"setup/..", ""},                        {".", ""},                      {"", ""},
+	    {"setup/x64/Install.deb", "Install.deb"},
+	    {"Install.deb", "Install.deb"},
+	    {"dir\\win\\setup.exe", "setup.exe"},
+	    {"C:setup.exe", "setup.exe"},
+	    {"../../.bashrc", ".bashrc"},
+	    {"setup/", ""},
+	    {"setup/..", ""},
+	    {".", ""},
+	    {"", ""},
 	    {"a/b\nc", ""},
 	};
 	for(const auto& [file, name] : cases) {

@@ -170,8 +170,7 @@ TEST(AesModesState, FeedbackModesRestartOnlyAfterReset)
 		aes.Encrypt(plain.data() + 32, second.data(), 32);
 		const SP_CASE& c = kSp80038a[mode == kAesOfb ? 6 : 3];
 		const BYTES cipher = HexBytes(c.cipher);
-		EXPECT_BYTES_EQ(BYTES(cipher.begin() + 32, cipher.end()), second)
-		    << "continues from the feedback block";
+		EXPECT_BYTES_EQ(BYTES(cipher.begin() + 32, cipher.end()), second) << "continues from the feedback block";
 		aes.Reset();
 		aes.Encrypt(plain.data(), third.data(), 32);
 		EXPECT_BYTES_EQ(first, third) << "starts again from the IV";
@@ -233,8 +232,8 @@ TEST(AesModesState, ModeFromName)
 	struct CASE {
 		const char* name;
 		std::uint32_t mode;
-	} cases[] = {{"cbc,", 2}, {"CBC", 2}, {"Ctr", 5}, {"CCM8", 6}, {"ECB", 1}, {"ofb-x", 3}, {"cFb", 4},
-	             {"GCM", 0}, {"CB", 0},   {"", 0},    {"AES-128-CBC", 0}};
+	} cases[] = {{"cbc,", 2}, {"CBC", 2}, {"Ctr", 5}, {"CCM8", 6}, {"ECB", 1},        {"ofb-x", 3},
+	             {"cFb", 4},  {"GCM", 0}, {"CB", 0},  {"", 0},     {"AES-128-CBC", 0}};
 	for(const CASE& c : cases)
 		EXPECT_EQ(AesModeFromName(c.name), c.mode) << c.name;
 	EXPECT_EQ(AesModeFromName(nullptr), 0u);

@@ -30,7 +30,8 @@ std::unique_ptr<AES> CcmFor(const BYTES& key, const BYTES& nonce, const BYTES& a
 BYTES SealCcm(const BYTES& key, const BYTES& nonce, const BYTES& aad, const BYTES& plain, std::uint32_t tagLen)
 {
 	BYTES out(plain.size() + tagLen + 16, 0xaa);
-	EXPECT_TRUE(CcmFor(key, nonce, aad, tagLen)->Encrypt(plain.data(), out.data(), static_cast<std::uint32_t>(plain.size())));
+	EXPECT_TRUE(
+	    CcmFor(key, nonce, aad, tagLen)->Encrypt(plain.data(), out.data(), static_cast<std::uint32_t>(plain.size())));
 	out.resize(plain.size() + tagLen);
 	return out;
 }
@@ -39,7 +40,8 @@ BYTES SealCcm(const BYTES& key, const BYTES& nonce, const BYTES& aad, const BYTE
 bool OpenCcm(const BYTES& key, const BYTES& nonce, const BYTES& aad, BYTES& buf, std::uint32_t tagLen)
 {
 	return buf.size() >= tagLen &&
-	       CcmFor(key, nonce, aad, tagLen)->Decrypt(buf.data(), buf.data(), static_cast<std::uint32_t>(buf.size() - tagLen));
+	       CcmFor(key, nonce, aad, tagLen)
+	           ->Decrypt(buf.data(), buf.data(), static_cast<std::uint32_t>(buf.size() - tagLen));
 }
 
 // RFC 3610 section 8, packet vectors 1 to 24: each packet's first 8 or 12 bytes are the
@@ -57,8 +59,7 @@ TEST_P(Ccm, Rfc3610PacketVectors)
 		const char* input;
 		const char* output;
 	} packets[] = {
-	    {1, kKeyA, "00000003020100a0a1a2a3a4a5", 8, 8,
-	     "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e",
+	    {1, kKeyA, "00000003020100a0a1a2a3a4a5", 8, 8, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e",
 	     "0001020304050607588c979a61c663d2f066d0c2c0f989806d5f6b61dac38417e8d12cfdf926e0"},
 	    {2, kKeyA, "00000004030201a0a1a2a3a4a5", 8, 8,
 	     "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f",
@@ -214,8 +215,8 @@ TEST_P(Ccm, ParametersOutsideTheLimitsWriteNothing)
 		const char* name;
 		std::uint32_t tagLen;
 		size_t nonceLen;
-	} cases[] = {{"tag 5", 5, 12}, {"tag 18", 18, 12}, {"tag 0", 0, 12}, {"tag 2", 2, 12},
-	             {"nonce 6", 8, 6}, {"nonce 14", 8, 14}};
+	} cases[] = {{"tag 5", 5, 12}, {"tag 18", 18, 12}, {"tag 0", 0, 12},
+	             {"tag 2", 2, 12}, {"nonce 6", 8, 6},  {"nonce 14", 8, 14}};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
 		auto aes = CcmFor(key, BYTES(c.nonceLen, 3), {}, c.tagLen);

@@ -45,10 +45,10 @@ TEST(Cryption, SelectionByName)
 		int kind;
 		std::uint32_t mode;
 	} cases[] = {
-	    {"cbc", true, kCipherAes, kAesCbc},       {"CbC-whatever", true, kCipherAes, kAesCbc},
-	    {"CBC", true, kCipherAes, kAesCbc},       {"GCMAES256", true, kCipherGcm, 1},
-	    {"gcmaes", true, kCipherGcm, 1},          {"CCM8", true, kCipherAes, kAesCcm},
-	    {"AES-128-CBC", false, -1, 0},            {"GCM", false, -1, 0},
+	    {"cbc", true, kCipherAes, kAesCbc}, {"CbC-whatever", true, kCipherAes, kAesCbc},
+	    {"CBC", true, kCipherAes, kAesCbc}, {"GCMAES256", true, kCipherGcm, 1},
+	    {"gcmaes", true, kCipherGcm, 1},    {"CCM8", true, kCipherAes, kAesCcm},
+	    {"AES-128-CBC", false, -1, 0},      {"GCM", false, -1, 0},
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);

@@ -102,7 +102,8 @@ TEST_P(Differential, CcmRecords)
 		BYTES bad = expect;
 		bad[plain.size() + rng() % tagLen] ^= static_cast<std::uint8_t>(1 << rng() % 8);
 		EXPECT_FALSE(aes.Decrypt(bad.data(), bad.data(), static_cast<std::uint32_t>(plain.size())));
-		EXPECT_TRUE(BytesEqual(BYTES(plain.size(), 0), BYTES(bad.begin(), bad.begin() + static_cast<long>(plain.size()))));
+		EXPECT_TRUE(
+		    BytesEqual(BYTES(plain.size(), 0), BYTES(bad.begin(), bad.begin() + static_cast<long>(plain.size()))));
 		ASSERT_TRUE(aes.Decrypt(buf.data(), buf.data(), static_cast<std::uint32_t>(plain.size())));
 		ASSERT_TRUE(BytesEqual(plain, BYTES(buf.begin(), buf.begin() + static_cast<long>(plain.size()))));
 	}
@@ -128,8 +129,9 @@ TEST_P(Differential, CbcAndCtrInRandomPieces)
 			size_t pos = 0;
 			// CTR pieces must be whole blocks except the last: a partial piece ends a counter.
 			for(size_t cut : Cuts(rng, buf.size() / 16)) {
-				ASSERT_TRUE(encrypt ? aes.Encrypt(buf.data() + pos, buf.data() + pos, static_cast<std::uint32_t>(16 * cut))
-				                    : aes.Decrypt(buf.data() + pos, buf.data() + pos, static_cast<std::uint32_t>(16 * cut)));
+				ASSERT_TRUE(
+				    encrypt ? aes.Encrypt(buf.data() + pos, buf.data() + pos, static_cast<std::uint32_t>(16 * cut))
+				            : aes.Decrypt(buf.data() + pos, buf.data() + pos, static_cast<std::uint32_t>(16 * cut)));
 				pos += 16 * cut;
 			}
 			std::uint32_t rest = static_cast<std::uint32_t>(buf.size() - pos);

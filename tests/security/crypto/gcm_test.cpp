@@ -22,7 +22,7 @@ struct SEALED {
 // One message through the interface, with the associated data and the text cut at the
 // given points (an empty list: one call each).
 SEALED RunGcm(bool encrypt, const BYTES& key, const BYTES& iv, const BYTES& aad, const BYTES& in,
-           const std::vector<size_t>& aadCuts = {}, const std::vector<size_t>& textCuts = {})
+              const std::vector<size_t>& aadCuts = {}, const std::vector<size_t>& textCuts = {})
 {
 	GCM gcm;
 	EXPECT_TRUE(gcm.SetKey(key.data(), static_cast<std::uint32_t>(key.size() * 8)));
@@ -239,7 +239,8 @@ TEST_P(Gcm, Wycheproof)
 		bool started = gcm.SetIV(iv.data(), static_cast<std::uint32_t>(iv.size()));
 		gcm.SetAAD(aad.data(), static_cast<std::uint32_t>(aad.size()));
 		BYTES out(ct.size(), 0x33);
-		bool opened = tag.size() == 16 && gcm.Open(ct.data(), out.data(), static_cast<std::uint32_t>(ct.size()), tag.data());
+		bool opened =
+		    tag.size() == 16 && gcm.Open(ct.data(), out.data(), static_cast<std::uint32_t>(ct.size()), tag.data());
 		EXPECT_EQ(opened, c.Valid());
 		if(c.Valid()) {
 			EXPECT_BYTES_EQ(msg, out);

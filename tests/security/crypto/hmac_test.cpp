@@ -23,7 +23,10 @@ std::vector<std::uint8_t> Mac(HMAC_FN fn, size_t len, const std::vector<std::uin
 	return out;
 }
 
-std::vector<std::uint8_t> Repeat(std::uint8_t b, size_t n) { return std::vector<std::uint8_t>(n, b); }
+std::vector<std::uint8_t> Repeat(std::uint8_t b, size_t n)
+{
+	return std::vector<std::uint8_t>(n, b);
+}
 
 std::vector<std::uint8_t> Counting(size_t n)
 {

@@ -9,7 +9,10 @@ namespace {
 
 using CTX = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-CTX NewCtx() { return CTX(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free); }
+CTX NewCtx()
+{
+	return CTX(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
+}
 
 const EVP_CIPHER* Cipher(const std::string& mode, size_t keyLen)
 {
@@ -37,15 +40,15 @@ bool OsslGcmSeal(const BYTES& key, const BYTES& iv, const BYTES& aad, const BYTE
 	if(!aad.empty() && EVP_EncryptUpdate(ctx.get(), nullptr, &n, aad.data(), static_cast<int>(aad.size())) != 1)
 		return false;
 	out.assign(plain.size(), 0);
-	if(!plain.empty() && EVP_EncryptUpdate(ctx.get(), out.data(), &n, plain.data(), static_cast<int>(plain.size())) != 1)
+	if(!plain.empty() &&
+	   EVP_EncryptUpdate(ctx.get(), out.data(), &n, plain.data(), static_cast<int>(plain.size())) != 1)
 		return false;
 	tag.assign(16, 0);
 	return EVP_EncryptFinal_ex(ctx.get(), out.data() + out.size(), &n) == 1 &&
 	       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, 16, tag.data()) == 1;
 }
 
-bool OsslGcmOpen(const BYTES& key, const BYTES& iv, const BYTES& aad, const BYTES& cipher, const BYTES& tag,
-                 BYTES& out)
+bool OsslGcmOpen(const BYTES& key, const BYTES& iv, const BYTES& aad, const BYTES& cipher, const BYTES& tag, BYTES& out)
 {
 	const EVP_CIPHER* c = Cipher("gcm", key.size());
 	CTX ctx = NewCtx();
@@ -66,8 +69,8 @@ bool OsslGcmOpen(const BYTES& key, const BYTES& iv, const BYTES& aad, const BYTE
 	return EVP_DecryptFinal_ex(ctx.get(), out.data() + out.size(), &n) == 1;
 }
 
-bool OsslCcmSeal(const BYTES& key, const BYTES& nonce, const BYTES& aad, const BYTES& plain, size_t tagLen,
-                 BYTES& out, BYTES& tag)
+bool OsslCcmSeal(const BYTES& key, const BYTES& nonce, const BYTES& aad, const BYTES& plain, size_t tagLen, BYTES& out,
+                 BYTES& tag)
 {
 	const EVP_CIPHER* c = Cipher("ccm", key.size());
 	CTX ctx = NewCtx();
@@ -87,8 +90,7 @@ bool OsslCcmSeal(const BYTES& key, const BYTES& nonce, const BYTES& aad, const B
 	tag.assign(tagLen, 0);
 	bool ok = EVP_EncryptFinal_ex(ctx.get(), out.data() + plain.size(), &n) == 1;
 	out.resize(plain.size());
-	return ok &&
-	       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_CCM_GET_TAG, static_cast<int>(tagLen), tag.data()) == 1;
+	return ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_CCM_GET_TAG, static_cast<int>(tagLen), tag.data()) == 1;
 }
 
 bool OsslCcmOpen(const BYTES& key, const BYTES& nonce, const BYTES& aad, const BYTES& cipher, const BYTES& tag,

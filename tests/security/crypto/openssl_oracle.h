@@ -16,8 +16,8 @@ bool OsslGcmSeal(const BYTES& key, const BYTES& iv, const BYTES& aad, const BYTE
 bool OsslGcmOpen(const BYTES& key, const BYTES& iv, const BYTES& aad, const BYTES& cipher, const BYTES& tag,
                  BYTES& out);
 // AES-CCM with a tag of tag.size() / tagLen bytes.
-bool OsslCcmSeal(const BYTES& key, const BYTES& nonce, const BYTES& aad, const BYTES& plain, size_t tagLen,
-                 BYTES& out, BYTES& tag);
+bool OsslCcmSeal(const BYTES& key, const BYTES& nonce, const BYTES& aad, const BYTES& plain, size_t tagLen, BYTES& out,
+                 BYTES& tag);
 bool OsslCcmOpen(const BYTES& key, const BYTES& nonce, const BYTES& aad, const BYTES& cipher, const BYTES& tag,
                  BYTES& out);
 // Unauthenticated AES modes without padding: "cbc", "ofb", "cfb", "ctr".

@@ -17,8 +17,8 @@ protected:
 	bool Portable() const { return GetParam(); }
 };
 
-#define INSTANTIATE_BOTH_PATHS(suite)                                                                  \
-	INSTANTIATE_TEST_SUITE_P(Path, suite, ::testing::Values(false, true),                              \
+#define INSTANTIATE_BOTH_PATHS(suite)                                     \
+	INSTANTIATE_TEST_SUITE_P(Path, suite, ::testing::Values(false, true), \
 	                         [](const auto& info) { return info.param ? "Portable" : "Native"; })
 
 inline std::vector<std::uint8_t> RandomBytesFor(std::mt19937& rng, size_t n)

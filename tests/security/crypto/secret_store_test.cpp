@@ -113,12 +113,9 @@ TEST_F(SecretStore, DamagedValuesReadEmptyAndAreReported)
 		const char* name;
 		std::string value;
 	} cases[] = {
-	    {"tampered ciphertext", flipped},
-	    {"truncated", stored.substr(0, stored.size() - 8)},
-	    {"bad base64", "prot1:***"},
-	    {"too short for nonce and tag", "prot1:AAAA"},
-	    {"empty body", "prot1:"},
-	    {"made with another key", otherKey},
+	    {"tampered ciphertext", flipped}, {"truncated", stored.substr(0, stored.size() - 8)},
+	    {"bad base64", "prot1:***"},      {"too short for nonce and tag", "prot1:AAAA"},
+	    {"empty body", "prot1:"},         {"made with another key", otherKey},
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);

@@ -72,7 +72,10 @@ BIG_INT RandomOperand(std::mt19937_64& rng, std::size_t limbs)
 	return b;
 }
 
-std::uint64_t Ones() { return ~std::uint64_t{0}; }
+std::uint64_t Ones()
+{
+	return ~std::uint64_t{0};
+}
 
 } // namespace
 
@@ -151,7 +154,7 @@ TEST(BigInt, DivisionEdgeCases)
 	BIG_INT a;
 	a.limbs = {5, 0, 1}; // 2^128 + 5
 	BIG_INT d;
-	d.limbs = {0, 1};    // 2^64
+	d.limbs = {0, 1}; // 2^64
 	BIG_INT rem;
 	a.DivMod(d, &rem);
 	EXPECT_EQ(HexOf(a), "10000000000000000");
@@ -181,14 +184,14 @@ TEST(BigInt, DivisionAgainstGmpCraftedDigits)
 		const char* name;
 		std::vector<std::uint64_t> u, v;
 	} cases[] = {
-		{"top limbs equal", {0, 0, 0x8000000000000000}, {Ones(), 0x8000000000000000}},
-		{"top limbs equal 2", {0, Ones() - 1, 0x8000000000000000}, {1, 0x8000000000000000}},
-		{"qhat max", {Ones(), Ones(), Ones() - 1}, {Ones(), Ones()}},
-		{"add back", {0, 0x8000000000000000 - 1 + 0x8000000000000000, 0x7fffffffffffffff}, {1, 0, 0x8000000000000000}},
-		{"add back 2", {0, 0, 0x8000000000000000, 0x7fffffffffffffff}, {1, 0, 0x8000000000000000}},
-		{"add back 3", {3, 0, 0x8000000000000000}, {1, 0, 0x2000000000000000}},
-		{"rhat overflow", {0, 0, 0xfffffffffffffffe, 0x7fffffffffffffff}, {Ones(), 0x8000000000000000}},
-		{"unnormalised", {0x1234, 0, 0, 0x1}, {0x9876, 0x3}},
+	    {"top limbs equal", {0, 0, 0x8000000000000000}, {Ones(), 0x8000000000000000}},
+	    {"top limbs equal 2", {0, Ones() - 1, 0x8000000000000000}, {1, 0x8000000000000000}},
+	    {"qhat max", {Ones(), Ones(), Ones() - 1}, {Ones(), Ones()}},
+	    {"add back", {0, 0x8000000000000000 - 1 + 0x8000000000000000, 0x7fffffffffffffff}, {1, 0, 0x8000000000000000}},
+	    {"add back 2", {0, 0, 0x8000000000000000, 0x7fffffffffffffff}, {1, 0, 0x8000000000000000}},
+	    {"add back 3", {3, 0, 0x8000000000000000}, {1, 0, 0x2000000000000000}},
+	    {"rhat overflow", {0, 0, 0xfffffffffffffffe, 0x7fffffffffffffff}, {Ones(), 0x8000000000000000}},
+	    {"unnormalised", {0x1234, 0, 0, 0x1}, {0x9876, 0x3}},
 	};
 	for(const auto& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -302,14 +305,15 @@ TEST(BigInt, ModExpWindowBoundaries)
 	modulus.limbs.back() |= 1;
 	for(bool odd : {true, false}) {
 		modulus.Limb(0) = odd ? (modulus.limbs[0] | 1) : (modulus.limbs[0] & ~std::uint64_t{1});
-		for(std::uint32_t bits : {2u, 15u, 16u, 63u, 64u, 239u, 240u, 767u, 768u, 1023u, 1024u, 2047u, 2048u,
-		                          4095u, 4096u, 4097u}) {
+		for(std::uint32_t bits :
+		    {2u, 15u, 16u, 63u, 64u, 239u, 240u, 767u, 768u, 1023u, 1024u, 2047u, 2048u, 4095u, 4096u, 4097u}) {
 			for(int shape = 0; shape < 3; ++shape) {
 				BIG_INT exponent;
 				if(shape == 0) { // all ones: every window full
 					exponent.limbs.assign((bits + 63) / 64, Ones());
 					exponent.ShiftRight(static_cast<std::uint32_t>(exponent.limbs.size() * 64 - bits));
-				} else {
+				}
+				else {
 					exponent = RandomOperand(rng, (bits + 63) / 64);
 					exponent.limbs.resize((bits + 63) / 64);
 					exponent.ShiftRight(static_cast<std::uint32_t>(exponent.limbs.size() * 64 - bits));
@@ -373,15 +377,15 @@ TEST(BigInt, RandomSizes)
 TEST(BigInt, ProbablePrimeAgainstGmp)
 {
 	// Small numbers exactly, including 1, 2, 3 and the squares of table primes.
-	for(std::uint64_t n : {0ull, 1ull, 2ull, 3ull, 4ull, 5ull, 9ull, 561ull, 997ull, 1009ull, 994009ull, 994013ull,
-	                       1000003ull}) {
+	for(std::uint64_t n :
+	    {0ull, 1ull, 2ull, 3ull, 4ull, 5ull, 9ull, 561ull, 997ull, 1009ull, 994009ull, 994013ull, 1000003ull}) {
 		MPZ m;
 		mpz_set_ui(m.v, n);
 		EXPECT_EQ(BIG_INT(n).IsProbablePrime(RandomState, 0), mpz_probab_prime_p(m.v, 30) != 0) << n;
 	}
 	// Carmichael numbers and strong pseudoprimes to small bases, past the trial bound.
-	for(std::uint64_t n : {1024651ull, 3215031751ull, 2152302898747ull, 3474749660383ull, 341550071728321ull,
-	                       3825123056546413051ull}) {
+	for(std::uint64_t n :
+	    {1024651ull, 3215031751ull, 2152302898747ull, 3474749660383ull, 341550071728321ull, 3825123056546413051ull}) {
 		EXPECT_FALSE(BIG_INT(n).IsProbablePrime(RandomState, 20)) << n;
 	}
 	std::mt19937_64 rng(5);

@@ -44,8 +44,8 @@ constexpr std::int64_t kNow = 1797465600;
 CERTIFICATE SelfSigned(const FAKE_CLOCK& clock, bool sha256 = true, int days = 730)
 {
 	CERTIFICATE cert;
-	EXPECT_TRUE(cert.CreateSelfSigned(Key(), days, "Automatically Generated Certificate", sha256, "host.example",
-	                                  "NZ", clock));
+	EXPECT_TRUE(
+	    cert.CreateSelfSigned(Key(), days, "Automatically Generated Certificate", sha256, "host.example", "NZ", clock));
 	return cert;
 }
 
@@ -125,9 +125,9 @@ TEST(Certificate, ReadsOpensslCertificate)
 	ASSERT_EQ(RunOpenssl("genrsa -out " + dir.File("k.pem") + " 1024"), 0);
 	std::string out;
 	ASSERT_EQ(RunOpenssl("req -x509 -new -key " + dir.File("k.pem") + " -out " + dir.File("c.pem") +
-	                     " -days 20000 -sha256 -subj '/C=NZ/O=Org Name/OU=Unit/CN=device.local/emailAddress=a@b.c'"
-	                     " -addext 'subjectAltName=DNS:device.local,DNS:*.example.org,IP:127.0.0.1,IP:::1'"
-	                     " -addext 'basicConstraints=critical,CA:TRUE,pathlen:0'",
+	                         " -days 20000 -sha256 -subj '/C=NZ/O=Org Name/OU=Unit/CN=device.local/emailAddress=a@b.c'"
+	                         " -addext 'subjectAltName=DNS:device.local,DNS:*.example.org,IP:127.0.0.1,IP:::1'"
+	                         " -addext 'basicConstraints=critical,CA:TRUE,pathlen:0'",
 	                     &out),
 	          0)
 	    << out;
@@ -155,11 +155,11 @@ TEST(Certificate, UtcTimeCenturyAndGeneralizedTime)
 		int year;
 		bool ok;
 	} rows[] = {
-		{0x17, "491231235959Z", 2049, true}, {0x17, "500101000000Z", 1950, true},
-		{0x17, "991231235959Z", 1999, true}, {0x17, "000101000000Z", 2000, true},
-		{0x18, "20500101000000Z", 2050, true}, {0x18, "99991231235959Z", 9999, true},
-		{0x17, "4912312359Z", 0, false},     {0x17, "491331235959Z", 0, false},
-		{0x17, "491231235959+", 0, false},   {0x18, "2050010100000.Z", 0, false},
+	    {0x17, "491231235959Z", 2049, true},   {0x17, "500101000000Z", 1950, true},
+	    {0x17, "991231235959Z", 1999, true},   {0x17, "000101000000Z", 2000, true},
+	    {0x18, "20500101000000Z", 2050, true}, {0x18, "99991231235959Z", 9999, true},
+	    {0x17, "4912312359Z", 0, false},       {0x17, "491331235959Z", 0, false},
+	    {0x17, "491231235959+", 0, false},     {0x18, "2050010100000.Z", 0, false},
 	};
 	for(const auto& r : rows) {
 		DER_TIME t;
@@ -213,7 +213,7 @@ TEST(Certificate, Sha384AndSha512Signatures)
 		SCOPED_TRACE(r.flag);
 		std::string out;
 		ASSERT_EQ(RunOpenssl(std::string("req -x509 -new -key ") + dir.File("k.pem") + " -out " + dir.File("c.pem") +
-		                     " -days 30 " + r.flag + " -subj '/CN=digest.test'",
+		                         " -days 30 " + r.flag + " -subj '/CN=digest.test'",
 		                     &out),
 		          0)
 		    << out;
@@ -260,8 +260,8 @@ TEST(Certificate, ChainNeedsAuthority)
 	leaf.exponent = KeyE3().e;
 	std::string tbs = leaf.SaveTbs();
 	// Signed with the CA's key: Sign's own check against the leaf's key must refuse it...
-	EXPECT_FALSE(leaf.SignData(reinterpret_cast<const std::uint8_t*>(tbs.data()), static_cast<std::uint32_t>(tbs.size()),
-	                           Key()));
+	EXPECT_FALSE(leaf.SignData(reinterpret_cast<const std::uint8_t*>(tbs.data()),
+	                           static_cast<std::uint32_t>(tbs.size()), Key()));
 	// ...so the signature is made directly.
 	std::uint8_t digest[kSha256Len];
 	Sha256(digest, tbs.data(), static_cast<std::uint32_t>(tbs.size()));
@@ -302,20 +302,22 @@ TEST(Certificate, ForgedSignatureEncodingsAreRefused)
 		const char* name;
 		std::string em;
 	} rows[] = {
-		{"garbage after the digest", withPadding(info + std::string(8, '\x01'), k - 3 - info.size() - 8)},
-		{"wrong hash OID", withPadding(sha1Oid, k - 3 - sha1Oid.size())},
-		{"short padding", std::string(1, '\0') + withPadding(info, k - 4 - info.size())},
-		{"padding not FF", [&] {
-			 std::string em = withPadding(info, k - 3 - info.size());
-			 em[5] = '\xFE';
-			 return em;
-		 }()},
-		{"block type 2", [&] {
-			 std::string em = withPadding(info, k - 3 - info.size());
-			 em[1] = 2;
-			 return em;
-		 }()},
-		{"missing NULL", withPadding(noNull, k - 3 - noNull.size())},
+	    {"garbage after the digest", withPadding(info + std::string(8, '\x01'), k - 3 - info.size() - 8)},
+	    {"wrong hash OID", withPadding(sha1Oid, k - 3 - sha1Oid.size())},
+	    {"short padding", std::string(1, '\0') + withPadding(info, k - 4 - info.size())},
+	    {"padding not FF",
+	     [&] {
+		     std::string em = withPadding(info, k - 3 - info.size());
+		     em[5] = '\xFE';
+		     return em;
+	     }()},
+	    {"block type 2",
+	     [&] {
+		     std::string em = withPadding(info, k - 3 - info.size());
+		     em[1] = 2;
+		     return em;
+	     }()},
+	    {"missing NULL", withPadding(noNull, k - 3 - noNull.size())},
 	};
 	std::string good = RsaPkcs1Sign(key, RSA_HASH::kSha256, digest);
 	ASSERT_FALSE(good.empty());

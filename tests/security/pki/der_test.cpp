@@ -31,15 +31,15 @@ TEST(Der, ReadLengthForms)
 		std::uint32_t length;
 		std::size_t consumed;
 	} rows[] = {
-		{"05 0000000000", true, 5, 1},
-		{"81 80", false, 0, 0},   // 128 content bytes announced, none there
-		{"00", true, 0, 1},
-		{"80", false, 0, 0},                    // indefinite form
-		{"85 0000000001 00", false, 0, 0},      // more than four length bytes
-		{"82 01", false, 0, 0},                 // length bytes cut off
-		{"", false, 0, 0},
-		{"84 ffffffff", false, 0, 0},           // past the end
-		{"82 0003 aabbcc", true, 3, 3},
+	    {"05 0000000000", true, 5, 1},
+	    {"81 80", false, 0, 0}, // 128 content bytes announced, none there
+	    {"00", true, 0, 1},
+	    {"80", false, 0, 0},               // indefinite form
+	    {"85 0000000001 00", false, 0, 0}, // more than four length bytes
+	    {"82 01", false, 0, 0},            // length bytes cut off
+	    {"", false, 0, 0},
+	    {"84 ffffffff", false, 0, 0}, // past the end
+	    {"82 0003 aabbcc", true, 3, 3},
 	};
 	for(const auto& r : rows) {
 		INPUT in(r.hex);
@@ -113,14 +113,15 @@ TEST(Der, WritersUseMinimalForms)
 	struct ROW {
 		std::size_t contentLength;
 		const char* lengthHex;
-	} rows[] = {{0, "00"}, {127, "7f"}, {128, "8180"}, {255, "81ff"}, {256, "820100"}, {300, "82012c"},
-	            {65535, "82ffff"}, {70000, "83011170"}};
+	} rows[] = {{0, "00"},       {127, "7f"},     {128, "8180"},     {255, "81ff"},
+	            {256, "820100"}, {300, "82012c"}, {65535, "82ffff"}, {70000, "83011170"}};
 	for(const auto& r : rows) {
 		std::string der = "T" + std::string(r.contentLength, 'x');
 		DerInsertLength(1, der);
 		std::vector<std::uint8_t> expect = HexBytes(r.lengthHex);
-		EXPECT_EQ(std::vector<std::uint8_t>(der.begin() + 1, der.begin() + 1 + static_cast<std::ptrdiff_t>(expect.size())),
-		          expect)
+		EXPECT_EQ(
+		    std::vector<std::uint8_t>(der.begin() + 1, der.begin() + 1 + static_cast<std::ptrdiff_t>(expect.size())),
+		    expect)
 		    << r.contentLength;
 		EXPECT_EQ(der.size(), 1 + expect.size() + r.contentLength);
 	}
@@ -128,7 +129,10 @@ TEST(Der, WritersUseMinimalForms)
 	struct INT_ROW {
 		std::uint64_t value;
 		const char* hex;
-	} ints[] = {{0, "020100"}, {65537, "0203010001"}, {128, "02020080"}, {127, "02017f"},
+	} ints[] = {{0, "020100"},
+	            {65537, "0203010001"},
+	            {128, "02020080"},
+	            {127, "02017f"},
 	            {0xFFFFFFFFFFFFFFFF, "020900ffffffffffffffff"}};
 	for(const auto& r : ints) {
 		std::string der;

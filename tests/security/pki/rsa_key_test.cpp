@@ -48,7 +48,8 @@ protected:
 		dir_ = new TEMP_DIR;
 		ASSERT_EQ(RunOpenssl("genrsa -out " + File("genrsa.pem") + " 2048"), 0);
 		ASSERT_EQ(RunOpenssl("rsa -in " + File("genrsa.pem") + " -traditional -out " + File("pkcs1.pem")), 0);
-		ASSERT_EQ(RunOpenssl("rsa -in " + File("genrsa.pem") + " -outform DER -traditional -out " + File("pkcs1.der")), 0);
+		ASSERT_EQ(RunOpenssl("rsa -in " + File("genrsa.pem") + " -outform DER -traditional -out " + File("pkcs1.der")),
+		          0);
 		ASSERT_EQ(RunOpenssl("pkcs8 -topk8 -nocrypt -in " + File("pkcs1.pem") + " -out " + File("pkcs8.pem")), 0);
 	}
 	static void TearDownTestSuite()
@@ -89,7 +90,8 @@ TEST_F(OpensslKeyTest, SignaturesCrossVerifyWithPkeyutl)
 	WriteWholeFile(File("digest.bin"), digest);
 	// OpenSSL signs, we verify.
 	ASSERT_EQ(RunOpenssl("pkeyutl -sign -inkey " + File("pkcs1.pem") + " -pkeyopt digest:sha256 -in " +
-	                     File("digest.bin") + " -out " + File("theirs.sig")), 0);
+	                     File("digest.bin") + " -out " + File("theirs.sig")),
+	          0);
 	std::string theirs = ReadWholeFile(File("theirs.sig"));
 	EXPECT_TRUE(RsaPkcs1Verify(key.n, static_cast<std::uint32_t>(key.e), RSA_HASH::kSha256, digest, theirs));
 	// We sign, OpenSSL verifies; both signatures are the same (PKCS #1 v1.5 is deterministic).
@@ -98,7 +100,10 @@ TEST_F(OpensslKeyTest, SignaturesCrossVerifyWithPkeyutl)
 	WriteWholeFile(File("ours.sig"), ours);
 	std::string out;
 	EXPECT_EQ(RunOpenssl("pkeyutl -verify -inkey " + File("pkcs1.pem") + " -pkeyopt digest:sha256 -in " +
-	                     File("digest.bin") + " -sigfile " + File("ours.sig"), &out), 0) << out;
+	                         File("digest.bin") + " -sigfile " + File("ours.sig"),
+	                     &out),
+	          0)
+	    << out;
 }
 
 TEST(RsaKey, LeadingZerosAndDerThroughLoad)
@@ -162,7 +167,8 @@ TEST(RsaKey, WycheproofPbkdf2)
 	for(const char* file : {"pbkdf2_hmacsha1_test.json", "pbkdf2_hmacsha256_test.json"}) {
 		std::vector<WYCHEPROOF_CASE> cases = ReadWycheproof(file);
 		ASSERT_GT(cases.size(), 10u) << file;
-		PBKDF2_PRF prf = std::string(file).find("sha1") != std::string::npos ? PBKDF2_PRF::kHmacSha1 : PBKDF2_PRF::kHmacSha256;
+		PBKDF2_PRF prf =
+		    std::string(file).find("sha1") != std::string::npos ? PBKDF2_PRF::kHmacSha1 : PBKDF2_PRF::kHmacSha256;
 		for(const auto& c : cases) {
 			SCOPED_TRACE(c.Name());
 			auto password = c.Bytes("password"), salt = c.Bytes("salt"), dk = c.Bytes("dk");
@@ -188,17 +194,20 @@ TEST_F(OpensslKeyTest, EncryptedFormsLoadWithThePassword)
 		const char* file;
 		const char* command;
 	} rows[] = {
-		{"trad128.pem", "rsa -aes128 -traditional"},
-		{"trad256.pem", "rsa -aes256 -traditional"},
-		{"pbes2_sha256.pem", "pkcs8 -topk8 -v2 aes-256-cbc -v2prf hmacWithSHA256"},
-		{"pbes2_sha1.pem", "pkcs8 -topk8 -v2 aes-128-cbc -v2prf hmacWithSHA1"},
+	    {"trad128.pem", "rsa -aes128 -traditional"},
+	    {"trad256.pem", "rsa -aes256 -traditional"},
+	    {"pbes2_sha256.pem", "pkcs8 -topk8 -v2 aes-256-cbc -v2prf hmacWithSHA256"},
+	    {"pbes2_sha1.pem", "pkcs8 -topk8 -v2 aes-128-cbc -v2prf hmacWithSHA1"},
 	};
 	RSA_PRIVATE_KEY reference = LoadKey("pkcs1.der");
 	for(const auto& r : rows) {
 		SCOPED_TRACE(r.file);
 		std::string out;
 		ASSERT_EQ(RunOpenssl(std::string(r.command) + " -in " + File("pkcs1.pem") + " -passout pass:s3cret -out " +
-		                     File(r.file), &out), 0) << out;
+		                         File(r.file),
+		                     &out),
+		          0)
+		    << out;
 		std::string text = ReadWholeFile(File(r.file));
 		RSA_PRIVATE_KEY key;
 		ASSERT_TRUE(key.LoadPem(text, "s3cret"));

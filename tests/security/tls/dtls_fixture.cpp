@@ -24,7 +24,10 @@ UDP_END::~UDP_END()
 		close(fd);
 }
 
-int UDP_END::Port() const { return ntohs(reinterpret_cast<const sockaddr_in&>(addr).sin_port); }
+int UDP_END::Port() const
+{
+	return ntohs(reinterpret_cast<const sockaddr_in&>(addr).sin_port);
+}
 
 std::string UDP_END::Recv(int timeoutMs, sockaddr_storage* from, socklen_t* fromLen) const
 {

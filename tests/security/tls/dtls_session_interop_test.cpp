@@ -89,9 +89,13 @@ TEST(DtlsInteropOpenSsl, OurClient)
 		}
 		const std::string up = "from our client\n";
 		ASSERT_EQ(client->WriteData(reinterpret_cast<const std::uint8_t*>(up.data()), up.size()), int(up.size()));
-		ASSERT_TRUE(Until(step, [&] { return peer.Output().find(up) != std::string::npos; }, 10000)) << peer.Output();
+		ASSERT_TRUE(Until(
+		    step, [&] { return peer.Output().find(up) != std::string::npos; }, 10000))
+		    << peer.Output();
 		peer.WriteStdin("from s_server\n");
-		EXPECT_TRUE(Until(step, [&] { return got.find("from s_server") != std::string::npos; }, 10000)) << got;
+		EXPECT_TRUE(Until(
+		    step, [&] { return got.find("from s_server") != std::string::npos; }, 10000))
+		    << got;
 	}
 }
 
@@ -104,12 +108,14 @@ TEST(DtlsInteropOpenSsl, OurListener)
 		UDP_END s;
 		LOSSY_LINK link(3, 20);
 		RELAY relay(s.Port(), lossy ? &link : nullptr);
-		PEER_PROCESS peer({"openssl", "s_client", "-dtls1_2", "-connect", "127.0.0.1:" + std::to_string(relay.front.Port()),
-		                   "-psk", kKeyHex, "-psk_identity", "device-1", "-cipher", "PSK-AES128-CCM8", "-quiet",
-		                   "-nocommands"},
+		PEER_PROCESS peer({"openssl", "s_client", "-dtls1_2", "-connect",
+		                   "127.0.0.1:" + std::to_string(relay.front.Port()), "-psk", kKeyHex, "-psk_identity",
+		                   "device-1", "-cipher", "PSK-AES128-CCM8", "-quiet", "-nocommands"},
 		                  true);
 		DTLS_KEYS keys;
-		keys.PskLookup = [](std::string_view identity) { return identity == "device-1" ? std::string("secret psh") : std::string(); };
+		keys.PskLookup = [](std::string_view identity) {
+			return identity == "device-1" ? std::string("secret psh") : std::string();
+		};
 		std::unique_ptr<DTLS_PEER> server;
 		bool failed = false;
 		std::string got;
@@ -127,15 +133,19 @@ TEST(DtlsInteropOpenSsl, OurListener)
 			failed = failed || (server && !server->Tick());
 		};
 		ASSERT_TRUE(Until(step, [&] { return failed || (server && server->Mode() == DTLS_PEER::kConnected); }))
-			<< peer.Output();
+		    << peer.Output();
 		ASSERT_FALSE(failed) << "alert " << server->Alert() << "\n" << peer.Output();
 		ASSERT_FALSE(relay.toClient.empty());
 		ASSERT_GE(relay.toClient[0].size(), 14u);
 		EXPECT_EQ(std::uint8_t(relay.toClient[0][13]), 3) << "the first answer is a HelloVerifyRequest";
 		peer.WriteStdin("from s_client\n");
-		ASSERT_TRUE(Until(step, [&] { return got.find("from s_client") != std::string::npos; }, 10000)) << peer.Output();
+		ASSERT_TRUE(Until(
+		    step, [&] { return got.find("from s_client") != std::string::npos; }, 10000))
+		    << peer.Output();
 		const std::string down = "from our listener\n";
 		ASSERT_EQ(server->WriteData(reinterpret_cast<const std::uint8_t*>(down.data()), down.size()), int(down.size()));
-		EXPECT_TRUE(Until(step, [&] { return peer.Output().find(down) != std::string::npos; }, 10000)) << peer.Output();
+		EXPECT_TRUE(Until(
+		    step, [&] { return peer.Output().find(down) != std::string::npos; }, 10000))
+		    << peer.Output();
 	}
 }

@@ -46,7 +46,7 @@ std::vector<RECORD_ID> Records(const std::string& d)
 struct PAIR {
 	explicit PAIR(std::function<std::string(std::string_view)> lookup = {}, std::string clientId = "device-1",
 	              std::string clientKey = kKey)
-		: cache(clock), factory(clock, &cache)
+	    : cache(clock), factory(clock, &cache)
 	{
 		serverKeys.PskKey = kKey;
 		serverKeys.PskLookup = std::move(lookup);
@@ -181,7 +181,8 @@ TEST(DtlsSession, HandshakeThroughLossyLink)
 		for(int side : {0, 1}) {
 			for(auto& [epoch, seqs] : SequenceNumbers(pair.sent[side])) {
 				SCOPED_TRACE(testing::Message() << "side " << side << " epoch " << epoch);
-				EXPECT_EQ(std::set<std::uint64_t>(seqs.begin(), seqs.end()).size(), seqs.size()) << "a number used twice";
+				EXPECT_EQ(std::set<std::uint64_t>(seqs.begin(), seqs.end()).size(), seqs.size())
+				    << "a number used twice";
 				if(side == 0 || epoch == 1) {
 					for(std::size_t i = 0; i < seqs.size(); i++)
 						EXPECT_EQ(seqs[i], i) << "at record " << i;
@@ -301,10 +302,10 @@ TEST(DtlsSession, ServerKeyLookup)
 		bool connects;
 		int serverAlert;
 	} rows[] = {
-		{"known identity", true, "device-1", kKey, true, 0},
-		{"unknown identity", true, "stranger", kKey, false, 115},
-		{"wrong key", true, "device-1", "other key!", false, 0},
-		{"no look-up, any identity", false, "anyone", kKey, true, 0},
+	    {"known identity", true, "device-1", kKey, true, 0},
+	    {"unknown identity", true, "stranger", kKey, false, 115},
+	    {"wrong key", true, "device-1", "other key!", false, 0},
+	    {"no look-up, any identity", false, "anyone", kKey, true, 0},
 	};
 	for(const ROW& row : rows) {
 		SCOPED_TRACE(row.name);
@@ -354,10 +355,12 @@ TEST(DtlsSession, AdmitOnlyWithTheSendersCookie)
 	FeedDatagram(*client, hvr, &failed);
 	ASSERT_FALSE(failed);
 	std::string withCookie = s.Recv(1000);
-	ASSERT_TRUE(ParseDtlsClientHello(reinterpret_cast<const std::uint8_t*>(withCookie.data()), withCookie.size(), hello));
+	ASSERT_TRUE(
+	    ParseDtlsClientHello(reinterpret_cast<const std::uint8_t*>(withCookie.data()), withCookie.size(), hello));
 	ASSERT_EQ(hello.cookie.size(), DTLS_COOKIE::kLength);
 
-	std::string wrongCookie = withCookie, epoch1 = withCookie, alert("\x15\xFE\xFD\0\0\0\0\0\0\0\x05\0\x02\x02\x28", 15);
+	std::string wrongCookie = withCookie, epoch1 = withCookie,
+	            alert("\x15\xFE\xFD\0\0\0\0\0\0\0\x05\0\x02\x02\x28", 15);
 	wrongCookie[std::size_t(hello.cookie.data() - withCookie.data())] ^= 1;
 	epoch1[4] = 1;
 	struct ROW {
@@ -367,14 +370,14 @@ TEST(DtlsSession, AdmitOnlyWithTheSendersCookie)
 		const UDP_END* from;
 		bool admitted, answered;
 	} rows[] = {
-		{"the cookie of this sender", withCookie, &factory, &c, true, false},
-		{"the same hello from another port", withCookie, &factory, &other, false, true},
-		{"a cookie of another process", withCookie, &otherProcess, &c, false, true},
-		{"a cookie with one bit changed", wrongCookie, &factory, &c, false, true},
-		{"a hello in epoch 1", epoch1, &factory, &c, false, false},
-		{"a HelloVerifyRequest", hvr, &factory, &c, false, false},
-		{"an alert", alert, &factory, &c, false, false},
-		{"empty", std::string(), &factory, &c, false, false},
+	    {"the cookie of this sender", withCookie, &factory, &c, true, false},
+	    {"the same hello from another port", withCookie, &factory, &other, false, true},
+	    {"a cookie of another process", withCookie, &otherProcess, &c, false, true},
+	    {"a cookie with one bit changed", wrongCookie, &factory, &c, false, true},
+	    {"a hello in epoch 1", epoch1, &factory, &c, false, false},
+	    {"a HelloVerifyRequest", hvr, &factory, &c, false, false},
+	    {"an alert", alert, &factory, &c, false, false},
+	    {"empty", std::string(), &factory, &c, false, false},
 	};
 	for(const ROW& row : rows) {
 		SCOPED_TRACE(row.name);

@@ -38,7 +38,9 @@ public:
 	HTTPS_PEER(const std::string& certName, const std::string& keyName, const std::vector<std::string>& extra = {})
 	{
 		const std::string pki = TestPki().dir + "/";
-		std::string command = "cd '" + dir_.Path() + "' && exec openssl s_server -HTTP -accept 127.0.0.1:{port} -cert " + pki + certName + ".pem -key " + pki + keyName + ".key";
+		std::string command = "cd '" + dir_.Path() +
+		                      "' && exec openssl s_server -HTTP -accept 127.0.0.1:{port} -cert " + pki + certName +
+		                      ".pem -key " + pki + keyName + ".key";
 		for(const std::string& a : extra)
 			command += " " + a;
 		peer_ = std::make_unique<PEER_PROCESS>(std::vector<std::string>{"sh", "-c", command}, Prints("ACCEPT", false));
@@ -71,11 +73,11 @@ protected:
 
 struct HTTPS_CASE {
 	const char* name;
-	const char* cert;            // a certificate of the test folder (and its key)
+	const char* cert; // a certificate of the test folder (and its key)
 	const char* key;
 	std::vector<std::string> serverArgs;
-	const char* host;            // the address's host
-	const char* error;           // part of the expected error; null: success
+	const char* host;  // the address's host
+	const char* error; // part of the expected error; null: success
 };
 
 // The body arrives whole over TLS 1.3 and 1.2; a certificate for another name or from an
@@ -83,12 +85,12 @@ struct HTTPS_CASE {
 TEST_F(HttpsTest, CertificateAndNameChecked)
 {
 	const std::vector<HTTPS_CASE> cases = {
-		{"tls13", "server", "server", {}, "localhost", nullptr},
-		{"tls12", "server", "server", {"-tls1_2"}, "localhost", nullptr},
-		{"ip address in the certificate", "server", "server", {}, "127.0.0.1", nullptr},
-		{"other name", "other", "server", {}, "localhost", "not issued for localhost"},
-		{"other name tls12", "other", "server", {"-tls1_2"}, "localhost", "not issued for localhost"},
-		{"unknown authority", "untrusted", "untrusted", {}, "localhost", "Unknown CA"},
+	    {"tls13", "server", "server", {}, "localhost", nullptr},
+	    {"tls12", "server", "server", {"-tls1_2"}, "localhost", nullptr},
+	    {"ip address in the certificate", "server", "server", {}, "127.0.0.1", nullptr},
+	    {"other name", "other", "server", {}, "localhost", "not issued for localhost"},
+	    {"other name tls12", "other", "server", {"-tls1_2"}, "localhost", "not issued for localhost"},
+	    {"unknown authority", "untrusted", "untrusted", {}, "localhost", "Unknown CA"},
 	};
 	const std::string body = BigBody();
 	for(const HTTPS_CASE& c : cases) {

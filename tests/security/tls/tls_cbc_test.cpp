@@ -68,11 +68,9 @@ TEST(TlsCbcCheck, GoodRecordsAnswerTheirContentLength)
 		std::size_t macLength;
 		std::size_t padLength;
 	} cases[] = {
-		{"minimal padding, SHA-256", kSha256Len, 0},
-		{"minimal padding, SHA-1", kSha1Len, 0},
-		{"one block of padding", kSha256Len, 15},
-		{"maximal padding, SHA-256", kSha256Len, 255},
-		{"maximal padding, SHA-1", kSha1Len, 255},
+	    {"minimal padding, SHA-256", kSha256Len, 0}, {"minimal padding, SHA-1", kSha1Len, 0},
+	    {"one block of padding", kSha256Len, 15},    {"maximal padding, SHA-256", kSha256Len, 255},
+	    {"maximal padding, SHA-1", kSha1Len, 255},
 	};
 	for(const CASE& c : cases) {
 		std::string content = Content(c.macLength, c.padLength);
@@ -113,10 +111,10 @@ TEST(TlsCbcCheck, WrongPaddingLengthsFail)
 		std::size_t padLength;
 		int claimed; // the padding length byte as sent
 	} cases[] = {
-		{"claims less than the padding", 7, 3},
-		{"claims more than the padding", 7, 11},
-		{"claims more than the record holds", 7, 200},
-		{"claims the whole record", 15, 255},
+	    {"claims less than the padding", 7, 3},
+	    {"claims more than the padding", 7, 11},
+	    {"claims more than the record holds", 7, 200},
+	    {"claims the whole record", 15, 255},
 	};
 	for(const CASE& c : cases) {
 		std::string record = Record(Content(kSha256Len, c.padLength), kSha256Len, c.padLength);
@@ -148,11 +146,11 @@ TEST(TlsCbcCheck, RecordsTooShortOrNotInBlocksFail)
 		std::size_t length;
 		std::size_t macLength;
 	} cases[] = {
-		{"empty", 0, kSha1Len},
-		{"shorter than the MAC", 16, kSha256Len},
-		{"the MAC but no padding length", 32, kSha256Len},
-		{"not whole blocks", 47, kSha256Len},
-		{"a MAC longer than any", 96, 65},
+	    {"empty", 0, kSha1Len},
+	    {"shorter than the MAC", 16, kSha256Len},
+	    {"the MAC but no padding length", 32, kSha256Len},
+	    {"not whole blocks", 47, kSha256Len},
+	    {"a MAC longer than any", 96, 65},
 	};
 	for(const CASE& c : cases) {
 		std::string record(c.length, '\0');

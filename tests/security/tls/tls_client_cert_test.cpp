@@ -37,30 +37,43 @@ TEST(TlsClientCertificate, OpenSslServerAsksForOne)
 		IDENTITY identity;
 		std::uint32_t version;
 	} rows[] = {
-		{"TLS 1.3", {"-Verify", "1", "-tls1_3"}, IDENTITY::kTrusted, kTls13},
-		{"TLS 1.2, rsa_pss_rsae_sha256", {"-Verify", "1", "-tls1_2", "-cipher", "AES128-GCM-SHA256"},
-		 IDENTITY::kTrusted, kTls12},
-		{"TLS 1.2, rsa_pkcs1_sha256 only",
-		 {"-Verify", "1", "-tls1_2", "-cipher", "AES128-SHA256", "-client_sigalgs", "RSA+SHA256"}, IDENTITY::kTrusted,
-		 kTls12},
-		{"TLS 1.1, MD5 and SHA-1", {"-Verify", "1", "-tls1_1", "-cipher", "AES128-SHA:@SECLEVEL=0"}, IDENTITY::kTrusted,
-		 kTls11},
-		{"TLS 1.0, MD5 and SHA-1", {"-Verify", "1", "-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0"}, IDENTITY::kTrusted,
-		 kTls10},
-		// The server must really check what it gets: an untrusted certificate and no
-		// certificate at all are both refused.
-		{"TLS 1.3, untrusted", {"-Verify", "1", "-tls1_3"}, IDENTITY::kUntrusted, 0},
-		{"TLS 1.2, untrusted", {"-Verify", "1", "-tls1_2"}, IDENTITY::kUntrusted, 0},
-		{"TLS 1.3, none", {"-Verify", "1", "-tls1_3"}, IDENTITY::kNone, 0},
-		{"TLS 1.2, none", {"-Verify", "1", "-tls1_2"}, IDENTITY::kNone, 0},
-		// A request that names no scheme the client can sign with gets an empty list,
-		// which a server that only asks accepts.
-		{"TLS 1.3, ECDSA only, optional", {"-verify", "1", "-tls1_3", "-client_sigalgs", "ECDSA+SHA256"},
-		 IDENTITY::kTrusted, kTls13},
-		{"TLS 1.2, ECDSA only, optional", {"-verify", "1", "-tls1_2", "-client_sigalgs", "ECDSA+SHA256"},
-		 IDENTITY::kTrusted, kTls12},
-		{"TLS 1.3, ECDSA only, required", {"-Verify", "1", "-tls1_3", "-client_sigalgs", "ECDSA+SHA256"},
-		 IDENTITY::kTrusted, 0},
+	    {"TLS 1.3", {"-Verify", "1", "-tls1_3"}, IDENTITY::kTrusted, kTls13},
+	    {"TLS 1.2, rsa_pss_rsae_sha256",
+	     {"-Verify", "1", "-tls1_2", "-cipher", "AES128-GCM-SHA256"},
+	     IDENTITY::kTrusted,
+	     kTls12},
+	    {"TLS 1.2, rsa_pkcs1_sha256 only",
+	     {"-Verify", "1", "-tls1_2", "-cipher", "AES128-SHA256", "-client_sigalgs", "RSA+SHA256"},
+	     IDENTITY::kTrusted,
+	     kTls12},
+	    {"TLS 1.1, MD5 and SHA-1",
+	     {"-Verify", "1", "-tls1_1", "-cipher", "AES128-SHA:@SECLEVEL=0"},
+	     IDENTITY::kTrusted,
+	     kTls11},
+	    {"TLS 1.0, MD5 and SHA-1",
+	     {"-Verify", "1", "-tls1", "-cipher", "AES128-SHA:@SECLEVEL=0"},
+	     IDENTITY::kTrusted,
+	     kTls10},
+	    // The server must really check what it gets: an untrusted certificate and no
+	    // certificate at all are both refused.
+	    {"TLS 1.3, untrusted", {"-Verify", "1", "-tls1_3"}, IDENTITY::kUntrusted, 0},
+	    {"TLS 1.2, untrusted", {"-Verify", "1", "-tls1_2"}, IDENTITY::kUntrusted, 0},
+	    {"TLS 1.3, none", {"-Verify", "1", "-tls1_3"}, IDENTITY::kNone, 0},
+	    {"TLS 1.2, none", {"-Verify", "1", "-tls1_2"}, IDENTITY::kNone, 0},
+	    // A request that names no scheme the client can sign with gets an empty list,
+	    // which a server that only asks accepts.
+	    {"TLS 1.3, ECDSA only, optional",
+	     {"-verify", "1", "-tls1_3", "-client_sigalgs", "ECDSA+SHA256"},
+	     IDENTITY::kTrusted,
+	     kTls13},
+	    {"TLS 1.2, ECDSA only, optional",
+	     {"-verify", "1", "-tls1_2", "-client_sigalgs", "ECDSA+SHA256"},
+	     IDENTITY::kTrusted,
+	     kTls12},
+	    {"TLS 1.3, ECDSA only, required",
+	     {"-Verify", "1", "-tls1_3", "-client_sigalgs", "ECDSA+SHA256"},
+	     IDENTITY::kTrusted,
+	     0},
 	};
 
 	const TEST_PKI& pki = TestPki();
@@ -90,12 +103,12 @@ TEST(TlsClientCertificate, GnuTlsServerRequiresOne)
 		IDENTITY identity;
 		bool accepted;
 	} rows[] = {
-		{"TLS 1.3", "NORMAL:-VERS-ALL:+VERS-TLS1.3", IDENTITY::kTrusted, true},
-		{"TLS 1.2", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+RSA", IDENTITY::kTrusted, true},
-		{"TLS 1.2, rsa_pkcs1_sha256 only", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+RSA:-SIGN-ALL:+SIGN-RSA-SHA256",
-		 IDENTITY::kTrusted, true},
-		{"TLS 1.3, none", "NORMAL:-VERS-ALL:+VERS-TLS1.3", IDENTITY::kNone, false},
-		{"TLS 1.2, none", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+RSA", IDENTITY::kNone, false},
+	    {"TLS 1.3", "NORMAL:-VERS-ALL:+VERS-TLS1.3", IDENTITY::kTrusted, true},
+	    {"TLS 1.2", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+RSA", IDENTITY::kTrusted, true},
+	    {"TLS 1.2, rsa_pkcs1_sha256 only", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+RSA:-SIGN-ALL:+SIGN-RSA-SHA256",
+	     IDENTITY::kTrusted, true},
+	    {"TLS 1.3, none", "NORMAL:-VERS-ALL:+VERS-TLS1.3", IDENTITY::kNone, false},
+	    {"TLS 1.2, none", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-KX-ALL:+RSA", IDENTITY::kNone, false},
 	};
 	const TEST_PKI& pki = TestPki();
 	for(const ROW& row : rows) {

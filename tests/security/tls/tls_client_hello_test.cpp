@@ -67,8 +67,8 @@ TEST(TlsClientHello, ParsesWhatTheServerUses)
 	std::string sigs;
 	PutVector(sigs, 2, algs);
 	std::string body = Hello(kTls12, Versions({kTls13, kTls12}) + Extension(kExtSignatureAlgorithms, sigs) +
-	                                         Extension(kExtKeyShare, shares) + Extension(kExtEncryptThenMac, {}) +
-	                                         Extension(kExtPskKeyExchangeModes, std::string("\x01\x01", 2)));
+	                                     Extension(kExtKeyShare, shares) + Extension(kExtEncryptThenMac, {}) +
+	                                     Extension(kExtPskKeyExchangeModes, std::string("\x01\x01", 2)));
 	TLS_CLIENT_HELLO h;
 	ASSERT_EQ(Parse(body, h), 0);
 	EXPECT_EQ(h.legacyVersion, kTls12);
@@ -96,10 +96,10 @@ TEST(TlsClientHello, MalformedMessagesAreDecodeErrors)
 		const char* what;
 		std::string body;
 	} cases[] = {
-		{"cut short", good.substr(0, good.size() - 1)},
-		{"trailing byte", good + "x"},
-		{"extension longer than its list", Hello(kTls12, std::string("\x00\x2b\x00\x09\x02\x03", 6))},
-		{"no random", std::string("\x03\x03", 2)},
+	    {"cut short", good.substr(0, good.size() - 1)},
+	    {"trailing byte", good + "x"},
+	    {"extension longer than its list", Hello(kTls12, std::string("\x00\x2b\x00\x09\x02\x03", 6))},
+	    {"no random", std::string("\x03\x03", 2)},
 	};
 	for(const CASE& c : cases) {
 		TLS_CLIENT_HELLO h;
@@ -122,20 +122,20 @@ TEST(TlsClientHello, VersionChoice)
 		std::string extensions;
 		std::uint32_t chosen;
 	} cases[] = {
-		{"TLS 1.2 by legacy version", false, kTls12, {}, kTls12},
-		{"a newer legacy version is capped at 1.2", false, 0x0305, {}, kTls12},
-		{"TLS 1.0 by legacy version", false, kTls10, {}, kTls10},
-		{"SSL 3.0 is refused", false, 0x0300, {}, 0},
-		{"not a TLS version", false, 0x0403, {}, 0},
-		{"the highest supported version", false, kTls12, Versions({kTls11, kTls13, kTls12}), kTls13},
-		{"unknown versions are passed over", false, kTls12, Versions({0x0305, 0x7f1c, kTls11}), kTls11},
-		{"no version in common", false, kTls12, Versions({0x0305}), 0},
-		{"DTLS 1.2 by legacy version", true, kDtls12, {}, kDtls12},
-		{"DTLS 1.0 by legacy version", true, kDtls10, {}, kDtls10},
-		{"DTLS 1.2 from the list", true, kDtls12, Versions({kDtls13, kDtls12, kDtls10}), kDtls12},
-		{"DTLS 1.0 from the list", true, kDtls12, Versions({kDtls13, kDtls10}), kDtls10},
-		{"DTLS 1.3 alone", true, kDtls12, Versions({kDtls13}), 0},
-		{"a TLS version over DTLS", true, kTls12, {}, 0},
+	    {"TLS 1.2 by legacy version", false, kTls12, {}, kTls12},
+	    {"a newer legacy version is capped at 1.2", false, 0x0305, {}, kTls12},
+	    {"TLS 1.0 by legacy version", false, kTls10, {}, kTls10},
+	    {"SSL 3.0 is refused", false, 0x0300, {}, 0},
+	    {"not a TLS version", false, 0x0403, {}, 0},
+	    {"the highest supported version", false, kTls12, Versions({kTls11, kTls13, kTls12}), kTls13},
+	    {"unknown versions are passed over", false, kTls12, Versions({0x0305, 0x7f1c, kTls11}), kTls11},
+	    {"no version in common", false, kTls12, Versions({0x0305}), 0},
+	    {"DTLS 1.2 by legacy version", true, kDtls12, {}, kDtls12},
+	    {"DTLS 1.0 by legacy version", true, kDtls10, {}, kDtls10},
+	    {"DTLS 1.2 from the list", true, kDtls12, Versions({kDtls13, kDtls12, kDtls10}), kDtls12},
+	    {"DTLS 1.0 from the list", true, kDtls12, Versions({kDtls13, kDtls10}), kDtls10},
+	    {"DTLS 1.3 alone", true, kDtls12, Versions({kDtls13}), 0},
+	    {"a TLS version over DTLS", true, kTls12, {}, 0},
 	};
 	for(const CASE& c : cases) {
 		std::string body = Hello(c.legacy, c.extensions, c.dtls);

@@ -21,15 +21,18 @@ namespace {
 std::int64_t NowMs()
 {
 	return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-		.count();
+	    .count();
 }
 
-int RunCommand(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
+int RunCommand(const std::string& cmd)
+{
+	return std::system((cmd + " >/dev/null 2>&1").c_str());
+}
 
 } // namespace
 
 TEST_TLS::TEST_TLS(int mode, MEM_LINE* in, MEM_LINE* out, bool datagram)
-	: mode_(mode), in_(in), out_(out), datagram_(datagram)
+    : mode_(mode), in_(in), out_(out), datagram_(datagram)
 {
 	if(datagram)
 		SetDtls();
@@ -50,7 +53,8 @@ TEST_TLS::~TEST_TLS()
 bool TEST_TLS::RawWait(int flags, std::int64_t endTimeMs)
 {
 	if(fd_ < 0)
-		return !(flags & 1) || !in_->bytes.empty() || !in_->datagrams.empty() || in_->closed || dgramPos_ < dgram_.size();
+		return !(flags & 1) || !in_->bytes.empty() || !in_->datagrams.empty() || in_->closed ||
+		       dgramPos_ < dgram_.size();
 	pollfd p{fd_, short((flags & 1) ? POLLIN : POLLOUT), 0};
 	std::int64_t wait = endTimeMs - SystemClock().MonotonicMs();
 	return poll(&p, 1, int(wait < 0 ? 0 : wait > 1000 ? 1000 : wait)) > 0;
@@ -268,7 +272,8 @@ const TEST_PKI& TestPki()
 			RunCommand("openssl rsa -in " + d + name + ".key -traditional -outform DER -out " + d + name + ".key.der");
 		};
 		key("ca");
-		RunCommand("openssl req -x509 -new -key " + d + "ca.key -days 3650 -subj /CN=FerrowickTestCA -out " + d + "ca.pem");
+		RunCommand("openssl req -x509 -new -key " + d + "ca.key -days 3650 -subj /CN=FerrowickTestCA -out " + d +
+		           "ca.pem");
 		auto leaf = [&](const std::string& name, const std::string& keyName, const std::string& cn,
 		                const std::string& san, const std::string& dates) {
 			RunCommand("openssl req -new -key " + d + keyName + ".key -subj /CN=" + cn + " -out " + d + name + ".csr");
@@ -281,8 +286,10 @@ const TEST_PKI& TestPki()
 		leaf("server", "server", "localhost", "DNS:localhost,IP:127.0.0.1", "-days 365");
 		leaf("other", "server", "other.example", "DNS:other.example", "-days 365");
 		key("untrusted");
-		RunCommand("openssl req -x509 -new -key " + d + "untrusted.key -days 365 -subj /CN=localhost -addext "
-		           "subjectAltName=DNS:localhost -out " + d + "untrusted.pem");
+		RunCommand("openssl req -x509 -new -key " + d +
+		           "untrusted.key -days 365 -subj /CN=localhost -addext "
+		           "subjectAltName=DNS:localhost -out " +
+		           d + "untrusted.pem");
 		RunCommand("openssl x509 -in " + d + "untrusted.pem -outform DER -out " + d + "untrusted.der");
 		RunCommand("openssl x509 -in " + d + "ca.pem -outform DER -out " + d + "ca.der");
 		p.caPem = ReadWholeFile(d + "ca.pem");

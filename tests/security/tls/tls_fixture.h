@@ -19,8 +19,8 @@
 
 // One direction of an in-memory connection.
 struct MEM_LINE {
-	std::deque<std::uint8_t> bytes;     // stream
-	std::deque<std::string> datagrams;  // datagram
+	std::deque<std::uint8_t> bytes;    // stream
+	std::deque<std::string> datagrams; // datagram
 	bool closed = false;
 };
 
@@ -33,13 +33,13 @@ public:
 	~TEST_TLS() override;
 
 	std::string host;
-	std::string certificate;           // DER
+	std::string certificate; // DER
 	std::vector<std::string> chain;
-	std::string privateKey;            // DER or PEM
+	std::string privateKey; // DER or PEM
 	int errorCode = 0;
 	std::string errorText;
 	bool eof = false;
-	std::vector<std::string> sent;     // every RawSend call, for tests that inspect the wire
+	std::vector<std::string> sent; // every RawSend call, for tests that inspect the wire
 
 	const std::string* GetCertificate() override { return &certificate; }
 	const std::vector<std::string>* GetCertificateChain() override { return &chain; }
@@ -54,7 +54,11 @@ public:
 	bool IsEof() override { return eof; }
 	void SetEof() override { eof = true; }
 	void SetError(const char* context, int code, const std::string& text) override;
-	void ClearError() override { errorCode = 0; errorText.clear(); }
+	void ClearError() override
+	{
+		errorCode = 0;
+		errorText.clear();
+	}
 	bool IsError() override { return errorCode != 0 && !errorText.empty() && sendFailed_; }
 	bool IsOpen() override { return !closed_; }
 	std::string GetHostName() override { return host; }

@@ -18,7 +18,7 @@ struct PAIR {
 	TEST_TLS server{TLS_MODE_ACCEPT, &toServer, &toClient, false};
 
 	PAIR(TLS_SESSION_CACHE& cache, const TLS_TRUST_STORE& trust, bool dtls = false)
-		: client(TLS_MODE_CONNECT, &toClient, &toServer, dtls), server(TLS_MODE_ACCEPT, &toServer, &toClient, dtls)
+	    : client(TLS_MODE_CONNECT, &toClient, &toServer, dtls), server(TLS_MODE_ACCEPT, &toServer, &toClient, dtls)
 	{
 		const TEST_PKI& pki = TestPki();
 		client.host = "localhost";

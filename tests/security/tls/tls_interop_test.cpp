@@ -40,14 +40,18 @@ TEST(TlsInteropOpenSsl, ClientTls12Suites)
 		std::uint32_t suite;
 		bool etm;
 	} rows[] = {
-		{"AES128-SHA", {"-tls1_2", "-cipher", "AES128-SHA"}, kTlsRsaAes128CbcSha, true},
-		{"AES128-SHA no etm", {"-tls1_2", "-cipher", "AES128-SHA", "-no_etm"}, kTlsRsaAes128CbcSha, false},
-		{"AES128-SHA256", {"-tls1_2", "-cipher", "AES128-SHA256"}, kTlsRsaAes128CbcSha256, true},
-		{"AES128-SHA256 no etm, session id", {"-tls1_2", "-cipher", "AES128-SHA256", "-no_etm", "-no_ticket"},
-		 kTlsRsaAes128CbcSha256, false},
-		{"AES128-GCM-SHA256", {"-tls1_2", "-cipher", "AES128-GCM-SHA256"}, kTlsRsaAes128GcmSha256, false},
-		{"AES128-GCM-SHA256 session id", {"-tls1_2", "-cipher", "AES128-GCM-SHA256", "-no_ticket"},
-		 kTlsRsaAes128GcmSha256, false},
+	    {"AES128-SHA", {"-tls1_2", "-cipher", "AES128-SHA"}, kTlsRsaAes128CbcSha, true},
+	    {"AES128-SHA no etm", {"-tls1_2", "-cipher", "AES128-SHA", "-no_etm"}, kTlsRsaAes128CbcSha, false},
+	    {"AES128-SHA256", {"-tls1_2", "-cipher", "AES128-SHA256"}, kTlsRsaAes128CbcSha256, true},
+	    {"AES128-SHA256 no etm, session id",
+	     {"-tls1_2", "-cipher", "AES128-SHA256", "-no_etm", "-no_ticket"},
+	     kTlsRsaAes128CbcSha256,
+	     false},
+	    {"AES128-GCM-SHA256", {"-tls1_2", "-cipher", "AES128-GCM-SHA256"}, kTlsRsaAes128GcmSha256, false},
+	    {"AES128-GCM-SHA256 session id",
+	     {"-tls1_2", "-cipher", "AES128-GCM-SHA256", "-no_ticket"},
+	     kTlsRsaAes128GcmSha256,
+	     false},
 	};
 	for(const ROW& row : rows) {
 		SCOPED_TRACE(row.name);
@@ -80,11 +84,11 @@ TEST(TlsInteropOpenSsl, ServerTls12Suites)
 		std::vector<std::string> args;
 		std::uint32_t suite;
 	} rows[] = {
-		{"AES128-SHA", {"-tls1_2", "-cipher", "AES128-SHA"}, kTlsRsaAes128CbcSha},
-		{"AES128-SHA no etm", {"-tls1_2", "-cipher", "AES128-SHA", "-no_etm"}, kTlsRsaAes128CbcSha},
-		{"AES128-SHA256", {"-tls1_2", "-cipher", "AES128-SHA256"}, kTlsRsaAes128CbcSha256},
-		{"AES128-SHA256 no etm", {"-tls1_2", "-cipher", "AES128-SHA256", "-no_etm"}, kTlsRsaAes128CbcSha256},
-		{"AES128-GCM-SHA256", {"-tls1_2", "-cipher", "AES128-GCM-SHA256"}, kTlsRsaAes128GcmSha256},
+	    {"AES128-SHA", {"-tls1_2", "-cipher", "AES128-SHA"}, kTlsRsaAes128CbcSha},
+	    {"AES128-SHA no etm", {"-tls1_2", "-cipher", "AES128-SHA", "-no_etm"}, kTlsRsaAes128CbcSha},
+	    {"AES128-SHA256", {"-tls1_2", "-cipher", "AES128-SHA256"}, kTlsRsaAes128CbcSha256},
+	    {"AES128-SHA256 no etm", {"-tls1_2", "-cipher", "AES128-SHA256", "-no_etm"}, kTlsRsaAes128CbcSha256},
+	    {"AES128-GCM-SHA256", {"-tls1_2", "-cipher", "AES128-GCM-SHA256"}, kTlsRsaAes128GcmSha256},
 	};
 	for(const ROW& row : rows) {
 		SCOPED_TRACE(row.name);
@@ -194,29 +198,35 @@ TEST(TlsInteropGnuTls, Client)
 		std::uint32_t version, suite;
 		bool etm;
 	} rows[] = {
-		{"TLS 1.3", "NORMAL:-VERS-ALL:+VERS-TLS1.3", false, kTls13, kTlsAes128GcmSha256, false},
-		{"TLS 1.3, certificate requested", "NORMAL:-VERS-ALL:+VERS-TLS1.3", true, kTls13, kTlsAes128GcmSha256, false},
-		{"AES-128-CBC-SHA1", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA", false,
-		 kTls12, kTlsRsaAes128CbcSha, true},
-		{"AES-128-CBC-SHA1 no etm",
-		 "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA:%NO_ETM", false, kTls12,
-		 kTlsRsaAes128CbcSha, false},
-		{"AES-128-CBC-SHA256, certificate requested",
-		 "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA256:-KX-ALL:+RSA", true, kTls12,
-		 kTlsRsaAes128CbcSha256, true},
-		{"AES-128-GCM", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM:-MAC-ALL:+AEAD:-KX-ALL:+RSA", false,
-		 kTls12, kTlsRsaAes128GcmSha256, false},
-		{"TLS 1.1", "NORMAL:-VERS-ALL:+VERS-TLS1.1:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA", false, kTls11,
-		 kTlsRsaAes128CbcSha, true},
-		{"TLS 1.0 no etm, certificate requested",
-		 "NORMAL:-VERS-ALL:+VERS-TLS1.0:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA:%NO_ETM", true, kTls10,
-		 kTlsRsaAes128CbcSha, false},
+	    {"TLS 1.3", "NORMAL:-VERS-ALL:+VERS-TLS1.3", false, kTls13, kTlsAes128GcmSha256, false},
+	    {"TLS 1.3, certificate requested", "NORMAL:-VERS-ALL:+VERS-TLS1.3", true, kTls13, kTlsAes128GcmSha256, false},
+	    {"AES-128-CBC-SHA1", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
+	     false, kTls12, kTlsRsaAes128CbcSha, true},
+	    {"AES-128-CBC-SHA1 no etm",
+	     "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA:%NO_ETM", false, kTls12,
+	     kTlsRsaAes128CbcSha, false},
+	    {"AES-128-CBC-SHA256, certificate requested",
+	     "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA256:-KX-ALL:+RSA", true, kTls12,
+	     kTlsRsaAes128CbcSha256, true},
+	    {"AES-128-GCM", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM:-MAC-ALL:+AEAD:-KX-ALL:+RSA", false,
+	     kTls12, kTlsRsaAes128GcmSha256, false},
+	    {"TLS 1.1", "NORMAL:-VERS-ALL:+VERS-TLS1.1:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA", false, kTls11,
+	     kTlsRsaAes128CbcSha, true},
+	    {"TLS 1.0 no etm, certificate requested",
+	     "NORMAL:-VERS-ALL:+VERS-TLS1.0:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA:%NO_ETM", true, kTls10,
+	     kTlsRsaAes128CbcSha, false},
 	};
 	const TEST_PKI& pki = TestPki();
 	for(const ROW& row : rows) {
 		SCOPED_TRACE(row.name);
-		std::vector<std::string> argv = {"gnutls-serv", "-p", "{port}", "--echo", "--x509certfile",
-		                                 pki.serverCertFile, "--x509keyfile", pki.serverKeyFile,
+		std::vector<std::string> argv = {"gnutls-serv",
+		                                 "-p",
+		                                 "{port}",
+		                                 "--echo",
+		                                 "--x509certfile",
+		                                 pki.serverCertFile,
+		                                 "--x509keyfile",
+		                                 pki.serverKeyFile,
 		                                 std::string("--priority=") + row.priority};
 		if(!row.requestCert)
 			argv.push_back("-a");
@@ -248,7 +258,8 @@ TEST(TlsInteropGnuTls, Client)
 					peer.Output();
 					got += client.ReadExactly(n - got.size(), 100);
 				}
-				EXPECT_TRUE(got == up) << "echoed " << got.size() << " of " << n << " state " << client.GetState() << " " << client.errorText;
+				EXPECT_TRUE(got == up) << "echoed " << got.size() << " of " << n << " state " << client.GetState()
+				                       << " " << client.errorText;
 				if(got != up)
 					break;
 			}
@@ -261,10 +272,12 @@ TEST(TlsInteropGnuTls, Client)
 TEST(TlsInteropGnuTls, Server)
 {
 	const TEST_PKI& pki = TestPki();
-	for(const char* priority : {"NORMAL:-VERS-ALL:+VERS-TLS1.3", "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM:-MAC-ALL:+AEAD:-KX-ALL:+RSA",
-	                            "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA256:-KX-ALL:+RSA",
-	                            "NORMAL:-VERS-ALL:+VERS-TLS1.1:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
-	                            "NORMAL:-VERS-ALL:+VERS-TLS1.0:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA:%NO_ETM"}) {
+	for(const char* priority :
+	    {"NORMAL:-VERS-ALL:+VERS-TLS1.3",
+	     "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-GCM:-MAC-ALL:+AEAD:-KX-ALL:+RSA",
+	     "NORMAL:-VERS-ALL:+VERS-TLS1.2:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA256:-KX-ALL:+RSA",
+	     "NORMAL:-VERS-ALL:+VERS-TLS1.1:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA",
+	     "NORMAL:-VERS-ALL:+VERS-TLS1.0:-CIPHER-ALL:+AES-128-CBC:-MAC-ALL:+SHA1:-KX-ALL:+RSA:%NO_ETM"}) {
 		SCOPED_TRACE(priority);
 		int port = 0;
 		int listener = ListenLoopback(&port);

@@ -20,10 +20,10 @@ struct LEGACY_ROW {
 const std::vector<LEGACY_ROW>& LegacyRows()
 {
 	static const std::vector<LEGACY_ROW> rows = {
-		{"TLS 1.0", "-tls1", kTls10, true},
-		{"TLS 1.0 no etm", "-tls1", kTls10, false},
-		{"TLS 1.1", "-tls1_1", kTls11, true},
-		{"TLS 1.1 no etm", "-tls1_1", kTls11, false},
+	    {"TLS 1.0", "-tls1", kTls10, true},
+	    {"TLS 1.0 no etm", "-tls1", kTls10, false},
+	    {"TLS 1.1", "-tls1_1", kTls11, true},
+	    {"TLS 1.1 no etm", "-tls1_1", kTls11, false},
 	};
 	return rows;
 }

@@ -95,24 +95,25 @@ TEST(TlsNegative, ServerHelloChecks)
 	std::string downgrade11 = random.substr(0, 24) + "DOWNGRD" + std::string(1, '\x00');
 	std::string notMarker = random.substr(0, 24) + "DOWNGRD" + std::string(1, '\x31');
 	std::string hrr = std::string("\xCF\x21\xAD\x74\xE5\x9A\x61\x11\xBE\x1D\x8C\x02\x1E\x65\xB8\x91"
-	                              "\xC2\xA2\x11\x16\x7A\xBB\x8C\x5E\x07\x9E\x09\xE2\xC8\xA8\x33\x9C", 32);
+	                              "\xC2\xA2\x11\x16\x7A\xBB\x8C\x5E\x07\x9E\x09\xE2\xC8\xA8\x33\x9C",
+	                              32);
 	std::string sv13("\x00\x2b\x00\x02\x03\x04", 6);
 	struct ROW {
 		const char* name;
 		std::string hello;
 		int alert;
 	} rows[] = {
-		{"TLS 1.2 downgrade marker", ServerHello(kTls12, downgrade12, "", kTlsRsaAes128GcmSha256), 47},
-		{"TLS 1.1 downgrade marker", ServerHello(kTls11, downgrade11, "", kTlsRsaAes128CbcSha), 47},
-		{"marker bytes with another last byte pass", ServerHello(kTls12, notMarker, "", kTlsRsaAes128GcmSha256), 0},
-		{"suite not offered", ServerHello(kTls12, random, "", 0xC02F), 47},
-		{"PSK suite without a key", ServerHello(kTls12, random, "", kTlsPskAes128Ccm8), 47},
-		{"TLS 1.3 suite under TLS 1.2", ServerHello(kTls12, random, "", kTlsAes128GcmSha256), 47},
-		{"GCM suite under TLS 1.1", ServerHello(kTls11, random, "", kTlsRsaAes128GcmSha256), 47},
-		{"HelloRetryRequest", ServerHello(kTls12, hrr, "", kTlsAes128GcmSha256, sv13), 40},
-		{"TLS 1.3 without a key share", ServerHello(kTls12, random, "", kTlsAes128GcmSha256, sv13), 40},
-		{"SSL 3.0", ServerHello(0x0300, random, "", kTlsRsaAes128CbcSha), 70},
-		{"truncated", ServerHello(kTls12, random, "", kTlsRsaAes128GcmSha256).substr(0, 30), 50},
+	    {"TLS 1.2 downgrade marker", ServerHello(kTls12, downgrade12, "", kTlsRsaAes128GcmSha256), 47},
+	    {"TLS 1.1 downgrade marker", ServerHello(kTls11, downgrade11, "", kTlsRsaAes128CbcSha), 47},
+	    {"marker bytes with another last byte pass", ServerHello(kTls12, notMarker, "", kTlsRsaAes128GcmSha256), 0},
+	    {"suite not offered", ServerHello(kTls12, random, "", 0xC02F), 47},
+	    {"PSK suite without a key", ServerHello(kTls12, random, "", kTlsPskAes128Ccm8), 47},
+	    {"TLS 1.3 suite under TLS 1.2", ServerHello(kTls12, random, "", kTlsAes128GcmSha256), 47},
+	    {"GCM suite under TLS 1.1", ServerHello(kTls11, random, "", kTlsRsaAes128GcmSha256), 47},
+	    {"HelloRetryRequest", ServerHello(kTls12, hrr, "", kTlsAes128GcmSha256, sv13), 40},
+	    {"TLS 1.3 without a key share", ServerHello(kTls12, random, "", kTlsAes128GcmSha256, sv13), 40},
+	    {"SSL 3.0", ServerHello(0x0300, random, "", kTlsRsaAes128CbcSha), 70},
+	    {"truncated", ServerHello(kTls12, random, "", kTlsRsaAes128GcmSha256).substr(0, 30), 50},
 	};
 	for(ROW& row : rows) {
 		SCOPED_TRACE(row.name);
@@ -159,14 +160,14 @@ TEST(TlsNegative, ServerCertificatesThatMustNotPass)
 		int alert;
 		std::int64_t clockShift = 0;
 	} rows[] = {
-		{"good", pki.serverCertDer, pki.serverKeyDer, "localhost", 0},
-		{"good, by address", pki.serverCertDer, pki.serverKeyDer, "127.0.0.1", 0},
-		{"expired (the client's clock two years on)", pki.serverCertDer, pki.serverKeyDer, "localhost", 45,
-		 2 * 365 * 86400},
-		{"not yet valid", pki.serverCertDer, pki.serverKeyDer, "localhost", 45, -2 * 86400},
-		{"issued for another name", pki.otherNameCertDer, pki.serverKeyDer, "localhost", 42},
-		{"wrong host", pki.serverCertDer, pki.serverKeyDer, "evil.example", 42},
-		{"untrusted", pki.untrustedCertDer, pki.untrustedKeyDer, "localhost", 48},
+	    {"good", pki.serverCertDer, pki.serverKeyDer, "localhost", 0},
+	    {"good, by address", pki.serverCertDer, pki.serverKeyDer, "127.0.0.1", 0},
+	    {"expired (the client's clock two years on)", pki.serverCertDer, pki.serverKeyDer, "localhost", 45,
+	     2 * 365 * 86400},
+	    {"not yet valid", pki.serverCertDer, pki.serverKeyDer, "localhost", 45, -2 * 86400},
+	    {"issued for another name", pki.otherNameCertDer, pki.serverKeyDer, "localhost", 42},
+	    {"wrong host", pki.serverCertDer, pki.serverKeyDer, "evil.example", 42},
+	    {"untrusted", pki.untrustedCertDer, pki.untrustedKeyDer, "localhost", 48},
 	};
 	for(const ROW& row : rows) {
 		SCOPED_TRACE(row.name);
@@ -283,9 +284,9 @@ TEST(TlsNegative, RsaPremasterCasesLookAlike)
 	ASSERT_TRUE(server.Start(false));
 	TLS_TEST_ACCESS::SetClientVersion(server, kTls12);
 	EXPECT_EQ(TLS_TEST_ACCESS::DecryptPremaster(server, encrypt(good)), premaster);
-	for(const std::string& bad : {encrypt(wrongVersion), encrypt(wrongType), encrypt(noSeparator),
-	                              encrypt(shortPremaster), std::string(k, '\x01'), std::string(k - 1, '\x01'),
-	                              std::string()}) {
+	for(const std::string& bad :
+	    {encrypt(wrongVersion), encrypt(wrongType), encrypt(noSeparator), encrypt(shortPremaster),
+	     std::string(k, '\x01'), std::string(k - 1, '\x01'), std::string()}) {
 		std::string first = TLS_TEST_ACCESS::DecryptPremaster(server, bad);
 		std::string second = TLS_TEST_ACCESS::DecryptPremaster(server, bad);
 		EXPECT_EQ(first.size(), 48u);
@@ -335,7 +336,9 @@ TEST(TlsDtls, FragmentsOutOfOrderAndDuplicated)
 		return r;
 	};
 	for(auto [offset, length, seq] : {std::tuple<std::size_t, std::size_t, int>{2 * third, body.size() - 2 * third, 0},
-	                                  {0, third + 5, 1}, {0, third + 5, 2}, {third, third, 3}})
+	                                  {0, third + 5, 1},
+	                                  {0, third + 5, 2},
+	                                  {third, third, 3}})
 		toServer.datagrams.push_back(fragment(offset, length, seq));
 	TEST_TLS server(TLS_MODE_ACCEPT, &toServer, &toClient, true);
 	server.SetPsk("secret psh", "device-1");

@@ -33,8 +33,17 @@ void RunAgainstOpenSslServer(const std::vector<std::string>& serverArgs, const s
                              bool expectFailure)
 {
 	const TEST_PKI& pki = TestPki();
-	std::vector<std::string> argv = {"openssl", "s_server", "-accept", "{port}", "-cert", pki.serverCertFile,
-	                                 "-key", pki.serverKeyFile, "-quiet", "-naccept", std::to_string(connections)};
+	std::vector<std::string> argv = {"openssl",
+	                                 "s_server",
+	                                 "-accept",
+	                                 "{port}",
+	                                 "-cert",
+	                                 pki.serverCertFile,
+	                                 "-key",
+	                                 pki.serverKeyFile,
+	                                 "-quiet",
+	                                 "-naccept",
+	                                 std::to_string(connections)};
 	argv.insert(argv.end(), serverArgs.begin(), serverArgs.end());
 	PEER_PROCESS peer(argv, TcpListening(true));
 	ASSERT_TRUE(peer.Ready()) << peer.Failure();
@@ -96,9 +105,18 @@ void RunOpenSslClient(const std::vector<std::string>& clientArgs, const std::vec
 	TLS_SESSION_CACHE cache(SystemClock());
 	std::string sessionFile = pki.dir + "/session" + std::to_string(port);
 	for(int c = 0; c < connections; c++) {
-		std::vector<std::string> argv = {"openssl", "s_client", "-connect", "127.0.0.1:" + std::to_string(port),
-		                                 "-CAfile", pki.caFile, "-verify_return_error", "-servername", "localhost",
-		                                 "-nocommands", c == 0 ? "-sess_out" : "-sess_in", sessionFile};
+		std::vector<std::string> argv = {"openssl",
+		                                 "s_client",
+		                                 "-connect",
+		                                 "127.0.0.1:" + std::to_string(port),
+		                                 "-CAfile",
+		                                 pki.caFile,
+		                                 "-verify_return_error",
+		                                 "-servername",
+		                                 "localhost",
+		                                 "-nocommands",
+		                                 c == 0 ? "-sess_out" : "-sess_in",
+		                                 sessionFile};
 		argv.insert(argv.end(), clientArgs.begin(), clientArgs.end());
 		PEER_PROCESS peer(argv, true);
 		int fd = AcceptOne(listener);

@@ -29,7 +29,7 @@ TEST(WindowOwner, ClosingTheWindowDeletesItAndTellsTheUser)
 	EXPECT_TRUE(window->isVisible());
 	EXPECT_TRUE(owner.Raise());
 
-	window->close();  // as the user closes it
+	window->close(); // as the user closes it
 	Settle();
 	EXPECT_TRUE(window.isNull());
 	EXPECT_FALSE(owner.IsOpen());

@@ -37,18 +37,18 @@ TEST(WithExportWin, ExportHandsBackTheChosenSeparators)
 	struct CASE {
 		const char* name;
 		LOG_EXPORT start;
-		const char* shownColumn;  // the entries shown on opening
+		const char* shownColumn; // the entries shown on opening
 		const char* shownLine;
-		const char* pickColumn;   // the entries picked, nullptr: left as shown
+		const char* pickColumn; // the entries picked, nullptr: left as shown
 		const char* pickLine;
 		LOG_EXPORT expected;
 	};
 	const CASE cases[] = {
-		{"defaults kept", {}, "Tab", "Line Feed", nullptr, nullptr, {'\t', '\n'}},
-		{"both changed", {}, "Tab", "Line Feed", "$", "%", {'$', '%'}},
-		{"first and last entries", {'\t', '+'}, "Tab", "+", "+", "Tab", {'+', '\t'}},
-		{"carriage return and backslash", {'\r', '\\'}, "Carriage Return", "\\", nullptr, nullptr, {'\r', '\\'}},
-		{"a separator not offered opens with no entry", {'x', ';'}, "", ";", nullptr, nullptr, {'\0', ';'}},
+	    {"defaults kept", {}, "Tab", "Line Feed", nullptr, nullptr, {'\t', '\n'}},
+	    {"both changed", {}, "Tab", "Line Feed", "$", "%", {'$', '%'}},
+	    {"first and last entries", {'\t', '+'}, "Tab", "+", "+", "Tab", {'+', '\t'}},
+	    {"carriage return and backslash", {'\r', '\\'}, "Carriage Return", "\\", nullptr, nullptr, {'\r', '\\'}},
+	    {"a separator not offered opens with no entry", {'x', ';'}, "", ";", nullptr, nullptr, {'\0', ';'}},
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);

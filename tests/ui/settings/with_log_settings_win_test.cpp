@@ -21,19 +21,19 @@ TEST(WithLogSettingsWin, EnterHandsBackTheChosenPeriod)
 		const char* name;
 		int start;
 		int shown;        // the period checked on opening, -1 none
-		const char* pick;  // the radio button clicked, nullptr: none
+		const char* pick; // the radio button clicked, nullptr: none
 		const char* button;
-		int expectedCode;  // what exec() gives
+		int expectedCode; // what exec() gives
 		int expectedPeriod;
 	};
 	const CASE cases[] = {
-		{"kept as it was", 2, 2, nullptr, "Enter", QDialog::Accepted, 2},
-		{"daily to weekly", 0, 0, "Weekly", "Enter", QDialog::Accepted, 1},
-		{"monthly to yearly", 2, 2, "Yearly", "Enter", QDialog::Accepted, 3},
-		{"yearly to daily", 3, 3, "Daily", "Enter", QDialog::Accepted, 0},
-		{"a period out of range opens with none", 7, -1, nullptr, "Enter", QDialog::Accepted, -1},
-		{"none to monthly", -1, -1, "Monthly", "Enter", QDialog::Accepted, 2},
-		{"cancelled after a click", 1, 1, "Yearly", "Cancel", QDialog::Rejected, 3},
+	    {"kept as it was", 2, 2, nullptr, "Enter", QDialog::Accepted, 2},
+	    {"daily to weekly", 0, 0, "Weekly", "Enter", QDialog::Accepted, 1},
+	    {"monthly to yearly", 2, 2, "Yearly", "Enter", QDialog::Accepted, 3},
+	    {"yearly to daily", 3, 3, "Daily", "Enter", QDialog::Accepted, 0},
+	    {"a period out of range opens with none", 7, -1, nullptr, "Enter", QDialog::Accepted, -1},
+	    {"none to monthly", -1, -1, "Monthly", "Enter", QDialog::Accepted, 2},
+	    {"cancelled after a click", 1, 1, "Yearly", "Cancel", QDialog::Rejected, 3},
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
