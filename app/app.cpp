@@ -15,11 +15,11 @@
 
 #include "app/bar.h"
 #include "app/core/cfg_folder.h"
-#include "ui/common/image_list.h"
 #include "app/log_win.h"
 #include "devices/device_list.h"
 #include "maps/map_layouts.h"
 #include "tester/tester.h"
+#include "ui/common/image_list.h"
 #include "ui/common/win_placement.h"
 #include "ui/maps/map.h"
 

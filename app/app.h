@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_update.h"
 #include "app/core/app_cfg.h"
 #include "app/core/event_log_file.h"
-#include "app/app_update.h"
 #include "app/core/second_counter.h"
 #include "app/core/sql_log.h"
 #include "app/core/window_layout.h"

@@ -10,9 +10,9 @@
 
 #include "app/bar.h"
 #include "app/core/device_keys.h"
-#include "ui/common/image_list.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
+#include "ui/common/image_list.h"
 
 namespace {
 

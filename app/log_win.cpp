@@ -6,10 +6,10 @@
 #include <QHeaderView>
 
 #include "app/core/log_file.h"
-#include "ui/common/file_chooser.h"
 #include "app/log_model.h"
 #include "base/atomic_file.h"
 #include "base/format.h"
+#include "ui/common/file_chooser.h"
 
 LOG_WIN::LOG_WIN(QWidget* parent, CLOCK& clock) : QTreeView(parent), clock_(clock), model_(new LOG_MODEL(this))
 {

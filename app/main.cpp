@@ -7,12 +7,12 @@
 #include "app/app.h"
 #include "app/core/command_line.h"
 #include "app/core/manual_export.h"
-#include "ui/common/prompt.h"
 #include "app/single_instance.h"
 #include "base/format.h"
 #include "security/tls/dtls_peer.h"
 #include "security/tls/tls_tcp_adapter.h"
 #include "tester/tester.h"
+#include "ui/common/prompt.h"
 
 int main(int argc, char** argv)
 {

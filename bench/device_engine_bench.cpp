@@ -19,9 +19,9 @@
 #include <malloc.h>
 
 #include "base/shell.h"
-#include "tests/support/recording_shell.h"
 #include "devices/device_list.h"
 #include "net/poll_set.h"
+#include "tests/support/recording_shell.h"
 
 extern char** environ;
 

@@ -23,9 +23,9 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "security/pki/tls_trust.h"
 #include "security/tls/tls.h"
 #include "security/tls/tls_session_cache.h"
-#include "security/pki/tls_trust.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "base/format.h"
 #include "base/json_io.h"
-#include "devices/device_ctrl.h"
 #include "devices/coap_payload.h"
+#include "devices/device_ctrl.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "base/atomic_file.h"
-#include "security/pki/pem.h"
-#include "security/pki/rsa.h"
-#include "security/pki/rsa_key.h"
 #include "security/crypto/sha1.h"
 #include "security/crypto/sha256.h"
 #include "security/crypto/sha512.h"
+#include "security/pki/pem.h"
+#include "security/pki/rsa.h"
+#include "security/pki/rsa_key.h"
 
 namespace {
 

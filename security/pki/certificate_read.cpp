@@ -9,10 +9,10 @@
 
 #include <cstring>
 
-#include "security/pki/rsa.h"
 #include "security/crypto/sha1.h"
 #include "security/crypto/sha256.h"
 #include "security/crypto/sha512.h"
+#include "security/pki/rsa.h"
 
 namespace {
 

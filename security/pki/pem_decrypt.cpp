@@ -4,8 +4,8 @@
 
 #include "base/hex.h"
 #include "security/crypto/cryption.h"
-#include "security/pki/der.h"
 #include "security/crypto/md5.h"
+#include "security/pki/der.h"
 #include "security/pki/pbkdf2.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Random numbers, the Miller-Rabin probable-prime test and the random prime search.
 
 #include "security/pki/big_int.h"
-#include "security/pki/montgomery.h"
 #include "security/crypto/random_state.h"
+#include "security/pki/montgomery.h"
 
 #include <array>
 

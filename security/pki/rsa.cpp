@@ -3,12 +3,12 @@
 #include <memory>
 #include <mutex>
 
-#include "security/pki/big_int.h"
-#include "security/pki/der.h"
 #include "security/crypto/random_state.h"
-#include "security/pki/rsa_key.h"
 #include "security/crypto/sha1.h"
 #include "security/crypto/sha256.h"
+#include "security/pki/big_int.h"
+#include "security/pki/der.h"
+#include "security/pki/rsa_key.h"
 
 namespace {
 

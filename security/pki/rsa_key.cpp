@@ -1,11 +1,11 @@
 #include "security/pki/rsa_key.h"
 
 #include "base/atomic_file.h"
+#include "security/crypto/random_state.h"
 #include "security/pki/big_int.h"
 #include "security/pki/der.h"
 #include "security/pki/pem.h"
 #include "security/pki/pem_decrypt.h"
-#include "security/crypto/random_state.h"
 #include "security/pki/rsa.h"
 
 namespace {

@@ -11,17 +11,17 @@
 #include <cstring>
 
 #include "base/clock.h"
-#include "security/pki/certificate.h"
 #include "security/crypto/const_time.h"
+#include "security/pki/certificate.h"
 #include "security/pki/rsa.h"
+#include "security/pki/tls_trust.h"
+#include "security/pki/x25519.h"
 #include "security/tls/tls_alert.h"
 #include "security/tls/tls_prf.h"
 #include "security/tls/tls_record_keys.h"
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
-#include "security/pki/tls_trust.h"
 #include "security/tls/tls_wire.h"
-#include "security/pki/x25519.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "security/tls/tls.h"
 
 #include "security/crypto/const_time.h"
+#include "security/pki/x25519.h"
 #include "security/tls/tls_prf.h"
 #include "security/tls/tls_record_keys.h"
 #include "security/tls/tls_suite.h"
-#include "security/pki/x25519.h"
 
 namespace {
 

@@ -12,11 +12,12 @@
 #include <mutex>
 
 #include "base/clock.h"
-#include "security/pki/certificate.h"
 #include "security/crypto/const_time.h"
 #include "security/crypto/random_state.h"
+#include "security/pki/certificate.h"
 #include "security/pki/rsa.h"
 #include "security/pki/rsa_key.h"
+#include "security/pki/x25519.h"
 #include "security/tls/tls_alert.h"
 #include "security/tls/tls_client_hello.h"
 #include "security/tls/tls_prf.h"
@@ -24,7 +25,6 @@
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
 #include "security/tls/tls_wire.h"
-#include "security/pki/x25519.h"
 
 namespace {
 

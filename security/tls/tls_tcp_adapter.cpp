@@ -13,8 +13,8 @@
 #include "base/clock.h"
 #include "base/format.h"
 #include "security/pki/certificate.h"
-#include "security/tls/tls_alert.h"
 #include "security/pki/tls_trust.h"
+#include "security/tls/tls_alert.h"
 
 TLS_TCP_ADAPTER::TLS_TCP_ADAPTER(const TLS_TRUST_STORE* trust)
 {

@@ -12,13 +12,13 @@
 
 #include "app/app_update.h"
 #include "app_fixture.h"
-#include "tests/app/core/catalogue_texts.h"
 #include "base/format.h"
+#include "tests/app/core/catalogue_texts.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/temp_dir.h"
-#include "ui/common/prompt.h"
 #include "tests/support/wait_until.h"
+#include "ui/common/prompt.h"
 
 namespace {
 

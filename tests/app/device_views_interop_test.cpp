@@ -11,8 +11,8 @@
 #include "devices/device_list.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/coap_peer.h"
-#include "ui/common/image_list.h"
 #include "tests/support/wait_until.h"
+#include "ui/common/image_list.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include "app/bar.h"
 #include "app/core/device_keys.h"
-#include "ui/common/image_list.h"
 #include "devices/coap_msg.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "devices/discovery.h"
 #include "tests/app/app_fixture.h"
+#include "ui/common/image_list.h"
 
 namespace {
 

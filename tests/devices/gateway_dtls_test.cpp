@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "security/crypto/secret_store.h"
 #include "devices/device.h"
+#include "security/crypto/secret_store.h"
 #include "security/tls/dtls_peer.h"
 #include "security/tls/tls_session_cache.h"
 #include "tests/devices/device_fixture.h"

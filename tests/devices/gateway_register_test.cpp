@@ -10,8 +10,8 @@
 
 #include <sys/socket.h>
 
-#include "security/crypto/secret_store.h"
 #include "devices/device.h"
+#include "security/crypto/secret_store.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/recording_shell.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/recording_shell.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

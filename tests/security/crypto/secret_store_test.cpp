@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "security/crypto/secret_store.h"
 #include "base/shell.h"
+#include "security/crypto/secret_store.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "base/hex.h"
+#include "security/crypto/sha256.h"
 #include "security/pki/big_int.h"
 #include "security/pki/pem.h"
 #include "security/pki/rsa.h"
 #include "security/pki/rsa_key.h"
-#include "security/crypto/sha256.h"
 #include "tests/security/pki/openssl_cli.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/temp_dir.h"

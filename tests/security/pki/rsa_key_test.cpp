@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "base/hex.h"
+#include "security/crypto/sha256.h"
 #include "security/pki/big_int.h"
 #include "security/pki/der.h"
 #include "security/pki/pbkdf2.h"
 #include "security/pki/rsa.h"
-#include "security/crypto/sha256.h"
 #include "tests/security/pki/openssl_cli.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wycheproof.h"

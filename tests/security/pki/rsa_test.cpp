@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "base/hex.h"
-#include "security/pki/rsa_key.h"
 #include "security/crypto/sha256.h"
+#include "security/pki/rsa_key.h"
 #include "tests/support/wycheproof.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "base/hex.h"
-#include "tests/support/wycheproof.h"
 #include "tests/support/test_hex.h"
+#include "tests/support/wycheproof.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "base/format.h"
 #include "net/http_client.h"
 #include "net/tcp_socket.h"
-#include "security/tls/tls_tcp_adapter.h"
 #include "security/pki/tls_trust.h"
+#include "security/tls/tls_tcp_adapter.h"
 #include "tests/security/tls/tls_fixture.h"
 #include "tests/support/temp_dir.h"
 

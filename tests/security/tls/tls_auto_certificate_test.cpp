@@ -11,10 +11,10 @@
 #include "security/pki/certificate.h"
 #include "security/pki/rsa.h"
 #include "security/pki/rsa_key.h"
+#include "security/pki/tls_trust.h"
 #include "security/tls/tls_prf.h"
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
-#include "security/pki/tls_trust.h"
 #include "tests/security/tls/tls_fixture.h"
 
 namespace {

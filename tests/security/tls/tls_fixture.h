@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "security/tls/tls.h"
 #include "security/pki/tls_trust.h"
+#include "security/tls/tls.h"
 #include "tests/support/peer_process.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "base/clock.h"
+#include "security/pki/tls_trust.h"
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
-#include "security/pki/tls_trust.h"
 #include "tests/security/tls/tls_fixture.h"
 #include "tests/support/fake_clock.h"
 

@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "base/clock.h"
+#include "security/pki/tls_trust.h"
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
-#include "security/pki/tls_trust.h"
 #include "tests/security/tls/tls_fixture.h"
 #include "tests/security/tls/tls_peer_runs.h"
 
