@@ -1,6 +1,7 @@
 #include "app/app_update.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include "base/atomic_file.h"
@@ -33,6 +34,8 @@ APP_UPDATE::APP_UPDATE(CLOCK& clock) : clock_(clock), context_(std::make_unique<
 	autoTimer_ = new QTimer(context_.get());
 	autoTimer_->setSingleShot(true);
 	QObject::connect(autoTimer_, &QTimer::timeout, context_.get(), [this] { AutoCheckForUpdates(); });
+	auto* outcomes = new QSocketNotifier(handoff_.Fd(), QSocketNotifier::Read, context_.get());
+	QObject::connect(outcomes, &QSocketNotifier::activated, context_.get(), [this] { handoff_.RunPosted(); });
 }
 
 APP_UPDATE::~APP_UPDATE()
@@ -108,8 +111,7 @@ void APP_UPDATE::CheckThread()
 		outcome->unreachable = reply.status == 0 || redirect;
 		outcome->error = reply.error;
 	}
-	QMetaObject::invokeMethod(
-	    context_.get(), [this, outcome] { CheckFinished(*outcome); }, Qt::QueuedConnection);
+	handoff_.Post([this, outcome] { CheckFinished(*outcome); });
 }
 
 void APP_UPDATE::CheckFinished(const CHECK_OUTCOME& outcome)
@@ -155,8 +157,7 @@ void APP_UPDATE::DownloadThread(std::string url, std::string name)
 		HTTP_RESULT reply = HttpGet(url, downloadOptions);
 		outcome = SaveDownload(reply.Ok() ? reply.body : std::string(), downloadFolder_, name);
 	}
-	QMetaObject::invokeMethod(
-	    context_.get(), [this, outcome] { DownloadFinished(outcome); }, Qt::QueuedConnection);
+	handoff_.Post([this, outcome] { DownloadFinished(outcome); });
 }
 
 UPDATE_OFFER APP_UPDATE::SaveDownload(const std::string& content, const std::string& folder, const std::string& name)

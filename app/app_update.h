@@ -6,10 +6,11 @@
 // run: the user installs it by hand.
 //
 // The query and the download each run on a worker thread of their own, one of each kind
-// at a time. A worker touches none of the fields below: it hands its outcome back to the
-// GUI thread by a queued call on a context object that this checker owns, so a checker
-// (and the window holding it) that has gone away never receives a stale result. The
-// destructor cancels running workers and joins them.
+// at a time. A worker touches none of the fields below and no Qt object: it posts its
+// outcome to a hand-off that this checker owns, whose descriptor a socket notifier
+// watches on the GUI thread; the outcome is handled there. The destructor cancels running
+// workers and joins them, and an outcome not handled by then goes with the hand-off, so a
+// checker (and the window holding it) that has gone away never receives a stale result.
 
 #include <atomic>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "app/core/handoff.h"
 #include "app/core/update_catalogue.h"
 #include "base/clock.h"
 #include "base/json_io.h"
@@ -93,7 +95,8 @@ private:
 	char productId_ = 0;
 	bool checking_ = false, downloading_ = false;
 	std::atomic<bool> cancel_{false};
-	std::unique_ptr<QObject> context_; // receives the workers' outcomes on the GUI thread
+	HANDOFF handoff_;                  // the workers' outcomes, handled on the GUI thread
+	std::unique_ptr<QObject> context_; // owns the timer and the notifier of handoff_; gone before it
 	QTimer* autoTimer_ = nullptr;      // owned by context_
 	std::thread checkThread_, downloadThread_;
 };
