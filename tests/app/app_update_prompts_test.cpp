@@ -13,21 +13,13 @@
 #include "base/format.h"
 #include "tests/app/core/catalogue_texts.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/qt_wait.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/wait_until.h"
 #include "ui/common/prompt.h"
 
 namespace {
 
 const char kQuery[] = "/versions.json?PID=F;OS=LinuxOS;V=1;R=4";
-
-// Runs the event loop until `done` holds (or 10 s pass).
-bool WaitFor(const std::function<bool()>& done)
-{
-	return WaitUntil(
-	    done, std::chrono::seconds(10), [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); },
-	    std::chrono::milliseconds(0));
-}
 
 TEST(AppUpdatePrompts, HelpMenuCheckAsksAndDownloads)
 {
@@ -48,7 +40,7 @@ TEST(AppUpdatePrompts, HelpMenuCheckAsksAndDownloads)
 	ClearPromptHistory();
 	ScriptPromptAnswers({QMessageBox::Yes, QMessageBox::Ok});
 	check->trigger();
-	ASSERT_TRUE(WaitFor([&] { return PromptHistory().size() == 2; }));
+	ASSERT_TRUE(QtWaitUntil([&] { return PromptHistory().size() == 2; }));
 	EXPECT_EQ(PromptHistory()[0].kind, kPromptYesNo);
 	EXPECT_EQ(PromptHistory()[0].text.toStdString(),
 	          "New version 2.01 of the software is available.\nCurrent version is 1.04.\n\nDo you want to install it?");
@@ -59,7 +51,7 @@ TEST(AppUpdatePrompts, HelpMenuCheckAsksAndDownloads)
 	ClearPromptHistory();
 	ScriptPromptAnswers({QMessageBox::No});
 	check->trigger();
-	ASSERT_TRUE(WaitFor([&] { return !app.update.IsChecking(); }));
+	ASSERT_TRUE(QtWaitUntil([&] { return !app.update.IsChecking(); }));
 	EXPECT_EQ(PromptHistory().size(), 1u);
 	EXPECT_EQ(server.Requests().size(), 3u);
 
@@ -67,7 +59,7 @@ TEST(AppUpdatePrompts, HelpMenuCheckAsksAndDownloads)
 	ClearPromptHistory();
 	ScriptPromptAnswers({QMessageBox::Ok});
 	check->trigger();
-	ASSERT_TRUE(WaitFor([&] { return !app.update.IsChecking(); }));
+	ASSERT_TRUE(QtWaitUntil([&] { return !app.update.IsChecking(); }));
 	ASSERT_EQ(PromptHistory().size(), 1u);
 	EXPECT_EQ(PromptHistory()[0].kind, kPromptError);
 	EXPECT_EQ(PromptHistory()[0].text.toStdString(), kNoInfo);

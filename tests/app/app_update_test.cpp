@@ -13,22 +13,14 @@
 #include "tests/app/core/catalogue_texts.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/http_test_server.h"
+#include "tests/support/qt_wait.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/wait_until.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 const char kQuery[] = "/versions.json?PID=F;OS=LinuxOS;V=1;R=4";
-
-// Runs the event loop until `done` holds (or 10 s pass).
-bool WaitFor(const std::function<bool()>& done)
-{
-	return WaitUntil(
-	    done, std::chrono::seconds(10), [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); },
-	    std::chrono::milliseconds(0));
-}
 
 TEST(UpdateCatalogue, SaveDownloadMessages)
 {
@@ -73,7 +65,7 @@ protected:
 	void Check(bool manual)
 	{
 		update->CheckForUpdates(manual);
-		ASSERT_TRUE(WaitFor([&] { return !update->IsChecking(); }));
+		ASSERT_TRUE(QtWaitUntil([&] { return !update->IsChecking(); }));
 	}
 };
 
@@ -137,7 +129,7 @@ TEST_F(UpdateChecker, SecondRequestWhileCheckingIsIgnored)
 	server.Reply(kQuery, HTTP_TEST_SERVER::Response(Catalogue({Entry("F", 2, 1, "LinuxOS", "v2.deb")})));
 	update->CheckForUpdates(true);
 	update->CheckForUpdates(true);
-	ASSERT_TRUE(WaitFor([&] { return !update->IsChecking(); }));
+	ASSERT_TRUE(QtWaitUntil([&] { return !update->IsChecking(); }));
 	EXPECT_EQ(checkDone, 1);
 	EXPECT_EQ(server.Requests().size(), 1u);
 }
@@ -149,7 +141,7 @@ TEST_F(UpdateChecker, DownloadKeepsFoldersInTheRequestButNotInTheName)
 	server.Reply(kQuery, HTTP_TEST_SERVER::Response(Catalogue({Entry("F", 2, 1, "LinuxOS", "setup/x64/Install.deb")})));
 	update->WhenCheckDone = [this] { update->DownloadSoftware(); }; // as on Yes
 	Check(false);
-	ASSERT_TRUE(WaitFor([&] { return downloadDone == 1 && !update->IsDownloading(); }));
+	ASSERT_TRUE(QtWaitUntil([&] { return downloadDone == 1 && !update->IsDownloading(); }));
 	EXPECT_FALSE(update->DownloadError) << update->DownloadMessage;
 	EXPECT_EQ(ReadWholeFile(downloads.File("Install.deb")), installer);
 	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(downloads.Path()), {}), 1); // no temporary left
@@ -165,7 +157,7 @@ TEST_F(UpdateChecker, DownloadKeepsFoldersInTheRequestButNotInTheName)
 		size_t requests = server.Requests().size();
 		update->InstallerFile = file;
 		update->DownloadSoftware();
-		ASSERT_TRUE(WaitFor([&] { return !update->IsDownloading(); }));
+		ASSERT_TRUE(QtWaitUntil([&] { return !update->IsDownloading(); }));
 		EXPECT_TRUE(update->DownloadError);
 		EXPECT_EQ(update->DownloadMessage, message);
 		EXPECT_EQ(server.Requests().size(), requests + (std::string(file) == "gone.deb" ? 1 : 0));
@@ -178,7 +170,7 @@ TEST_F(UpdateChecker, TimedCheckAsksAtMostOnceADay)
 	auto queries = [&] { return server.Requests().size(); };
 	EXPECT_FALSE(update->AutoCheckArmed());
 	update->AutoCheckForUpdates(); // never asked before
-	ASSERT_TRUE(WaitFor([&] { return !update->IsChecking(); }));
+	ASSERT_TRUE(QtWaitUntil([&] { return !update->IsChecking(); }));
 	EXPECT_EQ(queries(), 1u);
 	EXPECT_TRUE(update->AutoCheckArmed());
 
@@ -187,7 +179,7 @@ TEST_F(UpdateChecker, TimedCheckAsksAtMostOnceADay)
 	EXPECT_FALSE(update->IsChecking());
 	clock.Advance(1);
 	update->AutoCheckForUpdates();
-	ASSERT_TRUE(WaitFor([&] { return !update->IsChecking(); }));
+	ASSERT_TRUE(QtWaitUntil([&] { return !update->IsChecking(); }));
 	EXPECT_EQ(queries(), 2u);
 
 	update->EnableAutoCheck = false;
@@ -203,7 +195,7 @@ TEST_F(UpdateChecker, DestroyingCancelsAWaitingWorker)
 	server.Hang(kQuery);
 	update->checkOptions.idleTimeout = 60s;
 	update->CheckForUpdates(true);
-	ASSERT_TRUE(WaitFor([&] { return !server.Requests().empty(); }));
+	ASSERT_TRUE(QtWaitUntil([&] { return !server.Requests().empty(); }));
 	QElapsedTimer timer;
 	timer.start();
 	update.reset();

@@ -11,17 +11,16 @@
 #include "devices/device_list.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/coap_peer.h"
-#include "tests/support/wait_until.h"
+#include "tests/support/qt_wait.h"
 #include "ui/common/image_list.h"
 
 namespace {
 
 bool RunUntil(const std::function<bool()>& done, double seconds)
 {
-	auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
-	return WaitUntil(
-	    done, timeout, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); },
-	    std::chrono::milliseconds(5));
+	return QtWaitUntil(done,
+	                   std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds)),
+	                   std::chrono::milliseconds(5));
 }
 
 TEST(DeviceViewsInterop, ValuesAndOfflineReachTheViews)
