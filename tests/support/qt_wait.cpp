@@ -4,8 +4,8 @@
 
 #include "tests/support/wait_until.h"
 
-bool QtWaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-                 std::chrono::milliseconds pause)
+bool QtWaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout, std::chrono::milliseconds pause)
 {
-	return WaitUntil(done, timeout, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }, pause);
+	return WaitUntil(
+	    done, timeout, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); }, pause);
 }
