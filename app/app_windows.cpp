@@ -4,6 +4,13 @@
 
 #include "app/app.h"
 
+#include <QTreeWidget>
+
+#include "devices/device.h"
+#include "devices/device_counts.h"
+#include "ui/common/win_placement.h"
+#include "ui/devices/with_device_count_win.h"
+
 void APP::NewDevice()
 {
 	EditDevice(nullptr, nullptr, -1);
@@ -31,7 +38,6 @@ void APP::StatusDeviceCtrls() {}
 void APP::QueryDevice(DEVICE&, int) {}
 void APP::DeviceCtrlAvCharts(DEVICE&, int) {}
 void APP::DeviceCtrlCharts(DEVICE&, int) {}
-void APP::DeviceCounts(DEVICE&) {}
 void APP::DevicesFound() {}
 void APP::EditRules() {}
 void APP::EditBasic() {}
@@ -49,3 +55,24 @@ void APP::BackgroundDiscoverySettings(bool) {}
 void APP::ShowManual(const std::string&) {}
 void APP::CreateHtmlManual() {}
 void APP::About() {}
+
+void APP::DeviceCounts(DEVICE& device)
+{
+	WithDeviceCountWin dialog(device.GetName(), CountsOf(device), this);
+	connect(&dialog, &WithDeviceCountWin::HelpRequested, this,
+	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
+	LoadWinPlacement(layout[kDevCountWin], &dialog);
+	if(!layout[kDevCountColWidths].empty())
+		SetColumnWidthsOf(dialog.CountList(), layout[kDevCountColWidths]);
+	dialog.exec();
+	if(dialog.Cleared())
+		ClearCounts(device);
+	bool changed = StoreWinPlacement(layout[kDevCountWin], &dialog);
+	const std::string widths = ColumnWidthsOf(dialog.CountList());
+	if(widths != layout[kDevCountColWidths]) {
+		layout[kDevCountColWidths] = widths;
+		changed = true;
+	}
+	if(changed)
+		SaveLayout();
+}
