@@ -19,8 +19,6 @@
 
 namespace {
 
-const char kQuery[] = "/versions.json?PID=F;OS=LinuxOS;V=1;R=4";
-
 TEST(AppUpdatePrompts, HelpMenuCheckAsksAndDownloads)
 {
 	HTTP_TEST_SERVER server;

@@ -20,8 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char kQuery[] = "/versions.json?PID=F;OS=LinuxOS;V=1;R=4";
-
 TEST(UpdateCatalogue, SaveDownloadMessages)
 {
 	TEMP_DIR dir;

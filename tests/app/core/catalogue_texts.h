@@ -23,6 +23,9 @@ inline std::string Catalogue(std::initializer_list<std::string> entries)
 	return R"({"Products": [)" + list + "]}";
 }
 
+// The query the checker of this test build (product F, version 1.04, Linux) sends.
+inline constexpr char kQuery[] = "/versions.json?PID=F;OS=LinuxOS;V=1;R=4";
+
 inline const std::string kNewVersion =
     "New version 2.01 of the software is available.&Current version is 1.04.&&Do you want to install it?";
 inline const std::string kNewRevision =
