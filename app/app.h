@@ -35,6 +35,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class DEVICE_LIST;
 struct DEVICE_CTRL;
+class WithDeviceControlsWin;
 
 class APP : public QMainWindow, public SHELL {
 	Q_OBJECT
@@ -177,7 +178,14 @@ public:
 	// Windows of other parts of the application, reached from the menus.
 	void NewDevice();
 	void DeviceInfo(DEVICE& device);
-	void EditDeviceCtrl(DEVICE& device, QWidget* listWin, int index, bool isNew);
+	// With a manage dialog, an existing control is the one at its list cursor and the
+	// dialog's rows are kept in step; without one, `index` names the control.
+	void EditDeviceCtrl(DEVICE& device, WithDeviceControlsWin* listWin, int index, bool isNew);
+	void ManageDeviceCtrls(DEVICE& device);
+	void RemoveDeviceCtrl(DEVICE& device, WithDeviceControlsWin& listWin);
+	// The display form of a control class: its name with the first letter in upper case;
+	// empty outside the class table.
+	static std::string CtrlClassName(int type);
 	void EditLayoutMap(QDockWidget* view);
 	void EditDevice(DEVICE* device, QWidget* listWin, int row);
 	void ManageDevices();

@@ -17,24 +17,8 @@ void APP::NewDevice()
 }
 void APP::EditDevice(DEVICE*, QWidget*, int) {}
 void APP::DeviceInfo(DEVICE&) {}
-void APP::EditDeviceCtrl(DEVICE&, QWidget*, int, bool) {}
 void APP::EditLayoutMap(QDockWidget*) {}
 void APP::ManageDevices() {}
-int APP::SelectDevice()
-{
-	return -1;
-}
-int APP::SelectDeviceCtrl(DEVICE&, bool)
-{
-	return 0;
-}
-void APP::ActuateDeviceCtrl(DEVICE&, int) {}
-void APP::ActuateDeviceCtrlGroup() {}
-void APP::MenuSetActuator() {}
-void APP::StatusSetActuator() {}
-void APP::MenuDeviceCtrls() {}
-void APP::TreeDeviceCtrls() {}
-void APP::StatusDeviceCtrls() {}
 void APP::QueryDevice(DEVICE&, int) {}
 void APP::DeviceCtrlAvCharts(DEVICE&, int) {}
 void APP::DeviceCtrlCharts(DEVICE&, int) {}

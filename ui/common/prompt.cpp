@@ -22,7 +22,9 @@ bool AutoAnswer()
 QMessageBox::StandardButton Prompt(QWidget* parent, PROMPT_KIND kind, const QString& title, const QString& text)
 {
 	history.push_back({kind, title, text});
-	QMessageBox::StandardButton fallback = kind == kPromptYesNo ? QMessageBox::No : QMessageBox::Ok;
+	QMessageBox::StandardButton fallback = kind == kPromptYesNo   ? QMessageBox::No
+	                                       : kind == kPromptClose ? QMessageBox::Close
+	                                                              : QMessageBox::Ok;
 	if(!scripted.empty()) {
 		QMessageBox::StandardButton answer = scripted.front();
 		scripted.pop_front();
@@ -38,7 +40,8 @@ QMessageBox::StandardButton Prompt(QWidget* parent, PROMPT_KIND kind, const QStr
 	box.setText(text);
 	switch(kind) {
 	case kPromptInfo: box.setIcon(QMessageBox::Information); break;
-	case kPromptWarning: box.setIcon(QMessageBox::Warning); break;
+	case kPromptWarning:
+	case kPromptClose: box.setIcon(QMessageBox::Warning); break;
 	case kPromptError: box.setIcon(QMessageBox::Critical); break;
 	case kPromptYesNo: box.setIcon(QMessageBox::Question); break;
 	}
@@ -46,6 +49,8 @@ QMessageBox::StandardButton Prompt(QWidget* parent, PROMPT_KIND kind, const QStr
 		box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
 		box.setDefaultButton(QMessageBox::No);
 	}
+	else if(kind == kPromptClose)
+		box.setStandardButtons(QMessageBox::Close);
 	else
 		box.setStandardButtons(QMessageBox::Ok);
 	int r = box.exec();

@@ -12,9 +12,11 @@
 #include <QString>
 #include <optional>
 
-enum PROMPT_KIND { kPromptInfo, kPromptWarning, kPromptError, kPromptYesNo };
+// kPromptClose: a message that only informs (an input error, a missing choice): the
+// exclamation icon and the single button "Close".
+enum PROMPT_KIND { kPromptInfo, kPromptWarning, kPromptError, kPromptYesNo, kPromptClose };
 
-// Shows a prompt; returns the button pressed (QMessageBox::Ok, Yes or No).
+// Shows a prompt; returns the button pressed (QMessageBox::Ok, Yes, No or Close).
 QMessageBox::StandardButton Prompt(QWidget* parent, PROMPT_KIND kind, const QString& title, const QString& text);
 
 // Asks for one line of text; false when the user cancels. `text` holds the proposal on
