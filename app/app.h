@@ -223,8 +223,10 @@ public:
 	// A line to log once the log exists (set while loading).
 	std::string pendingLoadReport;
 
-	// Counts kept for tests: how often each timer body ran.
+	// Counts kept for tests: how often the assisted setup ran and each file was written.
 	int wizzRuns = 0;
+	int cfgSaves = 0;
+	int layoutSaves = 0;
 
 	QSize minimumSizeHint() const override;
 

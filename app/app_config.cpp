@@ -78,6 +78,7 @@ bool APP::LoadCfg()
 
 bool APP::SaveCfg()
 {
+	cfgSaves++;
 	std::string path = CfgFilePath(".cfg");
 	std::string error;
 	if(SaveJsonFile(
@@ -101,6 +102,7 @@ bool APP::LoadLayout()
 
 bool APP::SaveLayout()
 {
+	layoutSaves++;
 	std::string path = CfgFilePath(".lay");
 	std::string error;
 	if(SaveJsonFile(
