@@ -89,9 +89,11 @@ void APP::ActuateDeviceCtrlGroup()
 	WithActuateGroupWin dialog(GroupNames(DeviceList), this);
 	LoadWinPlacement(layout[kSetActuatorGroupWin], &dialog);
 	if(dialog.exec() == QDialog::Accepted) {
-		// Never an empty group name: it would reach every control without a group.
-		if(const std::optional<ACTUATE_COMMAND> command = GroupCommandOf(dialog.Result()))
-			DeviceList.CommandGroup(command->Value, dialog.Result().Group, command->Source, command->Duration);
+		// No command without a group name: an empty one would reach every control that has
+		// no group.
+		const ACTUATE_CHOICE choice = dialog.Result();
+		if(const std::optional<ACTUATE_COMMAND> command = GroupCommandOf(choice))
+			DeviceList.CommandGroup(command->Value, choice.Group, command->Source, command->Duration);
 	}
 	if(StoreWinPlacement(layout[kSetActuatorGroupWin], &dialog))
 		SaveLayout();
