@@ -2,7 +2,99 @@
 
 #include "app/app.h"
 
-#include "devices/device.h"
+#include <chrono>
+#include <thread>
 
-void APP::ActuateDeviceCtrl(DEVICE&, int) {}
-void APP::ActuateDeviceCtrlGroup() {}
+#include "app/core/actuate_command.h"
+#include "devices/device.h"
+#include "devices/device_list.h"
+#include "ui/common/win_placement.h"
+#include "ui/devices/with_actuate_control_win.h"
+#include "ui/devices/with_actuate_group_win.h"
+
+namespace {
+
+// A control that is not observed reports only when asked: when its value is older than
+// three seconds, ask now and wait up to about a second for the answer, so that the dialog
+// proposes the command that reverses the present state.
+void RefreshStatus(DEVICE& device, int index)
+{
+	const DEVICE_CTRL& ctrl = device.Ctrls[static_cast<size_t>(index)];
+	if(ctrl.Observable && !ctrl.ObserveRefused)
+		return;
+	const std::int64_t now = device.Clock().UnixNow();
+	auto stale = [&] {
+		return index < static_cast<int>(device.Ctrls.size()) &&
+		       device.Ctrls[static_cast<size_t>(index)].LastUpdate + 3 < now;
+	};
+	if(!stale())
+		return;
+	device.QueryStatus(index);
+	for(int i = 0; i < 100 && stale(); i++) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		device.Poll();
+	}
+}
+
+ACTUATE_SETTINGS SettingsOf(const DEVICE_CTRL& ctrl)
+{
+	ACTUATE_SETTINGS settings;
+	settings.ControlName = ctrl.Cfg.Name;
+	settings.ValueText = ctrl.ValueText;
+	settings.LastCmdDuration = ctrl.LastCmdDuration;
+	settings.LastCmdLevel = ctrl.LastCmdLevel;
+	settings.LastUseRawCmd = ctrl.LastUseRawCmd;
+	settings.LastRawCmd = ctrl.LastRawCmd;
+	settings.LastRawCmdFmtType = ctrl.LastRawCmdFmtType;
+	return settings;
+}
+
+void StoreSettings(DEVICE_CTRL& ctrl, const ACTUATE_SETTINGS& settings)
+{
+	ctrl.LastCmdDuration = settings.LastCmdDuration;
+	ctrl.LastCmdLevel = settings.LastCmdLevel;
+	ctrl.LastUseRawCmd = settings.LastUseRawCmd;
+	ctrl.LastRawCmd = settings.LastRawCmd;
+	ctrl.LastRawCmdFmtType = settings.LastRawCmdFmtType;
+}
+
+} // namespace
+
+void APP::ActuateDeviceCtrl(DEVICE& device, int ctrl)
+{
+	if(ctrl < 0 || ctrl >= static_cast<int>(device.Ctrls.size()))
+		return;
+	RefreshStatus(device, ctrl);
+	WithActuateControlWin dialog(SettingsOf(device.Ctrls[static_cast<size_t>(ctrl)]), this);
+	LoadWinPlacement(layout[kSetActuatorControlWin], &dialog);
+	const bool accepted = dialog.exec() == QDialog::Accepted;
+	// The control may have gone while the dialog ran.
+	if(accepted && ctrl < static_cast<int>(device.Ctrls.size())) {
+		const ACTUATE_CHOICE choice = dialog.Result();
+		if(const std::optional<ACTUATE_COMMAND> command = CommandOf(choice))
+			device.SendCommand(command->Value, ctrl, command->Source, command->Duration, command->Format);
+		DEVICE_CTRL& c = device.Ctrls[static_cast<size_t>(ctrl)];
+		ACTUATE_SETTINGS settings = SettingsOf(c);
+		if(Remember(settings, choice)) {
+			StoreSettings(c, settings);
+			SaveCfg();
+		}
+	}
+	if(StoreWinPlacement(layout[kSetActuatorControlWin], &dialog))
+		SaveLayout();
+}
+
+void APP::ActuateDeviceCtrlGroup()
+{
+	WithActuateGroupWin dialog(GroupNames(DeviceList), this);
+	LoadWinPlacement(layout[kSetActuatorGroupWin], &dialog);
+	if(dialog.exec() == QDialog::Accepted) {
+		// No command without a group name: an empty one would reach every control that has
+		// no group.
+		const ACTUATE_CHOICE choice = dialog.Result();
+		if(const std::optional<ACTUATE_COMMAND> command = GroupCommandOf(choice))
+			DeviceList.CommandGroup(command->Value, choice.Group, command->Source, command->Duration);
+	}
+	if(StoreWinPlacement(layout[kSetActuatorGroupWin], &dialog))
+		SaveLayout();
+}
