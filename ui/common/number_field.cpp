@@ -34,7 +34,7 @@ bool MayBecomeNumber(const QString& text)
 }
 } // namespace
 
-QString NumberText(double value)
+QString NumberFieldText(double value)
 {
 	return QString::fromStdString(DoubleText(value));
 }
@@ -53,7 +53,7 @@ std::optional<double> NUMBER_FIELD::Value() const
 
 void NUMBER_FIELD::SetValue(std::optional<double> value)
 {
-	lineEdit()->setText(value ? NumberText(*value) : QString());
+	lineEdit()->setText(value ? NumberFieldText(*value) : QString());
 }
 
 void NUMBER_FIELD::stepBy(int steps)

@@ -36,4 +36,4 @@ private:
 
 // The text of a number as the field shows it and as commands carry it: the shortest form
 // that reads back to the same value ("50", "12.5").
-QString NumberText(double value);
+QString NumberFieldText(double value);

@@ -55,7 +55,7 @@ ACTUATE_ROWS AddActuateRows(QWidget* parent, QGridLayout* grid, int row, const c
 	rows.Level->setObjectName("Level");
 	rows.Level->SetStep(1.0);
 	rows.Level->setToolTip(Tr("If the devices control value is above the upper level or below the lower level then it "
-	                          "is considered to be active (unless invert is ticked)"));
+	                          "is concidered to be active (unless invert is ticked)"));
 	AddLabel(parent, grid, row, "LevelLabel", QT_TRANSLATE_NOOP("ACTUATE", "Level"), colon)->setBuddy(rows.Level);
 	grid->addWidget(rows.Level, row, 1);
 	grid->setColumnStretch(1, 1);
