@@ -54,3 +54,21 @@ void SetColumnWidthsOf(QTreeView* list, const std::string& widths)
 		p = next;
 	}
 }
+
+void LoadWinAndColumns(const std::string& placement, const std::string& widths, QWidget* window, QTreeView* list)
+{
+	LoadWinPlacement(placement, window);
+	if(!widths.empty())
+		SetColumnWidthsOf(list, widths);
+}
+
+bool StoreWinAndColumns(std::string& placement, std::string& widths, const QWidget* window, const QTreeView* list)
+{
+	bool changed = StoreWinPlacement(placement, window);
+	std::string now = ColumnWidthsOf(list);
+	if(now != widths) {
+		widths = std::move(now);
+		changed = true;
+	}
+	return changed;
+}
