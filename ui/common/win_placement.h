@@ -22,3 +22,10 @@ void SetColumnWidthsOf(QTreeView* list, const std::string& widths);
 // widths. Loading skips an empty slot; storing writes both and is true when either changed.
 void LoadWinAndColumns(const std::string& placement, const std::string& widths, QWidget* window, QTreeView* list);
 bool StoreWinAndColumns(std::string& placement, std::string& widths, const QWidget* window, const QTreeView* list);
+
+// Widens every column of a list to its header and cells, so that nothing shows cut until a
+// stored width says otherwise.
+void FitColumns(QTreeView* list);
+// The width `window` needs to show every column of `list` side by side, at most 90% of its
+// screen.
+int WidthToShow(const QTreeView* list, const QWidget* window);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ui/common/image_list.h"
+#include "ui/common/win_placement.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ WithDeviceControlsWin::WithDeviceControlsWin(const std::vector<CONTROL_ROW>& row
 	box->addWidget(note);
 	box->addWidget(list_, 1);
 	box->addLayout(buttons);
-	resize(sizeHint().expandedTo(QSize(356, 200)));
+	FitColumns(list_);
+	resize(sizeHint().expandedTo(QSize(WidthToShow(list_, this), 200)));
 
 	const bool any = !rows.empty();
 	EnableButtons(any, any, true);

@@ -5,6 +5,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ui/common/win_placement.h"
+
 namespace {
 
 constexpr int kIndexRole = Qt::UserRole;
@@ -39,7 +41,8 @@ WithListWin::WithListWin(const QString& title, const QStringList& columns, const
 	QVBoxLayout* box = new QVBoxLayout(this);
 	box->addWidget(list_, 1);
 	box->addWidget(buttons);
-	resize(sizeHint().expandedTo(QSize(260, 156)));
+	FitColumns(list_);
+	resize(sizeHint().expandedTo(QSize(WidthToShow(list_, this), 156)));
 }
 
 int WithListWin::CursorRow() const
