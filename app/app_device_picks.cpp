@@ -3,18 +3,117 @@
 
 #include "app/app.h"
 
+#include <QTreeWidget>
+
+#include "app/core/device_keys.h"
 #include "devices/device.h"
+#include "devices/device_list.h"
+#include "ui/common/prompt.h"
+#include "ui/common/win_placement.h"
+#include "ui/devices/with_list_win.h"
 
 int APP::SelectDevice()
 {
-	return -1;
+	std::vector<LIST_ROW> rows;
+	{
+		std::lock_guard guard(DeviceList.Lock());
+		const int count = DeviceList.GetCount();
+		if(count == 1)
+			return 0;
+		for(int i = 0; i < count; i++) {
+			const DEVICE_CFG& cfg = DeviceList.Get(i)->Cfg;
+			rows.push_back({{cfg.Name, cfg.IpAdr, cfg.Description}, i});
+		}
+	}
+	WithListWin dialog(tr("Select Device"), {tr("Device Name"), tr("IP Address"), tr("Description")}, rows, this);
+	LoadWinAndColumns(layout[kDeviceListWin], layout[kDeviceListColWidths], &dialog, dialog.List());
+	const bool ok = dialog.exec() == QDialog::Accepted;
+	if(StoreWinAndColumns(layout[kDeviceListWin], layout[kDeviceListColWidths], &dialog, dialog.List()))
+		SaveLayout();
+	return ok ? dialog.CursorIndex() : -1;
 }
-int APP::SelectDeviceCtrl(DEVICE&, bool)
+
+int APP::SelectDeviceCtrl(DEVICE& device, bool outputsOnly)
 {
-	return 0;
+	if(device.Ctrls.size() == 1 && (!outputsOnly || device.Ctrls[0].IsOutput()))
+		return 1;
+	if(device.Ctrls.empty()) {
+		Prompt(this, kPromptClose, tr("No Ctrls"), tr("This device does not have any controls configured."));
+		return 0;
+	}
+	std::vector<LIST_ROW> rows;
+	for(size_t i = 0; i < device.Ctrls.size(); i++) {
+		const DEVICE_CTRL& ctrl = device.Ctrls[i];
+		if(outputsOnly && !ctrl.IsOutput())
+			continue;
+		// The unknown state counts as active, as the device may well be on.
+		const std::string state = ctrl.State != 0 ? tr("Active").toStdString() : std::string();
+		rows.push_back(
+		    {{ctrl.Cfg.Name, state, ctrl.ValueText, ctrl.Cfg.Node, ctrl.Cfg.Discription}, static_cast<int>(i)});
+	}
+	if(rows.empty()) {
+		Prompt(this, kPromptClose, tr("No Output Control"),
+		       tr("This device does not have any output type controls to activate."));
+		return 0;
+	}
+	WithListWin dialog(tr("Select Device Ctrls"),
+	                   {tr("Control name"), tr("State"), tr("Value"), tr("Control node"), tr("Description")}, rows,
+	                   this);
+	LoadWinAndColumns(layout[kPickDeviceControlWin], layout[kPickDeviceControlColWidths], &dialog, dialog.List());
+	const bool ok = dialog.exec() == QDialog::Accepted;
+	if(StoreWinAndColumns(layout[kPickDeviceControlWin], layout[kPickDeviceControlColWidths], &dialog, dialog.List()))
+		SaveLayout();
+	return ok ? dialog.CursorIndex() + 1 : 0;
 }
-void APP::MenuSetActuator() {}
-void APP::StatusSetActuator() {}
-void APP::MenuDeviceCtrls() {}
-void APP::TreeDeviceCtrls() {}
-void APP::StatusDeviceCtrls() {}
+
+void APP::MenuSetActuator()
+{
+	DEVICE* device = PickDevice();
+	if(!device)
+		return;
+	const int number = SelectDeviceCtrl(*device, true);
+	if(number > 0)
+		ActuateDeviceCtrl(*device, number - 1);
+}
+
+void APP::StatusSetActuator()
+{
+	if(!HasStatusRow())
+		return;
+	int index;
+	DEVICE* device = DeviceCtrlIndexFromKey(StatusKey(), index);
+	if(!device)
+		return;
+	if(index < 0)
+		index = SelectDeviceCtrl(*device, true) - 1;
+	if(index >= 0)
+		ActuateDeviceCtrl(*device, index);
+}
+
+void APP::MenuDeviceCtrls()
+{
+	if(DEVICE* device = PickDevice())
+		ManageDeviceCtrls(*device);
+}
+
+void APP::TreeDeviceCtrls()
+{
+	int index;
+	DEVICE* device = DeviceCtrlIndexFromKey(TreeKey(), index);
+	if(!device)
+		return;
+	if(index >= 0)
+		EditDeviceCtrl(*device, nullptr, index, false);
+	else
+		ManageDeviceCtrls(*device);
+}
+
+void APP::StatusDeviceCtrls()
+{
+	if(!HasStatusRow())
+		return;
+	int index;
+	DEVICE* device = DeviceCtrlIndexFromKey(StatusKey(), index);
+	if(device && index >= 0)
+		EditDeviceCtrl(*device, nullptr, index, false);
+}

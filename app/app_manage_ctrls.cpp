@@ -2,8 +2,68 @@
 
 #include "app/app.h"
 
+#include <QTreeWidget>
+
 #include "devices/device.h"
+#include "ui/common/prompt.h"
+#include "ui/common/win_placement.h"
 #include "ui/devices/with_device_controls_win.h"
 
-void APP::ManageDeviceCtrls(DEVICE&) {}
-void APP::RemoveDeviceCtrl(DEVICE&, WithDeviceControlsWin&) {}
+namespace {
+
+// Row i is control i: its name, its node as shown (IPSO ids named when the device uses
+// them) and its description.
+std::vector<CONTROL_ROW> ControlRows(const DEVICE& device)
+{
+	std::vector<CONTROL_ROW> rows;
+	for(size_t i = 0; i < device.Ctrls.size(); i++) {
+		const CTRL_CFG& cfg = device.Ctrls[i].Cfg;
+		rows.push_back({cfg.Name, device.GetCtrlPath(static_cast<int>(i)), cfg.Discription});
+	}
+	return rows;
+}
+
+} // namespace
+
+void APP::ManageDeviceCtrls(DEVICE& device)
+{
+	WithDeviceControlsWin dialog(ControlRows(device), this);
+	LoadWinAndColumns(layout[kDeviceControlsWin], layout[kDeviceControlsColWidths], &dialog, dialog.List());
+	connect(&dialog, &WithDeviceControlsWin::EditRequested, this, [this, &device, &dialog] {
+		if(dialog.CursorRow() >= 0)
+			EditDeviceCtrl(device, &dialog, 0, false);
+	});
+	connect(&dialog, &WithDeviceControlsWin::NewRequested, this,
+	        [this, &device, &dialog] { EditDeviceCtrl(device, &dialog, 0, true); });
+	connect(&dialog, &WithDeviceControlsWin::RemoveRequested, this,
+	        [this, &device, &dialog] { RemoveDeviceCtrl(device, dialog); });
+	connect(&dialog, &WithDeviceControlsWin::HelpRequested, this,
+	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
+	dialog.exec();
+	if(StoreWinAndColumns(layout[kDeviceControlsWin], layout[kDeviceControlsColWidths], &dialog, dialog.List()))
+		SaveLayout();
+}
+
+void APP::RemoveDeviceCtrl(DEVICE& device, WithDeviceControlsWin& listWin)
+{
+	// From the bottom up, so that the rows still to be asked keep their positions.
+	for(int row = listWin.RowCount() - 1; row >= 0; row--) {
+		if(!listWin.IsSelected(row) || row >= static_cast<int>(device.Ctrls.size()))
+			continue;
+		const QTreeWidgetItem* item = listWin.List()->topLevelItem(row);
+		const QString text = tr("Are you sure you want to remove this device control \"%1\" with node \"%2\" from "
+		                        "the device")
+		                         .arg(item->text(0), item->text(1));
+		if(Prompt(&listWin, kPromptYesNo, GetAppTitle(), text) != QMessageBox::Yes)
+			continue;
+		// The device drops the control's pending restore and keeps its queued requests
+		// from reaching the control that moves into its place.
+		device.RemoveCtrl(row);
+		listWin.RemoveRow(row);
+		listWin.EnableButtons(listWin.HasSelectionOrCursor(), !device.Ctrls.empty(),
+		                      device.Ctrls.size() < device.Resources.size());
+		SaveCfg();
+		RebuildDeviceNode(device);
+		RefreshDeviceStatus();
+	}
+}

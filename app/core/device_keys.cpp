@@ -1,5 +1,6 @@
 #include "app/core/device_keys.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -42,4 +43,27 @@ DEVICE* DeviceCtrlFromKey(const std::string& key, int* ctrlNumber)
 		}
 	}
 	return found;
+}
+
+DEVICE* DeviceCtrlIndexFromKey(const std::string& key, int& index)
+{
+	index = -1;
+	int number = 0;
+	DEVICE* device = DeviceCtrlFromKey(key, &number);
+	if(!device)
+		return nullptr;
+	if(number == 0) {
+		// Read as 0 yet not all zeros: a number too large for an int.
+		const size_t gt = key.find('>');
+		if(gt != std::string::npos && gt > 0) {
+			const size_t digitsEnd = std::min(key.find_first_not_of("0123456789", gt + 1), key.size());
+			if(key.find_first_not_of('0', gt + 1) < digitsEnd)
+				return nullptr;
+		}
+		return device;
+	}
+	if(number > static_cast<int>(device->Ctrls.size()))
+		return nullptr;
+	index = number - 1;
+	return device;
 }

@@ -14,3 +14,8 @@ std::string DeviceCtrlKey(const DEVICE* device, int ctrlNumber);
 // The device a key names, or nullptr; `ctrlNumber` (when given) receives the number after
 // the first ">", 0 when there is none.
 DEVICE* DeviceCtrlFromKey(const std::string& key, int* ctrlNumber = nullptr);
+
+// The device a key names and the index of its control, -1 for the device itself. Null
+// when the key names no device of the list or a control number past the device's last
+// control (a number too large to read included): such a key names nothing to act on.
+DEVICE* DeviceCtrlIndexFromKey(const std::string& key, int& index);

@@ -1,8 +1,12 @@
 #include "ui/common/win_placement.h"
 
 #include <QHeaderView>
+#include <QLayout>
+#include <QScreen>
+#include <QStyle>
 #include <QTreeView>
 #include <QWidget>
+#include <algorithm>
 #include <charconv>
 
 static std::string ToStd(const QByteArray& bytes)
@@ -53,4 +57,50 @@ void SetColumnWidthsOf(QTreeView* list, const std::string& widths)
 		header->resizeSection(i, w);
 		p = next;
 	}
+}
+
+void LoadWinAndColumns(const std::string& placement, const std::string& widths, QWidget* window, QTreeView* list)
+{
+	LoadWinPlacement(placement, window);
+	if(!widths.empty())
+		SetColumnWidthsOf(list, widths);
+}
+
+bool StoreWinAndColumns(std::string& placement, std::string& widths, const QWidget* window, const QTreeView* list)
+{
+	bool changed = StoreWinPlacement(placement, window);
+	std::string now = ColumnWidthsOf(list);
+	if(now != widths) {
+		widths = std::move(now);
+		changed = true;
+	}
+	return changed;
+}
+
+void FitColumns(QTreeView* list)
+{
+	QHeaderView* header = list->header();
+	for(int i = 0; i < header->count(); i++) {
+		list->resizeColumnToContents(i);
+		// Room between a column's text and the next one.
+		header->resizeSection(i, header->sectionSize(i) + list->fontMetrics().averageCharWidth() * 2);
+	}
+}
+
+int WidthToShow(const QTreeView* list, const QWidget* window)
+{
+	const QHeaderView* header = list->header();
+	int columns = 0;
+	for(int i = 0; i < header->count(); i++)
+		columns += header->sectionSize(i);
+	// The list's frame and scroll bar, and the window's margins around it.
+	int around = list->frameWidth() * 2 + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+	if(const QLayout* layout = window->layout()) {
+		const QMargins margins = layout->contentsMargins();
+		around += margins.left() + margins.right();
+	}
+	int limit = columns + around;
+	if(const QScreen* screen = window->screen())
+		limit = std::min(limit, screen->availableGeometry().width() * 9 / 10);
+	return limit;
 }

@@ -17,3 +17,15 @@ bool StoreWinPlacement(std::string& slot, const QWidget* window);
 // sets as many columns as it names and the list has; the others stay.
 std::string ColumnWidthsOf(const QTreeView* list);
 void SetColumnWidthsOf(QTreeView* list, const std::string& widths);
+
+// A window with one list, kept in two slots: the window's placement and the list's column
+// widths. Loading skips an empty slot; storing writes both and is true when either changed.
+void LoadWinAndColumns(const std::string& placement, const std::string& widths, QWidget* window, QTreeView* list);
+bool StoreWinAndColumns(std::string& placement, std::string& widths, const QWidget* window, const QTreeView* list);
+
+// Widens every column of a list to its header and cells, so that nothing shows cut until a
+// stored width says otherwise.
+void FitColumns(QTreeView* list);
+// The width `window` needs to show every column of `list` side by side, at most 90% of its
+// screen.
+int WidthToShow(const QTreeView* list, const QWidget* window);

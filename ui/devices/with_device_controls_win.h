@@ -34,6 +34,8 @@ public:
 	void RemoveRow(int row);
 	// Edit.. and Remove.. together, All, and New.. on their own.
 	void EnableButtons(bool editRemove, bool all, bool add);
+	// All: clears the selection when every row is selected, else selects every row.
+	void ToggleAll();
 
 signals:
 	void EditRequested();

@@ -1,0 +1,351 @@
+// Picking a device or a control, and the Devices-menu handlers that act on the tree's or
+// status list's key: what they open, and that a stale or out-of-range key opens nothing.
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/core/device_keys.h"
+#include "devices/device.h"
+#include "devices/device_list.h"
+#include "tests/app/device_windows_fixture.h"
+#include "tests/support/next_dialog.h"
+#include "ui/common/prompt.h"
+#include "ui/devices/with_device_controls_win.h"
+#include "ui/devices/with_list_win.h"
+
+namespace {
+
+constexpr int kInput = 1, kRelay = 4, kLight = 9;
+
+struct CTRL_SPEC {
+	const char* name;
+	int type;
+	int state;
+};
+
+DEVICE& AddDevice(const std::string& name, std::vector<CTRL_SPEC> ctrls)
+{
+	DEVICE& d = *DeviceList.Add();
+	d.Cfg.Name = name;
+	d.Cfg.IpAdr = "192.0.2." + std::to_string(d.ID);
+	d.Cfg.Description = name + " description";
+	for(const CTRL_SPEC& spec : ctrls) {
+		DEVICE_CTRL& c = d.AddCtrl();
+		c.Cfg.Name = spec.name;
+		c.Cfg.Node = "/" + std::string(spec.name);
+		c.Cfg.Type = spec.type;
+		c.Cfg.Discription = std::string(spec.name) + " here";
+		c.State = spec.state;
+		c.ValueText = std::to_string(spec.state);
+	}
+	return d;
+}
+
+std::vector<std::string> Rows(const QTreeWidget* list)
+{
+	std::vector<std::string> rows;
+	for(int r = 0; r < list->topLevelItemCount(); r++) {
+		std::string row;
+		for(int c = 0; c < list->columnCount(); c++)
+			row += (c ? "|" : "") + list->topLevelItem(r)->text(c).toStdString();
+		rows.push_back(row);
+	}
+	return rows;
+}
+
+std::vector<std::string> Headers(const QTreeWidget* list)
+{
+	std::vector<std::string> out;
+	for(int c = 0; c < list->columnCount(); c++)
+		out.push_back(list->headerItem()->text(c).toStdString());
+	return out;
+}
+
+// What a pick list showed.
+struct SHOWN {
+	std::string title;
+	std::vector<std::string> headers, rows;
+};
+
+// Runs `action`, closing as cancelled every modal window that comes up meanwhile; returns
+// their object names (a message box by its class) and the prompts asked.
+std::vector<std::string> OpenedDuring(const std::function<void()>& action)
+{
+	std::vector<std::string> opened;
+	QTimer timer;
+	QObject::connect(&timer, &QTimer::timeout, [&] {
+		QWidget* modal = QApplication::activeModalWidget();
+		if(!modal)
+			return;
+		const QString name = modal->objectName();
+		opened.push_back((name.isEmpty() ? QString(modal->metaObject()->className()) : name).toStdString());
+		if(QDialog* dialog = qobject_cast<QDialog*>(modal))
+			dialog->reject();
+		else
+			modal->close();
+	});
+	timer.start(10);
+	const size_t prompts = PromptHistory().size();
+	action();
+	for(size_t i = prompts; i < PromptHistory().size(); i++)
+		opened.push_back("prompt " + PromptHistory()[i].title.toStdString());
+	return opened;
+}
+
+struct PICKS : DEVICE_WINDOWS {};
+
+} // namespace
+
+TEST_F(PICKS, OutputsOnlyListsTheOutputControlsAndAnswersTheChosenNumber)
+{
+	DEVICE& d = AddDevice("Hall", {{"Door", kInput, 1}, {"Fan", kRelay, -1}, {"Lamp", kLight, 0}});
+	SHOWN shown;
+	AnswerNextDialog<WithListWin>([&](WithListWin& w) {
+		shown = {w.windowTitle().toStdString(), Headers(w.List()), Rows(w.List())};
+		w.List()->setCurrentItem(w.List()->topLevelItem(1));
+		if(QPushButton* ok = Control<QPushButton>(w, "ok"))
+			ok->click();
+	});
+	EXPECT_EQ(app->SelectDeviceCtrl(d, true), 3) << "the light is the third control";
+	EXPECT_EQ(shown.title, "Select Device Ctrls");
+	EXPECT_EQ(shown.headers,
+	          (std::vector<std::string>{"Control name", "State", "Value", "Control node", "Description"}));
+	// An unknown state shows as active; an inactive one shows nothing.
+	EXPECT_EQ(shown.rows, (std::vector<std::string>{"Fan|Active|-1|/Fan|Fan here", "Lamp||0|/Lamp|Lamp here"}));
+
+	// Without the restriction every control is listed, and the row stands for its own.
+	AnswerNextDialog<WithListWin>([&](WithListWin& w) {
+		shown.rows = Rows(w.List());
+		emit w.List()->itemDoubleClicked(w.List()->topLevelItem(0), 0);
+	});
+	EXPECT_EQ(app->SelectDeviceCtrl(d, false), 1);
+	EXPECT_EQ(shown.rows.size(), 3u);
+}
+
+TEST_F(PICKS, EndingWithoutAChoiceAnswersNothing)
+{
+	DEVICE& d = AddDevice("Hall", {{"Fan", kRelay, 0}, {"Lamp", kLight, 0}});
+	struct CASE {
+		const char* name;
+		int cursor;
+		const char* button;
+	} cases[] = {
+	    {"Cancel with a cursor", 1, "cancel"},
+	    {"Enter without a cursor", -1, "ok"},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		AnswerNextDialog<WithListWin>([&](WithListWin& w) {
+			w.List()->setCurrentItem(c.cursor < 0 ? nullptr : w.List()->topLevelItem(c.cursor));
+			if(QPushButton* b = Control<QPushButton>(w, c.button))
+				b->click();
+		});
+		EXPECT_EQ(app->SelectDeviceCtrl(d, true), 0);
+	}
+}
+
+TEST_F(PICKS, ADeviceWithFewControlsAnswersWithoutAList)
+{
+	struct CASE {
+		const char* name;
+		std::vector<CTRL_SPEC> ctrls;
+		bool outputsOnly;
+		int result;
+		std::vector<std::string> opened;
+		const char* text; // of the notice, when one is expected
+	} cases[] = {
+	    {"one input, any control", {{"Door", kInput, 0}}, false, 1, {}, nullptr},
+	    {"one relay, outputs only", {{"Fan", kRelay, 0}}, true, 1, {}, nullptr},
+	    {"one input, outputs only",
+	     {{"Door", kInput, 0}},
+	     true,
+	     0,
+	     {"prompt No Output Control"},
+	     "This device does not have any output type controls to activate."},
+	    {"two inputs, outputs only",
+	     {{"Door", kInput, 0}, {"Window", kInput, 0}},
+	     true,
+	     0,
+	     {"prompt No Output Control"},
+	     "This device does not have any output type controls to activate."},
+	    {"no controls", {}, false, 0, {"prompt No Ctrls"}, "This device does not have any controls configured."},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		DEVICE& d = AddDevice("Porch", c.ctrls);
+		if(c.text)
+			ScriptPromptAnswers({QMessageBox::Close});
+		int result = -1;
+		EXPECT_EQ(OpenedDuring([&] { result = app->SelectDeviceCtrl(d, c.outputsOnly); }), c.opened);
+		EXPECT_EQ(result, c.result);
+		if(c.text) {
+			ASSERT_FALSE(PromptHistory().empty());
+			EXPECT_EQ(PromptHistory().back().kind, kPromptClose);
+			EXPECT_EQ(PromptHistory().back().text.toStdString(), c.text);
+		}
+		ClearDeviceList();
+	}
+}
+
+TEST_F(PICKS, SelectDeviceListsEveryDeviceUnlessThereIsOnlyOne)
+{
+	// No devices: the list opens empty and Enter chooses nothing.
+	SHOWN shown;
+	AnswerNextDialog<WithListWin>([&](WithListWin& w) {
+		shown = {w.windowTitle().toStdString(), Headers(w.List()), Rows(w.List())};
+		if(QPushButton* ok = Control<QPushButton>(w, "ok"))
+			ok->click();
+	});
+	EXPECT_EQ(app->SelectDevice(), -1);
+	EXPECT_EQ(shown.title, "Select Device");
+	EXPECT_EQ(shown.headers, (std::vector<std::string>{"Device Name", "IP Address", "Description"}));
+	EXPECT_TRUE(shown.rows.empty());
+
+	// One device: chosen at once.
+	DEVICE& first = AddDevice("Shed", {});
+	EXPECT_EQ(OpenedDuring([&] { EXPECT_EQ(app->SelectDevice(), 0); }), std::vector<std::string>{});
+
+	// Several: row i is device i; Cancel chooses nothing.
+	DEVICE& second = AddDevice("Barn", {});
+	AnswerNextDialog<WithListWin>([&](WithListWin& w) {
+		shown.rows = Rows(w.List());
+		w.List()->setCurrentItem(w.List()->topLevelItem(1));
+		if(QPushButton* ok = Control<QPushButton>(w, "ok"))
+			ok->click();
+	});
+	EXPECT_EQ(app->SelectDevice(), 1);
+	EXPECT_EQ(shown.rows, (std::vector<std::string>{"Shed|" + first.Cfg.IpAdr + "|Shed description",
+	                                                "Barn|" + second.Cfg.IpAdr + "|Barn description"}));
+	AnswerNextDialog<WithListWin>([&](WithListWin& w) {
+		w.List()->setCurrentItem(w.List()->topLevelItem(1));
+		if(QPushButton* cancel = Control<QPushButton>(w, "cancel"))
+			cancel->click();
+	});
+	EXPECT_EQ(app->SelectDevice(), -1);
+}
+
+TEST_F(PICKS, MenuEntriesGoStraightToTheOnlyDevice)
+{
+	// Without devices the device list comes up empty, and nothing follows it.
+	EXPECT_EQ(OpenedDuring([&] { app->MenuDeviceCtrls(); }), std::vector<std::string>{"ListWin"});
+	EXPECT_EQ(OpenedDuring([&] { app->MenuSetActuator(); }), std::vector<std::string>{"ListWin"});
+
+	AddDevice("Hall", {{"Door", kInput, 0}, {"Fan", kRelay, 0}});
+	int rows = -1;
+	AnswerNextDialog<WithDeviceControlsWin>([&](WithDeviceControlsWin& w) {
+		rows = w.RowCount();
+		w.reject();
+	});
+	app->MenuDeviceCtrls();
+	EXPECT_EQ(rows, 2) << "the device's controls, without a device list first";
+
+	// Set actuator offers the device's output controls only.
+	SHOWN shown;
+	AnswerNextDialog<WithListWin>([&](WithListWin& w) {
+		shown = {w.windowTitle().toStdString(), {}, Rows(w.List())};
+		w.reject();
+	});
+	app->MenuSetActuator();
+	EXPECT_EQ(shown.title, "Select Device Ctrls");
+	ASSERT_EQ(shown.rows.size(), 1u);
+	EXPECT_EQ(shown.rows[0].substr(0, 4), "Fan|");
+}
+
+TEST_F(PICKS, HandlersOpenWhatTheKeyNamesAndNothingForAStaleOrOutOfRangeKey)
+{
+	DEVICE& d = AddDevice("Hall", {{"Door", kInput, 0}, {"Fan", kRelay, 0}, {"Lamp", kLight, 0}});
+	DEVICE* gone = &AddDevice("Gone", {{"Fan", kRelay, 0}});
+	const std::string staleKey = DeviceCtrlKey(gone, 0);
+	const std::string staleCtrlKey = DeviceCtrlKey(gone, 1);
+	DeviceList.Remove(gone);
+
+	QTreeWidgetItem* root = app->tree->topLevelItem(0);
+	auto onTree = [&](const std::string& key) {
+		QTreeWidgetItem* node = new QTreeWidgetItem(root);
+		node->setData(0, Qt::UserRole, QString::fromStdString(key));
+		app->tree->setCurrentItem(node);
+	};
+	auto onStatus = [&](const std::string& key) {
+		app->statusList->clear();
+		QTreeWidgetItem* row = new QTreeWidgetItem(app->statusList);
+		row->setData(0, Qt::UserRole, QString::fromStdString(key));
+		app->statusList->setCurrentItem(row);
+	};
+	const std::vector<std::string> nothing;
+	struct CASE {
+		const char* name;
+		void (APP::*handler)();
+		bool status; // the key sits on the status list's cursor row, else on the tree's
+		std::string key;
+		std::vector<std::string> opened;
+	} cases[] = {
+	    {"tree: a device manages its controls",
+	     &APP::TreeDeviceCtrls,
+	     false,
+	     DeviceCtrlKey(&d, 0),
+	     {"DeviceControlsWin"}},
+	    {"tree: a device no longer there", &APP::TreeDeviceCtrls, false, staleKey, nothing},
+	    {"tree: a control of a device no longer there", &APP::TreeDeviceCtrls, false, staleCtrlKey, nothing},
+	    {"tree: a control past the last", &APP::TreeDeviceCtrls, false, DeviceCtrlKey(&d, 4), nothing},
+	    {"status: a device asks for an output control",
+	     &APP::StatusSetActuator,
+	     true,
+	     DeviceCtrlKey(&d, 0),
+	     {"ListWin"}},
+	    {"status: set actuator, a device no longer there", &APP::StatusSetActuator, true, staleKey, nothing},
+	    {"status: set actuator, a control past the last", &APP::StatusSetActuator, true, DeviceCtrlKey(&d, 4), nothing},
+	    {"status: set actuator, a number too large to read", &APP::StatusSetActuator, true,
+	     DeviceCtrlKey(&d, 0) + ">99999999999", nothing},
+	    {"status: controls of a device no longer there", &APP::StatusDeviceCtrls, true, staleCtrlKey, nothing},
+	    {"status: controls, a control past the last", &APP::StatusDeviceCtrls, true, DeviceCtrlKey(&d, 4), nothing},
+	    {"status: controls, a device key names no control", &APP::StatusDeviceCtrls, true, DeviceCtrlKey(&d, 0),
+	     nothing},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		if(c.status)
+			onStatus(c.key);
+		else
+			onTree(c.key);
+		const auto handler = c.handler;
+		APP* target = app;
+		EXPECT_EQ(OpenedDuring([target, handler] { (target->*handler)(); }), c.opened);
+	}
+	// Without a status row the status handlers do nothing either.
+	app->statusList->clear();
+	EXPECT_EQ(OpenedDuring([&] { app->StatusSetActuator(); }), nothing);
+	EXPECT_EQ(OpenedDuring([&] { app->StatusDeviceCtrls(); }), nothing);
+}
+
+TEST_F(PICKS, KeysNameAControlIndexOnlyWithinTheDevicesControls)
+{
+	DEVICE& d = AddDevice("Hall", {{"Door", kInput, 0}, {"Fan", kRelay, 0}});
+	const std::string key = DeviceCtrlKey(&d, 0);
+	struct CASE {
+		const char* name;
+		std::string key;
+		bool found;
+		int index;
+	} cases[] = {
+	    {"the device", key, true, -1},
+	    {"number 0 names the device", key + ">0", true, -1},
+	    {"the first control", key + ">1", true, 0},
+	    {"the last control", key + ">2", true, 1},
+	    {"past the last control", key + ">3", false, -1},
+	    {"far past it", key + ">2147483647", false, -1},
+	    {"too large to read", key + ">99999999999", false, -1},
+	    {"zeros before a number", key + ">0002", true, 1},
+	    {"no device part", ">1", false, -1},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		int index = 7;
+		DEVICE* found = DeviceCtrlIndexFromKey(c.key, index);
+		EXPECT_EQ(found, c.found ? &d : nullptr);
+		EXPECT_EQ(index, c.index);
+	}
+}
