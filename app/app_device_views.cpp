@@ -259,13 +259,11 @@ bool APP::TreeHasDeviceSelected() const
 	return item && item != tree->topLevelItem(0);
 }
 
-// The tree's device and control index (-1 for none, or a number past the controls).
+// The tree's device and control index (-1 for the device itself); no device for a key that
+// names none, or a control past the device's last.
 DEVICE* APP::TreeDevice(int& ctrlIndex) const
 {
-	int number = 0;
-	DEVICE* device = DeviceCtrlFromKey(TreeKey(), &number);
-	ctrlIndex = device && number > 0 && number <= static_cast<int>(device->Ctrls.size()) ? number - 1 : -1;
-	return device;
+	return DeviceCtrlIndexFromKey(TreeKey(), ctrlIndex);
 }
 
 DEVICE* APP::PickDevice()
@@ -335,10 +333,10 @@ void APP::TreeQueryDevice()
 
 void APP::StatusQueryDevice()
 {
-	int number = 0;
-	DEVICE* device = DeviceCtrlFromKey(StatusKey(), &number);
-	if(device && number > 0)
-		QueryDevice(*device, number - 1);
+	int index;
+	DEVICE* device = DeviceCtrlIndexFromKey(StatusKey(), index);
+	if(device && index >= 0)
+		QueryDevice(*device, index);
 }
 
 void APP::MenuQueryDevice()
@@ -364,11 +362,12 @@ void APP::TreeChart(void (APP::*open)(DEVICE&, int))
 
 void APP::StatusChart(void (APP::*open)(DEVICE&, int))
 {
-	int number = 0;
-	DEVICE* device = DeviceCtrlFromKey(StatusKey(), &number);
+	int index;
+	DEVICE* device = DeviceCtrlIndexFromKey(StatusKey(), index);
 	if(!device)
 		return;
-	int index = number > 0 ? number - 1 : SelectDeviceCtrl(*device, false) - 1;
+	if(index < 0)
+		index = SelectDeviceCtrl(*device, false) - 1;
 	if(index >= 0)
 		(this->*open)(*device, index);
 }

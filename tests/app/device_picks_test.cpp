@@ -2,6 +2,7 @@
 // status list's key: what they open, and that a stale or out-of-range key opens nothing.
 
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -14,6 +15,7 @@
 #include "tests/app/device_windows_fixture.h"
 #include "tests/support/next_dialog.h"
 #include "ui/common/prompt.h"
+#include "ui/devices/with_actuate_control_win.h"
 #include "ui/devices/with_device_controls_win.h"
 #include "ui/devices/with_list_win.h"
 
@@ -31,7 +33,9 @@ DEVICE& AddDevice(const std::string& name, std::vector<CTRL_SPEC> ctrls)
 {
 	DEVICE& d = *DeviceList.Add();
 	d.Cfg.Name = name;
-	d.Cfg.IpAdr = "192.0.2." + std::to_string(d.ID);
+	// Loopback, on the discard port: a status query before a dialog opens reaches nothing.
+	d.Cfg.IpAdr = "127.0.0." + std::to_string(2 + d.ID % 250);
+	d.PortOverride = 9;
 	d.Cfg.Description = name + " description";
 	for(const CTRL_SPEC& spec : ctrls) {
 		DEVICE_CTRL& c = d.AddCtrl();
@@ -255,6 +259,37 @@ TEST_F(PICKS, MenuEntriesGoStraightToTheOnlyDevice)
 	EXPECT_EQ(shown.rows[0].substr(0, 4), "Fan|");
 }
 
+// The path a new user takes: one device with one lamp, nothing selected, Devices > "Set
+// actuator..": no device list, no control list, straight to the lamp's actuation dialog.
+TEST_F(PICKS, SetActuatorFromTheMainMenuOpensTheOnlyOutputControl)
+{
+	DEVICE& d = AddDevice("Porch", {{"Lamp", kLight, 0}});
+	d.Ctrls[0].LastUpdate = d.Clock().UnixNow(); // fresh: no status query before the dialog
+	app->tree->setCurrentItem(nullptr);
+	app->tree->clearSelection();
+	QMenu* menu = app->findChild<QMenu*>("DevicesMenu");
+	ASSERT_NE(menu, nullptr);
+	emit menu->aboutToShow();
+	QAction* entry = nullptr;
+	for(QAction* action : menu->actions())
+		if(action->text() == "Set actuator..")
+			entry = action;
+	ASSERT_NE(entry, nullptr);
+	ASSERT_TRUE(entry->isEnabled());
+	std::vector<std::string> opened;
+	std::string title;
+	AnswerNextModal([&](QWidget* modal) {
+		opened.push_back(modal->objectName().toStdString());
+		title = modal->windowTitle().toStdString();
+		if(QDialog* dialog = qobject_cast<QDialog*>(modal))
+			dialog->reject();
+	});
+	entry->trigger();
+	EXPECT_EQ(opened, std::vector<std::string>{"ActuateControlWin"});
+	EXPECT_EQ(title, "Actuate Device Control Lamp");
+	EXPECT_TRUE(PromptHistory().empty());
+}
+
 TEST_F(PICKS, HandlersOpenWhatTheKeyNamesAndNothingForAStaleOrOutOfRangeKey)
 {
 	DEVICE& d = AddDevice("Hall", {{"Door", kInput, 0}, {"Fan", kRelay, 0}, {"Lamp", kLight, 0}});
@@ -291,6 +326,11 @@ TEST_F(PICKS, HandlersOpenWhatTheKeyNamesAndNothingForAStaleOrOutOfRangeKey)
 	    {"tree: a device no longer there", &APP::TreeDeviceCtrls, false, staleKey, nothing},
 	    {"tree: a control of a device no longer there", &APP::TreeDeviceCtrls, false, staleCtrlKey, nothing},
 	    {"tree: a control past the last", &APP::TreeDeviceCtrls, false, DeviceCtrlKey(&d, 4), nothing},
+	    {"status: set actuator on a control",
+	     &APP::StatusSetActuator,
+	     true,
+	     DeviceCtrlKey(&d, 2),
+	     {"ActuateControlWin"}},
 	    {"status: a device asks for an output control",
 	     &APP::StatusSetActuator,
 	     true,
