@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -14,7 +15,9 @@
 #include <QVBoxLayout>
 
 #include "app/bar.h"
+#include "app/column_fit.h"
 #include "app/core/cfg_folder.h"
+#include "app/dock_layout.h"
 #include "app/log_win.h"
 #include "devices/device_list.h"
 #include "maps/map_layouts.h"
@@ -54,6 +57,7 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 	statusList->setObjectName("DeviceStatusList");
 	statusList->setRootIsDecorated(false);
 	statusList->setHeaderLabels({tr("Device"), tr("Control"), tr("State"), tr("Value")});
+	statusFit_ = new COLUMN_FIT(statusList);
 
 	statusText = new QLabel(this);
 	statusText->setObjectName("StatusText");
@@ -70,11 +74,15 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 	SetupDeviceTree();
 
 	SetupBars();
+	SetupScrollKey();
 	ShowScrollState();
 	SetupDocking();
 	LogViewMenu(logToolBar_, logDock);
 	SetColumnWidthsOf(logList, layout[kLogColWidths]);
 	SetColumnWidthsOf(statusList, layout[kDeviceStatusColWidths]);
+	if(!layout[kDeviceStatusColWidths].empty())
+		statusFit_->Stop();
+	statusFit_->Fit();
 	SetupTray();
 	ArmTimers();
 	seconds_ = SECOND_COUNTER(clock_.LocalNow().SecondOfDay());
@@ -94,6 +102,13 @@ APP::~APP()
 QSize APP::minimumSizeHint() const
 {
 	return QSize(400, 250);
+}
+
+void APP::resizeEvent(QResizeEvent* event)
+{
+	QMainWindow::resizeEvent(event);
+	// The centre would take all of a change of size: the docked views keep their share.
+	ScaleDocks(this, event->oldSize(), event->size(), ribbonDock);
 }
 
 QDockWidget* APP::AddDock(const QString& objectName, const QString& title, QWidget* body)

@@ -22,6 +22,7 @@
 #include "ui/common/window_owner.h"
 
 class BAR;
+class COLUMN_FIT;
 class LOG_WIN;
 class MAP;
 class QDockWidget;
@@ -124,6 +125,8 @@ public:
 	void ExportLog();
 	void LogSettings();
 	void ScrollLog();
+	// The space bar: ScrollLog, unless a text field has the keyboard.
+	void ScrollKey();
 	void LogViewMenu(QToolBar* bar, QDockWidget* view);
 	void SortLogMenu(QMenu* menu, LOG_WIN* list);
 	void SortLog(LOG_WIN* list, int order);
@@ -233,12 +236,14 @@ public:
 protected:
 	void closeEvent(QCloseEvent* event) override;
 	void changeEvent(QEvent* event) override;
+	void resizeEvent(QResizeEvent* event) override;
 
 private:
 	void SetupBars();
 	void SetupUpdate();
 	void SetupDocking();
 	void SetupTray();
+	void SetupScrollKey();
 	void ArmTimers();
 	void ArmSecondTimer();
 	void MainToolBar();
@@ -257,6 +262,7 @@ private:
 	QToolBar* toolBar_ = nullptr;
 	QToolBar* logToolBar_ = nullptr;
 	QToolBar* statusToolBar_ = nullptr;
+	COLUMN_FIT* statusFit_ = nullptr; // the status list's widths while none are stored
 	QTreeWidgetItem* DeviceNodeOf(const DEVICE& device) const;
 	void AddControlNodes(QTreeWidgetItem* node, DEVICE& device);
 	DEVICE* TreeDevice(int& ctrlIndex) const;

@@ -6,6 +6,7 @@
 #include <QDockWidget>
 #include <QTreeWidget>
 
+#include "app/column_fit.h"
 #include "app/core/cfg_folder.h"
 #include "app/core/config_file.h"
 #include "app/dock_layout.h"
@@ -93,8 +94,11 @@ bool APP::LoadLayout()
 	CFG_LOAD_RESULT r = LoadJsonFile(
 	    CfgFilePath(".lay"), [this](JsonIO& io) { layout.Jsonize(io); }, false);
 	LoadWinPlacement(layout[kAppWin], this);
-	if(statusList)
+	if(statusList) {
 		SetColumnWidthsOf(statusList, layout[kDeviceStatusColWidths]);
+		if(statusFit_ && !layout[kDeviceStatusColWidths].empty())
+			statusFit_->Stop();
+	}
 	if(logList)
 		SetColumnWidthsOf(logList, layout[kLogColWidths]);
 	return r.state == CFG_LOAD_RESULT::kRead;

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include "app/bar.h"
+#include "app/column_fit.h"
 #include "app/core/device_keys.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
@@ -54,6 +55,19 @@ int GetCtrlImage(const DEVICE_CTRL& ctrl, bool active)
 	return active ? IMAGECLASS::ControlDeviceActive : IMAGECLASS::ControlDevice;
 }
 
+// The image of a control in the tree and the status list: its class image, or the offline
+// image while its device does not answer.
+static QIcon ControlIcon(const DEVICE& device, const DEVICE_CTRL& ctrl, bool active)
+{
+	return IMAGECLASS::Icon(device.Offline ? IMAGECLASS::Offline : GetCtrlImage(ctrl, active));
+}
+
+// A status row shows the active image when its state word says "Active".
+static bool RowActive(const DEVICE_CTRL& ctrl)
+{
+	return ctrl.State != 0 && ctrl.State != -1;
+}
+
 void APP::SetupDeviceTree()
 {
 	tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -91,7 +105,7 @@ void APP::AddControlNodes(QTreeWidgetItem* node, DEVICE& device)
 		const DEVICE_CTRL& ctrl = device.Ctrls[i];
 		QTreeWidgetItem* child = new QTreeWidgetItem(node);
 		child->setText(0, Q(ctrl.Cfg.Name.empty() ? ctrl.Cfg.Node : ctrl.Cfg.Name));
-		child->setIcon(0, IMAGECLASS::Icon(GetCtrlImage(ctrl, false)));
+		child->setIcon(0, ControlIcon(device, ctrl, false));
 		child->setData(0, kKeyRole, Q(DeviceCtrlKey(&device, static_cast<int>(i) + 1)));
 	}
 }
@@ -124,8 +138,13 @@ void APP::RebuildDeviceNode(DEVICE& device)
 
 void APP::UpdateDeviceNode(DEVICE& device)
 {
-	if(QTreeWidgetItem* node = DeviceNodeOf(device))
-		node->setIcon(0, IMAGECLASS::Icon(device.Offline ? IMAGECLASS::DeviceOffline : IMAGECLASS::Device));
+	QTreeWidgetItem* node = DeviceNodeOf(device);
+	if(!node)
+		return;
+	node->setIcon(0, IMAGECLASS::Icon(device.Offline ? IMAGECLASS::DeviceOffline : IMAGECLASS::Device));
+	// The controls show whether their device answers too.
+	for(int i = 0; i < static_cast<int>(device.Ctrls.size()); i++)
+		UpdateControlNode(device, i);
 }
 
 void APP::UpdateControlNode(DEVICE& device, int index)
@@ -135,7 +154,7 @@ void APP::UpdateControlNode(DEVICE& device, int index)
 	QTreeWidgetItem* node = DeviceNodeOf(device);
 	if(node && index < node->childCount()) {
 		const DEVICE_CTRL& ctrl = device.Ctrls[static_cast<size_t>(index)];
-		node->child(index)->setIcon(0, IMAGECLASS::Icon(GetCtrlImage(ctrl, ctrl.State != 0)));
+		node->child(index)->setIcon(0, ControlIcon(device, ctrl, ctrl.State != 0));
 	}
 }
 
@@ -149,10 +168,12 @@ void APP::UpdateControlStatus(DEVICE& device, int index)
 	for(int r = statusList->topLevelItemCount() - 1; r >= 0; r--) {
 		QTreeWidgetItem* row = statusList->topLevelItem(r);
 		if(row->data(0, kKeyRole).toString() == key) {
+			row->setIcon(0, ControlIcon(device, ctrl, RowActive(ctrl)));
 			row->setText(2, StateWord(device, ctrl));
 			row->setText(3, Q(ctrl.ValueText));
 		}
 	}
+	statusFit_->Fit();
 }
 
 QString APP::StateWord(const DEVICE& device, const DEVICE_CTRL& ctrl)
@@ -166,6 +187,7 @@ void APP::AddDeviceStatus(DEVICE& device, int index)
 {
 	const DEVICE_CTRL& ctrl = device.Ctrls[static_cast<size_t>(index)];
 	QTreeWidgetItem* row = new QTreeWidgetItem(statusList);
+	row->setIcon(0, ControlIcon(device, ctrl, RowActive(ctrl)));
 	row->setText(0, Q(device.GetName()));
 	row->setText(1, Q(ctrl.GetName(device.Cfg.UseIpso)));
 	row->setText(2, StateWord(device, ctrl));
@@ -203,6 +225,7 @@ void APP::RefreshDeviceStatus()
 	const int rows = statusList->topLevelItemCount();
 	if(position >= 0 && rows > 0)
 		statusList->setCurrentItem(statusList->topLevelItem(std::min(position, rows - 1)));
+	statusFit_->Fit();
 }
 
 void APP::EnableRibbonButtons()

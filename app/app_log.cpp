@@ -9,9 +9,16 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QFileInfo>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QSpinBox>
 #include <QStyle>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -50,6 +57,20 @@ private:
 	APP* app_;
 	QDockWidget* view_;
 };
+
+// True for a widget that types the keys it gets: a line or text field, a spin box or an
+// editable drop list (or a part of one).
+bool TypesText(const QWidget* widget)
+{
+	for(const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+		if(qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+		   qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+			return true;
+		if(const QComboBox* box = qobject_cast<const QComboBox*>(w); box && box->isEditable())
+			return true;
+	}
+	return false;
+}
 
 LOG_WIN* ListOf(QDockWidget* view)
 {
@@ -161,6 +182,29 @@ void APP::ScrollLog()
 	logList->ToggleScroll();
 	ShowScrollState();
 	MainToolBar();
+}
+
+void APP::SetupScrollKey()
+{
+	QShortcut* key = new QShortcut(QKeySequence(Qt::Key_Space), this);
+	key->setObjectName("ScrollKey");
+	key->setContext(Qt::WindowShortcut);
+	connect(key, &QShortcut::activated, this, &APP::ScrollKey);
+}
+
+void APP::ScrollKey()
+{
+	// Text fields normally claim the space bar before any shortcut; one that let it through
+	// still gets its blank.
+	QWidget* focus = QApplication::focusWidget();
+	if(TypesText(focus)) {
+		QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+		QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+		QApplication::sendEvent(focus, &press);
+		QApplication::sendEvent(focus, &release);
+		return;
+	}
+	ScrollLog();
 }
 
 void APP::LogViewMenu(QToolBar* bar, QDockWidget* view)

@@ -109,8 +109,12 @@ void APP::SettingsMenu(BAR& bar)
 	bar.MenuOnly(tr("SQL Settings.."), IMAGECLASS::SqlSettings, [this] { SqlSettings(); });
 	bar.MenuOnly(tr("Log Settings.."), IMAGECLASS::LogSettings, [this] { LogSettings(); });
 	if(QAction* scroll = bar.Both(tr("Scroll log"), IMAGECLASS::Scroll16, [this] { ScrollLog(); })) {
-		scroll->setShortcut(QKeySequence(Qt::Key_Space));
-		scroll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+		// The window's own space-bar shortcut does the work (SetupScrollKey); the menu entry
+		// only shows the key, and its context never matches while the window has the keyboard.
+		if(bar.IsMenu()) {
+			scroll->setShortcut(QKeySequence(Qt::Key_Space));
+			scroll->setShortcutContext(Qt::WidgetShortcut);
+		}
 		scroll->setCheckable(true);
 		scroll->setChecked(logList->AutoScroll);
 	}

@@ -17,7 +17,11 @@ void APP::Log(const std::string& source, const std::string& type, const std::str
 void APP::DeviceUpdated(DEVICE& device, int index)
 {
 	if(index == 0) {
+		// The device itself changed (it went offline or answers again): its node, its
+		// control nodes and its status rows follow at once.
 		UpdateDeviceNode(device);
+		for(int i = 0; i < static_cast<int>(device.Ctrls.size()); i++)
+			UpdateControlStatus(device, i);
 		if(TrayUse() != 0)
 			UpdateTrayIcon();
 	}

@@ -5,11 +5,16 @@
 #include <QFileInfo>
 #include <QHeaderView>
 
+#include "app/column_fit.h"
 #include "app/core/log_file.h"
 #include "app/log_model.h"
 #include "base/atomic_file.h"
 #include "base/format.h"
 #include "ui/common/file_chooser.h"
+
+// A time stamp at least as wide as any other in the usual fonts, whose digits share one
+// width.
+const LOCAL_TIME LOG_WIN::kWidestLogTime = {2000, 12, 28, 20, 58, 58};
 
 LOG_WIN::LOG_WIN(QWidget* parent, CLOCK& clock) : QTreeView(parent), clock_(clock), model_(new LOG_MODEL(this))
 {
@@ -43,15 +48,19 @@ void LOG_WIN::showEvent(QShowEvent* event)
 	if(widthsShared_)
 		return;
 	widthsShared_ = true;
-	// Relative widths Time 20, Source 20, Type 10, Message 50, unless widths were stored.
-	if(header()->sectionSize(0) != header()->defaultSectionSize())
-		return;
+	// Relative widths Time 20, Source 20, Type 10, Message 50, unless widths were stored; no
+	// less than a column's header text and cells need, and a full time stamp for Time.
+	for(int col = 0; col + 1 < model_->columnCount(); ++col)
+		if(header()->sectionSize(col) != header()->defaultSectionSize())
+			return;
 	const int shares[] = {20, 20, 10, 50};
 	const int width = std::max(viewport()->width(), 400);
 	const int total = ShowSource() ? 100 : 80;
+	const QString timeSample = QString::fromStdString(LogTimeText(kWidestLogTime));
 	for(int col = 0; col + 1 < model_->columnCount(); ++col) {
 		const int share = shares[ShowSource() || col == 0 ? col : col + 1];
-		setColumnWidth(col, width * share / total);
+		const int fit = ColumnFitWidth(this, col, col == 0 ? timeSample : QString());
+		setColumnWidth(col, std::max(width * share / total, fit));
 	}
 }
 

@@ -18,6 +18,9 @@ public:
 
 	bool AutoScroll = true; // after each new line the cursor goes to the last row
 
+	// The time stamp the Time column is made wide enough for.
+	static const LOCAL_TIME kWidestLogTime;
+
 	// For a loaded list, the folder and name of its file.
 	const std::string& Folder() const { return folder_; }
 	const std::string& FileName() const { return fileName_; }

@@ -66,6 +66,9 @@ TEST(DeviceViewsInterop, ValuesAndOfflineReachTheViews)
 	    30));
 	auto same = [](const QIcon& a, const QIcon& b) { return a.pixmap(16).toImage() == b.pixmap(16).toImage(); };
 	EXPECT_TRUE(same(node->icon(0), IMAGECLASS::Icon(IMAGECLASS::DeviceOffline))) << "the tree at once";
+	EXPECT_EQ(row(2), "Disconnected") << "the rows at once";
+	EXPECT_TRUE(same(node->child(0)->icon(0), IMAGECLASS::Icon(IMAGECLASS::Offline))) << "the control's node";
+	EXPECT_TRUE(same(app.statusList->topLevelItem(0)->icon(0), IMAGECLASS::Icon(IMAGECLASS::Offline)));
 	app.RefreshDeviceStatus();
 	EXPECT_EQ(row(2), "Disconnected") << "the rows at the next rebuild";
 	int offline = 0, alerted = 0;

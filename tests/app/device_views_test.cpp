@@ -197,6 +197,53 @@ TEST(DeviceViews, TreeStatusListAndRibbonFollowTheSelection)
 	ClearDevices();
 }
 
+TEST(DeviceViews, GoingOfflineAndBackShowsInEveryViewAtOnce)
+{
+	ClearDevices();
+	DEVICE& lamp = AddDevice("Lamp", "192.0.2.1", {{"Relay", "relay"}, {"Temp", "temperature sensor"}});
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+	QTreeWidgetItem* node = Root(app)->child(0);
+	Select(app, node->child(0));
+	lamp.Ctrls[0].State = 1;
+	lamp.Ctrls[0].ValueText = "on";
+	app.DeviceUpdated(lamp, 1);
+	ASSERT_EQ(StatusRows(app), (std::vector<std::string>{"Relay </1>|Active"}));
+
+	auto same = [](const QIcon& icon, int image) {
+		return icon.pixmap(16).toImage() == IMAGECLASS::Icon(image).pixmap(16).toImage();
+	};
+	struct STEP {
+		bool offline;
+		const char* state;
+		int device, relay, temp; // the images of the device's node, its controls and the row
+	};
+	const STEP steps[] = {
+	    {true, "Disconnected", IMAGECLASS::DeviceOffline, IMAGECLASS::Offline, IMAGECLASS::Offline},
+	    {false, "Active", IMAGECLASS::Device, GetCtrlImage(lamp.Ctrls[0], true), GetCtrlImage(lamp.Ctrls[1], false)},
+	};
+	for(const STEP& s : steps) {
+		SCOPED_TRACE(s.offline);
+		// The device layer flags the device and tells the shell; the selection stays.
+		lamp.Offline = s.offline;
+		app.DeviceUpdated(lamp, 0);
+		QTreeWidgetItem* row = app.statusList->topLevelItem(0);
+		ASSERT_NE(row, nullptr);
+		EXPECT_EQ(row->text(2).toStdString(), s.state);
+		EXPECT_EQ(row->text(3), "on");
+		EXPECT_TRUE(same(row->icon(0), s.relay));
+		EXPECT_TRUE(same(node->icon(0), s.device));
+		EXPECT_TRUE(same(node->child(0)->icon(0), s.relay));
+		EXPECT_TRUE(same(node->child(1)->icon(0), s.temp));
+		// A rebuild of the rows shows the same.
+		app.RefreshDeviceStatus();
+		row = app.statusList->topLevelItem(0);
+		EXPECT_EQ(row->text(2).toStdString(), s.state);
+		EXPECT_TRUE(same(row->icon(0), s.relay));
+	}
+	ClearDevices();
+}
+
 TEST(DeviceViews, KeysNameLiveDevicesOnly)
 {
 	ClearDevices();
