@@ -5,13 +5,30 @@
 #include "app/app.h"
 #include "app/core/cfg_folder.h"
 #include "app/log_win.h"
+#include "devices/device_list.h"
 #include "tests/support/temp_dir.h"
 
+inline void ClearDeviceList()
+{
+	while(DeviceList.GetCount() > 0)
+		DeviceList.Remove(DeviceList.Get(0));
+}
+
 // A configuration folder with the given .cfg text (none when empty), and a main window
-// built on it and installed as the shell.
+// built on it and installed as the shell. The devices it loaded or a test added go with it,
+// so that the next test starts from an empty device list.
 struct APP_FIXTURE {
 	TEMP_DIR dir;
 	std::unique_ptr<APP> app;
+
+	APP_FIXTURE() = default;
+	APP_FIXTURE(const APP_FIXTURE&) = delete;
+	APP_FIXTURE& operator=(const APP_FIXTURE&) = delete;
+	~APP_FIXTURE()
+	{
+		app.reset();
+		ClearDeviceList();
+	}
 
 	std::string CfgPath() const { return dir.File(ExeTitle() + ".cfg"); }
 	static std::string ExeTitle() { return ExecutableTitle(); }

@@ -10,12 +10,6 @@
 #include "tests/app/app_fixture.h"
 #include "ui/common/prompt.h"
 
-inline void ClearDeviceList()
-{
-	while(DeviceList.GetCount() > 0)
-		DeviceList.Remove(DeviceList.Get(0));
-}
-
 struct DEVICE_WINDOWS : ::testing::Test {
 	APP_FIXTURE f;
 	APP* app = nullptr;
