@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "tests/support/recording_shell.h"
 
 namespace {
@@ -25,6 +27,23 @@ TEST(DeviceCtrl, ClassSetsAgreeWithTheTable)
 	sw.Cfg.Type = 11;
 	EXPECT_TRUE(sw.IsInput() && sw.IsBinary() && !sw.IsOutput());
 	EXPECT_EQ(sw.GetClassName(), "switch");
+}
+
+TEST(DeviceCtrl, TypesFarOutsideTheTableReadNothingOfIt)
+{
+	// A stored record may hold any type; none may index the class table or shift a class
+	// mask past its width.
+	for(int t : {INT_MIN, -33, -1, kCtrlClassCount, 31, 32, 64, 1000, INT_MAX}) {
+		SCOPED_TRACE(t);
+		DEVICE_CTRL c;
+		c.Cfg.Type = t;
+		c.LearnedObjId = 3303;
+		c.LearnedResId = 5700;
+		EXPECT_FALSE(c.IsOutput() || c.IsInput() || c.IsBinary());
+		EXPECT_EQ(c.GetClassName(), "");
+		EXPECT_EQ(c.GetObjTypeId(), 3303);
+		EXPECT_EQ(c.GetResTypeId(), 5700);
+	}
 }
 
 TEST(DeviceCtrl, DisplayName)

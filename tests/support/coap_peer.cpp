@@ -72,12 +72,14 @@ void COAP_PEER::Stop()
 		server_->Stop();
 }
 
-bool COAP_PEER::Put(const std::string& path, const std::string& data, int blockSize)
+bool COAP_PEER::Put(const std::string& path, const std::string& data, int blockSize, int format)
 {
 	std::string uri = "coap://" + address_ + ":" + std::to_string(port_) + "/" + path;
 	std::vector<std::string> argv = {"coap-client-notls", "-m", "put"};
 	if(blockSize > 0)
 		argv.insert(argv.end(), {"-b", std::to_string(blockSize)});
+	if(format >= 0)
+		argv.insert(argv.end(), {"-t", std::to_string(format)});
 	argv.insert(argv.end(), {"-e", data, uri});
 	PEER_PROCESS client(argv);
 	return client.Running() && client.WaitExit(30000) && client.ExitCode() == 0;

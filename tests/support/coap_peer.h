@@ -26,8 +26,9 @@ public:
 	// Start: a fresh server on the same port (after Stop), ready when it returns.
 	bool Start();
 	// Put: coap-client-notls PUTs `data` to `path` (which creates a dynamic resource), in
-	// blocks of `blockSize` bytes when given.
-	bool Put(const std::string& path, const std::string& data, int blockSize = 0);
+	// blocks of `blockSize` bytes when given, with the content format `format` when it is not
+	// negative (the resource then announces it as its "ct").
+	bool Put(const std::string& path, const std::string& data, int blockSize = 0, int format = -1);
 
 private:
 	bool Launch(int port);
