@@ -55,7 +55,8 @@ void APP::EditDeviceCtrl(DEVICE& device, WithDeviceControlsWin* listWin, int ind
 		}
 		if(changes.UpdatePeriod)
 			ctrl->StatusCountdown = ctrl->Cfg.UpdatePeriod == -1 ? 65 : ctrl->Cfg.UpdatePeriod;
-		const CONTROL_ROW row{ctrl->Cfg.Name, ctrl->Cfg.Node, ctrl->Cfg.Discription};
+		// The row shows the node as the list does when it opens (IPSO ids by name).
+		const CONTROL_ROW row{ctrl->Cfg.Name, device.GetCtrlPath(device.CtrlIndexOf(ctrl->ID)), ctrl->Cfg.Discription};
 		const bool rowChanged = changes.Node || changes.Name || changes.Description;
 		if(listWin && !isNew && rowChanged)
 			listWin->SetRow(listWin->CursorRow(), row);

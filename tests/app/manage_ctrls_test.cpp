@@ -2,6 +2,8 @@
 // asked from the bottom up and keep the rows, the tree and the device's engine in step,
 // and the layout file is written only when the window or its columns changed.
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -14,6 +16,7 @@
 #include "tests/devices/device_fixture.h"
 #include "tests/support/next_dialog.h"
 #include "ui/common/prompt.h"
+#include "ui/devices/with_control_device_win.h"
 #include "ui/devices/with_device_controls_win.h"
 #include "ui/devices/with_list_win.h"
 
@@ -260,4 +263,54 @@ TEST_F(MANAGE, RemovedControlsRestoreAndQueuedRequestNeverReachTheNextControl)
 	}
 	EXPECT_EQ(d.Ctrls[0].State, -1) << "no answer was taken for B";
 	EXPECT_EQ(d.Ctrls[0].ValueText, "");
+}
+
+// New.. and Edit.. go through the control settings dialog, and the list follows: a new
+// control gets a row at the end, an edited one its row under the cursor; Cancel leaves
+// both alone.
+TEST_F(MANAGE, NewAndEditKeepTheRowsInStepWithTheDevice)
+{
+	DEVICE& d = *DeviceList.Add();
+	d.Cfg.Name = "Yard";
+	AddCtrl(d, "Alpha", "/alpha");
+	d.Resources.resize(3); // room for one more control: New stays enabled
+	d.Resources[0].Path = "/alpha";
+	d.Resources[1].Path = "/lamp";
+	d.Resources[2].Path = "/fan";
+	std::vector<std::string> afterNew, afterEdit, afterCancel;
+	AnswerNextDialog<WithDeviceControlsWin>([&](WithDeviceControlsWin& w) {
+		AnswerNextDialog<WithControlDeviceWin>([](WithControlDeviceWin& c) {
+			c.SetNodeText("/lamp");
+			Control<QLineEdit>(c, "Name")->setText("Lamp");
+			Control<QPushButton>(c, "ok")->click();
+		});
+		Control<QPushButton>(w, "New")->click();
+		afterNew = RowNames(w);
+		EXPECT_TRUE(Control<QPushButton>(w, "New")->isEnabled()) << "two controls, three resources";
+
+		w.List()->setCurrentItem(w.List()->topLevelItem(0));
+		AnswerNextDialog<WithControlDeviceWin>([](WithControlDeviceWin& c) {
+			Control<QLineEdit>(c, "Name")->setText("Porch");
+			Control<QPushButton>(c, "ok")->click();
+		});
+		Control<QPushButton>(w, "Edit")->click();
+		afterEdit = RowNames(w);
+
+		AnswerNextDialog<WithControlDeviceWin>([](WithControlDeviceWin& c) {
+			Control<QLineEdit>(c, "Name")->setText("Never");
+			Control<QPushButton>(c, "cancel")->click();
+		});
+		Control<QPushButton>(w, "New")->click();
+		afterCancel = RowNames(w);
+		w.reject();
+	});
+	const int saves = app->cfgSaves;
+	app->ManageDeviceCtrls(d);
+	EXPECT_EQ(afterNew, (std::vector<std::string>{"Alpha", "Lamp"}));
+	EXPECT_EQ(afterEdit, (std::vector<std::string>{"Porch", "Lamp"}));
+	EXPECT_EQ(afterCancel, afterEdit);
+	EXPECT_EQ(Names(d), afterEdit);
+	ASSERT_EQ(d.Ctrls.size(), 2u);
+	EXPECT_EQ(d.Ctrls[1].Cfg.Node, "/lamp");
+	EXPECT_EQ(app->cfgSaves, saves + 2) << "one write per accepted change";
 }
