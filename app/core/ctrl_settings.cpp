@@ -85,9 +85,9 @@ std::optional<LEVEL_FIELDS> LevelFieldsFor(int type)
 	// output" and "light": which of them have an upper level and a hysteresis, and which
 	// a lower level as well.
 	constexpr unsigned kUpper = 114, kLower = 96;
-	const int t = type - 1;
-	if(t < 0 || t > 8 || t == 7)
+	if(type < 1 || type > 9 || type == 8)
 		return std::nullopt;
+	const int t = type - 1;
 	const bool upper = (kUpper >> t & 1) != 0;
 	return LEVEL_FIELDS{upper, (kLower >> t & 1) != 0, upper};
 }

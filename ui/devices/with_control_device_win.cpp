@@ -74,6 +74,8 @@ WithControlDeviceWin::WithControlDeviceWin(const CTRL_CFG& cfg, const CTRL_SETTI
 	node_ = Named(new QComboBox, "Node", tr("This is the IoT device resource for this control. "));
 	node_->setEditable(true);
 	node_->setInsertPolicy(QComboBox::NoInsert);
+	// What is typed stays as typed: no entry is completed into it.
+	node_->setCompleter(nullptr);
 	for(const CTRL_RESOURCE& r : context_.Resources)
 		if(r.Offered)
 			node_->addItem(Q(r.Shown));
@@ -96,6 +98,7 @@ WithControlDeviceWin::WithControlDeviceWin(const CTRL_CFG& cfg, const CTRL_SETTI
 	                  "is used for reporting. This field can be left blank."));
 	units_->setEditable(true);
 	units_->setInsertPolicy(QComboBox::NoInsert);
+	units_->setCompleter(nullptr);
 	for(int i = 0; i < kSenmlUnitCount; i++)
 		units_->addItem(Q(SenmlUnitEntry(i)));
 	SetUnitsText(Q(cfg_.Units));
@@ -203,7 +206,9 @@ CTRL_SETTINGS_RESULT WithControlDeviceWin::Result() const
 	c.ResTypeId = resTypeId_->value();
 	result.PeriodIndex = period_->currentIndex();
 	result.PeriodChosen = result.PeriodIndex != openingPeriod_;
-	c.UpdatePeriod = DurationListSeconds(period_);
+	// The entry shown at opening may stand for other seconds than the stored ones.
+	if(result.PeriodChosen)
+		c.UpdatePeriod = DurationListSeconds(period_);
 	return result;
 }
 

@@ -20,7 +20,8 @@ class QSpinBox;
 // What the dialog hands back once accepted.
 struct CTRL_SETTINGS_RESULT {
 	// The record as edited: Node is the node to store (see NodeValue), Units the text as
-	// entered, Type -1 while no type is chosen, UpdatePeriod the seconds of the chosen entry.
+	// entered, Type -1 while no type is chosen, UpdatePeriod the seconds of the chosen entry
+	// once another entry than the opening one is chosen (the stored seconds until then).
 	CTRL_CFG Cfg;
 	int PeriodIndex = 0;       // the chosen update-period entry
 	bool PeriodChosen = false; // another entry than the one shown at opening
