@@ -37,10 +37,5 @@ DEVICE* APP::DeviceDiscovered(const std::string& sender, int adapter, const COAP
 	return AddDiscoveredDevice(sender, adapter, true, msg);
 }
 
-void APP::Wizz(bool)
-{
-	wizzRuns++;
-}
-void APP::ScanningTick() {}
 void APP::RefreshMapsDevCtrl(DEVICE&, int) {}
 void APP::FlashMaps() {}

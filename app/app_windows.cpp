@@ -15,14 +15,10 @@ void APP::NewDevice()
 {
 	EditDevice(nullptr, nullptr, -1);
 }
-void APP::EditDevice(DEVICE*, QWidget*, int) {}
 void APP::DeviceInfo(DEVICE&) {}
 void APP::EditLayoutMap(QDockWidget*) {}
-void APP::ManageDevices() {}
-void APP::QueryDevice(DEVICE&, int) {}
 void APP::DeviceCtrlAvCharts(DEVICE&, int) {}
 void APP::DeviceCtrlCharts(DEVICE&, int) {}
-void APP::DevicesFound() {}
 void APP::EditRules() {}
 void APP::EditBasic() {}
 void APP::ExportRules() {}
@@ -34,8 +30,6 @@ void APP::ManageLayouts() {}
 void APP::AppSettings() {}
 void APP::SysTraySettings() {}
 void APP::SqlSettings() {}
-void APP::NetworkSettings() {}
-void APP::BackgroundDiscoverySettings(bool) {}
 void APP::ShowManual(const std::string&) {}
 void APP::CreateHtmlManual() {}
 void APP::About() {}

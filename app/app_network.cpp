@@ -1,0 +1,5 @@
+// The network settings: which adapters the application uses.
+
+#include "app/app.h"
+
+void APP::NetworkSettings() {}
