@@ -2,6 +2,69 @@
 
 #include "app/app.h"
 
-#include "devices/device.h"
+#include <QPointer>
+#include <chrono>
+#include <thread>
 
-void APP::QueryDevice(DEVICE&, int) {}
+#include "app/core/query_nodes.h"
+#include "devices/device.h"
+#include "devices/ipso_name.h"
+#include "ui/common/win_placement.h"
+#include "ui/devices/with_query_device_win.h"
+#include "ui/devices/with_show_query_device_win.h"
+
+namespace {
+
+// A device that has not announced its resources yet is asked for them, and its socket is
+// read while we wait (up to about a second), so that the list can arrive before the
+// dialog offers its choices.
+void AwaitResources(DEVICE& device)
+{
+	if(!device.Resources.empty())
+		return;
+	device.RequestResources();
+	for(int i = 0; i < 100 && device.Resources.empty(); i++) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		device.Poll();
+	}
+}
+
+// The response window of one query: it is the device's receiver while it is open, and
+// shows only the answer to its own question; once it closes, a later answer goes nowhere.
+void ShowQueryDevice(APP& app, DEVICE& device, const std::string& path, const std::string& filter)
+{
+	WithShowQueryDeviceWin window(ReplaceIpsoIds(path), device.GetName(), &app);
+	LoadWinPlacement(app.layout[kShowQueryDeviceWin], &window);
+	QPointer<WithShowQueryDeviceWin> shown(&window);
+	device.OnQueryResult = [shown, &device, path, filter](const std::string& text) {
+		if(shown && AnswersQuery(device.LastDatagram, path, filter))
+			shown->ShowResponse(text);
+	};
+	device.Query(path, filter);
+	window.exec();
+	device.OnQueryResult = nullptr;
+	if(StoreWinPlacement(app.layout[kShowQueryDeviceWin], &window))
+		app.SaveLayout();
+}
+
+} // namespace
+
+void APP::QueryDevice(DEVICE& device, int ctrl)
+{
+	if(ctrl >= 0) {
+		if(ctrl < static_cast<int>(device.Ctrls.size()))
+			ShowQueryDevice(*this, device, device.Ctrls[static_cast<size_t>(ctrl)].Cfg.Node, {});
+		return;
+	}
+	AwaitResources(device);
+	WithQueryDeviceWin dialog(QueryChoices(device.Resources, device.Cfg.UseIpso), this);
+	LoadWinPlacement(layout[kQueryDeviceWin], &dialog);
+	connect(&dialog, &WithQueryDeviceWin::HelpRequested, this,
+	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
+	connect(&dialog, &WithQueryDeviceWin::QueryRequested, this, [this, &device, &dialog] {
+		ShowQueryDevice(*this, device, QueryPath(dialog.Node(), device.Resources, device.Cfg.UseIpso), dialog.Filter());
+	});
+	dialog.exec();
+	if(StoreWinPlacement(layout[kQueryDeviceWin], &dialog))
+		SaveLayout();
+}

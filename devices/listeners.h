@@ -83,6 +83,8 @@ public:
 	void Route(LISTENER_SKT& listener, const std::uint8_t* data, size_t len, const std::string& sender);
 
 	void SetAdapterSource(ADAPTER_SOURCE source) { adapters_ = std::move(source); }
+	// The adapters as the listeners see them (the network settings list the same ones).
+	const ADAPTER_SOURCE& AdapterSource() const { return adapters_; }
 	// Tests bind the listeners of a port (5683, 5684) to a free port instead; the listener
 	// still stands for its port when its datagrams are routed.
 	void BindPortFor(int port, int actual) { bindPorts_[port] = actual; }
