@@ -338,6 +338,45 @@ TEST_F(WizzNet, AnAddressThatDoesNotAnswerIsDroppedAndAskedForAgain)
 	EXPECT_EQ(app_->discovered->GetCount(), 0);
 }
 
+TEST_F(WizzNet, FoundDevicesComeLastFirstAndWhatWasNotCreatedStaysFound)
+{
+	for(const char* address : {"10.99.0.5", "10.99.0.6", "10.99.0.7"}) {
+		DEVICE* found = app_->discovered->Add();
+		found->Cfg.IpAdr = address;
+		found->Cfg.Name = std::string("Found ") + address;
+		found->LinkText = "</a>;obs";
+	}
+	const int saves = app_->cfgSaves;
+	std::vector<std::string> labels;
+	auto label = [&](WithWizzWin& w) { labels.push_back(w.findChild<QPushButton*>("cancel")->text().toStdString()); };
+	PAGE_SCRIPT script({
+	    {"Would you like to begin", [](WithWizzWin& w) { return Click(w, "Continue"); }},
+	    {"Please wait while discovering device.", [](WithWizzWin& w) { return Click(w, "Continue"); }},
+	    {"3 devices where discovered.", [](WithWizzWin& w) { return Click(w, "Continue"); }},
+	    {"Do you want to use device with IP address 10.99.0.7?",
+	     [&](WithWizzWin& w) {
+		     label(w);
+		     return Click(w, "Skip");
+	     }},
+	    {"Do you want to use device with IP address 10.99.0.6?",
+	     [&](WithWizzWin& w) {
+		     label(w);
+		     return Click(w, "Yes");
+	     }},
+	    {"What name do you want for device with IP address 10.99.0.6?",
+	     [&](WithWizzWin& w) {
+		     EXPECT_EQ(w.Answer(), "Found 10.99.0.6");
+		     return Click(w, "cancel");
+	     }},
+	});
+	app_->Wizz(false);
+	ASSERT_TRUE(script.Done());
+	EXPECT_EQ(labels, (std::vector<std::string>{"Cancel", "Done"})) << "a skipped device makes Cancel \"Done\"";
+	EXPECT_EQ(DeviceList.GetCount(), 0);
+	EXPECT_EQ(app_->discovered->GetCount(), 3) << "skipped, left half-way and never reached: all still found";
+	EXPECT_EQ(app_->cfgSaves, saves) << "nothing was created";
+}
+
 TEST_F(WizzNet, LeavingTheWizardReturnsDiscoveryToTheBackgroundAdapters)
 {
 	DISCOVER_NET entry;
