@@ -37,6 +37,7 @@ class QTreeWidgetItem;
 class DEVICE_LIST;
 struct DEVICE_CTRL;
 class WithDeviceControlsWin;
+class WithWizzWin;
 
 class APP : public QMainWindow, public SHELL {
 	Q_OBJECT
@@ -104,6 +105,9 @@ public:
 
 	// Operations of the device windows, layouts and tray, completed by their own parts.
 	void Wizz(bool firstStart);
+	// The one-second step of the setup's wait for discovery answers: fills the progress bar
+	// by a fifth, and ends the wait once it is full.
+	void NetworkScanProgress(WithWizzWin& win);
 	void ScanningTick();
 	void RefreshMapsDevCtrl(DEVICE& device, int index);
 	void FlashMaps();
@@ -228,6 +232,9 @@ public:
 
 	// Counts kept for tests: how often the assisted setup ran and each file was written.
 	int wizzRuns = 0;
+	// Off: the assisted setup only counts its runs and shows nothing (tests of other
+	// windows, whose first event loop runs the start-up step over an empty configuration).
+	bool wizzWindow = true;
 	int cfgSaves = 0;
 	int layoutSaves = 0;
 

@@ -4,6 +4,7 @@
 
 #include "base/format.h"
 #include "base/json_io.h"
+#include "base/markup.h"
 #include "devices/coap_payload.h"
 #include "devices/device_ctrl.h"
 
@@ -16,18 +17,7 @@ std::string JsonText(const std::string& text)
 
 std::string XmlText(const std::string& text)
 {
-	std::string out;
-	for(char c : text) {
-		switch(c) {
-		case '&': out += "&amp;"; break;
-		case '<': out += "&lt;"; break;
-		case '>': out += "&gt;"; break;
-		case '"': out += "&quot;"; break;
-		case '\'': out += "&apos;"; break;
-		default: out += c;
-		}
-	}
-	return out;
+	return EscapeMarkup(text);
 }
 
 bool IsBoolText(const std::string& v)

@@ -38,6 +38,9 @@ struct APP_FIXTURE {
 		if(!cfgText.empty())
 			WriteWholeFile(CfgPath(), cfgText);
 		app = std::make_unique<APP>(dir.Path(), noLoad);
+		// The first event loop runs the start-up step, which over an empty configuration
+		// would show the assisted setup in the middle of another window's test.
+		app->wizzWindow = false;
 		InstallMainWindow(app.get());
 		return *app;
 	}
