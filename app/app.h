@@ -5,6 +5,7 @@
 // other subsystem from its timers on the GUI thread.
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,7 +37,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class DEVICE_LIST;
 struct DEVICE_CTRL;
+struct NET_ADAPTER;
 class WithDeviceControlsWin;
+class WithManageDevicesWin;
 class WithWizzWin;
 
 class APP : public QMainWindow, public SHELL {
@@ -59,6 +62,8 @@ public:
 	std::string cfgFolderPath;
 	WINDOW_OWNER devicesFound;               // the "Devices Found" window while it is open
 	std::unique_ptr<DEVICE_LIST> discovered; // devices found by discovery, not yet added
+	// The machine's network adapters as the device settings offer them (tests give their own).
+	std::function<int(std::vector<NET_ADAPTER>&)> netAdapters;
 
 	// Timer bodies.
 	void Startup();
@@ -194,8 +199,12 @@ public:
 	// empty outside the class table.
 	static std::string CtrlClassName(int type);
 	void EditLayoutMap(QDockWidget* view);
+	// `listWin` the "Manage Devices" dialog whose rows follow the edit (null when there is
+	// none), `row` the device's row there.
 	void EditDevice(DEVICE* device, QWidget* listWin, int row);
 	void ManageDevices();
+	// Removes the devices of the selected rows, each once the user confirmed it.
+	void RemoveDevice(WithManageDevicesWin& listWin);
 	int SelectDevice();
 	int SelectDeviceCtrl(DEVICE& device, bool outputsOnly);
 	void ActuateDeviceCtrl(DEVICE& device, int ctrl);

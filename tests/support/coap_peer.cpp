@@ -45,6 +45,11 @@ COAP_PEER::COAP_PEER(std::string address) : address_(std::move(address))
 	(void)Launch(0);
 }
 
+COAP_PEER::COAP_PEER(std::string address, int port) : address_(std::move(address))
+{
+	(void)Launch(port);
+}
+
 COAP_PEER::~COAP_PEER() = default;
 
 bool COAP_PEER::Launch(int port)

@@ -13,6 +13,9 @@
 class COAP_PEER {
 public:
 	explicit COAP_PEER(std::string address = "127.0.0.1");
+	// On a port the caller chose (the standard CoAP port, for a device made the way a user
+	// makes one, without a port of its own).
+	COAP_PEER(std::string address, int port);
 	~COAP_PEER();
 	COAP_PEER(const COAP_PEER&) = delete;
 	COAP_PEER& operator=(const COAP_PEER&) = delete;
