@@ -9,6 +9,7 @@
 
 #include "ui/common/image_list.h"
 #include "ui/common/win_placement.h"
+#include "ui/devices/dialog_parts.h"
 
 namespace {
 
@@ -30,14 +31,7 @@ WithDeviceControlsWin::WithDeviceControlsWin(const std::vector<CONTROL_ROW>& row
 	setSizeGripEnabled(true);
 
 	QLabel* note =
-	    new QLabel(tr("This is a list of device resource controls where each can be setup for customised use."), this);
-	note->setObjectName("Note");
-	note->setTextFormat(Qt::PlainText);
-	note->setWordWrap(true);
-	QFont small = note->font();
-	small.setPointSizeF(small.pointSizeF() * 0.85);
-	note->setFont(small);
-	note->setStyleSheet("color: grey");
+	    SmallNote(tr("This is a list of device resource controls where each can be setup for customised use."), this);
 
 	list_->setObjectName("List");
 	list_->setRootIsDecorated(false);
