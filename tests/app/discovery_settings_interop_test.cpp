@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "devices/device_list.h"
 #include "tests/app/discovery_windows_fixture.h"
@@ -221,6 +222,38 @@ TEST_F(DiscoverySettings, RemoveAsksForEachRowAndClosingStoresOnlyChangedSetting
 	EXPECT_EQ(app->discovered->GetCount(), 0);
 	EXPECT_EQ(Discovery.PollCountdown, 1);
 	EXPECT_EQ(app->cfgSaves, unchanged + 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DiscoverySettings, UseAllHidesTheEntriesUntilClosedAndPollNowSendsAndLogs)
+{
+	Discovery.Discovers = {DISCOVER_NET{.Name = "lan", .Description = "Ethernet", .BackGnd = true}};
+	std::vector<std::string> rowsBefore, rowsWithAll;
+	std::vector<bool> buttonsWithAll;
+	AnswerNextDialog<WithDiscoverySettingsWin>([&](WithDiscoverySettingsWin& settings) {
+		rowsBefore = Rows(settings.List());
+		Control<QPushButton>(settings, "Poll")->click();
+		Control<QCheckBox>(settings, "UseAll")->setChecked(true);
+		rowsWithAll = Rows(settings.List());
+		for(const char* name : {"Add", "Edit", "Del"})
+			buttonsWithAll.push_back(Control<QPushButton>(settings, name)->isEnabled());
+		Control<QPushButton>(settings, "cancel")->click();
+	});
+	const int saves = app->cfgSaves;
+	app->BackgroundDiscoverySettings(true);
+	EXPECT_EQ(rowsBefore, (std::vector<std::string>{"lan|Enabled|Ethernet"}));
+	EXPECT_TRUE(rowsWithAll.empty());
+	EXPECT_EQ(buttonsWithAll, (std::vector<bool>{false, false, false}));
+	const std::vector<std::string> log = f.LogLines();
+	EXPECT_NE(std::find(log.begin(), log.end(), "Notice|Manual discovery poll message sent"), log.end());
+	EXPECT_TRUE(Discovery.Cfg.UseAllNetInterfaces);
+	EXPECT_EQ(Discovery.PollCountdown, 1);
+	EXPECT_EQ(app->cfgSaves, saves + 1);
+	EXPECT_EQ(Discovery.Sockets().size(), 3u) << "every address of both adapters";
+	ASSERT_EQ(Discovery.Discovers.size(), 1u) << "the entries stay";
 }
 
 } // namespace
