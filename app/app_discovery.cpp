@@ -1,6 +1,6 @@
 // What the main window shows of a device that answers discovery: a new managed device gets
-// its tree node and a log line (unless the "Devices Found" window is open), and every new
-// entry is stored.
+// its tree node and a log line (unless the "Devices Found" window is open), a new found
+// device its row in that window while it is open, and every new entry is stored.
 
 #include "app/app.h"
 
@@ -9,6 +9,7 @@
 #include "devices/device_list.h"
 #include "devices/discovery.h"
 #include "devices/discovery_intake.h"
+#include "ui/devices/with_devices_found_win.h"
 
 DEVICE* APP::AddDiscoveredDevice(const std::string& sender, int adapter, bool create, const COAP_MSG& msg)
 {
@@ -18,6 +19,13 @@ DEVICE* APP::AddDiscoveredDevice(const std::string& sender, int adapter, bool cr
 		Log(kAppLogSource, "Report", Format("Discovery auto created new device entry %s", intake.Device->GetName()),
 		    std::nullopt);
 		AddDeviceNode(*intake.Device);
+	}
+	// The open "Devices Found" window shows each new found entry as the entry itself.
+	if(intake.What == INTAKE::NewFound) {
+		if(auto* window = qobject_cast<WithDevicesFoundWin*>(devicesFound.Window())) {
+			const DEVICE_CFG& cfg = intake.Device->Cfg;
+			window->AppendRow({cfg.Name, cfg.IpAdr, cfg.NetIfaceNum, cfg.Description});
+		}
 	}
 	if(intake.IsNew())
 		SaveCfg();

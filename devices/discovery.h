@@ -99,6 +99,8 @@ public:
 	void Jsonize(JsonIO& io);
 
 	void SetAdapterSource(ADAPTER_SOURCE source) { adapters_ = std::move(source); }
+	// The adapters as discovery sees them, from the source above.
+	int GetAdapters(std::vector<NET_ADAPTER>& list) const { return adapters_(list); }
 	const std::vector<std::unique_ptr<DISCOVER_SKT>>& Sockets() const { return sockets_; }
 	const std::vector<std::string>& OwnAddresses() const { return ownAddresses_; }
 

@@ -10,6 +10,7 @@
 #include "ui/common/image_list.h"
 #include "ui/common/note_label.h"
 #include "ui/common/win_placement.h"
+#include "ui/devices/dialog_parts.h"
 
 namespace {
 

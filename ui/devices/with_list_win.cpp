@@ -1,11 +1,11 @@
 #include "ui/devices/with_list_win.h"
 
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "ui/common/win_placement.h"
+#include "ui/devices/dialog_parts.h"
 
 namespace {
 
@@ -31,16 +31,9 @@ WithListWin::WithListWin(const QString& title, const QStringList& columns, const
 	}
 	connect(list_, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
 
-	QDialogButtonBox* buttons = new QDialogButtonBox(this);
-	QPushButton* ok = buttons->addButton(tr("Enter"), QDialogButtonBox::AcceptRole);
-	ok->setObjectName("ok");
-	ok->setDefault(true);
-	buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole)->setObjectName("cancel");
-	connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-	connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 	QVBoxLayout* box = new QVBoxLayout(this);
 	box->addWidget(list_, 1);
-	box->addWidget(buttons);
+	box->addWidget(EnterCancelButtons(this));
 	FitColumns(list_);
 	resize(sizeHint().expandedTo(QSize(WidthToShow(list_, this), 156)));
 }
