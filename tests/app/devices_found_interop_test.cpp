@@ -209,7 +209,7 @@ TEST_F(DevicesFoundWindow, ScanningBlinksOnlyWithAdapterEntriesAndCancelMakesNot
 	for(bool entries : {false, true}) {
 		Discovery.Discovers.clear();
 		if(entries)
-			Discovery.Discovers.push_back(DISCOVER_NET{.Name = "v0"});
+			Discovery.Discovers.push_back(Net("v0", "", false));
 		std::vector<int> bar;
 		AnswerNextDialog<WithDevicesFoundWin>([&](WithDevicesFoundWin& dialog) {
 			for(int i = 0; i < 3; i++) {

@@ -129,7 +129,7 @@ TEST_F(DiscoverySettings, PortRangeIsCheckedOnlyForACustomGroup)
 	} cases[] = {{true, 0, true},      {true, -5, true},  {true, 65536, true},  {true, 1, false},
 	             {true, 65535, false}, {false, 0, false}, {false, 99999, false}};
 	for(const CASE& c : cases) {
-		Discovery.Discovers = {DISCOVER_NET{.Name = "lan", .Description = "Ethernet"}};
+		Discovery.Discovers = {Net("lan", "Ethernet", false)};
 		ClearPromptHistory();
 		if(c.refused)
 			ScriptPromptAnswers({QMessageBox::Close});
@@ -156,7 +156,7 @@ TEST_F(DiscoverySettings, PortRangeIsCheckedOnlyForACustomGroup)
 
 TEST_F(DiscoverySettings, NetworksFormAddsIdleEntriesRemovesWithoutAskingAndDisablesBackgroundSettings)
 {
-	Discovery.Discovers = {DISCOVER_NET{.Name = "old", .Description = "Ethernet", .BackGnd = true}};
+	Discovery.Discovers = {Net("old", "Ethernet", true)};
 	AnswerNextDialog<WithDiscoverySettingsWin>([&](WithDiscoverySettingsWin& settings) {
 		EXPECT_EQ(settings.windowTitle(), "Networks Being Scanned");
 		for(const char* name : {"AutoAddDevices", "PollSecs", "Poll"})
@@ -183,8 +183,7 @@ TEST_F(DiscoverySettings, NetworksFormAddsIdleEntriesRemovesWithoutAskingAndDisa
 
 TEST_F(DiscoverySettings, RemoveAsksForEachRowAndClosingStoresOnlyChangedSettings)
 {
-	Discovery.Discovers = {DISCOVER_NET{.Name = "a", .BackGnd = true}, DISCOVER_NET{.Name = "b", .BackGnd = true},
-	                       DISCOVER_NET{.Name = "c", .BackGnd = true}};
+	Discovery.Discovers = {Net("a", "", true), Net("b", "", true), Net("c", "", true)};
 	app->discovered->Add()->Cfg.IpAdr = "10.99.0.60";
 	ScriptPromptAnswers({QMessageBox::No, QMessageBox::Yes});
 	const int saves = app->cfgSaves;
@@ -230,7 +229,7 @@ namespace {
 
 TEST_F(DiscoverySettings, UseAllHidesTheEntriesUntilClosedAndPollNowSendsAndLogs)
 {
-	Discovery.Discovers = {DISCOVER_NET{.Name = "lan", .Description = "Ethernet", .BackGnd = true}};
+	Discovery.Discovers = {Net("lan", "Ethernet", true)};
 	std::vector<std::string> rowsBefore, rowsWithAll;
 	std::vector<bool> buttonsWithAll;
 	AnswerNextDialog<WithDiscoverySettingsWin>([&](WithDiscoverySettingsWin& settings) {

@@ -24,6 +24,16 @@
 #include "tests/support/wait_until.h"
 #include "ui/common/prompt.h"
 
+// A discovery entry with only the fields a test sets.
+inline DISCOVER_NET Net(const std::string& name, const std::string& description, bool background)
+{
+	DISCOVER_NET net;
+	net.Name = name;
+	net.Description = description;
+	net.BackGnd = background;
+	return net;
+}
+
 struct DISCOVERY_WINDOWS : ::testing::Test {
 	static void SetUpTestSuite()
 	{
