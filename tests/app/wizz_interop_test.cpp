@@ -22,6 +22,7 @@
 #include "devices/discovery.h"
 #include "tests/app/app_fixture.h"
 #include "tests/devices/net_namespaces.h"
+#include "tests/support/next_dialog.h"
 #include "tests/support/wait_until.h"
 #include "ui/common/prompt.h"
 #include "ui/devices/with_wizz_win.h"
@@ -101,11 +102,7 @@ bool Answer(WithWizzWin& win, const char* text)
 
 QStringList Choices(WithWizzWin& win)
 {
-	QComboBox* pick = win.findChild<QComboBox*>("PickNode");
-	QStringList items;
-	for(int i = 0; i < pick->count(); i++)
-		items << pick->itemText(i);
-	return items;
+	return Items(win.findChild<QComboBox*>("PickNode"));
 }
 
 std::vector<std::string> SocketSet()

@@ -6,7 +6,9 @@
 
 #include <functional>
 
+#include <QComboBox>
 #include <QDialog>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -33,4 +35,13 @@ T* Control(QWidget& dialog, const char* name)
 	T* control = dialog.findChild<T*>(name);
 	EXPECT_NE(control, nullptr) << "no control named " << name;
 	return control;
+}
+
+// The texts of a drop list's entries, in list order.
+inline QStringList Items(const QComboBox* list)
+{
+	QStringList items;
+	for(int i = 0; i < list->count(); i++)
+		items << list->itemText(i);
+	return items;
 }

@@ -32,14 +32,6 @@ CTRL_SETTINGS_CONTEXT Context()
 	return c;
 }
 
-QStringList Items(QComboBox* list)
-{
-	QStringList items;
-	for(int i = 0; i < list->count(); i++)
-		items << list->itemText(i);
-	return items;
-}
-
 } // namespace
 
 TEST(WithControlDeviceWin, ShowsTheRecordInItsFields)

@@ -21,14 +21,6 @@ namespace {
 // Two adapters whose Numbers are not their positions in the list.
 const std::vector<NETIF_ENTRY> kAdapters = {{"eth0", 3}, {"wlan0", 5}};
 
-QStringList Items(QComboBox* list)
-{
-	QStringList items;
-	for(int i = 0; i < list->count(); i++)
-		items << list->itemText(i);
-	return items;
-}
-
 } // namespace
 
 TEST(WithDeviceEditWin, ShowsTheSettingsWithTheKeyMasked)
