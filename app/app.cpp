@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/bar.h"
+#include "base/atomic_file.h"
 #include "app/column_fit.h"
 #include "app/core/cfg_folder.h"
 #include "app/dock_layout.h"
@@ -66,6 +67,9 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 
 	cfgFolderPath = cfgFolder.empty() ? DefaultCfgFolder() : cfgFolder;
 	if(!noLoad) {
+		// What a save killed half-way left behind: the files themselves are always whole.
+		for(const char* extension : {".cfg", ".cfg.bad", ".lay"})
+			RemoveStaleSaves(CfgFilePath(extension));
 		LoadCfg();
 		LoadLayout();
 	}

@@ -81,6 +81,7 @@ public:
 	std::string CfgFilePath(const std::string& extension) const;
 	bool LoadCfg();
 	bool SaveCfg() override;
+	void SaveCfgSoon() override;
 	bool LoadLayout();
 	bool SaveLayout();
 	bool SaveLayoutOnExit();
@@ -238,6 +239,7 @@ public:
 
 	// A line to log once the log exists (set while loading).
 	std::string pendingLoadReport;
+	std::string pendingSecretReport; // stored secrets that could not be read, said once
 
 	// Counts kept for tests: how often the assisted setup ran and each file was written.
 	int wizzRuns = 0;
@@ -288,6 +290,12 @@ private:
 	void MenuChart(void (APP::*open)(DEVICE&, int));
 	bool inPoll_ = false, inBasic_ = false, inSecond_ = false;
 	bool exiting_ = false;
+	// Saves the network asks for, gathered: at most one a second.
+	QTimer* cfgSaveTimer_ = nullptr;
+	qint64 lastCfgSaveMs_ = -1; // monotonic, of the last save of the configuration
+	// Devices added automatically in this run; adding stops at kAutoAddLimit.
+	int autoAdded_ = 0;
+	bool autoAddLimitSaid_ = false;
 };
 
 // The one main window; null until it is built and installed, and again once destroyed.

@@ -4,6 +4,7 @@
 #include "app/app.h"
 
 #include <QDockWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/column_fit.h"
@@ -16,6 +17,7 @@
 #include "devices/discovery.h"
 #include "devices/listeners.h"
 #include "maps/map_layouts.h"
+#include "security/crypto/secret_store.h"
 #include "ui/common/win_placement.h"
 
 void APP::Jsonize(JsonIO& io)
@@ -74,12 +76,20 @@ bool APP::LoadCfg()
 		if(!r.badCopy.empty())
 			pendingLoadReport += Format("; it was kept as %s", r.badCopy);
 	}
+	SECRET_STORE::UNREADABLE unread = TheSecretStore().TakeUnreadable();
+	if(unread.count > 0)
+		pendingSecretReport =
+		    Format("%d stored secret%s could not be read (%s); kept in the configuration file as %s", unread.count,
+		           unread.count == 1 ? "" : "s", unread.why, unread.count == 1 ? "it was" : "they were");
 	return r.state == CFG_LOAD_RESULT::kRead;
 }
 
 bool APP::SaveCfg()
 {
 	cfgSaves++;
+	lastCfgSaveMs_ = clock_.MonotonicMs();
+	if(cfgSaveTimer_)
+		cfgSaveTimer_->stop(); // this save carries what was waiting
 	std::string path = CfgFilePath(".cfg");
 	std::string error;
 	if(SaveJsonFile(
@@ -87,6 +97,26 @@ bool APP::SaveCfg()
 		return true;
 	Log(kAppLogSource, "Failure", Format("Configuration file %s was not saved: %s", path, error), std::nullopt);
 	return false;
+}
+
+// Saves that the network causes come at most this often.
+static constexpr qint64 kCfgSaveSpacingMs = 1000;
+
+void APP::SaveCfgSoon()
+{
+	if(cfgSaveTimer_ && cfgSaveTimer_->isActive())
+		return;
+	const qint64 since = lastCfgSaveMs_ < 0 ? kCfgSaveSpacingMs : clock_.MonotonicMs() - lastCfgSaveMs_;
+	if(since >= kCfgSaveSpacingMs) {
+		SaveCfg();
+		return;
+	}
+	if(!cfgSaveTimer_) {
+		cfgSaveTimer_ = new QTimer(this);
+		cfgSaveTimer_->setSingleShot(true);
+		connect(cfgSaveTimer_, &QTimer::timeout, this, [this] { SaveCfg(); });
+	}
+	cfgSaveTimer_->start(static_cast<int>(kCfgSaveSpacingMs - since));
 }
 
 bool APP::LoadLayout()

@@ -13,8 +13,20 @@
 
 DEVICE* APP::AddDiscoveredDevice(const std::string& sender, int adapter, bool create, const COAP_MSG& msg)
 {
+	// Automatic adding stops at a limit in each run; the user can still add by hand.
+	const bool limited = create && Discovery.Cfg.AutoAddDevices && autoAdded_ >= kAutoAddLimit;
 	const DISCOVERY_INTAKE intake =
-	    TakeDiscoveryAnswer(DeviceList, *discovered, Discovery.Cfg, sender, adapter, create, msg, clock_);
+	    TakeDiscoveryAnswer(DeviceList, *discovered, Discovery.Cfg, sender, adapter, create && !limited, msg, clock_);
+	if(limited && intake.What == INTAKE::Ignored && !autoAddLimitSaid_) {
+		autoAddLimitSaid_ = true;
+		Log(kAppLogSource, "Alert",
+		    Format("Discovery added %d devices automatically in this run and adds no more; further devices can be "
+		           "added by hand",
+		           kAutoAddLimit),
+		    std::nullopt);
+	}
+	if(intake.What == INTAKE::NewManaged)
+		autoAdded_++;
 	if(intake.What == INTAKE::NewManaged && !devicesFound.IsOpen()) {
 		Log(kAppLogSource, "Report", Format("Discovery auto created new device entry %s", intake.Device->GetName()),
 		    std::nullopt);
@@ -28,6 +40,6 @@ DEVICE* APP::AddDiscoveredDevice(const std::string& sender, int adapter, bool cr
 		}
 	}
 	if(intake.IsNew())
-		SaveCfg();
+		SaveCfgSoon();
 	return intake.Device;
 }

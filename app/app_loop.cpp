@@ -86,6 +86,10 @@ void APP::Startup()
 		Log(kAppLogSource, "Failure", pendingLoadReport, std::nullopt);
 		pendingLoadReport.clear();
 	}
+	if(!pendingSecretReport.empty()) {
+		Log(kAppLogSource, "Failure", pendingSecretReport, std::nullopt);
+		pendingSecretReport.clear();
+	}
 	LoadDockLayout(layout[kDockingWin], this);
 	Listeners.OpenAll();
 	DeviceList.StartAll();
@@ -170,6 +174,8 @@ void APP::Exit()
 void APP::Shutdown()
 {
 	Log(kAppLogSource, "Alert", "Application shuting down", std::nullopt);
+	if(cfgSaveTimer_ && cfgSaveTimer_->isActive())
+		SaveCfg();
 	SaveLayoutOnExit();
 	eventLog.Close();
 }

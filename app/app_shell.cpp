@@ -5,13 +5,16 @@
 
 #include <QSystemTrayIcon>
 
+#include "app/core/text_utils.h"
 #include "app/log_win.h"
 
 void APP::Log(const std::string& source, const std::string& type, const std::string& message,
               std::optional<std::int64_t>)
 {
 	const LOCAL_TIME now = eventLog.Now();
-	eventLog.Write(logList->AddLine(source, type, message, now), now);
+	// Device names and payloads come from outside: no control character reaches the list or
+	// the file raw.
+	eventLog.Write(logList->AddLine(EscapeControls(source), EscapeControls(type), EscapeControls(message), now), now);
 }
 
 void APP::DeviceUpdated(DEVICE& device, int index)

@@ -1,11 +1,16 @@
 #include "base/atomic_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include <sys/stat.h>
+
+static constexpr std::string_view kSavingInfix = ".saving-";
 
 static void SetError(std::string* error, const std::string& what)
 {
@@ -15,7 +20,7 @@ static void SetError(std::string* error, const std::string& what)
 
 bool SaveFileAtomic(const std::string& path, std::string_view data, std::string* error, unsigned mode)
 {
-	std::string tmp = path + ".XXXXXX";
+	std::string tmp = path + std::string(kSavingInfix) + "XXXXXX";
 	int fd = mkstemp(tmp.data());
 	if(fd < 0) {
 		SetError(error, "cannot create a temporary file beside " + path);
@@ -55,6 +60,31 @@ bool SaveFileAtomic(const std::string& path, std::string_view data, std::string*
 	if(!ok)
 		unlink(tmp.c_str());
 	return ok;
+}
+
+int RemoveStaleSaves(const std::string& path)
+{
+	const size_t slash = path.rfind('/');
+	const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+	const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + std::string(kSavingInfix);
+	DIR* dir = opendir(folder.c_str());
+	if(!dir)
+		return 0;
+	int removed = 0;
+	while(const dirent* e = readdir(dir)) {
+		std::string_view name = e->d_name;
+		if(name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix)
+			continue;
+		std::string_view tail = name.substr(prefix.size());
+		if(!std::all_of(tail.begin(), tail.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+			continue;
+		std::string file = folder + std::string(name);
+		struct stat st;
+		if(lstat(file.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && unlink(file.c_str()) == 0)
+			removed++;
+	}
+	closedir(dir);
+	return removed;
 }
 
 bool LoadFile(const std::string& path, std::string& out, std::string* error)

@@ -40,6 +40,12 @@ bool SaveCfg()
 	return s ? s->SaveCfg() : false;
 }
 
+void SaveCfgSoon()
+{
+	if(SHELL* s = GetShell())
+		s->SaveCfgSoon();
+}
+
 std::string GetCfgFolder()
 {
 	SHELL* s = GetShell();

@@ -24,6 +24,9 @@ public:
 	virtual void DeviceUpdated(DEVICE& device, int index) = 0;
 	virtual DEVICE* DeviceDiscovered(const std::string& sender, int adapter, const COAP_MSG& msg) = 0;
 	virtual bool SaveCfg() = 0;
+	// A save the network asked for (a discovery answer, a registration): the shell may
+	// gather several into one. Without its own way it saves at once.
+	virtual void SaveCfgSoon() { (void)SaveCfg(); }
 	virtual std::string GetCfgFolder() const = 0;
 	virtual bool GetShowDevIp() const = 0;
 	virtual bool GetShowDevCtrlNode() const = 0;
@@ -48,6 +51,10 @@ DEVICE* DeviceDiscovered(const std::string& sender, int adapter, const COAP_MSG&
 
 // SaveCfg writes the whole configuration file; false without a main window.
 bool SaveCfg();
+
+// SaveCfgSoon asks for a save that may be gathered with others (at most one a second,
+// always one at exit); for saves that the network, not the user, causes.
+void SaveCfgSoon();
 
 // The default configuration folder, where sample files go; empty without a main window.
 std::string GetCfgFolder();

@@ -19,7 +19,7 @@ DEVICE::~DEVICE()
 void DEVICE::Jsonize(JsonIO& io)
 {
 	io("ID", ID)("Cfg", Cfg);
-	JsonizeSecret(io, "RegPskKey", RegPskKey);
+	JsonizeSecret(io, "RegPskKey", RegPskKey, RegPskKeyUnread);
 	io("RegPskId", RegPskId)("Ctrls", Ctrls);
 	if(io.IsLoading())
 		for(auto& c : Ctrls)

@@ -56,7 +56,8 @@ public:
 	// ---- Record (stored) ----
 	int ID = 0;
 	DEVICE_CFG Cfg;
-	std::string RegPskKey; // issued by a gateway; a secret
+	std::string RegPskKey;       // issued by a gateway; a secret
+	std::string RegPskKeyUnread; // its stored form when it could not be read
 	std::string RegPskId;
 	std::vector<DEVICE_CTRL> Ctrls;
 

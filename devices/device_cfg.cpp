@@ -5,7 +5,7 @@
 void DEVICE_CFG::Jsonize(JsonIO& io)
 {
 	io("Name", Name)("Description", Description)("IpAdr", IpAdr);
-	JsonizeSecret(io, "PskKey", PskKey);
+	JsonizeSecret(io, "PskKey", PskKey, PskKeyUnread);
 	io("PskId", PskId)("UseIpso", UseIpso)("Tls", Tls)("NetIfaceNum", NetIfaceNum)("LoggingLevel", LoggingLevel)(
 	    "PollingPeriod", PollingPeriod)("RespTimeout", RespTimeout)("RetryCnt", RetryCnt);
 }

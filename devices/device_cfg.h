@@ -11,6 +11,8 @@ struct DEVICE_CFG {
 	std::string Description;
 	std::string IpAdr;  // IPv4 or IPv6 literal or host name
 	std::string PskKey; // DTLS pre-shared key; a secret, stored protected
+	// The stored form of a key that could not be read; kept until a key is entered again.
+	std::string PskKeyUnread;
 	std::string PskId;
 	bool UseIpso = true; // show IPSO ids by their names
 	bool Tls = false;    // DTLS to port 5684 instead of plain UDP to 5683

@@ -54,8 +54,9 @@ void DEVICE::Poll()
 		if(n < 0 && Cfg.Tls && Skt.LastAlert == 115 && FromDevice() && !RegPskKey.empty()) {
 			Log(GetName(), "Alert", Format("Device %s session encryption key expired", GetName()));
 			RegPskKey.clear();
+			RegPskKeyUnread.clear();
 			RegPskId.clear();
-			(void)SaveCfg();
+			SaveCfgSoon();
 			Skt.Close();
 			Start();
 		}

@@ -79,7 +79,8 @@ void DEVICE::OnRegistration(const COAP_MSG& msg)
 	if(key.empty())
 		return;
 	RegPskKey = std::move(key);
-	(void)SaveCfg();
+	RegPskKeyUnread.clear();
+	SaveCfgSoon();
 	// The new session uses the issued key; the resource list it asks for is taken afresh,
 	// so the observe chain starts on it.
 	Skt.Close();

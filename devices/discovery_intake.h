@@ -14,6 +14,9 @@ class DEVICE_LIST;
 struct COAP_MSG;
 struct DISCOVERY_CFG;
 
+// The most devices that automatic adding makes in one run.
+inline constexpr int kAutoAddLimit = 1000;
+
 enum class INTAKE {
 	Ignored,    // no device has the sender's address and no entry was to be made
 	Known,      // a managed device has the sender's address

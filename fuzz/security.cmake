@@ -17,3 +17,4 @@ add_fuzz_target(tls_record LIBS security_tls)
 
 # The DTLS listener's stateless cookie exchange.
 add_fuzz_target(dtls_admit LIBS security_tls)
+add_fuzz_target(encrypted_key_load LIBS security_pki)

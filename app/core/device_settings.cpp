@@ -62,7 +62,9 @@ DEVICE_CHANGES ApplyDeviceEdit(DEVICE_CFG& stored, const DEVICE_INPUT& input)
 	if(input.RetryCnt)
 		Store(stored.RetryCnt, std::max(*input.RetryCnt, kLeastRetryCnt), c.Any);
 	Store(stored.Tls, input.Tls, c.Any);
-	Store(stored.PskKey, input.PskKey, c.Any);
+	// A key entered again replaces the one that could not be read.
+	if(Store(stored.PskKey, input.PskKey, c.Any))
+		stored.PskKeyUnread.clear();
 	Store(stored.PskId, input.PskId, c.Any);
 	Store(stored.UseIpso, input.UseIpso, c.Any);
 	return c;

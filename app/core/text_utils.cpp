@@ -173,3 +173,21 @@ std::string PrettyKeyValues(std::string_view text)
 	}
 	return out;
 }
+
+std::string EscapeControls(std::string_view text)
+{
+	static const char kHex[] = "0123456789abcdef";
+	std::string out;
+	out.reserve(text.size());
+	for(char c : text) {
+		const unsigned char u = static_cast<unsigned char>(c);
+		if((u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7f) {
+			out += "\\x";
+			out += kHex[u >> 4];
+			out += kHex[u & 15];
+		}
+		else
+			out += c;
+	}
+	return out;
+}

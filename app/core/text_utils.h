@@ -29,3 +29,8 @@
 [[nodiscard]] std::string PrettyKeyValues(std::string_view text);
 
 inline constexpr int kMaxPrettyDepth = 16;
+
+// EscapeControls writes the control characters of outside text (C0 but TAB, CR and LF,
+// and DEL) as "\x00".."\x1f", "\x7f", so that a log line shown in a list or a terminal
+// never carries them raw. All other bytes are copied unchanged.
+[[nodiscard]] std::string EscapeControls(std::string_view text);

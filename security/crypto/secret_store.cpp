@@ -5,12 +5,14 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/atomic_file.h"
+#include "base/format.h"
 #include "base/shell.h"
 #include "security/crypto/const_time.h"
 #include "security/crypto/gcm.h"
@@ -151,6 +153,13 @@ bool SECRET_STORE::LoadOrCreateKey(std::string* error)
 			return false;
 		}
 	}
+	struct stat st;
+	if(stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+		SecureWipe(data.data(), data.size());
+		SetError(error, Format("the key file %s can be read by other users (mode %04o) and is not used", path,
+		                       static_cast<unsigned>(st.st_mode & 07777)));
+		return false;
+	}
 	if(data.size() != kKeyLen) {
 		SecureWipe(data.data(), data.size());
 		SetError(error, "the key file " + path + " is damaged");
@@ -213,6 +222,19 @@ bool SECRET_STORE::Reveal(std::string_view stored, std::string& out, std::string
 	return true;
 }
 
+void SECRET_STORE::NoteUnreadable(const std::string& why)
+{
+	std::lock_guard<std::mutex> guard(lock_);
+	if(unreadable_.count++ == 0)
+		unreadable_.why = why;
+}
+
+SECRET_STORE::UNREADABLE SECRET_STORE::TakeUnreadable()
+{
+	std::lock_guard<std::mutex> guard(lock_);
+	return std::exchange(unreadable_, {});
+}
+
 namespace {
 
 std::mutex storeLock;
@@ -242,11 +264,19 @@ void JsonizeValue(JsonIO& io, SECRET& secret)
 		JsonizeValue(io, text);
 		if(io.Failed())
 			return;
-		if(!TheSecretStore().Reveal(text, secret.value, &error))
-			Log(kAppLogSource, "Failure", "A protected setting could not be read and was cleared: " + error);
+		secret.unread.clear();
+		if(!TheSecretStore().Reveal(text, secret.value, &error)) {
+			// Kept as stored: the key may come back, and the user may still have a copy.
+			secret.unread = std::move(text);
+			TheSecretStore().NoteUnreadable(error);
+		}
 		return;
 	}
-	if(!secret.value.empty() && !TheSecretStore().Protect(secret.value, text, &error))
+	if(secret.value.empty())
+		text = secret.unread;
+	else if(!TheSecretStore().Protect(secret.value, text, &error)) {
 		Log(kAppLogSource, "Failure", "A secret setting could not be protected and was not saved: " + error);
+		text = secret.unread;
+	}
 	JsonizeValue(io, text);
 }

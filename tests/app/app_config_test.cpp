@@ -167,6 +167,24 @@ TEST(ConfigFile, ASaveThatCannotBeWrittenLeavesTheOldFileWhole)
 	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.dir.Path()), {}), 1);
 }
 
+// A run killed in the middle of a save leaves a temporary file beside the configuration or
+// the layout: the next start removes it, and nothing else.
+TEST(ConfigFile, StartRemovesWhatKilledSavesLeftBehind)
+{
+	APP_FIXTURE f;
+	const std::string cfg = f.CfgPath();
+	const std::string lay = f.dir.File(APP_FIXTURE::ExeTitle() + ".lay");
+	WriteWholeFile(cfg, Canonical(kFullCfg));
+	WriteWholeFile(cfg + ".saving-Ab12Cd", "{\"Cfg\": {");
+	WriteWholeFile(lay + ".saving-9zY8xW", "{");
+	WriteWholeFile(cfg + ".mine", "the user's own copy");
+	APP& app = f.Open();
+	EXPECT_FALSE(app.cfg.ShowDevIp) << "the configuration itself was read";
+	EXPECT_FALSE(std::filesystem::exists(cfg + ".saving-Ab12Cd"));
+	EXPECT_FALSE(std::filesystem::exists(lay + ".saving-9zY8xW"));
+	EXPECT_TRUE(std::filesystem::exists(cfg + ".mine"));
+}
+
 TEST(ConfigFile, LayoutFileRestoresColumnsAndIsWrittenAtExitOnlyWhenChanged)
 {
 	APP_FIXTURE f;

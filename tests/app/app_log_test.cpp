@@ -32,6 +32,30 @@ TEST(AppLog, StartUpWritesTheLogFileOfTheDay)
 	EXPECT_EQ(rows[0].Data, "Application starting up");
 }
 
+// Outside text with control bytes (a NUL, a terminal escape) reaches neither the list nor
+// the file raw; the line keeps its four fields.
+TEST(AppLog, ControlCharactersOfOutsideTextAreEscaped)
+{
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+	app.Startup();
+	app.Log("lamp\x1b]0;x\x07", "Event", std::string("value 1\0\x1b[2J\x7f end", 17), std::nullopt);
+	const std::string shown = "value 1\\x00\\x1b[2J\\x7f end";
+	EXPECT_EQ(f.LogLines().back(), "Event|" + shown);
+	EXPECT_EQ(app.logList->Cell(app.logList->RowCount() - 1, 1).toStdString(), "lamp\\x1b]0;x\\x07");
+
+	const std::string file = ReadWholeFile(app.eventLog.FileName());
+	for(char c : file)
+		if(static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
+			ADD_FAILURE() << "raw control byte " << int(c) << " in the log file";
+			break;
+		}
+	const std::vector<LOG_ENTRY> rows = ReadLogLines(file, true);
+	ASSERT_FALSE(rows.empty());
+	EXPECT_EQ(rows.back().Source, "lamp\\x1b]0;x\\x07");
+	EXPECT_EQ(rows.back().Data, shown);
+}
+
 TEST(AppLog, ExportUsesTheChosenSeparatorsAndRemembersTheFolder)
 {
 	APP_FIXTURE f;

@@ -1,9 +1,15 @@
 #include "base/atomic_file.h"
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/support/temp_dir.h"
 
@@ -44,6 +50,71 @@ TEST(AtomicFile, FailedSaveLeavesTheOldFileWhole)
 	std::string out = "kept";
 	EXPECT_FALSE(LoadFile(dir.File("nope"), out, &error));
 	EXPECT_EQ(out, "kept");
+}
+
+std::set<std::string> FilesIn(const std::string& folder)
+{
+	std::set<std::string> names;
+	for(const auto& e : std::filesystem::directory_iterator(folder))
+		names.insert(e.path().filename().string());
+	return names;
+}
+
+// A process killed in the middle of saves leaves at most its temporary file, which the
+// next start removes; the file itself is always one whole version.
+TEST(AtomicFile, KilledSavesLeaveNothingAfterTheNextStart)
+{
+	TEMP_DIR dir;
+	const std::string path = dir.File("x.cfg");
+	const std::string a(200000, 'a'), b(200000, 'b');
+	ASSERT_TRUE(SaveFileAtomic(path, a));
+	for(int round = 0; round < 12; round++) {
+		pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if(child == 0) {
+			for(int i = 0;; i++)
+				(void)SaveFileAtomic(path, i % 2 ? a : b);
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(3 + round % 5));
+		kill(child, SIGKILL);
+		int status = 0;
+		waitpid(child, &status, 0);
+		RemoveStaleSaves(path);
+		EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string>{"x.cfg"}) << "round " << round;
+		std::string now = ReadWholeFile(path);
+		EXPECT_TRUE(now == a || now == b) << "round " << round;
+	}
+}
+
+// Only the names a save makes are removed; everything else in the folder stays.
+TEST(AtomicFile, StaleSavesAreRecognisedByTheirExactName)
+{
+	TEMP_DIR dir;
+	const std::string path = dir.File("x.cfg");
+	const char* removed[] = {"x.cfg.saving-a1B2c3", "x.cfg.saving-ZZZZZZ"};
+	const char* kept[] = {"x.cfg",
+	                      "x.cfg.backup",
+	                      "x.cfg.bad",
+	                      "x.cfg.saving-abc",
+	                      "x.cfg.saving-abcdefg",
+	                      "x.cfg.saving-ab.def",
+	                      "y.cfg.saving-a1B2c3",
+	                      "x.lay.saving-a1B2c3"};
+	for(const char* name : removed)
+		WriteWholeFile(dir.File(name), "partial");
+	for(const char* name : kept)
+		WriteWholeFile(dir.File(name), "keep");
+	// A link of the pattern goes; what it points to stays.
+	std::filesystem::create_directory(dir.File("elsewhere"));
+	WriteWholeFile(dir.File("elsewhere/target"), "keep");
+	std::filesystem::create_symlink(dir.File("elsewhere/target"), dir.File("x.cfg.saving-LINKED"));
+
+	EXPECT_EQ(RemoveStaleSaves(path), 3);
+	std::set<std::string> left(std::begin(kept), std::end(kept));
+	left.insert("elsewhere");
+	EXPECT_EQ(FilesIn(dir.Path()), left);
+	EXPECT_EQ(ReadWholeFile(dir.File("elsewhere/target")), "keep");
+	EXPECT_EQ(RemoveStaleSaves(dir.File("missing/x.cfg")), 0);
 }
 
 } // namespace

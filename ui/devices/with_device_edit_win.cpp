@@ -113,6 +113,11 @@ WithDeviceEditWin::WithDeviceEditWin(const DEVICE_CFG& cfg, const std::vector<NE
 	pskKey_ = new QLineEdit(Q(cfg.PskKey));
 	// A secret: never shown as typed.
 	pskKey_->setEchoMode(QLineEdit::Password);
+	if(cfg.PskKey.empty() && !cfg.PskKeyUnread.empty()) {
+		pskKey_->setPlaceholderText(tr("Stored key unreadable: enter it again"));
+		pskKey_->setToolTip(tr("The stored key could not be read (the secret key file was lost or changed). "
+		                       "It is kept in the configuration as it was until a key is entered here."));
+	}
 	row("PskKeyLabel", tr("Key:"), pskKey_, "PskKey", {});
 	pskId_ = new QLineEdit(Q(cfg.PskId));
 	row("PskIdLabel", tr("Id:"), pskId_, "PskId", {});

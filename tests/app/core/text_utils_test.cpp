@@ -117,4 +117,22 @@ TEST(PrettyKeyValues, BreaksOutsideQuotes)
 	EXPECT_EQ(PrettyKeyValues("a=\"b,c=d"), "a = \"b,c=d");
 }
 
+TEST(EscapeControls, ControlBytesBecomeEscapes)
+{
+	struct CASE {
+		std::string in, out;
+	} cases[] = {
+	    {"plain text", "plain text"},
+	    {std::string("a\0b", 3), "a\\x00b"},
+	    {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+	    {"bell\x07 del\x7f", "bell\\x07 del\\x7f"},
+	    {"tab\tcr\rlf\n", "tab\tcr\rlf\n"},                   // the log line's own rules handle these
+	    {"\xc3\xa9t\xc3\xa9 \xff", "\xc3\xa9t\xc3\xa9 \xff"}, // other bytes as they are
+	    {"back\\slash", "back\\slash"},
+	    {"", ""},
+	};
+	for(const CASE& c : cases)
+		EXPECT_EQ(EscapeControls(c.in), c.out) << c.in;
+}
+
 } // namespace

@@ -92,8 +92,10 @@ TEST_F(SecretStore, PlainValueStillReads)
 	EXPECT_EQ(Load(text).PskKey.value, "plainpsk");
 }
 
-// Damaged values read as empty, are reported, and the rest of the record still loads.
-TEST_F(SecretStore, DamagedValuesReadEmptyAndAreReported)
+// Damaged values read as empty and the rest of the record still loads. Each is kept as it
+// was stored and written back unchanged while no new value is set; the store counts them
+// for one report instead of a log line each.
+TEST_F(SecretStore, DamagedValuesReadEmptyAreKeptAndCounted)
 {
 	std::string good = Save({"lamp", {"secret"}, 9});
 	Json j;
@@ -125,10 +127,43 @@ TEST_F(SecretStore, DamagedValuesReadEmptyAndAreReported)
 		r.PskKey.value = "previous";
 		EXPECT_TRUE(LoadFromJson(r, j));
 		EXPECT_EQ(r.PskKey.value, "");
+		EXPECT_EQ(r.PskKey.unread, c.value);
 		EXPECT_EQ(r.Port, 9) << "the rest of the record is read";
-		ASSERT_EQ(shell.Lines.size(), 1u);
-		EXPECT_EQ(shell.Texts()[0].rfind(std::string(kAppLogSource) + "|Failure|", 0), 0u) << shell.Texts()[0];
+		EXPECT_TRUE(shell.Lines.empty());
+		SECRET_STORE::UNREADABLE u = TheSecretStore().TakeUnreadable();
+		EXPECT_EQ(u.count, 1);
+		EXPECT_FALSE(u.why.empty());
+		EXPECT_EQ(TheSecretStore().TakeUnreadable().count, 0) << "taken once";
+
+		Json saved;
+		ASSERT_TRUE(ParseJson(Save(r), saved));
+		EXPECT_EQ(saved["PskKey"], c.value) << "written back as it was stored";
+		r.PskKey.value = "entered again";
+		ASSERT_TRUE(ParseJson(Save(r), saved));
+		EXPECT_EQ(Load(DumpJson(saved)).PskKey.value, "entered again") << "a new value replaces it";
 	}
+}
+
+// A key file that other users can read is not used: the values it protects count as
+// unreadable and are kept, and no new secret is protected with it.
+TEST_F(SecretStore, KeyFileReadableByOthersIsRefused)
+{
+	const std::string stored = Json::parse(Save({"lamp", {"secret"}, 9}))["PskKey"].get<std::string>();
+	const std::string key = TheSecretStore().KeyPath();
+	ASSERT_EQ(chmod(key.c_str(), 0644), 0);
+	SetSecretStoreFolder(dir.File("data/ferrowick"));
+
+	RECORD r = Load(Json{{"Name", "lamp"}, {"PskKey", stored}, {"Port", 9}}.dump());
+	EXPECT_EQ(r.PskKey.value, "");
+	SECRET_STORE::UNREADABLE u = TheSecretStore().TakeUnreadable();
+	EXPECT_EQ(u.count, 1);
+	EXPECT_NE(u.why.find("other users"), std::string::npos) << u.why;
+	std::string out;
+	EXPECT_FALSE(TheSecretStore().Protect("new", out));
+
+	ASSERT_EQ(chmod(key.c_str(), 0600), 0);
+	SetSecretStoreFolder(dir.File("data/ferrowick"));
+	EXPECT_EQ(Load(Json{{"Name", "lamp"}, {"PskKey", stored}, {"Port", 9}}.dump()).PskKey.value, "secret");
 }
 
 // A key file that cannot be made: the secret is not written in clear, and that is reported.

@@ -1,0 +1,101 @@
+// The configuration file is the user's to edit, and a damaged one must never take the
+// application down: each section's reader (devices with their controls and averages,
+// discovery, networks) takes any JSON without crashing, and what it read, written and read
+// again, writes the same document (protected values aside: each save draws a new nonce).
+// Input: one byte choosing the section, then the JSON text.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "base/json_io.h"
+#include "devices/device_list.h"
+#include "devices/discovery.h"
+#include "devices/listeners.h"
+#include "security/crypto/secret_store.h"
+
+namespace {
+
+class FIXED_CLOCK final : public CLOCK {
+public:
+	std::int64_t UnixNow() const override { return 1'800'000'000; }
+	LOCAL_TIME LocalNow() const override { return {2026, 12, 14, 23, 59, 59, 1}; }
+	std::int64_t MonotonicMs() const override { return 5'000'000; }
+};
+
+struct DEVICES_SECTION {
+	FIXED_CLOCK clock;
+	DEVICE_LIST list{clock};
+	void Jsonize(JsonIO& io) { io("Devices", list); }
+};
+
+struct DISCOVERY_SECTION {
+	void Jsonize(JsonIO& io) { io("Discovery", Discovery); }
+};
+
+struct NETWORKS_SECTION {
+	NETWORKS networks;
+	void Jsonize(JsonIO& io) { io("Networks", networks); }
+};
+
+// Protected values hold a fresh nonce at every save: compare them as one placeholder.
+void MaskProtected(Json& j)
+{
+	if(j.is_string()) {
+		if(j.get_ref<const std::string&>().rfind(std::string(kSecretPrefix), 0) == 0)
+			j = "protected";
+	}
+	else if(j.is_structured())
+		for(auto& [key, value] : j.items())
+			MaskProtected(value);
+}
+
+template <class SECTION>
+void ReadWriteRead(const Json& in)
+{
+	std::string first, second;
+	{
+		SECTION s;
+		if(!LoadFromJson(s, in))
+			return;
+		Json out = StoreAsJson(s);
+		SECTION again;
+		if(!LoadFromJson(again, out))
+			std::abort();
+		Json out2 = StoreAsJson(again);
+		MaskProtected(out);
+		MaskProtected(out2);
+		first = DumpJson(out);
+		second = DumpJson(out2);
+	}
+	if(first != second)
+		std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
+{
+	static const bool once = [] {
+		char folder[] = "/tmp/cfg_section_read.XXXXXX";
+		SetSecretStoreFolder(mkdtemp(folder) ? folder : "/tmp");
+		return true;
+	}();
+	(void)once;
+	if(size == 0)
+		return 0;
+	Json in;
+	if(!ParseJson(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), in))
+		return 0;
+	switch(data[0] % 3) {
+	case 0: ReadWriteRead<DEVICES_SECTION>(in); break;
+	case 1:
+		Discovery.Discovers.clear();
+		Discovery.Cfg = {};
+		ReadWriteRead<DISCOVERY_SECTION>(in);
+		break;
+	default: ReadWriteRead<NETWORKS_SECTION>(in); break;
+	}
+	return 0;
+}

@@ -1,0 +1,75 @@
+// Saves that answers from the network cause: gathered to at most one a second and made at
+// exit; automatic adding stops at its limit and says so once.
+
+#include <gtest/gtest.h>
+
+#include "base/format.h"
+#include "devices/coap_msg.h"
+#include "devices/discovery.h"
+#include "devices/discovery_intake.h"
+#include "tests/app/app_fixture.h"
+#include "tests/support/qt_wait.h"
+
+namespace {
+
+COAP_MSG LinkAnswer()
+{
+	COAP_MSG msg;
+	msg.Type = kCoapAck;
+	msg.Code = 205;
+	msg.Format = 40;
+	msg.Payload = "</3311/0/5850>";
+	return msg;
+}
+
+// Loopback addresses only: nothing is ever sent to a made-up device elsewhere.
+std::string Sender(int n)
+{
+	return Format("127.1.%d.%d", n / 250, n % 250 + 1);
+}
+
+struct AUTO_ADD {
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+	bool oldAutoAdd = Discovery.Cfg.AutoAddDevices;
+	AUTO_ADD() { Discovery.Cfg.AutoAddDevices = true; }
+	~AUTO_ADD() { Discovery.Cfg.AutoAddDevices = oldAutoAdd; }
+};
+
+TEST(NetworkSaves, AnswersInABurstSaveOnceASecondAndAtExit)
+{
+	AUTO_ADD s;
+	APP& app = s.app;
+	const int before = app.cfgSaves;
+	for(int i = 0; i < 200; i++)
+		app.AddDiscoveredDevice(Sender(i), 0, true, LinkAnswer());
+	EXPECT_EQ(DeviceList.GetCount(), 200);
+	EXPECT_EQ(app.cfgSaves, before + 1) << "the first at once, the rest gathered";
+	ASSERT_TRUE(QtWaitUntil([&] { return app.cfgSaves == before + 2; }, std::chrono::seconds(3)));
+	EXPECT_EQ(app.cfgSaves, before + 2);
+
+	// One more is waiting when the application ends: it is written then.
+	app.AddDiscoveredDevice(Sender(500), 0, true, LinkAnswer());
+	EXPECT_EQ(app.cfgSaves, before + 2);
+	app.Shutdown();
+	EXPECT_EQ(app.cfgSaves, before + 3);
+	EXPECT_NE(ReadWholeFile(s.f.CfgPath()).find(Sender(500)), std::string::npos);
+}
+
+TEST(NetworkSaves, AutomaticAddingStopsAtItsLimit)
+{
+	AUTO_ADD s;
+	APP& app = s.app;
+	app.Startup();
+	for(int i = 0; i < kAutoAddLimit + 20; i++)
+		app.AddDiscoveredDevice(Sender(i), 0, true, LinkAnswer());
+	EXPECT_EQ(DeviceList.GetCount(), kAutoAddLimit);
+	int said = 0;
+	for(const std::string& line : s.f.LogLines())
+		said += line.find("adds no more") != std::string::npos;
+	EXPECT_EQ(said, 1);
+	// A device that is already managed is still recognised.
+	EXPECT_EQ(app.AddDiscoveredDevice(Sender(3), 0, true, LinkAnswer()), DeviceList.Get(3));
+}
+
+} // namespace
