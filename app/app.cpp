@@ -25,6 +25,7 @@
 #include "ui/common/image_list.h"
 #include "ui/common/win_placement.h"
 #include "ui/maps/map.h"
+#include "ui/settings/help_key.h"
 
 APP* theApp = nullptr;
 
@@ -75,6 +76,7 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 
 	SetupBars();
 	SetupScrollKey();
+	InstallHelpKey();
 	ShowScrollState();
 	SetupDocking();
 	LogViewMenu(logToolBar_, logDock);
