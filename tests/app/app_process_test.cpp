@@ -139,6 +139,7 @@ TEST(Process, ManualExportAfterTestScriptRemovesTheWorkingCopy)
 	TEMP_DIR home;
 	std::string script = home.File("script.txt");
 	WriteWholeFile(script, "; nothing\n");
+	fs::create_directories(home.File("out")); // the export creates only its folder "Manual"
 	PROCESS p;
 	std::string cwd = fs::current_path();
 	fs::current_path(home.Path());

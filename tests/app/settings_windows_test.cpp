@@ -175,7 +175,7 @@ TEST(SettingsWindows, DeviceInformationShowsDeviceTextsAsText)
 	EXPECT_EQ(title.toStdString(), device.Cfg.Name + "[127.0.0.9]");
 	EXPECT_TRUE(shown.contains(QString::fromStdString(device.Cfg.Name))) << shown.toStdString();
 	EXPECT_TRUE(shown.contains("<b>not bold</b>"));
-	EXPECT_FALSE(html.contains("href")) << "no link in the report";
+	EXPECT_FALSE(html.contains("<a ")) << "no link in the report";
 	EXPECT_EQ(app.layoutSaves - layoutSaves, 1) << "the first close stores the window's place";
 	EXPECT_FALSE(app.layout[kDeviceInfoWin].empty());
 	DeviceList.Remove(&device);
