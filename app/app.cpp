@@ -26,6 +26,7 @@
 #include "ui/common/image_list.h"
 #include "ui/common/win_placement.h"
 #include "ui/maps/map.h"
+#include "ui/settings/help_key.h"
 
 APP* theApp = nullptr;
 
@@ -79,6 +80,7 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 
 	SetupBars();
 	SetupScrollKey();
+	InstallHelpKey();
 	ShowScrollState();
 	SetupDocking();
 	LogViewMenu(logToolBar_, logDock);

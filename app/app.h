@@ -36,6 +36,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class DEVICE_LIST;
+class HelpWin;
 struct DEVICE_CTRL;
 struct NET_ADAPTER;
 class WithDeviceControlsWin;
@@ -99,6 +100,7 @@ public:
 	std::vector<QDockWidget*> mapDocks;
 	QLabel* statusText = nullptr;
 	QSystemTrayIcon* trayIcon = nullptr;
+	HelpWin* helpWin = nullptr; // the manual's window, once opened; a window of its own
 
 	// Shell services for the core.
 	void Log(const std::string& source, const std::string& type, const std::string& message,

@@ -165,6 +165,8 @@ void APP::LogSettings()
 	LOG_SETTINGS settings;
 	settings.Period = eventLog.Period;
 	WithLogSettingsWin dialog(settings, this);
+	connect(&dialog, &WithLogSettingsWin::HelpRequested, this,
+	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
 	LoadWinPlacement(layout[kLogSettingsWin], &dialog);
 	if(dialog.exec() == QDialog::Accepted) {
 		const LOG_SETTINGS chosen = dialog.Result();

@@ -15,6 +15,7 @@
 #include "base/format.h"
 #include "devices/device_list.h"
 #include "ui/common/image_list.h"
+#include "ui/common/prompt.h"
 
 void APP::SetupBars()
 {
@@ -212,8 +213,14 @@ void APP::HelpMenu(BAR& bar)
 	bar.Separator(true);
 	bar.Both(tr("About.."), -1, [this] { About(); });
 	if(QAction* check = bar.Both(
-	       tr("Check for Updates.."), -1, [this] { update.CheckForUpdates(true); }, true,
-	       tr("Checks if new software updates are available "))) {
+	       tr("Check for Updates.."), -1,
+	       [this] {
+		       if(update.HasServer())
+			       update.CheckForUpdates(true);
+		       else
+			       Prompt(this, kPromptInfo, GetAppTitle(), tr("This build has no update server."));
+	       },
+	       true, tr("Checks if new software updates are available "))) {
 		check->setObjectName("CheckForUpdates");
 	}
 }

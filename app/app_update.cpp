@@ -78,6 +78,8 @@ bool APP_UPDATE::AutoCheckArmed() const
 
 void APP_UPDATE::AutoCheckForUpdates()
 {
+	if(!HasServer())
+		return; // a build without a server never asks, and never arms the timer
 	if(EnableAutoCheck && clock_.UnixNow() >= LastUpdateCheck + kAutoCheckSeconds)
 		CheckForUpdates(false);
 	autoTimer_->start(kAutoCheckTimerMs);
@@ -85,7 +87,7 @@ void APP_UPDATE::AutoCheckForUpdates()
 
 void APP_UPDATE::CheckForUpdates(bool manual)
 {
-	if(checking_)
+	if(checking_ || !HasServer())
 		return;
 	checking_ = true;
 	InstallerFile.clear();

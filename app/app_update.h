@@ -44,7 +44,8 @@ public:
 	std::int64_t LastUpdateCheck = 0; // seconds since 1970; the start of the last query
 	void Jsonize(JsonIO& io) { io("EnableAutoCheck", EnableAutoCheck)("LastUpdateCheck", LastUpdateCheck); }
 
-	// Init: the server's base address ("https://host" or a bare host, which means http),
+	// Init: the server's base address ("https://host" or a bare host, which means http;
+	// empty: none),
 	// the running program's identity, and the folder installers are saved in.
 	void Init(const std::string& serverAddress, int version, int revision, char productId, const std::string& osName,
 	          const std::string& downloadFolder);
@@ -61,6 +62,8 @@ public:
 	bool IsChecking() const { return checking_; }
 	bool IsDownloading() const { return downloading_; }
 	bool AutoCheckArmed() const;
+	// False in a build without an update server: then no check ever sends a request.
+	bool HasServer() const { return !server_.empty(); }
 
 	// The address of the catalogue query.
 	std::string QueryUrl() const;

@@ -15,7 +15,6 @@ void APP::NewDevice()
 {
 	EditDevice(nullptr, nullptr, -1);
 }
-void APP::DeviceInfo(DEVICE&) {}
 void APP::EditLayoutMap(QDockWidget*) {}
 void APP::DeviceCtrlAvCharts(DEVICE&, int) {}
 void APP::DeviceCtrlCharts(DEVICE&, int) {}
@@ -27,12 +26,7 @@ void APP::ExportBasic() {}
 void APP::ImportBasic() {}
 void APP::EditLayout(QWidget*, bool) {}
 void APP::ManageLayouts() {}
-void APP::AppSettings() {}
-void APP::SysTraySettings() {}
 void APP::SqlSettings() {}
-void APP::ShowManual(const std::string&) {}
-void APP::CreateHtmlManual() {}
-void APP::About() {}
 
 void APP::DeviceCounts(DEVICE& device)
 {

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
+
 #include "app/app.h"
+#include "app/app_signals.h"
 #include "app/core/command_line.h"
 #include "app/core/manual_export.h"
 #include "app/single_instance.h"
@@ -13,6 +16,7 @@
 #include "security/tls/tls_tcp_adapter.h"
 #include "tester/tester.h"
 #include "ui/common/prompt.h"
+#include "ui/settings/manual_source.h"
 
 int main(int argc, char** argv)
 {
@@ -38,9 +42,12 @@ int main(int argc, char** argv)
 	};
 	const QString title = GetAppTitle();
 	if(cl.manualFolder) {
-		ExportHtmlManual(*cl.manualFolder, "topic://Ferrowick/Manual/", "Overview_en-us", title.toStdString());
+		const bool written =
+		    ExportHtmlManual(TheManual(), *cl.manualFolder, kManualPrefix, "Overview_en-us", title.toStdString());
 		dropTester();
-		return 0;
+		if(!written)
+			std::fprintf(stderr, "The manual could not be written into %s\n", cl.manualFolder->c_str());
+		return written ? 0 : 1;
 	}
 
 	SINGLE_INSTANCE instance(title);
@@ -58,6 +65,7 @@ int main(int argc, char** argv)
 	{
 		APP app(cfgFolder, cl.noLoad);
 		InstallMainWindow(&app);
+		ExitOnSignals(app);
 		app.show();
 		code = qapp.exec();
 		dropTester();

@@ -139,6 +139,7 @@ TEST(Process, ManualExportAfterTestScriptRemovesTheWorkingCopy)
 	TEMP_DIR home;
 	std::string script = home.File("script.txt");
 	WriteWholeFile(script, "; nothing\n");
+	fs::create_directories(home.File("out")); // the export creates only its folder "Manual"
 	PROCESS p;
 	std::string cwd = fs::current_path();
 	fs::current_path(home.Path());
@@ -147,6 +148,44 @@ TEST(Process, ManualExportAfterTestScriptRemovesTheWorkingCopy)
 	EXPECT_EQ(p.Wait(std::chrono::seconds(60)), 0) << ReadWholeFile(p.errPath);
 	EXPECT_TRUE(fs::is_directory(home.File("out/Manual")));
 	EXPECT_FALSE(fs::exists(home.File("TestScript.txt")));
+}
+
+TEST(Process, TermAndInterruptShutDownAsExitDoes)
+{
+	for(int signal : {SIGTERM, SIGINT}) {
+		SCOPED_TRACE(signal);
+		TEMP_DIR home;
+		fs::create_directories(home.File("config"));
+		fs::create_directories(home.File("run"));
+		fs::permissions(home.File("run"), fs::perms::owner_all);
+		const std::string layout = home.File("config") + "/ferrowick/ferrowick.lay";
+
+		PROCESS p;
+		Start(p, home, {"-c"});
+		ASSERT_TRUE(
+		    WaitFor([&] { return Count(LogText(home), "Application starting up") == 1; }, std::chrono::seconds(60)))
+		    << ReadWholeFile(p.errPath);
+		ASSERT_FALSE(fs::exists(layout)) << "a fresh start has written no layout yet";
+		kill(p.pid, signal);
+		EXPECT_EQ(p.Wait(std::chrono::seconds(60)), 0) << ReadWholeFile(p.errPath);
+		EXPECT_EQ(Count(LogText(home), "Application shuting down"), 1u) << LogText(home);
+		EXPECT_TRUE(fs::is_regular_file(layout)) << "the layout is saved on the way out";
+	}
+}
+
+TEST(Process, ManualExportThatCannotWriteFails)
+{
+	TEMP_DIR home;
+	PROCESS p;
+	Start(p, home, {"manual=" + home.File("missing/folder")});
+	EXPECT_EQ(p.Wait(std::chrono::seconds(60)), 1) << ReadWholeFile(p.errPath);
+	EXPECT_FALSE(fs::exists(home.File("missing")));
+
+	PROCESS q;
+	Start(q, home, {"manual=\"" + home.Path() + "\""});
+	EXPECT_EQ(q.Wait(std::chrono::seconds(60)), 0) << ReadWholeFile(q.errPath);
+	EXPECT_TRUE(fs::is_regular_file(home.File("Manual/Overview_en-us.html")));
+	EXPECT_TRUE(fs::is_regular_file(home.File("Manual.html")));
 }
 
 } // namespace

@@ -20,7 +20,11 @@ std::optional<QString> ChooseFile(QWidget* parent, const FILE_CHOICE& choice)
 	}
 	QFileDialog dialog(parent, choice.title, choice.folder);
 	dialog.setAcceptMode(choice.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-	dialog.setFileMode(choice.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+	dialog.setFileMode(choice.chooseFolder ? QFileDialog::Directory
+	                   : choice.save       ? QFileDialog::AnyFile
+	                                       : QFileDialog::ExistingFile);
+	if(choice.chooseFolder)
+		dialog.setOption(QFileDialog::ShowDirsOnly);
 	dialog.setNameFilters(choice.filters);
 	dialog.setDefaultSuffix(choice.defaultSuffix);
 	if(!choice.fileName.isEmpty())

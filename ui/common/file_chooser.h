@@ -14,10 +14,11 @@ class QWidget;
 struct FILE_CHOICE {
 	bool save = false; // a dialog for saving (else for opening an existing file)
 	QString title;
-	QStringList filters;   // "Iot log files (*.log)", "All files (*)"
-	QString defaultSuffix; // added when the user types a name without one
-	QString folder;        // where the dialog starts
-	QString fileName;      // the name it offers
+	QStringList filters;       // "Iot log files (*.log)", "All files (*)"
+	QString defaultSuffix;     // added when the user types a name without one
+	QString folder;            // where the dialog starts
+	QString fileName;          // the name it offers
+	bool chooseFolder = false; // a folder is chosen, not a file
 };
 
 // Shows the dialog; the chosen path, or nothing when the user cancels.

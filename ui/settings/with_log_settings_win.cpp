@@ -33,6 +33,7 @@ WithLogSettingsWin::WithLogSettingsWin(const LOG_SETTINGS& settings, QWidget* pa
 	buttons->addButton(tr("Help"), QDialogButtonBox::HelpRole)->setObjectName("Help");
 	connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 	connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+	connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { emit HelpRequested("Logs"); });
 	QVBoxLayout* box = new QVBoxLayout(this);
 	box->addWidget(group);
 	box->addWidget(buttons);

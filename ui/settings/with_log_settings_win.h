@@ -20,6 +20,9 @@ public:
 	[[nodiscard]] int Period() const;
 	void SetPeriod(int period);
 
+signals:
+	void HelpRequested(const QString& topic);
+
 private:
 	QButtonGroup* saveTime_;
 };

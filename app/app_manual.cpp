@@ -1,0 +1,45 @@
+// The manual: the help window at a topic, and the export of the manual as HTML pages.
+
+#include "app/app.h"
+
+#include <QDir>
+#include <QProgressDialog>
+
+#include "app/core/manual_export.h"
+#include "ui/common/file_chooser.h"
+#include "ui/common/prompt.h"
+#include "ui/settings/help_win.h"
+#include "ui/settings/manual_source.h"
+
+void APP::ShowManual(const std::string& topic)
+{
+	if(!helpWin) {
+		helpWin = new HelpWin(TheManual(), this);
+		helpWin->setWindowTitle(tr("Help"));
+	}
+	helpWin->ShowTopic(kManualPrefix + topic + "_en-us");
+	helpWin->show();
+	helpWin->raise();
+	helpWin->activateWindow();
+}
+
+void APP::CreateHtmlManual()
+{
+	FILE_CHOICE choice;
+	choice.title = tr("Choose Folder to Save Manual");
+	choice.folder = QDir::homePath();
+	choice.chooseFolder = true;
+	std::optional<QString> folder = ChooseFile(this, choice);
+	if(!folder)
+		return;
+	QProgressDialog progress(tr("Generating HTML manual"), QString(), 0, 1, this);
+	progress.setWindowModality(Qt::WindowModal);
+	progress.setMinimumDuration(0);
+	progress.setValue(0);
+	const bool written = ExportHtmlManual(TheManual(), folder->toStdString(), kManualPrefix, "Overview_en-us",
+	                                      GetAppTitle().toStdString());
+	progress.setValue(1);
+	if(!written)
+		Prompt(this, kPromptError, GetAppTitle(),
+		       tr("The manual could not be written completely into %1.").arg(*folder));
+}

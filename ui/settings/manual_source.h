@@ -1,0 +1,8 @@
+#pragma once
+
+// The manual compiled into the program: its topics, pictures and style sheet, read once
+// from the program's resources.
+
+#include "app/core/manual_export.h"
+
+const MANUAL& TheManual();
