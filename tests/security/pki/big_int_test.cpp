@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/security/crypto/path_fixture.h"
+
 namespace {
 
 // An mpz_t that frees itself.
@@ -78,6 +80,10 @@ std::uint64_t Ones()
 }
 
 } // namespace
+
+// Each of these runs on the fast path (MULX/ADX where present) and on the portable one.
+class BigIntModular : public BothPaths {};
+INSTANTIATE_BOTH_PATHS(BigIntModular);
 
 TEST(BigInt, BytesRoundTripAndLeadingZeros)
 {
@@ -267,7 +273,7 @@ TEST(BigInt, ArithmeticAgainstGmp)
 	}
 }
 
-TEST(BigInt, ModularFunctionsAgainstGmp)
+TEST_P(BigIntModular, ModularFunctionsAgainstGmp)
 {
 	std::mt19937_64 rng(99);
 	for(int round = 0; round < 150; ++round) {
@@ -298,7 +304,7 @@ TEST(BigInt, ModularFunctionsAgainstGmp)
 // ModExp switches window width at these exponent sizes; each width is checked on both
 // sides of its boundary, for an odd (last window ends at bit 0) and an even exponent
 // ending in a run of zeros.
-TEST(BigInt, ModExpWindowBoundaries)
+TEST_P(BigIntModular, ModExpWindowBoundaries)
 {
 	std::mt19937_64 rng(7);
 	BIG_INT modulus = RandomOperand(rng, 17);
@@ -333,7 +339,7 @@ TEST(BigInt, ModExpWindowBoundaries)
 	}
 }
 
-TEST(BigInt, ModularKnownValues)
+TEST_P(BigIntModular, ModularKnownValues)
 {
 	EXPECT_TRUE(BIG_INT::ModExp(BIG_INT(4), BIG_INT(13), BIG_INT(497)).Equals(BIG_INT(445)));
 	EXPECT_TRUE(BIG_INT::ModExp(BIG_INT(2), BIG_INT(10), BIG_INT(1000)).Equals(BIG_INT(24)));
