@@ -142,6 +142,12 @@ MULX_ADX_TARGET void MulAdxN(u64* out, const u64* a, const u64* b, const u64* m,
 
 } // namespace
 
+MULX_ADX_TARGET void MulLimbsAdx(u64* product, const u64* a, std::size_t ta, const u64* b, std::size_t tb)
+{
+	for(std::size_t k = 0; k < tb; ++k)
+		product[k + ta] = AddMulRow(product + k, a, b[k], ta);
+}
+
 void MulAdx(u64* out, const u64* a, const u64* b, const u64* m, u64 m0inv, std::size_t n)
 {
 	switch(n) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "security/crypto/ct_check.h"
+#include "security/pki/big_int_mul.h"
 #include "security/pki/rsa_key.h"
 
 using u64 = std::uint64_t;
@@ -44,15 +45,7 @@ ELEM Recombine(const ELEM& h, const ELEM& q, const ELEM& m2)
 {
 	const std::size_t pl = h.size(), ql = q.size();
 	ELEM m(pl + ql + 1, 0);
-	for(std::size_t i = 0; i < ql; ++i) {
-		u64 carry = 0;
-		for(std::size_t j = 0; j < pl; ++j) {
-			u128 t = static_cast<u128>(h[j]) * q[i] + m[i + j] + carry;
-			m[i + j] = static_cast<u64>(t);
-			carry = static_cast<u64>(t >> 64);
-		}
-		m[i + pl] = carry;
-	}
+	big_int_detail::MulLimbs(m.data(), h.data(), pl, q.data(), ql);
 	u64 carry = 0;
 	for(std::size_t i = 0; i < m.size(); ++i) {
 		u128 s = static_cast<u128>(m[i]) + (i < ql ? m2[i] : 0) + carry;

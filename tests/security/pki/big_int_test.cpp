@@ -82,8 +82,8 @@ std::uint64_t Ones()
 } // namespace
 
 // Each of these runs on the fast path (MULX/ADX where present) and on the portable one.
-class BigIntModular : public BothPaths {};
-INSTANTIATE_BOTH_PATHS(BigIntModular);
+class BigIntPaths : public BothPaths {};
+INSTANTIATE_BOTH_PATHS(BigIntPaths);
 
 TEST(BigInt, BytesRoundTripAndLeadingZeros)
 {
@@ -273,7 +273,7 @@ TEST(BigInt, ArithmeticAgainstGmp)
 	}
 }
 
-TEST_P(BigIntModular, ModularFunctionsAgainstGmp)
+TEST_P(BigIntPaths, ModularFunctionsAgainstGmp)
 {
 	std::mt19937_64 rng(99);
 	for(int round = 0; round < 150; ++round) {
@@ -304,7 +304,7 @@ TEST_P(BigIntModular, ModularFunctionsAgainstGmp)
 // ModExp switches window width at these exponent sizes; each width is checked on both
 // sides of its boundary, for an odd (last window ends at bit 0) and an even exponent
 // ending in a run of zeros.
-TEST_P(BigIntModular, ModExpWindowBoundaries)
+TEST_P(BigIntPaths, ModExpWindowBoundaries)
 {
 	std::mt19937_64 rng(7);
 	BIG_INT modulus = RandomOperand(rng, 17);
@@ -339,7 +339,7 @@ TEST_P(BigIntModular, ModExpWindowBoundaries)
 	}
 }
 
-TEST_P(BigIntModular, ModularKnownValues)
+TEST_P(BigIntPaths, ModularKnownValues)
 {
 	EXPECT_TRUE(BIG_INT::ModExp(BIG_INT(4), BIG_INT(13), BIG_INT(497)).Equals(BIG_INT(445)));
 	EXPECT_TRUE(BIG_INT::ModExp(BIG_INT(2), BIG_INT(10), BIG_INT(1000)).Equals(BIG_INT(24)));
@@ -413,4 +413,33 @@ TEST(BigInt, ProbablePrimeAgainstGmp)
 	EXPECT_NE(mpz_probab_prime_p(mp.v, 30), 0);
 	EXPECT_NE(mpz_probab_prime_p(mq.v, 30), 0);
 	EXPECT_FALSE(Mul(p, q).IsProbablePrime(RandomState, 5));
+}
+
+// Products split by Karatsuba: sizes on both sides of the threshold and of odd halves,
+// unequal lengths, and all-ones operands whose middle term carries through every limb.
+TEST_P(BigIntPaths, ProductsAcrossKaratsubaSplitsAgainstGmp)
+{
+	std::mt19937_64 rng(21);
+	const std::size_t sizes[] = {39, 40, 41, 63, 64, 65, 79, 80, 81, 127, 128, 129, 161, 300};
+	for(std::size_t n : sizes) {
+		for(std::size_t m : {n, n / 2 + 1, n + 37}) {
+			for(int shape = 0; shape < 3; ++shape) {
+				BIG_INT a = RandomOperand(rng, n), b = RandomOperand(rng, m);
+				if(shape == 1) {
+					a.limbs.assign(n, Ones());
+					b.limbs.assign(m, Ones());
+				}
+				if(shape == 2) { // a zero limb in the middle of ones
+					a.limbs.assign(n, Ones());
+					a.limbs[n / 2] = 0;
+				}
+				SCOPED_TRACE(::testing::Message() << n << " x " << m << " limbs, shape " << shape);
+				MPZ ma(a), mb(b), expect;
+				mpz_mul(expect.v, ma.v, mb.v);
+				EXPECT_EQ(HexOf(Mul(a, b)), HexOf(expect.v));
+				mpz_mul(expect.v, ma.v, ma.v);
+				EXPECT_EQ(HexOf(Mul(a, a)), HexOf(expect.v)) << "square";
+			}
+		}
+	}
 }

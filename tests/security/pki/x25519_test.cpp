@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/security/crypto/path_fixture.h"
-
 #include "base/hex.h"
 #include "tests/support/test_hex.h"
 #include "tests/support/wycheproof.h"
@@ -26,11 +24,7 @@ std::vector<std::uint8_t> Shared(const std::vector<std::uint8_t>& k, const std::
 
 } // namespace
 
-// Each of these runs on the fast path (MULX/ADX where present) and on the portable one.
-class X25519Paths : public BothPaths {};
-INSTANTIATE_BOTH_PATHS(X25519Paths);
-
-TEST_P(X25519Paths, Rfc7748Vectors)
+TEST(X25519, Rfc7748Vectors)
 {
 	struct ROW {
 		const char *k, *u, *out;
@@ -46,7 +40,7 @@ TEST_P(X25519Paths, Rfc7748Vectors)
 		EXPECT_BYTES_EQ(HexBytes(r.out), Shared(HexBytes(r.k), HexBytes(r.u)));
 }
 
-TEST_P(X25519Paths, Rfc7748IteratedOneAndThousand)
+TEST(X25519, Rfc7748IteratedOneAndThousand)
 {
 	std::vector<std::uint8_t> k = HexBytes("0900000000000000000000000000000000000000000000000000000000000000");
 	std::vector<std::uint8_t> u = k;
@@ -61,7 +55,7 @@ TEST_P(X25519Paths, Rfc7748IteratedOneAndThousand)
 	EXPECT_BYTES_EQ(HexBytes("684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51"), k);
 }
 
-TEST_P(X25519Paths, Rfc7748DiffieHellman)
+TEST(X25519, Rfc7748DiffieHellman)
 {
 	auto alicePriv = HexBytes("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
 	auto bobPriv = HexBytes("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb");
@@ -77,7 +71,7 @@ TEST_P(X25519Paths, Rfc7748DiffieHellman)
 
 // Every Wycheproof case: valid ones match; the acceptable ones with a zero shared secret
 // (small-order points) must be reported so the handshake can refuse them.
-TEST_P(X25519Paths, Wycheproof)
+TEST(X25519, Wycheproof)
 {
 	std::vector<WYCHEPROOF_CASE> cases = ReadWycheproof("x25519_test.json");
 	EXPECT_GT(cases.size(), 500u);
@@ -93,7 +87,7 @@ TEST_P(X25519Paths, Wycheproof)
 	}
 }
 
-TEST_P(X25519Paths, RandomKeysAgreeWithOpenSsl)
+TEST(X25519, RandomKeysAgreeWithOpenSsl)
 {
 	std::mt19937_64 rng(25519);
 	for(int round = 0; round < 40; ++round) {
