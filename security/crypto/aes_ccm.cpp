@@ -5,6 +5,7 @@
 
 #include "security/crypto/aes.h"
 #include "security/crypto/const_time.h"
+#include "security/crypto/ct_check.h"
 
 using namespace aes_detail;
 
@@ -123,7 +124,9 @@ bool AES::DecryptCcm(const std::uint8_t* in, std::uint32_t len, const std::uint8
 	CcmCounter(nonce, nonceLen, 1);
 	CcmPayload(in, out, payloadLen, false);
 	CcmTag(nonce, nonceLen, tagLen, expected);
+	// Whether the tag matches is public (the caller learns it anyway).
 	bool authentic = CtMemEqual(expected, received, tagLen);
+	CtDeclassify(&authentic, sizeof authentic);
 	std::memset(work_, 0, sizeof work_);
 	if(!authentic) {
 		// Nothing of a forged message leaves this call.

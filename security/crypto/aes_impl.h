@@ -24,6 +24,10 @@ void Expand(SCHEDULE& ks, const std::uint8_t* key, std::uint32_t keyBytes, bool 
 void EncryptBlockPortable(const SCHEDULE& ks, const std::uint8_t in[16], std::uint8_t out[16]);
 void DecryptBlockPortable(const SCHEDULE& ks, const std::uint8_t in[16], std::uint8_t out[16]);
 
+// SubWordNi: the S-box on each of the four bytes, with AESKEYGENASSIST (no table look-up
+// by key bytes). AES-NI only.
+void SubWordNi(std::uint8_t t[4]);
+
 void MakeDecryptKeysNi(SCHEDULE& ks);
 void EncryptBlockNi(const SCHEDULE& ks, const std::uint8_t in[16], std::uint8_t out[16]);
 void DecryptBlockNi(const SCHEDULE& ks, const std::uint8_t in[16], std::uint8_t out[16]);

@@ -48,6 +48,16 @@ AES_NI_TARGET COUNTER Next(COUNTER v)
 
 } // namespace
 
+AES_NI_TARGET void SubWordNi(std::uint8_t t[4])
+{
+	// AESKEYGENASSIST puts SubWord of bits 63..32 into bits 31..0 (rcon 0).
+	std::uint32_t w;
+	std::memcpy(&w, t, 4);
+	__m128i x = _mm_aeskeygenassist_si128(_mm_set_epi32(0, 0, static_cast<int>(w), 0), 0);
+	w = static_cast<std::uint32_t>(_mm_cvtsi128_si32(x));
+	std::memcpy(t, &w, 4);
+}
+
 AES_NI_TARGET void MakeDecryptKeysNi(SCHEDULE& ks)
 {
 	for(int j = 0; j < ks.rounds - 1; j++)

@@ -115,6 +115,16 @@ void InvMixColumns(std::uint8_t s[16])
 	}
 }
 
+void SubWord(std::uint8_t t[4], bool hw)
+{
+	if(hw) {
+		SubWordNi(t);
+		return;
+	}
+	for(int j = 0; j < 4; j++)
+		t[j] = kT.sbox[t[j]];
+}
+
 } // namespace
 
 void Expand(SCHEDULE& ks, const std::uint8_t* key, std::uint32_t keyBytes, bool hw)
@@ -127,16 +137,19 @@ void Expand(SCHEDULE& ks, const std::uint8_t* key, std::uint32_t keyBytes, bool 
 	for(int i = nk; i < 4 * (rounds + 1); i++) {
 		std::uint8_t t[4];
 		std::memcpy(t, w + 4 * (i - 1), 4);
+		// With AES-NI the S-box comes from the processor: no memory address depends on
+		// the key.
 		if(i % nk == 0) {
 			std::uint8_t first = t[0];
-			t[0] = std::uint8_t(kT.sbox[t[1]] ^ kRcon[i / nk]);
-			t[1] = kT.sbox[t[2]];
-			t[2] = kT.sbox[t[3]];
-			t[3] = kT.sbox[first];
+			t[0] = t[1];
+			t[1] = t[2];
+			t[2] = t[3];
+			t[3] = first;
+			SubWord(t, hw);
+			t[0] ^= kRcon[i / nk];
 		}
 		else if(nk > 6 && i % nk == 4) {
-			for(auto& b : t)
-				b = kT.sbox[b];
+			SubWord(t, hw);
 		}
 		for(int j = 0; j < 4; j++)
 			w[4 * i + j] = w[4 * (i - nk) + j] ^ t[j];

@@ -10,6 +10,8 @@ struct CPU_BITS {
 	bool aes = false;
 	bool pclmul = false;
 	bool sha = false;
+	bool mulxAdx = false;
+	bool avx2 = false;
 };
 
 CPU_BITS ReadCpu()
@@ -24,12 +26,16 @@ CPU_BITS ReadCpu()
 	unsigned a, b, c, d;
 	if(__get_cpuid_count(7, 0, &a, &b, &c, &d))
 		bits.sha = (b & bit_SHA) && sse41;
+	// ADX has no __builtin_cpu_supports name in clang 14 either: leaf 7, EBX bit 19.
+	if(__get_cpuid_count(7, 0, &a, &b, &c, &d))
+		bits.mulxAdx = (b & bit_ADX) && __builtin_cpu_supports("bmi2");
+	bits.avx2 = __builtin_cpu_supports("avx2");
 	return bits;
 }
 
-const CPU_BITS& Cpu()
+CPU_BITS& Cpu()
 {
-	static const CPU_BITS bits = ReadCpu();
+	static CPU_BITS bits = ReadCpu();
 	return bits;
 }
 
@@ -48,6 +54,20 @@ bool CpuHasPclmul()
 bool CpuHasShaNi()
 {
 	return Cpu().sha;
+}
+
+bool CpuHasMulxAdx()
+{
+	return Cpu().mulxAdx;
+}
+bool CpuHasAvx2()
+{
+	return Cpu().avx2;
+}
+
+void AssumeMulxAdx()
+{
+	Cpu().mulxAdx = true;
 }
 
 void ForcePortableCrypto(bool on)

@@ -6,7 +6,7 @@
 
 enum class CRYPTO_PATH {
 	kPortable, // plain C++ for every processor
-	kHardware, // AES-NI, PCLMULQDQ or the SHA extensions
+	kHardware, // AES-NI, PCLMULQDQ, the SHA extensions, MULX/ADX or AVX2
 };
 
 // CpuHasAesNi: the processor has AES-NI and SSE4.1 (CPUID leaf 1, ECX bits 25 and 19).
@@ -15,6 +15,15 @@ bool CpuHasAesNi();
 bool CpuHasPclmul();
 // CpuHasShaNi: the processor has the SHA extensions and SSE4.1 (CPUID leaf 7, EBX bit 29).
 bool CpuHasShaNi();
+// CpuHasMulxAdx: the processor has MULX (BMI2) and ADCX/ADOX (ADX) (CPUID leaf 7, EBX bits
+// 8 and 19).
+bool CpuHasMulxAdx();
+// CpuHasAvx2: the processor has AVX2 and the operating system saves the YMM registers.
+bool CpuHasAvx2();
+
+// AssumeMulxAdx: treat MULX and ADX as present. For the constant-time check under
+// Valgrind, whose virtual processor runs them without announcing them.
+void AssumeMulxAdx();
 
 // ForcePortableCrypto: while on, every primitive chooses its portable path the next time it
 // selects one (an AES key schedule, a GCM key, each digest update). For tests.
@@ -33,4 +42,12 @@ inline bool UsePclmul()
 inline bool UseShaNi()
 {
 	return !PortableCryptoForced() && CpuHasShaNi();
+}
+inline bool UseMulxAdx()
+{
+	return !PortableCryptoForced() && CpuHasMulxAdx();
+}
+inline bool UseAvx2()
+{
+	return !PortableCryptoForced() && CpuHasAvx2();
 }

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "security/crypto/const_time.h"
+#include "security/crypto/ct_check.h"
 #include "security/crypto/gcm_ni.h"
 #include "security/crypto/random_state.h"
 
@@ -325,7 +326,10 @@ bool GCM::Open(const std::uint8_t* in, std::uint8_t* out, std::uint32_t len, con
 	textLen_ = len;
 	std::uint8_t expected[16];
 	Finish(expected);
-	if(!CtMemEqual(expected, tag, kGcmTagLen)) {
+	// Whether the tag matches is public (the caller learns it anyway).
+	bool authentic = CtMemEqual(expected, tag, kGcmTagLen);
+	CtDeclassify(&authentic, sizeof authentic);
+	if(!authentic) {
 		SecureWipe(out, len);
 		return false;
 	}

@@ -22,10 +22,13 @@ void Sha2Blocks(typename WORDS::WORD state[8], const std::uint8_t* data, std::ui
 	for(; blocks > 0; blocks--, data += 16 * kWordBytes) {
 		for(int t = 0; t < 16; t++)
 			w[t] = WORDS::Load(data + kWordBytes * t);
+#pragma GCC unroll 16
 		for(int t = 16; t < WORDS::kRounds; t++)
 			w[t] = w[t - 16] + WORDS::Schedule0(w[t - 15]) + w[t - 7] + WORDS::Schedule1(w[t - 2]);
 		WORD a = state[0], b = state[1], c = state[2], d = state[3];
 		WORD e = state[4], f = state[5], g = state[6], h = state[7];
+		// Unrolled, the eight working variables rename instead of moving each round.
+#pragma GCC unroll 16
 		for(int t = 0; t < WORDS::kRounds; t++) {
 			WORD t1 = h + WORDS::Sigma1(e) + ((e & f) ^ (~e & g)) + k[t] + w[t];
 			WORD t2 = WORDS::Sigma0(a) + ((a & b) ^ (a & c) ^ (b & c));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "security/pki/big_int_mul.h"
+
 using u64 = std::uint64_t;
 __extension__ typedef unsigned __int128 u128;
 
@@ -167,23 +169,8 @@ void BIG_INT::Mul(const BIG_INT& other)
 	std::size_t m = std::max(SignificantLimbs(), other.SignificantLimbs());
 	std::size_t ta = SignificantLimbs(), tb = other.SignificantLimbs();
 	std::vector<u64> product(2 * m, 0);
-	for(std::size_t k = 0; k < tb; ++k) {
-		u64 y = other.limbs[k];
-		if(!y)
-			continue;
-		u64 carry = 0;
-		for(std::size_t l = 0; l < ta; ++l) {
-			u128 t = static_cast<u128>(limbs[l]) * y + product[k + l] + carry;
-			product[k + l] = static_cast<u64>(t);
-			carry = static_cast<u64>(t >> 64);
-		}
-		// Limbs of this past ta are zero: the carry runs into position k + ta.
-		for(std::size_t l = k + ta; carry && l < 2 * m; ++l) {
-			u128 t = static_cast<u128>(product[l]) + carry;
-			product[l] = static_cast<u64>(t);
-			carry = static_cast<u64>(t >> 64);
-		}
-	}
+	if(ta && tb)
+		big_int_detail::MulLimbs(product.data(), limbs.data(), ta, other.limbs.data(), tb);
 	negative = negative != other.negative;
 	invalid = false;
 	limbs = std::move(product);

@@ -1,5 +1,9 @@
 #include "security/pki/montgomery.h"
 
+#include "security/crypto/cpu_features.h"
+#include "security/pki/montgomery_adx.h"
+
+using mont_detail::FinalSubtract;
 using u64 = std::uint64_t;
 __extension__ typedef unsigned __int128 u128;
 
@@ -9,12 +13,7 @@ MONTGOMERY::MONTGOMERY(const BIG_INT& modulus)
 	if(n == 0 || !modulus.IsOdd())
 		return;
 	m_.assign(modulus.limbs.begin(), modulus.limbs.begin() + static_cast<std::ptrdiff_t>(n));
-	// Newton iteration for the inverse of m[0] modulo 2^64: each step doubles the correct
-	// low bits (m[0] is its own inverse modulo 8).
-	u64 inv = m_[0];
-	for(int i = 0; i < 5; ++i)
-		inv *= 2 - m_[0] * inv;
-	m0inv_ = ~inv + 1;
+	SetInverse();
 	n_ = n;
 	t_.assign(2 * n + 1, 0);
 	BIG_INT r2;
@@ -26,8 +25,6 @@ MONTGOMERY::MONTGOMERY(const BIG_INT& modulus)
 	for(std::size_t i = 0; i < n && i < r2.limbs.size(); ++i)
 		rr_[i] = r2.limbs[i];
 }
-
-namespace {} // namespace
 
 namespace {
 
@@ -108,20 +105,6 @@ inline void Fips(u64* t, const u64* a, const u64* b, const u64* m, u64 m0inv, st
 	t[n] = static_cast<u64>(acc.low);
 }
 
-// out = t - m unless that goes below zero (t has n + 1 limbs), chosen by a mask.
-inline void FinalSubtract(u64* out, const u64* t, const u64* m, std::size_t n)
-{
-	u64 borrow = 0;
-	for(std::size_t j = 0; j < n; ++j) {
-		u64 x = t[j], y = m[j];
-		out[j] = x - y - borrow;
-		borrow = ((x < y) | ((x - y) < borrow)) ? 1 : 0;
-	}
-	u64 keepT = static_cast<u64>(0) - (borrow & (t[n] ^ 1));
-	for(std::size_t j = 0; j < n; ++j)
-		out[j] = (t[j] & keepT) | (out[j] & ~keepT);
-}
-
 template <std::size_t N>
 void MulFixed(u64* out, const u64* a, const u64* b, const u64* m, u64 m0inv)
 {
@@ -140,6 +123,10 @@ void MONTGOMERY::Mul(ELEM& out, const ELEM& a, const ELEM& b) const
 	const std::size_t n = n_;
 	out.resize(n);
 	const u64* m = m_.data();
+	if(n <= mont_detail::kMaxAdxLimbs && UseMulxAdx()) {
+		mont_detail::MulAdx(out.data(), a.data(), &a == &b ? a.data() : b.data(), m, m0inv_, n);
+		return;
+	}
 	switch(n) {
 	case 16: MulFixed<16>(out.data(), a.data(), b.data(), m, m0inv_); return;
 	case 32: MulFixed<32>(out.data(), a.data(), b.data(), m, m0inv_); return;
@@ -151,6 +138,16 @@ void MONTGOMERY::Mul(ELEM& out, const ELEM& a, const ELEM& b) const
 	else
 		Fips<0, false>(t, a.data(), b.data(), m, m0inv_, n);
 	FinalSubtract(out.data(), t, m, n);
+}
+
+void MONTGOMERY::SetInverse()
+{
+	// Newton iteration for the inverse of m[0] modulo 2^64: each step doubles the correct
+	// low bits (m[0] is its own inverse modulo 8).
+	u64 inv = m_[0];
+	for(int i = 0; i < 5; ++i)
+		inv *= 2 - m_[0] * inv;
+	m0inv_ = ~inv + 1;
 }
 
 MONTGOMERY::ELEM MONTGOMERY::To(const BIG_INT& a) const

@@ -8,7 +8,9 @@
 #include "security/crypto/sha256.h"
 #include "security/pki/big_int.h"
 #include "security/pki/der.h"
+#include "security/pki/montgomery.h"
 #include "security/pki/rsa_key.h"
+#include "security/pki/rsa_private.h"
 
 namespace {
 
@@ -49,25 +51,6 @@ void NewBlindingPair(const BIG_INT& n, const BIG_INT& e, BIG_INT& blind, BIG_INT
 		blind = BIG_INT::ModExp(r, e, n);
 		return;
 	}
-}
-
-// m = c^d mod n by the Chinese remainder theorem (Garner's formula).
-BIG_INT CrtExp(const BIG_INT& c, const RSA_PRIVATE_KEY& key)
-{
-	BIG_INT p = FromBytes(key.p), q = FromBytes(key.q);
-	BIG_INT m1 = BIG_INT::ModExp(c, FromBytes(key.dp), p);
-	BIG_INT m2 = BIG_INT::ModExp(c, FromBytes(key.dq), q);
-	// h = qinv (m1 - m2) mod p, kept non-negative by adding p first.
-	BIG_INT m2p = m2;
-	m2p.Mod(p);
-	BIG_INT diff = Add(m1, p);
-	diff.Sub(m2p);
-	diff.negative = false;
-	BIG_INT h = Mul(FromBytes(key.qinv), diff);
-	h.Mod(p);
-	BIG_INT m = Mul(h, q);
-	m.Add(m2);
-	return m;
 }
 
 std::string MaskGen1Sha256(std::string_view seed, std::size_t length)
@@ -160,13 +143,13 @@ std::string RsaPrivateOp(const RSA_PRIVATE_KEY& key, std::string_view input)
 	blinding->Take(n, e, blind, rInverse);
 	BIG_INT blinded = Mul(c, blind);
 	blinded.Mod(n);
-	BIG_INT m = key.dp.empty() ? BIG_INT::ModExp(blinded, FromBytes(key.d), n) : CrtExp(blinded, key);
-	m.Mul(rInverse);
-	m.Mod(n);
+	const MONTGOMERY modN(n);
+	BIG_INT m = RsaPrivateExp(blinded, key, modN, rInverse, !key.dp.empty());
 	// A fault in the CRT half-results would give away a prime factor (Boneh, DeMillo and
-	// Lipton): the result is checked with the public exponent before it leaves.
-	if(!BIG_INT::ModExp(m, e, n).Equals(c)) {
-		m = BIG_INT::ModExp(c, FromBytes(key.d), n);
+	// Lipton): the result is checked with the public exponent before it leaves. The retry
+	// with d stays blinded and constant-time as well.
+	if(m.invalid || !BIG_INT::ModExp(m, e, n).Equals(c)) {
+		m = RsaPrivateExp(blinded, key, modN, rInverse, false);
 		if(!BIG_INT::ModExp(m, e, n).Equals(c))
 			return {};
 	}

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/security/crypto/path_fixture.h"
+
 namespace {
 
 // An mpz_t that frees itself.
@@ -78,6 +80,10 @@ std::uint64_t Ones()
 }
 
 } // namespace
+
+// Each of these runs on the fast path (MULX/ADX where present) and on the portable one.
+class BigIntPaths : public BothPaths {};
+INSTANTIATE_BOTH_PATHS(BigIntPaths);
 
 TEST(BigInt, BytesRoundTripAndLeadingZeros)
 {
@@ -267,7 +273,7 @@ TEST(BigInt, ArithmeticAgainstGmp)
 	}
 }
 
-TEST(BigInt, ModularFunctionsAgainstGmp)
+TEST_P(BigIntPaths, ModularFunctionsAgainstGmp)
 {
 	std::mt19937_64 rng(99);
 	for(int round = 0; round < 150; ++round) {
@@ -298,7 +304,7 @@ TEST(BigInt, ModularFunctionsAgainstGmp)
 // ModExp switches window width at these exponent sizes; each width is checked on both
 // sides of its boundary, for an odd (last window ends at bit 0) and an even exponent
 // ending in a run of zeros.
-TEST(BigInt, ModExpWindowBoundaries)
+TEST_P(BigIntPaths, ModExpWindowBoundaries)
 {
 	std::mt19937_64 rng(7);
 	BIG_INT modulus = RandomOperand(rng, 17);
@@ -333,7 +339,7 @@ TEST(BigInt, ModExpWindowBoundaries)
 	}
 }
 
-TEST(BigInt, ModularKnownValues)
+TEST_P(BigIntPaths, ModularKnownValues)
 {
 	EXPECT_TRUE(BIG_INT::ModExp(BIG_INT(4), BIG_INT(13), BIG_INT(497)).Equals(BIG_INT(445)));
 	EXPECT_TRUE(BIG_INT::ModExp(BIG_INT(2), BIG_INT(10), BIG_INT(1000)).Equals(BIG_INT(24)));
@@ -407,4 +413,33 @@ TEST(BigInt, ProbablePrimeAgainstGmp)
 	EXPECT_NE(mpz_probab_prime_p(mp.v, 30), 0);
 	EXPECT_NE(mpz_probab_prime_p(mq.v, 30), 0);
 	EXPECT_FALSE(Mul(p, q).IsProbablePrime(RandomState, 5));
+}
+
+// Products split by Karatsuba: sizes on both sides of the threshold and of odd halves,
+// unequal lengths, and all-ones operands whose middle term carries through every limb.
+TEST_P(BigIntPaths, ProductsAcrossKaratsubaSplitsAgainstGmp)
+{
+	std::mt19937_64 rng(21);
+	const std::size_t sizes[] = {39, 40, 41, 63, 64, 65, 79, 80, 81, 127, 128, 129, 161, 300};
+	for(std::size_t n : sizes) {
+		for(std::size_t m : {n, n / 2 + 1, n + 37}) {
+			for(int shape = 0; shape < 3; ++shape) {
+				BIG_INT a = RandomOperand(rng, n), b = RandomOperand(rng, m);
+				if(shape == 1) {
+					a.limbs.assign(n, Ones());
+					b.limbs.assign(m, Ones());
+				}
+				if(shape == 2) { // a zero limb in the middle of ones
+					a.limbs.assign(n, Ones());
+					a.limbs[n / 2] = 0;
+				}
+				SCOPED_TRACE(::testing::Message() << n << " x " << m << " limbs, shape " << shape);
+				MPZ ma(a), mb(b), expect;
+				mpz_mul(expect.v, ma.v, mb.v);
+				EXPECT_EQ(HexOf(Mul(a, b)), HexOf(expect.v));
+				mpz_mul(expect.v, ma.v, ma.v);
+				EXPECT_EQ(HexOf(Mul(a, a)), HexOf(expect.v)) << "square";
+			}
+		}
+	}
 }

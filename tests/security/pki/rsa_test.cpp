@@ -2,7 +2,15 @@
 
 #include "security/pki/rsa.h"
 
+#include <openssl/evp.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+#include <random>
+
 #include <gtest/gtest.h>
+
+#include "tests/security/crypto/path_fixture.h"
 
 #include "base/hex.h"
 #include "security/crypto/sha256.h"
@@ -40,7 +48,11 @@ std::string Minimal(std::string_view bytes)
 
 } // namespace
 
-TEST(Rsa, WycheproofPkcs1Signatures)
+// Each of these runs on the fast path (MULX/ADX where present) and on the portable one.
+class RsaPaths : public BothPaths {};
+INSTANTIATE_BOTH_PATHS(RsaPaths);
+
+TEST_P(RsaPaths, WycheproofPkcs1Signatures)
 {
 	std::vector<WYCHEPROOF_CASE> cases = ReadWycheproof("rsa_signature_2048_sha256_test.json");
 	ASSERT_GT(cases.size(), 200u);
@@ -76,7 +88,7 @@ TEST(Rsa, DigestInfoPrefixes)
 	}
 }
 
-TEST(Rsa, WycheproofPss)
+TEST_P(RsaPaths, WycheproofPss)
 {
 	std::vector<WYCHEPROOF_CASE> cases = ReadWycheproof("rsa_pss_2048_sha256_mgf1_32_test.json");
 	ASSERT_GT(cases.size(), 50u);
@@ -92,7 +104,7 @@ TEST(Rsa, WycheproofPss)
 
 // The decryption vectors also load every group's key from its PKCS #8 PEM form and check
 // it against the JSON fields.
-TEST(Rsa, WycheproofPkcs1Decryption)
+TEST_P(RsaPaths, WycheproofPkcs1Decryption)
 {
 	std::vector<WYCHEPROOF_CASE> cases = ReadWycheproof("rsa_pkcs1_2048_test.json");
 	ASSERT_GT(cases.size(), 50u);
@@ -107,6 +119,80 @@ TEST(Rsa, WycheproofPkcs1Decryption)
 		EXPECT_EQ(ok, c.Valid());
 		if(c.Valid()) {
 			EXPECT_EQ(ToHex(plain), ToHex(Str(c.Bytes("msg"))));
+		}
+	}
+}
+
+namespace {
+
+// A fresh OpenSSL key of `bits` bits in both libraries.
+struct KEY_PAIR {
+	EVP_PKEY* theirs = nullptr;
+	RSA_PRIVATE_KEY ours;
+	~KEY_PAIR() { EVP_PKEY_free(theirs); }
+};
+
+bool MakeKeyPair(KEY_PAIR& pair, int bits)
+{
+	EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
+	bool made = EVP_PKEY_keygen_init(ctx) > 0 && EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, bits) > 0 &&
+	            EVP_PKEY_keygen(ctx, &pair.theirs) > 0;
+	EVP_PKEY_CTX_free(ctx);
+	if(!made)
+		return false;
+	unsigned char* der = nullptr;
+	int len = i2d_PrivateKey(pair.theirs, &der);
+	bool loaded = len > 0 && pair.ours.LoadDer(std::string_view(reinterpret_cast<char*>(der), len));
+	OPENSSL_free(der);
+	return loaded;
+}
+
+// OpenSSL's raw private operation (no padding).
+std::string TheirPrivateOp(EVP_PKEY* key, const std::string& in)
+{
+	EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(key, nullptr);
+	std::string out(in.size(), '\0');
+	std::size_t len = out.size();
+	bool ok = EVP_PKEY_decrypt_init(ctx) > 0 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_NO_PADDING) > 0 &&
+	          EVP_PKEY_decrypt(ctx, reinterpret_cast<unsigned char*>(out.data()), &len,
+	                           reinterpret_cast<const unsigned char*>(in.data()), in.size()) > 0;
+	EVP_PKEY_CTX_free(ctx);
+	return ok ? out.substr(0, len) : std::string();
+}
+
+} // namespace
+
+// The constant-time private operation against OpenSSL: primes of 12, 16 and 24 limbs (the
+// generic and the fixed-size kernels), with the CRT values and with d alone, at the ends
+// of the input range (0, 1, n - 1, all-ones limbs below n) and on random inputs.
+TEST_P(RsaPaths, RawPrivateOperationAgainstOpenssl)
+{
+	std::mt19937 rng(3);
+	for(int bits : {1536, 2048, 3072}) {
+		KEY_PAIR pair;
+		ASSERT_TRUE(MakeKeyPair(pair, bits));
+		RSA_PRIVATE_KEY withoutCrt = pair.ours;
+		withoutCrt.dp.clear();
+		withoutCrt.dq.clear();
+		withoutCrt.qinv.clear();
+		const std::size_t k = pair.ours.ModulusBytes();
+		std::string nMinus1 = pair.ours.n.substr(pair.ours.n.size() - k);
+		nMinus1.back() = static_cast<char>(nMinus1.back() - 1); // n is odd
+		std::string ones(k, '\xFF');
+		ones[0] = static_cast<char>(static_cast<unsigned char>(nMinus1[0]) - 1);
+		std::vector<std::string> inputs = {std::string(k, '\0'), std::string(k - 1, '\0') + '\x01', nMinus1, ones};
+		for(int r = 0; r < 2; ++r) {
+			std::string x(k, '\0');
+			for(std::size_t i = 1; i < k; ++i)
+				x[i] = static_cast<char>(rng());
+			inputs.push_back(x);
+		}
+		for(const std::string& in : inputs) {
+			SCOPED_TRACE(::testing::Message() << bits << " bits, input " << ToHex(in.substr(0, 8)));
+			std::string expected = TheirPrivateOp(pair.theirs, in);
+			ASSERT_EQ(expected.size(), k);
+			EXPECT_EQ(ToHex(RsaPrivateOp(pair.ours, in)), ToHex(expected)) << "CRT";
+			EXPECT_EQ(ToHex(RsaPrivateOp(withoutCrt, in)), ToHex(expected)) << "d alone";
 		}
 	}
 }
