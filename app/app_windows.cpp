@@ -17,8 +17,6 @@ void APP::NewDevice()
 }
 void APP::DeviceInfo(DEVICE&) {}
 void APP::EditLayoutMap(QDockWidget*) {}
-void APP::DeviceCtrlAvCharts(DEVICE&, int) {}
-void APP::DeviceCtrlCharts(DEVICE&, int) {}
 void APP::EditRules() {}
 void APP::EditBasic() {}
 void APP::ExportRules() {}

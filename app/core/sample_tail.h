@@ -1,0 +1,27 @@
+#pragma once
+
+// SAMPLE_TAIL: the samples appended to a control's sample file since it was last read, so
+// that an open chart takes each new value with the time the file holds for it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "devices/averages.h"
+
+class SAMPLE_TAIL {
+public:
+	// Starts at the present end of the file at `path` (0 when there is none yet).
+	explicit SAMPLE_TAIL(std::string path);
+
+	// The samples of the whole lines added since the last read, in file order; a line not
+	// yet ended waits for the next read. A file that got shorter (replaced or emptied) is
+	// followed from its new end.
+	std::vector<CHART_POINT> ReadNew();
+
+	[[nodiscard]] std::uint64_t Offset() const { return offset_; }
+
+private:
+	std::string path_;
+	std::uint64_t offset_ = 0;
+};
