@@ -18,6 +18,22 @@ std::uint64_t SizeOf(const std::string& path)
 
 } // namespace
 
+std::vector<CHART_POINT> ReadSampleLines(std::string_view data, std::size_t& used)
+{
+	std::vector<CHART_POINT> points;
+	const std::size_t end = data.rfind('\n');
+	used = end == std::string_view::npos ? 0 : end + 1;
+	std::string_view rest = data.substr(0, used);
+	while(!rest.empty()) {
+		const std::size_t eol = rest.find('\n');
+		CHART_POINT p;
+		if(ParseSampleLine(rest.substr(0, eol), p))
+			points.push_back(p);
+		rest.remove_prefix(eol + 1);
+	}
+	return points;
+}
+
 SAMPLE_TAIL::SAMPLE_TAIL(std::string path) : path_(std::move(path)), offset_(path_.empty() ? 0 : SizeOf(path_)) {}
 
 std::vector<CHART_POINT> SAMPLE_TAIL::ReadNew()
@@ -37,17 +53,8 @@ std::vector<CHART_POINT> SAMPLE_TAIL::ReadNew()
 	in.seekg(static_cast<std::streamoff>(offset_));
 	in.read(data.data(), static_cast<std::streamsize>(data.size()));
 	data.resize(static_cast<std::size_t>(in.gcount()));
-	const std::size_t end = data.rfind('\n');
-	if(end == std::string::npos)
-		return points;
-	offset_ += end + 1;
-	std::string_view rest(data.data(), end + 1);
-	while(!rest.empty()) {
-		const std::size_t eol = rest.find('\n');
-		CHART_POINT p;
-		if(ParseSampleLine(rest.substr(0, eol), p))
-			points.push_back(p);
-		rest.remove_prefix(eol + 1);
-	}
+	std::size_t used = 0;
+	points = ReadSampleLines(data, used);
+	offset_ += used;
 	return points;
 }

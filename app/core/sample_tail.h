@@ -5,9 +5,15 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devices/averages.h"
+
+// ReadSampleLines: the samples of the whole lines at the start of `data` (a last line
+// without its line feed is left), in file order; `used` is the length of those lines.
+// Lines that do not read as samples are skipped.
+std::vector<CHART_POINT> ReadSampleLines(std::string_view data, std::size_t& used);
 
 class SAMPLE_TAIL {
 public:

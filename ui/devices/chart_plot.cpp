@@ -24,7 +24,8 @@ CHART_PLOT::CHART_PLOT(QWidget* parent)
     : QChartView(new QChart, parent), series_(new QLineSeries), xAxis_(new QCategoryAxis), yAxis_(new QValueAxis)
 {
 	QChart* c = chart();
-	c->setMargins(QMargins(2, 2, 2, 2));
+	// Room on the right for the half of the last x label that stands past the plot.
+	c->setMargins(QMargins(2, 2, 30, 2));
 	c->addSeries(series_);
 	xAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
 	c->addAxis(xAxis_, Qt::AlignBottom);
