@@ -251,7 +251,16 @@ public:
 	int cfgSaves = 0;
 	int layoutSaves = 0;
 
+	// The averages period the next averages chart opens on: Day at start, then the last one
+	// shown during the run.
+	int chartPeriod = 2;
+
 	QSize minimumSizeHint() const override;
+
+signals:
+	// Devices or their values changed (new values, a state, a device going offline): the
+	// windows that show a device's data look at it again.
+	void DevicesChanged();
 
 protected:
 	void closeEvent(QCloseEvent* event) override;

@@ -226,6 +226,8 @@ void APP::RefreshDeviceStatus()
 	if(position >= 0 && rows > 0)
 		statusList->setCurrentItem(statusList->topLevelItem(std::min(position, rows - 1)));
 	statusFit_->Fit();
+	// The status list follows every pass that changed a device; so do the open charts.
+	emit DevicesChanged();
 }
 
 void APP::EnableRibbonButtons()

@@ -33,6 +33,7 @@ void APP::DeviceUpdated(DEVICE& device, int index)
 		UpdateControlStatus(device, index - 1);
 	}
 	RefreshMapsDevCtrl(device, index);
+	emit DevicesChanged();
 }
 
 DEVICE* APP::DeviceDiscovered(const std::string& sender, int adapter, const COAP_MSG& msg)

@@ -16,8 +16,6 @@ void APP::NewDevice()
 	EditDevice(nullptr, nullptr, -1);
 }
 void APP::EditLayoutMap(QDockWidget*) {}
-void APP::DeviceCtrlAvCharts(DEVICE&, int) {}
-void APP::DeviceCtrlCharts(DEVICE&, int) {}
 void APP::EditRules() {}
 void APP::EditBasic() {}
 void APP::ExportRules() {}

@@ -3,3 +3,7 @@ if(TARGET app)
   include(${PROJECT_SOURCE_DIR}/tests/support/recording_shell.cmake)
   add_bench(log_bench LIBS app recording_shell)
 endif()
+# The value chart of a long sample file, up to its first paint.
+if(TARGET ui)
+  add_bench(chart_bench LIBS ui)
+endif()

@@ -8,3 +8,6 @@ add_fuzz_target(pretty_key_values LIBS appcore)
 add_fuzz_target(scan_hex LIBS appcore)
 add_fuzz_target(log_file_read LIBS appcore)
 add_fuzz_target(layout_file_read LIBS appcore)
+
+# Sample files in the configuration folder, read into the value chart.
+add_fuzz_target(sample_chart LIBS appcore)

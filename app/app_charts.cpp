@@ -1,0 +1,72 @@
+// The control charts: the averages of one control over a period, and every stored sample
+// of it from its sample file. Both follow the control while they are open.
+
+#include "app/app.h"
+
+#include "app/core/sample_tail.h"
+#include "devices/device.h"
+#include "devices/sample_file.h"
+#include "ui/common/prompt.h"
+#include "ui/common/win_placement.h"
+#include "ui/devices/with_device_chart_av_win.h"
+#include "ui/devices/with_device_chart_win.h"
+
+void APP::DeviceCtrlAvCharts(DEVICE& device, int ctrl)
+{
+	if(ctrl < 0 || ctrl >= static_cast<int>(device.Ctrls.size()))
+		return;
+	const DEVICE_CTRL& c = device.Ctrls[static_cast<size_t>(ctrl)];
+	WithDeviceChartAvWin dialog(c.GetName(device.Cfg.UseIpso), c.Cfg.Units, c.Averages, clock_.LocalNow(), chartPeriod,
+	                            this);
+	connect(&dialog, &WithDeviceChartAvWin::HelpRequested, this,
+	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
+	// The window is filled again only when the control's averages moved on.
+	connect(this, &APP::DevicesChanged, &dialog, [this, &dialog, &device, ctrl, shown = c.Averages]() mutable {
+		if(ctrl >= static_cast<int>(device.Ctrls.size()))
+			return;
+		const AVERAGES& now = device.Ctrls[static_cast<size_t>(ctrl)].Averages;
+		if(!(now == shown)) {
+			shown = now;
+			dialog.Follow(now, clock_.LocalNow());
+		}
+	});
+	LoadWinPlacement(layout[kDevChartWin], &dialog);
+	dialog.exec();
+	chartPeriod = dialog.Period();
+	if(StoreWinPlacement(layout[kDevChartWin], &dialog))
+		SaveLayout();
+}
+
+void APP::DeviceCtrlCharts(DEVICE& device, int ctrl)
+{
+	if(ctrl < 0 || ctrl >= static_cast<int>(device.Ctrls.size()))
+		return;
+	DEVICE_CTRL& c = device.Ctrls[static_cast<size_t>(ctrl)];
+	const std::string name = c.GetName(device.Cfg.UseIpso);
+	if(!c.Cfg.StoreData) {
+		const QString text = tr("This control \"%1\" is not storing monitored data. Do you wish to enable this?")
+		                         .arg(QString::fromStdString(name));
+		if(Prompt(this, kPromptYesNo, GetAppTitle(), text) == QMessageBox::Yes) {
+			c.Cfg.StoreData = true;
+			SaveCfg();
+		}
+		return;
+	}
+	double largest = 0, smallest = 0;
+	const std::string path = SampleFilePath(c, device.ID, device.Cfg.UseIpso);
+	// The tail starts where the read ends: the file grows only on this thread.
+	SAMPLE_TAIL tail(path);
+	std::vector<CHART_POINT> points;
+	if(!path.empty())
+		points = ReadSampleFile(path, largest, smallest);
+	WithDeviceChartWin dialog(name, c.Cfg.Units, std::move(points), largest, smallest,
+	                          static_cast<double>(CivilSeconds(clock_.LocalNow())), this);
+	connect(&dialog, &WithDeviceChartWin::HelpRequested, this,
+	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
+	// New values reach the chart as the sample file holds them, each with its own time.
+	connect(this, &APP::DevicesChanged, &dialog, [&dialog, &tail] { dialog.AddSamples(tail.ReadNew()); });
+	LoadWinPlacement(layout[kDevChartWin], &dialog);
+	dialog.exec();
+	if(StoreWinPlacement(layout[kDevChartWin], &dialog))
+		SaveLayout();
+}
