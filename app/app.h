@@ -71,6 +71,8 @@ public:
 	void PollTick();
 	void BasicTick();
 	void SecondTick();
+	void ReadReadySockets();
+	void RefreshIfChanged();
 
 	void Exit();
 	void Shutdown();
@@ -300,6 +302,7 @@ private:
 	void StatusChart(void (APP::*open)(DEVICE&, int));
 	void MenuChart(void (APP::*open)(DEVICE&, int));
 	bool inPoll_ = false, inBasic_ = false, inSecond_ = false;
+	bool inRead_ = false;
 	bool exiting_ = false;
 	// Saves the network asks for, gathered: at most one a second.
 	QTimer* cfgSaveTimer_ = nullptr;

@@ -115,10 +115,24 @@ void APP::PollTick()
 	REENTRY_GUARD guard(inPoll_);
 	if(!guard.Entered())
 		return;
-	DeviceList.PollAll();
+	ReadReadySockets();
 	Discovery.Poll();
-	Listeners.Poll();
-	if(DeviceList.IsChanged()) {
+	RefreshIfChanged();
+}
+
+// The device and listening sockets the kernel reports readable are read by their owners,
+// each up to a bound per turn; quiet sockets cost nothing.
+void APP::ReadReadySockets()
+{
+	REENTRY_GUARD guard(inRead_);
+	if(guard.Entered())
+		ThePollSet().Dispatch();
+}
+
+// Once per turn in which a device reported a change, however many datagrams it took.
+void APP::RefreshIfChanged()
+{
+	if(DeviceList.TakeChanged()) {
 		RefreshDeviceStatus();
 		rules.Evaluate(clock_.LocalNow());
 	}
@@ -139,7 +153,8 @@ void APP::SecondTick()
 	LOCAL_TIME now = clock_.LocalNow();
 	if(std::optional<int> jump = seconds_.Step(now.SecondOfDay()))
 		rules.ClockJump(*jump);
-	DeviceList.TickAll();
+	// Answers that arrive while a thousand devices send are read between slices of the pass.
+	DeviceList.TickAll([this] { ReadReadySockets(); });
 	Listeners.Tick();
 	if(devicesFound.IsOpen())
 		ScanningTick();
@@ -147,6 +162,7 @@ void APP::SecondTick()
 	rules.SecondTick(now);
 	Basic.SecondTick(now);
 	FlashMaps();
+	RefreshIfChanged();
 }
 
 void APP::OnClose()

@@ -12,6 +12,7 @@
 #include "app/core/manual_export.h"
 #include "app/single_instance.h"
 #include "base/format.h"
+#include "net/fd_limit.h"
 #include "security/tls/dtls_peer.h"
 #include "security/tls/tls_tcp_adapter.h"
 #include "tester/tester.h"
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
 		return 0;
 	}
 
+	// A socket per device: a thousand devices need more descriptors than a session's usual 1,024.
+	(void)RaiseDescriptorLimit();
 	InstallTlsForTcp();    // https for the update checker, checked against the system's roots
 	InstallDtlsSessions(); // CoAP over DTLS for the devices and the DTLS listeners
 	int code;

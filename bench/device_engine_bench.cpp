@@ -7,19 +7,24 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <spawn.h>
 #include <sys/epoll.h>
 #include <ctime>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include "base/atomic_file.h"
 #include "base/shell.h"
 #include "devices/device_list.h"
+#include "net/fd_limit.h"
 #include "net/poll_set.h"
 #include "tests/support/recording_shell.h"
 
@@ -103,9 +108,8 @@ double ThreadCpuMs()
 	return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-// The main loop as the application runs it: wait on the poll set, poll the devices when
-// it is readable, tick them once a second.
-void RunLoop(DEVICE_LIST& list, double seconds)
+// A main loop: wait on the poll set, `read` when it is readable, `tick` once a second.
+void Loop(double seconds, const std::function<void()>& read, const std::function<void()>& tick)
 {
 	int ep = epoll_create1(EPOLL_CLOEXEC);
 	epoll_event ev{};
@@ -119,21 +123,50 @@ void RunLoop(DEVICE_LIST& list, double seconds)
 		    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count());
 		epoll_event out;
 		if(epoll_wait(ep, &out, 1, std::max(wait, 0)) > 0) {
-			ThePollSet().Drain();
 			auto a = Clock::now();
 			double c = ThreadCpuMs();
-			list.PollAll();
+			read();
 			g_poll.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
 			g_pollCpu.push_back((ThreadCpuMs() - c) * 1e3);
 		}
 		if(Clock::now() >= nextTick) {
 			nextTick += std::chrono::seconds(1);
 			auto a = Clock::now();
-			list.TickAll();
+			tick();
 			g_tick.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
 		}
 	}
 	close(ep);
+}
+
+// The main loop as the application runs it: the owners of the sockets that are ready read
+// them; the per-second pass reads the ready sockets between its slices; the status refresh
+// runs once per turn that changed something.
+void RunLoop(DEVICE_LIST& list, double seconds)
+{
+	Loop(
+	    seconds,
+	    [&] {
+		    ThePollSet().Dispatch();
+		    (void)list.TakeChanged();
+	    },
+	    [&] {
+		    list.TickAll([] { ThePollSet().Dispatch(); });
+		    (void)list.TakeChanged();
+	    });
+}
+
+// The anchor: the loop as it was, one poll(2) over every device's socket per wake-up and
+// the whole per-second pass in one burst.
+void RunLoopPassOverAll(DEVICE_LIST& list, double seconds)
+{
+	Loop(
+	    seconds,
+	    [&] {
+		    ThePollSet().Drain();
+		    list.PollAll();
+	    },
+	    [&] { list.TickAll(); });
 }
 
 struct FIXTURE {
@@ -143,25 +176,30 @@ struct FIXTURE {
 	DEVICE_LIST list;
 	size_t heapPerDevice = 0;
 
-	explicit FIXTURE(int updatePeriod)
+	explicit FIXTURE(int updatePeriod, int devices = kDevices, int controls = 1)
 	{
 		shell.Record = false;
 		shell.OnUpdate = [this](DEVICE& d, int index) { Latency(d, index); };
 		size_t before = mallinfo2().uordblks;
-		for(int i = 0; i < kDevices; i++) {
+		for(int i = 0; i < devices; i++) {
 			DEVICE* d = list.Add();
+			d->Cfg.Name = "Device " + std::to_string(i);
 			d->Cfg.IpAdr = "127.0.0.1";
 			d->Cfg.LoggingLevel = 0;
 			d->PortOverride = responder.Port();
-			DEVICE_CTRL& c = d->AddCtrl();
-			c.Cfg.Node = "/v";
-			c.Cfg.Type = 4;
-			c.Cfg.UpdatePeriod = updatePeriod;
-			c.StatusCountdown = updatePeriod > 1000 ? updatePeriod : 1 + i % 10; // spread the polls over the seconds
+			for(int k = 0; k < controls; k++) {
+				DEVICE_CTRL& c = d->AddCtrl();
+				c.Cfg.Name = "Control " + std::to_string(k);
+				c.Cfg.Node = "/v" + std::to_string(k);
+				c.Cfg.Type = 4;
+				c.Cfg.UpdatePeriod = updatePeriod;
+				// Spread the polls over the seconds.
+				c.StatusCountdown = updatePeriod > 1000 ? updatePeriod : 1 + (i + k * 3) % updatePeriod;
+			}
 		}
 		list.StartAll();
-		RunLoop(list, 0.5); // resource lists answered, sockets open
-		heapPerDevice = (mallinfo2().uordblks - before) / kDevices;
+		RunLoop(list, devices > kDevices ? 2 : 0.5); // resource lists answered, sockets open
+		heapPerDevice = (mallinfo2().uordblks - before) / static_cast<size_t>(devices);
 		micros.clear();
 	}
 	void Latency(DEVICE& d, int index)
@@ -205,7 +243,8 @@ void BM_MainLoopIdle(benchmark::State& state)
 	state.counters["heap_bytes_per_device"] = static_cast<double>(f.heapPerDevice);
 }
 
-void BM_MainLoopPolling10s(benchmark::State& state)
+template <void (*LOOP)(DEVICE_LIST&, double)>
+void MainLoopPolling10s(benchmark::State& state)
 {
 	FIXTURE f(10);
 	g_poll.clear();
@@ -214,18 +253,67 @@ void BM_MainLoopPolling10s(benchmark::State& state)
 	for(auto _ : state) {
 		double cpu0 = ThreadCpuMs();
 		auto t0 = Clock::now();
-		RunLoop(f.list, 10);
+		LOOP(f.list, 10);
 		double wall = std::chrono::duration<double>(Clock::now() - t0).count();
 		state.SetIterationTime(wall);
 		state.counters["cpu_ms_per_s"] = (ThreadCpuMs() - cpu0) / wall;
 	}
-	state.counters["pollall_p50_us"] = Percentile(g_poll, 0.5);
-	state.counters["pollall_cpu_p50_us"] = Percentile(g_pollCpu, 0.5);
-	state.counters["pollall_passes"] = static_cast<double>(g_poll.size());
+	state.counters["poll_p50_us"] = Percentile(g_poll, 0.5);
+	state.counters["poll_cpu_p50_us"] = Percentile(g_pollCpu, 0.5);
+	state.counters["poll_turns"] = static_cast<double>(g_poll.size());
 	state.counters["tickall_p50_us"] = Percentile(g_tick, 0.5);
 	state.counters["answers"] = static_cast<double>(f.micros.size());
 	state.counters["arrival_to_update_p50_us"] = Percentile(f.micros, 0.5);
 	state.counters["arrival_to_update_p99_us"] = Percentile(f.micros, 0.99);
+}
+
+void BM_MainLoopPolling10s(benchmark::State& state)
+{
+	MainLoopPolling10s<RunLoop>(state);
+}
+
+void BM_PassOverAllPolling10s(benchmark::State& state)
+{
+	MainLoopPolling10s<RunLoopPassOverAll>(state);
+}
+
+// 10,000 devices of 4 controls each: heap per device, the configuration's devices written
+// as the save writes them, idle CPU, and the reaction while every control is polled every
+// 60 s (about 670 answers a second).
+void BM_TenThousandDevices(benchmark::State& state)
+{
+	constexpr int kMany = 10000;
+	std::unique_ptr<FIXTURE> idle = std::make_unique<FIXTURE>(100000, kMany, 4);
+	for(auto _ : state) {
+		double cpu0 = ThreadCpuMs();
+		auto t0 = Clock::now();
+		RunLoop(idle->list, 3);
+		double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+		state.SetIterationTime(wall);
+		state.counters["idle_cpu_ms_per_s"] = (ThreadCpuMs() - cpu0) / wall;
+	}
+	state.counters["heap_bytes_per_device"] = static_cast<double>(idle->heapPerDevice);
+	{
+		auto t0 = Clock::now();
+		Json root = Json::object();
+		JsonIO io = JsonIO::Writer(root["Devices"]);
+		idle->list.Jsonize(io);
+		std::string text = DumpJson(root);
+		std::string path = "/tmp/ferrowick_bench_cfg.json";
+		std::string error;
+		bool saved = SaveFileAtomic(path, text, &error);
+		state.counters["cfg_save_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+		state.counters["cfg_bytes"] = static_cast<double>(text.size());
+		if(!saved)
+			state.SkipWithError(error.c_str());
+		unlink(path.c_str());
+	}
+	idle.reset();
+	FIXTURE busy(60, kMany, 4);
+	RunLoop(busy.list, 10);
+	state.counters["answers"] = static_cast<double>(busy.micros.size());
+	state.counters["arrival_to_update_p50_us"] = Percentile(busy.micros, 0.5);
+	state.counters["arrival_to_update_p99_us"] = Percentile(busy.micros, 0.99);
 }
 
 // The anchor: coap-client-notls asking the same responder, start to exit.
@@ -253,8 +341,17 @@ void BM_CoapClientRoundTrip(benchmark::State& state)
 
 BENCHMARK(BM_MainLoopIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainLoopPolling10s)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PassOverAllPolling10s)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenThousandDevices)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CoapClientRoundTrip)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+	RaiseDescriptorLimit(); // ten thousand device sockets
+	benchmark::Initialize(&argc, argv);
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}

@@ -82,6 +82,9 @@ public:
 	bool AwaitSeparate = false; // the request was acknowledged empty; its answer comes separately
 	int LastRespCode = 0;
 	int SentCnt = 0, RecvCnt = 0, ResentCnt = 0;
+	// Datagrams that did not come from the device, or notifications of no observation it
+	// holds: dropped unlogged, only counted.
+	std::int64_t DroppedCnt = 0;
 	std::string LastDatagram;
 	std::string LastHost;
 	std::string Block2Buf;
@@ -137,7 +140,11 @@ public:
 	COAP_MSG NewMsg(std::uint32_t code, std::string_view path, int format = 0);
 
 	// ---- Receive path ----
+	// Reads at most one datagram.
 	void Poll();
+	// Reads what the socket holds, at most `most` datagrams (so that one flooded socket
+	// cannot starve the others); how many were read.
+	int Drain(int most);
 	bool Receive(std::string_view datagram, const std::string& sender);
 	void OnMessage(const COAP_MSG& msg);
 	bool Acknowledge(const COAP_MSG& msg);
@@ -184,6 +191,12 @@ private:
 	void CancelRestore(int ctrlId);
 	void RunRestores();
 	bool FromDevice() const;
+	// False for an answer sent on the device's own accord that belongs to no request or
+	// observation it holds: such a datagram is dropped unread.
+	bool Awaited(const COAP_MSG& msg) const;
+	void Reject(const COAP_MSG& msg);
+	// One datagram off the socket, handled; false when nothing was waiting.
+	bool ReadOne();
 	// An answer to the registration request, whose payload (the issued key) is never logged.
 	bool IsRegistrationAnswer(const COAP_MSG& msg) const;
 
@@ -191,4 +204,5 @@ private:
 	SOCK_ADDR peer_;       // where the awaited request went: only its answers count
 	std::string regToken_; // token of the registration request, also after it was given up
 	std::vector<RESTORE> restores_;
+	bool openFailLogged_ = false; // the socket could not be made, and the log says so
 };

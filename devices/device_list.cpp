@@ -86,13 +86,54 @@ void DEVICE_LIST::PollAll()
 	FlushRemovals();
 }
 
-void DEVICE_LIST::TickAll()
+void DEVICE_LIST::TickAll(const std::function<void()>& between)
 {
 	std::lock_guard guard(lock_);
 	{
 		BUSY busy(busy_);
-		for(size_t i = items_.size(); i-- > 0;)
-			items_[i]->Tick();
+		int slice = 0;
+		// Removals wait until the pass is over, but a nested load may shorten the list.
+		for(size_t i = items_.size(); i-- > 0;) {
+			if(i >= items_.size())
+				continue;
+			DEVICE& d = *items_[i];
+			d.Tick();
+			if(d.Changed) {
+				d.Changed = false;
+				changed_ = true;
+			}
+			if(between && ++slice == kTickSlice && i > 0) {
+				slice = 0;
+				between();
+			}
+		}
+	}
+	FlushRemovals();
+}
+
+bool DEVICE_LIST::TakeChanged()
+{
+	std::lock_guard guard(lock_);
+	bool changed = changed_;
+	changed_ = false;
+	return changed;
+}
+
+void DEVICE_LIST::Own(DEVICE& device)
+{
+	device.Skt.OnReadable = [this, &device] { OnReady(device); };
+}
+
+void DEVICE_LIST::OnReady(DEVICE& device)
+{
+	std::lock_guard guard(lock_);
+	{
+		BUSY busy(busy_);
+		device.Drain(kDrainPerTurn);
+		if(device.Changed) {
+			device.Changed = false;
+			changed_ = true;
+		}
 	}
 	FlushRemovals();
 }
@@ -119,8 +160,10 @@ void DEVICE_LIST::Jsonize(JsonIO& io)
 		items_.back()->Stop();
 		items_.pop_back();
 	}
-	while(items_.size() < array.size())
+	while(items_.size() < array.size()) {
 		items_.push_back(std::make_unique<DEVICE>(clock_));
+		Own(*items_.back());
+	}
 	for(size_t i = 0; i < array.size() && !io.Failed(); i++) {
 		JsonIO child = io.At(array[i], std::to_string(i));
 		JsonizeValue(child, *items_[i]);
@@ -154,6 +197,7 @@ DEVICE* DEVICE_LIST::Add()
 {
 	std::lock_guard guard(lock_);
 	auto device = std::make_unique<DEVICE>(clock_);
+	Own(*device);
 	AssignId(*device);
 	items_.push_back(std::move(device));
 	return items_.back().get();
@@ -280,7 +324,7 @@ std::string DEVICE_LIST::GetDeviceName(DEV_CTRL_ID& id) const
 	return d ? d->GetName() : std::string();
 }
 
-DEVICE* DEVICE_LIST::FindByPeer(const std::string& sender, int localPort) const
+DEVICE* DEVICE_LIST::FindByPeer(const std::string& sender, int localPort, int senderPort) const
 {
 	std::lock_guard guard(lock_);
 	if(localPort != 5683 && localPort != 5684)
@@ -288,9 +332,11 @@ DEVICE* DEVICE_LIST::FindByPeer(const std::string& sender, int localPort) const
 	bool tls = localPort == 5684;
 	// "::1" and "0:0:0:0:0:0:0:1" are one address; compare what the texts mean.
 	std::string peer = NormaliseAddress(sender);
-	for(size_t i = items_.size(); i-- > 0;)
-		if(items_[i]->Cfg.Tls == tls && NormaliseAddress(items_[i]->Cfg.IpAdr) == peer)
+	for(size_t i = items_.size(); i-- > 0;) {
+		const DEVICE& d = *items_[i];
+		if(d.Cfg.Tls == tls && (senderPort == 0 || d.DestPort() == senderPort) && NormaliseAddress(d.Cfg.IpAdr) == peer)
 			return items_[i].get();
+	}
 	return nullptr;
 }
 

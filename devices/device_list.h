@@ -7,6 +7,7 @@
 // whole against the nested message loops of modal dialogs.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -45,8 +46,18 @@ public:
 	void StartAll();
 	// Lets every device, last to first, handle what its socket received.
 	void PollAll();
-	// The per-second step of every device, last to first.
-	void TickAll();
+	// The per-second step of every device, last to first. Every kTickSlice devices
+	// `between` runs (the main loop handles the sockets that became ready), so that no
+	// answer waits behind a whole pass of sends.
+	void TickAll(const std::function<void()>& between = {});
+	// True when a device reported a change since the last call (by its poll step, its
+	// per-second step or its socket becoming ready); clears the flag.
+	bool TakeChanged();
+
+	// Devices a socket-ready call reads at most, and devices ticked between two readiness
+	// checks.
+	static constexpr int kDrainPerTurn = 64;
+	static constexpr int kTickSlice = 32;
 
 	// The "Devices" array of the configuration file.
 	void Jsonize(JsonIO& io);
@@ -73,7 +84,9 @@ public:
 	std::string GetDeviceName(DEV_CTRL_ID& id) const;
 	// The device a datagram on a listening socket comes from: port 5683 a plain device,
 	// 5684 a DTLS device, whose address equals the sender's (compared as addresses).
-	DEVICE* FindByPeer(const std::string& sender, int localPort) const;
+	// With `senderPort` the datagram must also have come from the device's CoAP port
+	// (5683, 5684 with DTLS).
+	DEVICE* FindByPeer(const std::string& sender, int localPort, int senderPort = 0) const;
 	// The key for a client that talks to our DTLS listener: that of the DTLS device at the
 	// sender's address whose session identity is `identity`; empty when there is none. The
 	// listener hands what it reads to the device at the sender's address, so a key of any
@@ -94,6 +107,9 @@ public:
 
 private:
 	void FlushRemovals();
+	// The list's devices read their sockets when the main loop reports them ready.
+	void Own(DEVICE& device);
+	void OnReady(DEVICE& device);
 
 	CLOCK& clock_;
 	mutable std::recursive_mutex lock_;

@@ -3,6 +3,8 @@
 // section 5.2.2), Block2 transfers (RFC 7959), notifications of observed controls
 // (RFC 7641) and the resource list.
 
+#include <algorithm>
+
 #include "base/format.h"
 #include "base/shell.h"
 #include "devices/device.h"
@@ -33,11 +35,24 @@ bool DEVICE::FromDevice() const
 
 void DEVICE::Poll()
 {
+	(void)ReadOne();
+}
+
+int DEVICE::Drain(int most)
+{
+	int n = 0;
+	while(n < most && ReadOne())
+		n++;
+	return n;
+}
+
+bool DEVICE::ReadOne()
+{
 	if(Skt.Handle < 0)
-		return;
+		return false;
 	if(Skt.RecvBackoff > 0) {
 		Skt.RecvBackoff--;
-		return;
+		return false;
 	}
 	std::uint8_t buf[kRecvBufSize];
 	std::string sender;
@@ -60,14 +75,17 @@ void DEVICE::Poll()
 			Skt.Close();
 			Start();
 		}
-		return;
+		return false;
 	}
 	// Only the address and port the requests go to speak for the device; anything else on
 	// this socket is someone else's datagram.
-	if(!FromDevice())
-		return;
+	if(!FromDevice()) {
+		DroppedCnt++;
+		return true;
+	}
 	Receive(std::string_view(reinterpret_cast<const char*>(buf), static_cast<size_t>(n)), sender);
 	RecvCnt++;
+	return true;
 }
 
 bool DEVICE::Receive(std::string_view datagram, const std::string& sender)
@@ -75,6 +93,13 @@ bool DEVICE::Receive(std::string_view datagram, const std::string& sender)
 	COAP_MSG msg;
 	if(!CoapDecode(msg, datagram))
 		return false;
+	if(!Awaited(msg)) {
+		// Dropped before anything is logged or changed: a flood of them costs no log line.
+		DroppedCnt++;
+		if(msg.Type == kCoapCon)
+			Reject(msg);
+		return false;
+	}
 	if(Cfg.LoggingLevel >= 4)
 		Log(sender, Format("Rx %d payload:", static_cast<int>(datagram.size())),
 		    IsRegistrationAnswer(msg) ? std::string() : Format("%s", msg.Payload));
@@ -98,6 +123,33 @@ bool DEVICE::Receive(std::string_view datagram, const std::string& sender)
 		RequestResources();
 	}
 	return true;
+}
+
+bool DEVICE::Awaited(const COAP_MSG& msg) const
+{
+	// Only answers the device sends on its own need this: a request from the device is
+	// matched by its path, and an acknowledgement by the awaited message id.
+	if((msg.Type != kCoapCon && msg.Type != kCoapNon) || msg.Code < 200)
+		return true;
+	// RFC 7641 section 3.2: a notification belongs to the observation whose token it
+	// carries. An answer without a token, or with one of an observation that was replaced
+	// or refused, belongs to nothing we asked for.
+	if(msg.Token.empty())
+		return false;
+	if(InFlightId != -1 && msg.Token == InFlightToken)
+		return true; // the awaited answer, sent separately
+	return std::any_of(Ctrls.begin(), Ctrls.end(), [&](const DEVICE_CTRL& c) { return c.ObsToken == msg.Token; });
+}
+
+void DEVICE::Reject(const COAP_MSG& msg)
+{
+	// RFC 7252 section 4.2: a confirmable message we cannot process is rejected with a
+	// Reset; for a notification it also ends the observation at the device (RFC 7641
+	// section 3.6).
+	COAP_MSG rst;
+	rst.Init(kCoapRst, 0, msg.Id);
+	std::string bytes = CoapEncode(rst);
+	(void)Skt.Send(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 bool DEVICE::Acknowledge(const COAP_MSG& msg)
@@ -143,14 +195,8 @@ void DEVICE::OnMessage(const COAP_MSG& msg)
 			if(msg.Type == kCoapNon || Acknowledge(ack))
 				return;
 		}
-		if(msg.Type == kCoapCon) {
-			// RFC 7252 section 4.2: a confirmable message we cannot process is rejected
-			// with a Reset.
-			COAP_MSG rst;
-			rst.Init(kCoapRst, 0, msg.Id);
-			std::string bytes = CoapEncode(rst);
-			(void)Skt.Send(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-		}
+		if(msg.Type == kCoapCon)
+			Reject(msg);
 		return;
 	}
 	if(msg.Type != kCoapAck || InFlightId == -1 || msg.Id != InFlightId)
@@ -212,6 +258,8 @@ void DEVICE::HandleAnswer(const COAP_MSG& msg)
 		case kReqCommand: ParseValue(whole, index); break;
 		case kReqObserve:
 			if(IsErrorCode(whole.Code) && index >= 0) {
+				// The device keeps no observation: its token is no longer ours either.
+				Ctrls[static_cast<size_t>(index)].ObsToken.clear();
 				Ctrls[static_cast<size_t>(index)].ObserveRefused = true;
 				Ctrls[static_cast<size_t>(index)].StatusCountdown = 1;
 			}

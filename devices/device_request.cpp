@@ -2,6 +2,7 @@
 // time-out with resends and give-up, keep-alives, round-robin status polling and observe
 // registration (RFC 7641).
 
+#include <cstring>
 #include <random>
 
 #include "base/format.h"
@@ -85,6 +86,7 @@ bool DEVICE::SendRequestId(const COAP_MSG& msg, REQUEST_TYPE type, int ctrlId, b
 		if(bytes.empty())
 			return fromQueue; // cannot be encoded: never will be; the queue drops it
 		if(SendNow(bytes)) {
+			openFailLogged_ = false;
 			if(Cfg.LoggingLevel >= 4)
 				Log(GetName(), "Report", Format("Request \"%s\" on \"%s\"", msg.Payload, msg.UriPath));
 			CurCtrl = ctrlId;
@@ -102,6 +104,12 @@ bool DEVICE::SendRequestId(const COAP_MSG& msg, REQUEST_TYPE type, int ctrlId, b
 			return true;
 		}
 		DrainPending = true;
+		// Without a socket nothing goes out; the queue offers the request again every second.
+		if(Skt.OpenError != 0 && !openFailLogged_) {
+			openFailLogged_ = true;
+			Log(GetName(), "Failure",
+			    Format("Device %s socket could not be opened: %s", GetName(), std::strerror(Skt.OpenError)));
+		}
 	}
 	if(fromQueue)
 		return false;

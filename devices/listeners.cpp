@@ -67,6 +67,7 @@ void LISTENERS::PruneClosed()
 void LISTENERS::OpenOne(int port, const std::string& address, int adapterNumber, bool dtls)
 {
 	auto listener = std::make_unique<LISTENER_SKT>();
+	listener->OnReadable = [this, l = listener.get()] { OnReady(*l); };
 	listener->ReuseAddr = true;
 	listener->NonBlocking = true;
 	listener->Address = address;
@@ -131,23 +132,45 @@ void LISTENERS::Tick()
 void LISTENERS::Poll()
 {
 	std::lock_guard guard(lock_);
-	buffer_.resize(kDatagramBuffer);
 	// Last to first, so a listener that goes away during routing does not disturb the walk.
-	for(size_t i = sockets_.size(); i-- > 0;) {
-		if(i >= sockets_.size())
-			continue;
-		LISTENER_SKT& listener = *sockets_[i];
+	for(size_t i = sockets_.size(); i-- > 0;)
+		if(i < sockets_.size())
+			(void)Read(*sockets_[i], 1);
+}
+
+bool LISTENERS::Read(LISTENER_SKT& listener, int most)
+{
+	std::lock_guard guard(lock_);
+	buffer_.resize(kDatagramBuffer);
+	for(int read = 0; read < most; read++) {
 		if(listener.Handle < 0)
-			continue;
+			return false;
 		if(listener.RecvBackoff > 0) {
 			listener.RecvBackoff--;
-			continue;
+			return false;
 		}
 		std::string sender;
 		int n = listener.Recv(buffer_.data(), buffer_.size(), &sender);
-		if(n > 0)
-			Route(listener, buffer_.data(), static_cast<size_t>(n), sender);
+		if(n <= 0)
+			return read > 0;
+		Route(listener, buffer_.data(), static_cast<size_t>(n), sender);
+		// The shell may have reopened the listeners while it handled the datagram.
+		if(!Holds(&listener))
+			return true;
 	}
+	return true;
+}
+
+bool LISTENERS::Holds(const LISTENER_SKT* listener) const
+{
+	return std::any_of(sockets_.begin(), sockets_.end(), [&](const auto& l) { return l.get() == listener; });
+}
+
+void LISTENERS::OnReady(LISTENER_SKT& listener)
+{
+	std::lock_guard guard(lock_);
+	if(Holds(&listener))
+		(void)Read(listener, kDrainPerTurn);
 }
 
 void LISTENERS::Route(LISTENER_SKT& listener, const std::uint8_t* data, size_t len, const std::string& sender)
@@ -160,9 +183,13 @@ void LISTENERS::Route(LISTENER_SKT& listener, const std::uint8_t* data, size_t l
 	// discovery socket's wildcard bind, so the kernel prefers the listener.
 	if(discovery_.FindSocket(listener.Port, listener.Address, listener.IfaceNum))
 		discovery_.OnAnswer(data, len, sender, listener.IfaceNum);
-	DEVICE* device = devices_.FindByPeer(sender, port);
-	if(!device)
+	// Only a device's own address and CoAP port speak for it: a datagram from any other
+	// port of that address is someone else's (anyone on the host, or a forged sender).
+	DEVICE* device = devices_.FindByPeer(sender, port, listener.Addr.Port());
+	if(!device) {
+		DroppedCnt++;
 		return; // not one of ours: dropped, and the listener stays open for the devices
+	}
 	device->Receive(std::string_view(reinterpret_cast<const char*>(data), len), sender);
 	device->RecvCnt++;
 }

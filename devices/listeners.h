@@ -75,6 +75,10 @@ public:
 	void CloseAll();
 	// Reads at most one datagram per listener and routes it.
 	void Poll();
+	// Datagrams a listener reported ready by the main loop reads at most in one turn.
+	static constexpr int kDrainPerTurn = 64;
+	// Datagrams dropped because they came from no configured device's address and CoAP port.
+	std::int64_t DroppedCnt = 0;
 	// The per-second step: drives the handshakes of the DTLS listeners' sessions.
 	void Tick();
 
@@ -94,6 +98,10 @@ public:
 
 private:
 	void OpenOne(int port, const std::string& address, int adapterNumber, bool dtls);
+	// Reads and routes up to `most` datagrams of one listener; false when none was there.
+	bool Read(LISTENER_SKT& listener, int most);
+	void OnReady(LISTENER_SKT& listener);
+	bool Holds(const LISTENER_SKT* listener) const;
 	void PruneClosed();
 
 	NETWORKS& filter_;

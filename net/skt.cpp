@@ -25,11 +25,15 @@ bool SKT::MakeSocket(bool stream, bool ipv6)
 	Ipv6 = ipv6;
 	Handle = socket(ipv6 ? AF_INET6 : AF_INET, (stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
 	if(Handle < 0) {
-		LastError = errno;
+		LastError = OpenError = errno;
 		return false;
 	}
+	OpenError = 0;
 	SetOptions();
-	ThePollSet().Add(Handle);
+	ThePollSet().Watch(Handle, [this] {
+		if(OnReadable)
+			OnReadable();
+	});
 	return true;
 }
 

@@ -40,6 +40,7 @@ public:
 	int Handle = -1;
 	SOCK_ADDR Addr;            // the last peer: the last sender, or the last host sent to
 	int LastError = 0;         // errno of the last failed operation, 0 none
+	int OpenError = 0;         // errno of the last failed attempt to make the socket, 0 made
 	int LastAlert = 0;         // alert of the last DTLS session that failed
 	bool SessionReady = false; // the last Recv finished a DTLS handshake: sends now go out
 	int RecvBackoff = 0;       // polls during which the owning device does not read
@@ -52,6 +53,9 @@ public:
 	// empty when the identity is unknown. Unset: PskKey for any identity.
 	std::function<std::string(std::string_view identity, const std::string& sender)> PskLookup;
 	HOST_LOOKUPS* Lookups = nullptr; // host-name look-ups; nullptr: the process-wide ones
+	// Called by the main loop's poll step while the socket is readable; the owner reads it.
+	// Unset: the holder reads the socket in a poll step of its own.
+	std::function<void()> OnReadable;
 
 	void UseDtls(bool on) { Dtls = on; }
 

@@ -223,14 +223,7 @@ struct Listener : DtlsInterop {
 		other->Cfg.Tls = true;
 		other->Cfg.PskId = "heater";
 		other->Cfg.PskKey = "heaterKey";
-		listeners.SetAdapterSource([](std::vector<NET_ADAPTER>& out) {
-			NET_ADAPTER a;
-			a.AdapterName = "lo";
-			a.Number = 1;
-			a.Addresses.push_back({"127.0.0.2"});
-			out.push_back(a);
-			return 1;
-		});
+		listeners.SetAdapterSource(OneAdapter("127.0.0.2"));
 		listeners.BindPortFor(kCoapPort, FreeUdpPort("127.0.0.2"));
 		listeners.BindPortFor(kCoapsPort, port);
 		listeners.OpenAll();
@@ -262,8 +255,14 @@ TEST_F(Listener, ClientsWithAConfiguredIdentityGetThroughOthersDoNot)
 		SCOPED_TRACE(std::string(c.program) + " as " + c.identity + " with " + c.key);
 		size_t before = Dtls().SessionCount();
 		std::string uri = "coaps://127.0.0.2:" + std::to_string(port) + "/lamp/state";
+		// The client speaks from the lamp's CoAP port; a fresh one each time, as the listener
+		// still holds the session of the client before.
+		int lampPort = FreeUdpPort("127.0.0.1");
+		lamp->PortOverride = lampPort;
 		// Its input stays open until it is stopped: some clients end at the end of input.
-		PEER_PROCESS client({c.program, "-k", c.key, "-u", c.identity, "-B", "3", "-m", "get", uri}, true);
+		PEER_PROCESS client(
+		    {c.program, "-k", c.key, "-u", c.identity, "-B", "3", "-p", std::to_string(lampPort), "-m", "get", uri},
+		    true);
 		ASSERT_TRUE(client.Running());
 		// The client waits for an answer; once its request is here, it is done with.
 		WaitUntil([&] { return lamp->RecvCnt != received; }, std::chrono::seconds(c.through ? 8 : 3),

@@ -55,6 +55,18 @@ void AimAt(DEVICE& device, const RESPONDER& responder)
 	device.PortOverride = responder.Port();
 }
 
+std::function<int(std::vector<NET_ADAPTER>&)> OneAdapter(const std::string& address)
+{
+	return [address](std::vector<NET_ADAPTER>& out) {
+		NET_ADAPTER a;
+		a.AdapterName = "lo";
+		a.Number = 1;
+		a.Addresses.push_back({address});
+		out.push_back(a);
+		return 1;
+	};
+}
+
 bool RunUntil(const std::function<bool()>& done, double seconds, const std::function<void()>& poll,
               const std::function<void()>& tick)
 {

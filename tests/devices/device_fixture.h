@@ -10,6 +10,7 @@
 #include "base/shell.h"
 #include "devices/coap_msg.h"
 #include "devices/device.h"
+#include "net/net_adapter.h"
 #include "net/skt.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/recording_shell.h"
@@ -41,3 +42,6 @@ bool RunUntil(const std::function<bool()>& done, double seconds, const std::func
 
 // A device aimed at a responder, with the given clock.
 void AimAt(DEVICE& device, const RESPONDER& responder);
+
+// One adapter "lo" (number 1) with the one `address`, as the listeners' adapter source.
+std::function<int(std::vector<NET_ADAPTER>&)> OneAdapter(const std::string& address);

@@ -112,8 +112,9 @@ protected:
 	}
 
 	// One UDP datagram from `from` (an address of the given namespace) to `to`:`port`.
+	// From `fromPort` when given (a device speaks from its CoAP port), else from any port.
 	static bool SendFrom(const std::string& ns, const std::string& from, const std::string& to, int port,
-	                     const std::string& bytes)
+	                     const std::string& bytes, int fromPort = 0)
 	{
 		NET_NAMESPACES::ENTER there(ns);
 		if(!there.Ok())
@@ -124,6 +125,7 @@ protected:
 		inet_pton(AF_INET, from.c_str(), &src.sin_addr);
 		inet_pton(AF_INET, to.c_str(), &dst.sin_addr);
 		dst.sin_port = htons(static_cast<std::uint16_t>(port));
+		src.sin_port = htons(static_cast<std::uint16_t>(fromPort));
 		bool ok = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) == 0 &&
 		          sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&dst), sizeof dst) ==
 		              static_cast<ssize_t>(bytes.size());
@@ -407,10 +409,10 @@ TEST_F(ListenersTest, DeviceDatagramReachesItsDeviceAndAStrangerLeavesTheListene
 	const std::string bytes = Response(kCoapNon, 205, "1");
 	auto poll = [&] { w.listeners.Poll(); };
 
-	ASSERT_TRUE(SendFrom(nets_->Peer(), "10.99.0.1", "10.99.0.2", kCoapPort, bytes));
+	ASSERT_TRUE(SendFrom(nets_->Peer(), "10.99.0.1", "10.99.0.2", kCoapPort, bytes, kCoapPort));
 	EXPECT_TRUE(PollUntil(poll, [&] { return device->RecvCnt == 1; }));
 
-	ASSERT_TRUE(SendFrom(nets_->Peer(), "10.99.0.3", "10.99.0.2", kCoapPort, bytes));
+	ASSERT_TRUE(SendFrom(nets_->Peer(), "10.99.0.3", "10.99.0.2", kCoapPort, bytes, kCoapPort));
 	PollUntil(
 	    poll, [] { return false; }, 100);
 	EXPECT_EQ(device->RecvCnt, 1);
@@ -418,7 +420,7 @@ TEST_F(ListenersTest, DeviceDatagramReachesItsDeviceAndAStrangerLeavesTheListene
 	for(const std::string& l : ListenerSet(w.listeners))
 		EXPECT_EQ(l.find("closed"), std::string::npos) << l;
 
-	ASSERT_TRUE(SendFrom(nets_->Peer(), "10.99.0.1", "10.99.0.2", kCoapPort, bytes));
+	ASSERT_TRUE(SendFrom(nets_->Peer(), "10.99.0.1", "10.99.0.2", kCoapPort, bytes, kCoapPort));
 	EXPECT_TRUE(PollUntil(poll, [&] { return device->RecvCnt == 2; })) << "the listener still serves the device";
 }
 

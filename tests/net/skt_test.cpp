@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include "net/net_adapter.h"
 #include "net/poll_set.h"
@@ -490,3 +491,31 @@ TEST(Skt, JoinAndLeaveGroupOnLoopback)
 }
 
 } // namespace
+
+// The poll step calls the owners of the sockets that are ready and no others; an owner may
+// close another ready socket, whose owner is then not called.
+TEST(Skt, PollSetCallsTheOwnersOfReadySocketsOnly)
+{
+	RECEIVER quiet, a, b;
+	std::vector<std::string> called;
+	quiet.skt.OnReadable = [&] { called.push_back("quiet"); };
+	auto readAndClose = [&](RECEIVER& self, RECEIVER& other, const char* name) {
+		return [&self, &other, &called, name] {
+			called.push_back(name);
+			(void)self.Read();
+			other.skt.Close();
+		};
+	};
+	a.skt.OnReadable = readAndClose(a, b, "a");
+	b.skt.OnReadable = readAndClose(b, a, "b");
+	SKT tx;
+	tx.Datagram = true;
+	ASSERT_TRUE(SendText(tx, "1", kLoop4, a.port));
+	ASSERT_TRUE(SendText(tx, "2", kLoop4, b.port));
+	for(int i = 0; i < 100 && ThePollSet().Drain() < 2; i++)
+		usleep(1000);
+	ThePollSet().Dispatch();
+	ASSERT_EQ(called.size(), 1u) << "the first owner closed the other ready socket";
+	EXPECT_NE(called[0], "quiet");
+	EXPECT_EQ(ThePollSet().Dispatch(), 0) << "nothing is left ready";
+}
