@@ -81,6 +81,7 @@ void APP::ArmSecondTimer()
 void APP::Startup()
 {
 	eventLog.Open();
+	ConnectSqlLog();
 	Log(kAppLogSource, "Alert", "Application starting up", std::nullopt);
 	if(!pendingLoadReport.empty()) {
 		Log(kAppLogSource, "Failure", pendingLoadReport, std::nullopt);
@@ -114,6 +115,7 @@ void APP::PollTick()
 	DeviceList.PollAll();
 	Discovery.Poll();
 	Listeners.Poll();
+	localServer.Poll();
 	if(DeviceList.IsChanged()) {
 		RefreshDeviceStatus();
 		rules.Evaluate(clock_.LocalNow());
@@ -137,6 +139,7 @@ void APP::SecondTick()
 		rules.ClockJump(*jump);
 	DeviceList.TickAll();
 	Listeners.Tick();
+	localServer.Tick();
 	if(devicesFound.IsOpen())
 		ScanningTick();
 	Discovery.Tick();
@@ -172,6 +175,7 @@ void APP::Shutdown()
 	Log(kAppLogSource, "Alert", "Application shuting down", std::nullopt);
 	SaveLayoutOnExit();
 	eventLog.Close();
+	sqlLog.Close();
 }
 
 void APP::closeEvent(QCloseEvent* event)

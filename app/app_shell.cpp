@@ -8,10 +8,13 @@
 #include "app/log_win.h"
 
 void APP::Log(const std::string& source, const std::string& type, const std::string& message,
-              std::optional<std::int64_t>)
+              std::optional<std::int64_t> unixTime)
 {
 	const LOCAL_TIME now = eventLog.Now();
 	eventLog.Write(logList->AddLine(source, type, message, now), now);
+	// The database row carries the event's own time; the list and the file the present.
+	if(sqlLog.Insert(source, type, message, unixTime ? LocalTimeOf(*unixTime) : now))
+		Log(kAppLogSource, "Failure", "The SQL log fell behind: its oldest waiting rows were dropped", std::nullopt);
 }
 
 void APP::DeviceUpdated(DEVICE& device, int index)

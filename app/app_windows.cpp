@@ -29,7 +29,6 @@ void APP::EditLayout(QWidget*, bool) {}
 void APP::ManageLayouts() {}
 void APP::AppSettings() {}
 void APP::SysTraySettings() {}
-void APP::SqlSettings() {}
 void APP::ShowManual(const std::string&) {}
 void APP::CreateHtmlManual() {}
 void APP::About() {}

@@ -3,3 +3,9 @@ if(TARGET app)
   include(${PROJECT_SOURCE_DIR}/tests/support/recording_shell.cmake)
   add_bench(log_bench LIBS app recording_shell)
 endif()
+
+# The SQL event log into a private MariaDB server, beside the log file.
+if(TARGET app_sql AND TARGET test_support)
+  add_bench(sql_log_bench SOURCES sql_log_bench.cpp ${PROJECT_SOURCE_DIR}/tests/app/mariadb_instance.cpp
+            LIBS app_sql test_support)
+endif()
