@@ -35,18 +35,23 @@ std::string Message(int i)
 	return Format("Kitchen light [192.168.1.20] <3311/0/5850> value %d", i);
 }
 
-// Runs `line` for every line at the pace, the longest single call in microseconds.
+// Runs `line` for every line at the pace, the longest single call in microseconds;
+// `overOneMs` counts the calls that took longer than a millisecond.
 template <class LINE>
-double Paced(int lines, LINE line)
+double Paced(int lines, LINE line, double& overOneMs)
 {
 	Clock::duration longest{};
+	overOneMs = 0;
 	const Clock::time_point start = Clock::now();
 	for(int i = 0; i < lines; ++i) {
 		if(i % kLinesPerMs == 0)
 			std::this_thread::sleep_until(start + std::chrono::milliseconds(i / kLinesPerMs));
 		const Clock::time_point before = Clock::now();
 		line(i);
-		longest = std::max(longest, Clock::now() - before);
+		const Clock::duration took = Clock::now() - before;
+		longest = std::max(longest, took);
+		if(took > std::chrono::milliseconds(1))
+			++overOneMs;
 	}
 	return std::chrono::duration<double, std::micro>(longest).count();
 }
@@ -70,8 +75,10 @@ void BM_SqlLogIntoMariaDb(benchmark::State& state)
 		               [](const std::string& failure) { std::fprintf(stderr, "%s\n", failure.c_str()); });
 		log.Connect();
 		const LOCAL_TIME when = SystemClock().LocalNow();
-		state.counters["max_enqueue_us"] =
-		    Paced(lines, [&](int i) { (void)log.Insert("Kitchen", "Event", Message(i), when); });
+		double over = 0;
+		state.counters["max_enqueue_us"] = Paced(
+		    lines, [&](int i) { (void)log.Insert("Kitchen", "Event", Message(i), when); }, over);
+		state.counters["calls_over_1ms"] = over;
 		const Clock::time_point end = Clock::now();
 		WaitUntil([&] { return log.Idle(); }, std::chrono::seconds(600));
 		state.counters["drain_after_s"] = std::chrono::duration<double>(Clock::now() - end).count();
@@ -90,8 +97,11 @@ void BM_FileLogAnchor(benchmark::State& state)
 		file.SetFolder(folder);
 		file.Open();
 		const LOCAL_TIME now = file.Now();
+		double over = 0;
 		state.counters["max_enqueue_us"] = Paced(
-		    lines, [&](int i) { file.Write(Format("2027/01/05 07:08:09\tKitchen\tEvent\t%s", Message(i)), now); });
+		    lines, [&](int i) { file.Write(Format("2027/01/05 07:08:09\tKitchen\tEvent\t%s", Message(i)), now); },
+		    over);
+		state.counters["calls_over_1ms"] = over;
 		file.Close();
 	}
 	state.counters["rows_sent"] = lines;
