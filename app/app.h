@@ -20,6 +20,7 @@
 #include "automation/rules.h"
 #include "base/clock.h"
 #include "base/shell.h"
+#include "devices/coap_server.h"
 #include "ui/common/window_owner.h"
 
 class BAR;
@@ -60,6 +61,7 @@ public:
 	APP_UPDATE update;
 	SQL_LOG sqlLog;
 	EVENT_LOG_FILE eventLog; // the event log's file; the list shows the same events
+	COAP_SERVER localServer; // the application as a CoAP device; served once it is opened
 	std::string cfgFolderPath;
 	WINDOW_OWNER devicesFound;               // the "Devices Found" window while it is open
 	std::unique_ptr<DEVICE_LIST> discovered; // devices found by discovery, not yet added
@@ -235,6 +237,8 @@ public:
 	void AppSettings();
 	void SysTraySettings();
 	void SqlSettings();
+	// Opens the SQL log's session for its settings (the worker reports a failure).
+	void ConnectSqlLog();
 	void NetworkSettings();
 	void BackgroundDiscoverySettings(bool background);
 	void ShowManual(const std::string& topic);

@@ -81,6 +81,7 @@ void APP::ArmSecondTimer()
 void APP::Startup()
 {
 	eventLog.Open();
+	ConnectSqlLog();
 	Log(kAppLogSource, "Alert", "Application starting up", std::nullopt);
 	if(!pendingLoadReport.empty()) {
 		Log(kAppLogSource, "Failure", pendingLoadReport, std::nullopt);
@@ -117,6 +118,7 @@ void APP::PollTick()
 		return;
 	ReadReadySockets();
 	Discovery.Poll();
+	localServer.Poll();
 	RefreshIfChanged();
 }
 
@@ -156,6 +158,7 @@ void APP::SecondTick()
 	// Answers that arrive while a thousand devices send are read between slices of the pass.
 	DeviceList.TickAll([this] { ReadReadySockets(); });
 	Listeners.Tick();
+	localServer.Tick();
 	if(devicesFound.IsOpen())
 		ScanningTick();
 	Discovery.Tick();
@@ -194,6 +197,7 @@ void APP::Shutdown()
 		SaveCfg();
 	SaveLayoutOnExit();
 	eventLog.Close();
+	sqlLog.Close();
 }
 
 void APP::closeEvent(QCloseEvent* event)

@@ -9,12 +9,15 @@
 #include "app/log_win.h"
 
 void APP::Log(const std::string& source, const std::string& type, const std::string& message,
-              std::optional<std::int64_t>)
+              std::optional<std::int64_t> unixTime)
 {
 	const LOCAL_TIME now = eventLog.Now();
 	// Device names and payloads come from outside: no control character reaches the list or
 	// the file raw.
 	eventLog.Write(logList->AddLine(EscapeControls(source), EscapeControls(type), EscapeControls(message), now), now);
+	// The database row carries the event's own time; the list and the file the present.
+	if(sqlLog.Insert(source, type, message, unixTime ? LocalTimeOf(*unixTime) : now))
+		Log(kAppLogSource, "Failure", "The SQL log fell behind: its oldest waiting rows were dropped", std::nullopt);
 }
 
 void APP::DeviceUpdated(DEVICE& device, int index)

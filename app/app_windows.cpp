@@ -24,7 +24,6 @@ void APP::ExportBasic() {}
 void APP::ImportBasic() {}
 void APP::EditLayout(QWidget*, bool) {}
 void APP::ManageLayouts() {}
-void APP::SqlSettings() {}
 
 void APP::DeviceCounts(DEVICE& device)
 {

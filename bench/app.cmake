@@ -3,7 +3,14 @@ if(TARGET app)
   include(${PROJECT_SOURCE_DIR}/tests/support/recording_shell.cmake)
   add_bench(log_bench LIBS app recording_shell)
 endif()
+
 # The value chart of a long sample file, up to its first paint.
 if(TARGET ui)
   add_bench(chart_bench LIBS ui)
+endif()
+
+# The SQL event log into a private MariaDB server, beside the log file.
+if(TARGET app_sql AND TARGET test_support)
+  add_bench(sql_log_bench SOURCES sql_log_bench.cpp ${PROJECT_SOURCE_DIR}/tests/app/mariadb_instance.cpp
+            LIBS app_sql test_support)
 endif()

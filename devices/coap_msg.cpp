@@ -14,7 +14,7 @@ void COAP_MSG::Init(std::uint8_t type, std::uint32_t code, std::int32_t id, cons
 	MaxAge = 0xFFFFFFFF;
 }
 
-void COAP_MSG::SetObserve(std::uint8_t value)
+void COAP_MSG::SetObserve(std::uint32_t value)
 {
 	Observe = value;
 	HasObserve = true;
@@ -121,7 +121,7 @@ std::string CoapEncode(const COAP_MSG& msg)
 	if(!msg.UriHost.empty())
 		last = CoapPutOption(out, last, kOptUriHost, std::string_view(msg.UriHost));
 	if(msg.HasObserve)
-		last = CoapPutOption(out, last, kOptObserve, std::uint32_t{msg.Observe});
+		last = CoapPutOption(out, last, kOptObserve, msg.Observe & 0xFFFFFF);
 	if(!msg.UriPath.empty())
 		ForEachSegment(msg.UriPath, [&](std::string_view s) { last = CoapPutOption(out, last, kOptUriPath, s); });
 	if(msg.Format != 0)
@@ -182,7 +182,8 @@ std::size_t CoapDecode(COAP_MSG& msg, std::string_view in)
 		case kOptUriHost: msg.UriHost.append(v); break;
 		case kOptObserve:
 			msg.HasObserve = true;
-			msg.Observe = v.empty() ? 0 : static_cast<std::uint8_t>(v[0]);
+			// RFC 7641 section 2: a sequence number of up to 3 bytes.
+			msg.Observe = static_cast<std::uint32_t>(CoapUintValue(v)) & 0xFFFFFF;
 			break;
 		case kOptUriPath:
 			msg.UriPath.push_back('/');

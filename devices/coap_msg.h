@@ -49,13 +49,13 @@ struct COAP_MSG {
 	std::int32_t Id = 0; // message id, 16 bits used
 	std::string Payload; // payload bytes, without the marker
 	std::string Token;
-	std::string UriHost;     // Uri-Host; empty = absent
-	std::string UriPath;     // segments separated by "/"; empty = no Uri-Path
-	std::string UriQuery;    // the whole query, sent as one Uri-Query; empty = absent
-	std::uint8_t Type = 0;   // kCoapCon, kCoapNon, kCoapAck, kCoapRst
-	std::uint32_t Code = 0;  // class * 100 + detail
-	std::int32_t Format = 0; // Content-Format; 0 is text and also "no option"
-	std::uint8_t Observe = 0;
+	std::string UriHost;       // Uri-Host; empty = absent
+	std::string UriPath;       // segments separated by "/"; empty = no Uri-Path
+	std::string UriQuery;      // the whole query, sent as one Uri-Query; empty = absent
+	std::uint8_t Type = 0;     // kCoapCon, kCoapNon, kCoapAck, kCoapRst
+	std::uint32_t Code = 0;    // class * 100 + detail
+	std::int32_t Format = 0;   // Content-Format; 0 is text and also "no option"
+	std::uint32_t Observe = 0; // RFC 7641: 0 to 3 bytes, so below 1 << 24
 	bool HasObserve = false;
 	std::uint32_t MaxAge = 0; // seconds
 	bool HasMaxAge = false;
@@ -66,7 +66,7 @@ struct COAP_MSG {
 	// absent, no Observe, no blocks; `path` (a zero-terminated text) becomes UriPath.
 	void Init(std::uint8_t type, std::uint32_t code, std::int32_t id, const char* path = nullptr,
 	          std::int32_t format = 0);
-	void SetObserve(std::uint8_t value);
+	void SetObserve(std::uint32_t value);
 	void SetMaxAge(std::uint32_t seconds);
 	void SetBlock1(std::uint32_t offset, std::uint32_t size, bool more);
 	void SetBlock2(std::uint32_t offset, std::uint32_t size, bool more);
