@@ -33,8 +33,10 @@ void APP::SqlSettings()
 	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
 	LoadWinPlacement(layout[kSqlSettingsWin], &dialog);
 	if(dialog.exec() == QDialog::Accepted) {
-		const SQL_CFG chosen = dialog.Result();
+		SQL_CFG chosen = dialog.Result();
 		if(!(chosen == sqlLog.Cfg)) {
+			if(chosen.Pwd != sqlLog.Cfg.Pwd)
+				chosen.PwdUnread.clear(); // a password entered again replaces the lost one
 			sqlLog.Cfg = chosen;
 			SaveCfg();
 			sqlLog.Connect();

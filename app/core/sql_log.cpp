@@ -8,7 +8,7 @@
 void SQL_CFG::Jsonize(JsonIO& io)
 {
 	io("Type", Type)("DataBase", DataBase)("Host", Host)("User", User);
-	JsonizeSecret(io, "Pwd", Pwd);
+	JsonizeSecret(io, "Pwd", Pwd, PwdUnread);
 }
 
 std::string SqlCut(std::string_view text, std::size_t width)

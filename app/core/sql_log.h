@@ -38,6 +38,8 @@ struct SQL_CFG {
 	std::string Host = "localhost";
 	std::string User;
 	std::string Pwd; // stored protected, never in clear
+	// The stored form of a password that could not be read; kept until one is entered again.
+	std::string PwdUnread;
 
 	void Jsonize(JsonIO& io);
 	bool operator==(const SQL_CFG&) const = default;

@@ -11,7 +11,7 @@
 namespace {
 
 const SQL_CFG kStored{
-    .Type = kSqlMySql, .DataBase = "iot", .Host = "db.example:3307", .User = "logger", .Pwd = "s3cret"};
+    .Type = kSqlMySql, .DataBase = "iot", .Host = "db.example:3307", .User = "logger", .Pwd = "s3cret", .PwdUnread = {}};
 
 TEST(WithSqlSettingsWin, ShowsTheSettingsWithThePasswordMaskedAndHandsBackTheEdits)
 {
@@ -34,7 +34,7 @@ TEST(WithSqlSettingsWin, ShowsTheSettingsWithThePasswordMaskedAndHandsBackTheEdi
 	Control<QLineEdit>(dialog, "User")->setText("me");
 	pwd->setText("x'; --");
 	EXPECT_EQ(dialog.Result(),
-	          (SQL_CFG{.Type = kSqlSqlite, .DataBase = "/var/lib/iot.db", .Host = "", .User = "me", .Pwd = "x'; --"}));
+	          (SQL_CFG{.Type = kSqlSqlite, .DataBase = "/var/lib/iot.db", .Host = "", .User = "me", .Pwd = "x'; --", .PwdUnread = {}}));
 }
 
 TEST(WithSqlSettingsWin, OracleIsOfferedWithItsDriverOrWhenAlreadyChosen)
