@@ -19,12 +19,6 @@ void APP::DeviceInfo(DEVICE&) {}
 void APP::EditLayoutMap(QDockWidget*) {}
 void APP::DeviceCtrlAvCharts(DEVICE&, int) {}
 void APP::DeviceCtrlCharts(DEVICE&, int) {}
-void APP::EditRules() {}
-void APP::EditBasic() {}
-void APP::ExportRules() {}
-void APP::ImportRules() {}
-void APP::ExportBasic() {}
-void APP::ImportBasic() {}
 void APP::EditLayout(QWidget*, bool) {}
 void APP::ManageLayouts() {}
 void APP::AppSettings() {}
