@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -31,7 +32,7 @@ QComboBox* DropList(const char* name, QWidget* parent)
 	QComboBox* list = new QComboBox(parent);
 	list->setObjectName(name);
 	list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-	list->setMinimumContentsLength(18);
+	list->setMinimumContentsLength(26);
 	return list;
 }
 
@@ -40,6 +41,7 @@ NUMBER_FIELD* Number(const char* name, QWidget* parent)
 	NUMBER_FIELD* field = new NUMBER_FIELD(parent);
 	field->setObjectName(name);
 	field->SetStep(1.0);
+	field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("-00000.000")) + 32);
 	return field;
 }
 
@@ -232,6 +234,22 @@ WithRuleWin::WithRuleWin(const RULE& rule, bool continuation, std::vector<RULE_D
 	box->addWidget(actionGrp_);
 	box->addStretch(1);
 	box->addLayout(bottom);
+
+	// Tab order as the rows stand, whichever of them are shown.
+	std::vector<QWidget*> order = {conditionType_, conditionDevice_, conditionControl_};
+	order.insert(order.end(), start_, start_ + 3);
+	order.insert(order.end(), finish_, finish_ + 3);
+	order.insert(order.end(), days_, days_ + 7);
+	order.insert(order.end(), {condition_, conditionLevel_, hysteresis_});
+	for(QWidget* option : more_->findChildren<QRadioButton*>())
+		order.push_back(option);
+	order.insert(order.end(), {actionType_, actionDevice_, actionControl_, actionGroup_, action_, actionLevel_});
+	for(QWidget* option : durationType_->findChildren<QRadioButton*>())
+		order.push_back(option);
+	order.insert(order.end(), length_, length_ + 3);
+	order.insert(order.end(), {with_, follow_, help});
+	for(size_t i = 1; i < order.size(); i++)
+		setTabOrder(order[i - 1], order[i]);
 
 	// Opening: the rule's entries, then every step once.
 	Select(conditionType_, form.ConditionType);

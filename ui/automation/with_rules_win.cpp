@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "ui/common/image_list.h"
+#include "ui/common/win_placement.h"
 #include "ui/devices/dialog_parts.h"
 
 namespace {
@@ -74,8 +75,11 @@ WithRulesWin::WithRulesWin(const std::vector<RULE_ROW>& rows, QWidget* parent)
 	box->addLayout(buttons);
 
 	SetRows(rows);
+	// Every text whole until stored column widths say otherwise.
+	FitColumns(list_);
 	const QFontMetrics metrics = fontMetrics();
-	resize(QSize(metrics.averageCharWidth() * 348 / 6, metrics.height() * 176 / 13).expandedTo(sizeHint()));
+	const QSize design(metrics.averageCharWidth() * 348 / 6, metrics.height() * 176 / 13);
+	resize(design.expandedTo(sizeHint()).expandedTo(QSize(WidthToShow(list_, this), 0)));
 }
 
 int WithRulesWin::RowCount() const
