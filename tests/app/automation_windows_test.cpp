@@ -235,6 +235,7 @@ TEST_F(AUTOMATION, BadImportFilesKeepWhatRuns)
 			WriteWholeFile(path, row.file);
 		ClearPromptHistory();
 		ScriptFileChoices({QString::fromStdString(path)});
+		ScriptPromptAnswers({QMessageBox::Close});
 		app->ImportRules();
 		EXPECT_EQ(RulesJson(), rules);
 		ASSERT_EQ(PromptHistory().size(), 1u);
@@ -249,6 +250,7 @@ TEST_F(AUTOMATION, BadImportFilesKeepWhatRuns)
 	const size_t instructions = Basic.GetProgram().size();
 	ClearPromptHistory();
 	ScriptFileChoices({At("none.json")});
+	ScriptPromptAnswers({QMessageBox::Close});
 	app->ImportBasic();
 	EXPECT_EQ(app->basicCode, "a = 1");
 	EXPECT_EQ(Basic.GetProgram().size(), instructions);
@@ -259,6 +261,7 @@ TEST_F(AUTOMATION, BadImportFilesKeepWhatRuns)
 	WriteWholeFile(files.File("err.json"), "a = 1\r\nb c\r\n");
 	ClearPromptHistory();
 	ScriptFileChoices({At("err.json")});
+	ScriptPromptAnswers({QMessageBox::Close});
 	app->ImportBasic();
 	EXPECT_EQ(app->basicCode, "a = 1\r\nb c\r\n");
 	EXPECT_TRUE(Basic.GetProgram().empty());
@@ -281,6 +284,7 @@ TEST_F(AUTOMATION, ExportFailuresAreShownAndLeaveNothingBehind)
 	const QString missing = At("missing/Basic.json");
 	app->basicCode = "a = 1";
 	ScriptFileChoices({blocked, blocked, missing});
+	ScriptPromptAnswers({QMessageBox::Close, QMessageBox::Close, QMessageBox::Close});
 	app->ExportRules();
 	app->ExportBasic();
 	app->ExportBasic();
@@ -348,6 +352,7 @@ TEST_F(AUTOMATION, ProgramWindowReloadsOnlyAChangedText)
 		Control<QPlainTextEdit>(w, "Basic")->setPlainText("a = 1\nPRINT <b>\n");
 		Press(w, "ok");
 	});
+	ScriptPromptAnswers({QMessageBox::Close});
 	app->EditBasic();
 	EXPECT_EQ(app->basicCode, "a = 1\r\nPRINT <b>\r\n");
 	EXPECT_EQ(app->cfgSaves, saves + 1) << "saved although it does not compile";
