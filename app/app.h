@@ -42,6 +42,7 @@ struct DEVICE_CTRL;
 struct NET_ADAPTER;
 class WithDeviceControlsWin;
 class WithManageDevicesWin;
+class WithRulesWin;
 class WithWizzWin;
 
 class APP : public QMainWindow, public SHELL {
@@ -227,6 +228,11 @@ public:
 	void DeviceCounts(DEVICE& device);
 	void DevicesFound();
 	void EditRules();
+	// The rule editor over the rule at `index` (a new rule when out of range); the list's
+	// rows follow the change when a list is given.
+	void EditRule(WithRulesWin* listWin, int index);
+	// Removes the rules of the list's selected rows, each once the user confirmed it.
+	void DeleteRule(WithRulesWin& listWin);
 	void EditBasic();
 	void ExportRules();
 	void ImportRules();

@@ -16,12 +16,6 @@ void APP::NewDevice()
 	EditDevice(nullptr, nullptr, -1);
 }
 void APP::EditLayoutMap(QDockWidget*) {}
-void APP::EditRules() {}
-void APP::EditBasic() {}
-void APP::ExportRules() {}
-void APP::ImportRules() {}
-void APP::ExportBasic() {}
-void APP::ImportBasic() {}
 void APP::EditLayout(QWidget*, bool) {}
 void APP::ManageLayouts() {}
 

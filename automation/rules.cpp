@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "automation/rule_chain.h"
+
 namespace {
 
 // A boundary that is always due: the next SecondTick evaluates and plans the windows.
@@ -58,6 +60,20 @@ void RULES::Remove(int index, int count)
 		return;
 	count = std::min(count, GetCount() - index);
 	rules_.erase(rules_.begin() + index, rules_.begin() + index + count);
+}
+
+std::vector<RULE> RULES::GetAll() const
+{
+	std::lock_guard guard(lock_);
+	return rules_;
+}
+
+int RULES::StoreEdit(int index, const RULE& rule)
+{
+	std::lock_guard guard(lock_);
+	const int stored = StoreRuleEdit(rules_, index, rule);
+	nextBoundary_ = kPlanNow;
+	return stored;
 }
 
 void RULES::Evaluate(const LOCAL_TIME& now)

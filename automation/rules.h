@@ -35,6 +35,12 @@ public:
 	void Append(const RULE& rule);
 	void Remove(int index);
 	void Remove(int index, int count);
+	// Copies of all rules, in order.
+	std::vector<RULE> GetAll() const;
+	// StoreEdit: stores a rule from the editor at `index` (a new rule when out of range)
+	// and keeps the chains whole (StoreRuleEdit), as one step under the lock; returns the
+	// rule's index.
+	int StoreEdit(int index, const RULE& rule);
 
 	// Evaluate: one pass over every rule in order; starts or reverts their actions.
 	void Evaluate(const LOCAL_TIME& now);
