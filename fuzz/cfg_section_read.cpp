@@ -1,6 +1,6 @@
 // The configuration file is the user's to edit, and a damaged one must never take the
 // application down: each section's reader (devices with their controls and averages,
-// discovery, networks) takes any JSON without crashing, and what it read, written and read
+// discovery, networks, the SQL log) takes any JSON without crashing, and what it read, written and read
 // again, writes the same document (protected values aside: each save draws a new nonce).
 // Input: one byte choosing the section, then the JSON text.
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/sql_log.h"
 #include "base/json_io.h"
 #include "devices/device_list.h"
 #include "devices/discovery.h"
@@ -32,6 +33,15 @@ struct DEVICES_SECTION {
 
 struct DISCOVERY_SECTION {
 	void Jsonize(JsonIO& io) { io("Discovery", Discovery); }
+};
+
+// As the file holds it: {"Sql": {"Cfg": {...}}}, without the log's worker.
+struct SQL_SECTION {
+	struct SQL {
+		SQL_CFG cfg;
+		void Jsonize(JsonIO& io) { io("Cfg", cfg); }
+	} sql;
+	void Jsonize(JsonIO& io) { io("Sql", sql); }
 };
 
 struct NETWORKS_SECTION {
@@ -88,14 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 	Json in;
 	if(!ParseJson(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), in))
 		return 0;
-	switch(data[0] % 3) {
+	switch(data[0] % 4) {
 	case 0: ReadWriteRead<DEVICES_SECTION>(in); break;
 	case 1:
 		Discovery.Discovers.clear();
 		Discovery.Cfg = {};
 		ReadWriteRead<DISCOVERY_SECTION>(in);
 		break;
-	default: ReadWriteRead<NETWORKS_SECTION>(in); break;
+	case 2: ReadWriteRead<NETWORKS_SECTION>(in); break;
+	default: ReadWriteRead<SQL_SECTION>(in); break;
 	}
 	return 0;
 }
