@@ -16,7 +16,6 @@ void APP::NewDevice()
 	EditDevice(nullptr, nullptr, -1);
 }
 void APP::DeviceInfo(DEVICE&) {}
-void APP::EditLayoutMap(QDockWidget*) {}
 void APP::DeviceCtrlAvCharts(DEVICE&, int) {}
 void APP::DeviceCtrlCharts(DEVICE&, int) {}
 void APP::EditRules() {}
@@ -25,8 +24,6 @@ void APP::ExportRules() {}
 void APP::ImportRules() {}
 void APP::ExportBasic() {}
 void APP::ImportBasic() {}
-void APP::EditLayout(QWidget*, bool) {}
-void APP::ManageLayouts() {}
 void APP::AppSettings() {}
 void APP::SysTraySettings() {}
 void APP::SqlSettings() {}
