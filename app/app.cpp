@@ -199,24 +199,38 @@ void APP::SetupDocking()
 
 	QDockWidget* firstMap = nullptr;
 	for(int i = 0; i < MapLayouts.GetCount(); i++) {
-		MAP* map = new MAP;
-		map->layoutIndex = i;
-		QToolBar* mapBar = nullptr;
-		QDockWidget* dock = AddDock(QString("MapView%1").arg(i), QString::fromStdString(MapLayouts.GetName(i)),
-		                            ViewWithToolBar(map, &mapBar));
-		MapViewMenu(mapBar, dock);
-		dock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Globe14));
+		QDockWidget* dock = NewMapView(*MapLayouts.Get(i));
 		addDockWidget(Qt::RightDockWidgetArea, dock);
 		if(firstMap)
 			tabifyDockWidget(firstMap, dock);
 		else
 			firstMap = dock;
-		mapDocks.push_back(dock);
 	}
 
 	resizeDocks({ribbonDock}, {R}, Qt::Horizontal);
 	resizeDocks({statusDock}, {(W - R) * 2 / 3}, Qt::Horizontal);
 	resizeDocks({logDock}, {H / 3}, Qt::Vertical);
+}
+
+QDockWidget* APP::NewMapView(MAP_LAYOUT& layout)
+{
+	// Object names stay unique whatever the layouts are called, so that a stored
+	// arrangement finds each view again.
+	int number = 0;
+	while(findChild<QDockWidget*>(QString("MapView%1").arg(number), Qt::FindDirectChildrenOnly))
+		number++;
+	MAP* map = new MAP;
+	map->MapLayout = &layout;
+	QToolBar* mapBar = nullptr;
+	QDockWidget* dock = AddDock(QString("MapView%1").arg(number), QString::fromStdString(layout.Cfg.Name),
+	                            ViewWithToolBar(map, &mapBar));
+	mapBar->setFixedHeight(24);
+	MapViewMenu(mapBar, dock);
+	dock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Globe14));
+	// A move on the map is kept at once rather than only with the next change that saves.
+	connect(map, &MAP::LayoutChanged, this, [this] { SaveCfg(); });
+	mapDocks.push_back(dock);
+	return dock;
 }
 
 void APP::SetupTray()

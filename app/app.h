@@ -27,6 +27,9 @@ class BAR;
 class COLUMN_FIT;
 class LOG_WIN;
 class MAP;
+struct MAP_LAYOUT;
+class WithMapsWin;
+class WithMapWin;
 class QDockWidget;
 class QLabel;
 class QMenu;
@@ -64,6 +67,7 @@ public:
 	EVENT_LOG_FILE eventLog; // the event log's file; the list shows the same events
 	COAP_SERVER localServer; // the application as a CoAP device; served once it is opened
 	std::string cfgFolderPath;
+	std::string manageLayoutsPlacement;      // "Manage Layouts" window, kept for the run only
 	WINDOW_OWNER devicesFound;               // the "Devices Found" window while it is open
 	std::unique_ptr<DEVICE_LIST> discovered; // devices found by discovery, not yet added
 	// The machine's network adapters as the device settings offer them (tests give their own).
@@ -240,6 +244,17 @@ public:
 	void ImportBasic();
 	void EditLayout(QWidget* layoutsWin, bool isNew);
 	void ManageLayouts();
+	// Removes the layouts of the selected rows of "Manage Layouts", each once confirmed.
+	void RemoveLayout(WithMapsWin& listWin);
+	void PickLayoutImage(WithMapWin& dialog);
+	// The docked view of a layout: made with the others at start-up (NewMapView), or for a
+	// layout created while running (AddMapView, docked beside the last map view).
+	QDockWidget* NewMapView(MAP_LAYOUT& layout);
+	QDockWidget* AddMapView(MAP_LAYOUT& layout);
+	// The map of a docked map view; the docked view that shows `layout` (null when none).
+	static MAP* MapOf(const QDockWidget* view);
+	QDockWidget* MapViewOf(const MAP_LAYOUT* layout) const;
+	void RemoveMapView(QDockWidget* view);
 	void AppSettings();
 	void SysTraySettings();
 	void SqlSettings();

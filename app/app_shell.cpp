@@ -43,6 +43,3 @@ DEVICE* APP::DeviceDiscovered(const std::string& sender, int adapter, const COAP
 {
 	return AddDiscoveredDevice(sender, adapter, true, msg);
 }
-
-void APP::RefreshMapsDevCtrl(DEVICE&, int) {}
-void APP::FlashMaps() {}

@@ -15,9 +15,6 @@ void APP::NewDevice()
 {
 	EditDevice(nullptr, nullptr, -1);
 }
-void APP::EditLayoutMap(QDockWidget*) {}
-void APP::EditLayout(QWidget*, bool) {}
-void APP::ManageLayouts() {}
 
 void APP::DeviceCounts(DEVICE& device)
 {

@@ -14,3 +14,9 @@ if(TARGET app_sql AND TARGET test_support)
   add_bench(sql_log_bench SOURCES sql_log_bench.cpp ${PROJECT_SOURCE_DIR}/tests/app/mariadb_instance.cpp
             LIBS app_sql test_support)
 endif()
+
+# A layout map's repaint (needs Qt for the painting).
+if(TARGET ui)
+  include(${PROJECT_SOURCE_DIR}/tests/support/recording_shell.cmake)
+  add_bench(map_bench LIBS ui maps recording_shell)
+endif()

@@ -6,6 +6,7 @@
 #include "app/core/cfg_folder.h"
 #include "app/log_win.h"
 #include "devices/device_list.h"
+#include "maps/map_layouts.h"
 #include "tests/support/temp_dir.h"
 
 inline void ClearDeviceList()
@@ -28,6 +29,7 @@ struct APP_FIXTURE {
 	{
 		app.reset();
 		ClearDeviceList();
+		MapLayouts.Clear();
 	}
 
 	std::string CfgPath() const { return dir.File(ExeTitle() + ".cfg"); }
@@ -37,6 +39,9 @@ struct APP_FIXTURE {
 	{
 		if(!cfgText.empty())
 			WriteWholeFile(CfgPath(), cfgText);
+		// The layouts are process-wide: each window starts from those of its own file.
+		if(!app)
+			MapLayouts.Clear();
 		app = std::make_unique<APP>(dir.Path(), noLoad);
 		// The first event loop runs the start-up step, which over an empty configuration
 		// would show the assisted setup in the middle of another window's test.

@@ -1,0 +1,35 @@
+#pragma once
+
+// One opening of the layout editor: the editor window over a layout and the dialogs run
+// from its tool bar (layout properties, the device-image dialog, the list of placed
+// images). Changed tells the caller to save the configuration once the editor closes.
+
+#include <string>
+#include <vector>
+
+class APP;
+class WithMapEditor;
+class WithMapsWin;
+class WithMapWin;
+struct MAP_LAYOUT;
+struct MAPS_ROW;
+
+class MAP_EDITOR {
+public:
+	explicit MAP_EDITOR(APP& app) : app_(app) {}
+
+	bool Changed = false;
+
+	void Edit(MAP_LAYOUT& layout);
+	void EditProperties(WithMapEditor& win);
+	// `list` the map devices list the dialog was opened from (null for the tool bar).
+	void EditDevImg(WithMapEditor& win, WithMapsWin* list, bool isNew);
+	void ManageDevImgs(WithMapEditor& win);
+	void RemoveDevImg(WithMapEditor& win, WithMapsWin& list);
+	// The rows of the map devices list: one per placed image, in drawing order.
+	static std::vector<MAPS_ROW> DevImgRows(MAP_LAYOUT& layout);
+
+private:
+	void PickLayoutImage(WithMapWin& dialog);
+	APP& app_;
+};
