@@ -12,5 +12,5 @@ add_fuzz_target(layout_file_read LIBS appcore)
 # Sample files in the configuration folder, read into the value chart.
 add_fuzz_target(sample_chart LIBS appcore)
 
-# The configuration file's sections: devices, discovery, networks, the SQL log.
-add_fuzz_target(cfg_section_read LIBS appcore devices)
+# The configuration file's sections: devices, layout maps, discovery, networks, the SQL log.
+add_fuzz_target(cfg_section_read LIBS appcore devices maps)

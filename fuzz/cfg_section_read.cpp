@@ -1,6 +1,6 @@
 // The configuration file is the user's to edit, and a damaged one must never take the
 // application down: each section's reader (devices with their controls and averages,
-// discovery, networks, the SQL log) takes any JSON without crashing, and what it read, written and read
+// layout maps, discovery, networks, the SQL log) takes any JSON without crashing, and what it read, written and read
 // again, writes the same document (protected values aside: each save draws a new nonce).
 // Input: one byte choosing the section, then the JSON text.
 
@@ -14,6 +14,7 @@
 #include "devices/device_list.h"
 #include "devices/discovery.h"
 #include "devices/listeners.h"
+#include "maps/map_layouts.h"
 #include "security/crypto/secret_store.h"
 
 namespace {
@@ -33,6 +34,11 @@ struct DEVICES_SECTION {
 
 struct DISCOVERY_SECTION {
 	void Jsonize(JsonIO& io) { io("Discovery", Discovery); }
+};
+
+struct MAPS_SECTION {
+	MAP_LAYOUTS layouts;
+	void Jsonize(JsonIO& io) { io("MapLayouts", layouts); }
 };
 
 // As the file holds it: {"Sql": {"Cfg": {...}}}, without the log's worker.
@@ -98,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 	Json in;
 	if(!ParseJson(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), in))
 		return 0;
-	switch(data[0] % 4) {
+	switch(data[0] % 5) {
 	case 0: ReadWriteRead<DEVICES_SECTION>(in); break;
 	case 1:
 		Discovery.Discovers.clear();
@@ -106,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 		ReadWriteRead<DISCOVERY_SECTION>(in);
 		break;
 	case 2: ReadWriteRead<NETWORKS_SECTION>(in); break;
-	default: ReadWriteRead<SQL_SECTION>(in); break;
+	case 3: ReadWriteRead<SQL_SECTION>(in); break;
+	default: ReadWriteRead<MAPS_SECTION>(in); break;
 	}
 	return 0;
 }
