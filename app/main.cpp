@@ -43,7 +43,7 @@ int main(int argc, char** argv)
 		return 0;
 	}
 
-	SINGLE_INSTANCE instance(title);
+	SINGLE_INSTANCE instance(title, QString::fromStdString(cfgFolder));
 	if(!instance.TryLock()) {
 		Prompt(
 		    nullptr, kPromptWarning, title,
@@ -60,6 +60,8 @@ int main(int argc, char** argv)
 		InstallMainWindow(&app);
 		app.show();
 		code = qapp.exec();
+		if(theTester)
+			code = theTester->ExitCode(code);
 		dropTester();
 	}
 	return code;
