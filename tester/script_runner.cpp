@@ -241,9 +241,9 @@ bool SCRIPT_RUNNER::Command(const std::string& line, const SCRIPT_FIELDS& f)
 			ScriptError();
 	};
 	auto input = [&] {
+		require(f.f2);
 		if(Filtered(line, f, true))
 			return true;
-		require(f.f2);
 		if(!stepArmed_) {
 			stepArmed_ = true;
 			host_.Arm(kStepTimer, 1, false);

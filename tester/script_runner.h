@@ -58,6 +58,8 @@ public:
 	void RecordMouse(int event, int x, int y);
 	// Cancels the timers; deletes the working copy, closes the files.
 	void Close();
+	// Writes out what the result log holds buffered.
+	void FlushLog() { Flush(); }
 
 	// The exit code to end with: a run whose checks failed never ends with 0.
 	int ExitCode(int code) const;
