@@ -89,6 +89,28 @@ TEST(TestRun, MainWindowTextsAreSeenAndTheRunEndsWithItsExitCode)
 	EXPECT_FALSE(fs::exists(home.File("a/TestScript.txt")));
 }
 
+TEST(TestRun, SettingsDialogsOpenFromTheMenusAndAChangedPeriodIsSaved)
+{
+	TEMP_DIR home;
+	fs::create_directories(home.File("run"));
+	fs::permissions(home.File("run"), fs::perms::owner_all);
+	// Daily to start with; BASIC code keeps the first-start assisted setup away.
+	fs::create_directories(home.File("s/Test"));
+	std::ofstream(home.File("s/Test/ferrowick.cfg")) << R"({"SaveLogPeriod": 0, "BasicCode": "10: x = 1"})";
+	EXPECT_EQ(WaitEnd(StartRun(home, home.File("s"), Script("settings_dialogs.txt"))), 0)
+	    << Read(home.File("s/TestLog"));
+	const std::string log = Read(home.File("s/TestLog"));
+	for(const char* seen : {"#\t\t\tIn window 'log' label list \"Time to Save Log\"",
+	                        "#\t\t\tIn window 'net' label list \"Network Interface\"",
+	                        "#\t\t\tIn window 'discovery' label list \"Polling seconds:\"",
+	                        "#\t\t\tIn window 'devices' label list \"Device Name\"", "P\t\tESC\nEXIT\t\t0\n"})
+		EXPECT_NE(log.find(seen), std::string::npos) << seen << "\n" << log;
+	EXPECT_EQ(log.find(">>>>> "), std::string::npos) << log;
+	// Two steps down from "Daily", then Enter: "Monthly".
+	const std::string cfg = Read(home.File("s/Test/ferrowick.cfg"));
+	EXPECT_NE(cfg.find("\"SaveLogPeriod\": 2"), std::string::npos) << cfg;
+}
+
 TEST(TestRun, FailedCheckEndsNonZeroAndNamesTheLine)
 {
 	TEMP_DIR home;
