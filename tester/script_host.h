@@ -7,7 +7,17 @@
 #include <cstdint>
 #include <string>
 
-enum TESTER_TIMER { kStepTimer, kWatchdogTimer, kConditionTimer, kReturnTimer, kAwaitTimer, kExitTimer, kTimerCount };
+// kLimitTimer bounds how long one line may wait before the run gives up on it.
+enum TESTER_TIMER {
+	kStepTimer,
+	kWatchdogTimer,
+	kConditionTimer,
+	kReturnTimer,
+	kAwaitTimer,
+	kExitTimer,
+	kLimitTimer,
+	kTimerCount
+};
 
 // Key codes as the scripts and the recorder know them: a character is its code, a virtual
 // key 0x200000 plus its Windows virtual-key code; modifiers and the release are added bits.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <strings.h>
 
 #include "tester/script_files.h"
@@ -107,9 +108,10 @@ void SCRIPT_RUNNER::Stop()
 {
 	if(stepArmed_)
 		host_.Cancel(kStepTimer);
-	for(TESTER_TIMER t : {kWatchdogTimer, kConditionTimer, kReturnTimer, kExitTimer})
+	for(TESTER_TIMER t : {kWatchdogTimer, kConditionTimer, kReturnTimer, kExitTimer, kLimitTimer})
 		host_.Cancel(t);
 	stepArmed_ = false;
+	limitLine_ = 0;
 }
 
 void SCRIPT_RUNNER::StopScript()
@@ -136,12 +138,50 @@ void SCRIPT_RUNNER::Watchdog()
 	MenuSeen(true);
 }
 
+void SCRIPT_RUNNER::ArmWaitLimit()
+{
+	if(currentLine_.empty()) {
+		host_.Cancel(kLimitTimer);
+		limitLine_ = 0;
+		return;
+	}
+	// The delay the line sets itself comes on top of the limit.
+	const SCRIPT_FIELDS f = SplitLine(currentLine_);
+	const char c = UpperAt(currentLine_, 0), c2 = UpperAt(currentLine_, 1);
+	int64_t own = 0;
+	if(c == 'A')
+		own = ScriptInt(f.f2);
+	else if(c == 'I' && c2 == 'F')
+		own = ScriptInt(f.f1);
+	else if(c == 'E')
+		own = int64_t{ScriptInt(f.f2)} * 1000;
+	else if(stepArmed_)
+		own = stepDelayMs_;
+	own = std::clamp<int64_t>(own, 0, int64_t{24} * 3600 * 1000);
+	limitLine_ = lineNumber_;
+	host_.Arm(kLimitTimer, static_cast<int>(std::min<int64_t>(own + kWaitLimitMs, std::numeric_limits<int>::max())),
+	          false);
+}
+
+void SCRIPT_RUNNER::WaitLimit()
+{
+	if(currentLine_.empty() || recording_ || lineNumber_ != limitLine_)
+		return;
+	Write(">>>>> Waited too long on line " + std::to_string(lineNumber_) + " - \"" + currentLine_ + "\"\n");
+	Flush();
+	failures_++;
+	ended_ = true;
+	Stop();
+	host_.Exit(-1);
+}
+
 void SCRIPT_RUNNER::Expired(TESTER_TIMER timer)
 {
 	Guarded([&] {
 		switch(timer) {
 		case kStepTimer: Step(); return;
 		case kWatchdogTimer: Watchdog(); return;
+		case kLimitTimer: WaitLimit(); return;
 		case kExitTimer:
 			ended_ = true;
 			host_.Exit(-1);
@@ -203,6 +243,12 @@ void SCRIPT_RUNNER::ScriptEnded()
 
 void SCRIPT_RUNNER::RunScript()
 {
+	ReadLines();
+	ArmWaitLimit();
+}
+
+void SCRIPT_RUNNER::ReadLines()
+{
 	for(;;) {
 		std::string line;
 		if(!ReadLine(line)) {
@@ -246,6 +292,7 @@ bool SCRIPT_RUNNER::Command(const std::string& line, const SCRIPT_FIELDS& f)
 			return true;
 		if(!stepArmed_) {
 			stepArmed_ = true;
+			stepDelayMs_ = 1;
 			host_.Arm(kStepTimer, 1, false);
 		}
 		return false;
@@ -446,7 +493,8 @@ bool SCRIPT_RUNNER::Command(const std::string& line, const SCRIPT_FIELDS& f)
 			host_.Cancel(kStepTimer);
 		else
 			stepArmed_ = true;
-		host_.Arm(kStepTimer, ScriptInt(f.f2), false);
+		stepDelayMs_ = ScriptInt(f.f2);
+		host_.Arm(kStepTimer, stepDelayMs_, false);
 		return true;
 	default: // J, N and the other letters do nothing
 		echo();

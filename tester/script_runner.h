@@ -73,12 +73,16 @@ public:
 
 	// The longest WAITIP wait before it is a script error.
 	static constexpr int kWaitConnectLimitMs = 30000;
+	// The longest any other line may wait, beyond the delay it sets itself (A, IF, EXITIN,
+	// or W before an input line), before the run ends as failed.
+	static constexpr int kWaitLimitMs = 60000;
 
 private:
 	struct ABORT {};
 
 	void Guarded(const std::function<void()>& f);
 	void RunScript();
+	void ReadLines();
 	bool ReadLine(std::string& line);
 	void ScriptEnded();
 	bool Command(const std::string& line, const SCRIPT_FIELDS& f);
@@ -108,6 +112,8 @@ private:
 	void PressNamedKey(const std::string& arg);
 	void AltKeys(uint32_t key, uint32_t second, uint32_t third);
 
+	void ArmWaitLimit();
+	void WaitLimit();
 	void RearmWatchdog();
 	void Watchdog();
 	void Write(const std::string& text);
@@ -135,6 +141,8 @@ private:
 	std::vector<WATCH_LIST> windowLists_;
 	std::vector<WATCH_LIST> menuLists_;
 	int watchdogLine_ = 0;
+	int stepDelayMs_ = 0; // the delay of the pending step timer
+	int limitLine_ = 0;   // the line the wait limit is armed for; 0 when none
 	int failures_ = 0;
 	// Recorder
 	bool recordBusy_ = false;

@@ -371,6 +371,68 @@ TEST(ScriptRunner, FileCommands)
 	EXPECT_EQ(d.host.focus, 1);
 }
 
+TEST(ScriptRunner, EveryWaitingLineHasAnUpperLimit)
+{
+	constexpr int kLimit = SCRIPT_RUNNER::kWaitLimitMs;
+	struct CASE {
+		std::string script;
+		int line;                    // the waiting line
+		int64_t ms;                  // its limit: the line's own delay plus the general one
+		const char* drawn = nullptr; // a text drawn first
+	} cases[] = {
+	    {"T\t\tNever drawn\n", 1, kLimit},
+	    {"; a comment\nU\t\tNever drawn\n", 2, kLimit},
+	    {"Wi\t\tw\tlabel\tNever\nWi\t\tw\tseen\n", 2, kLimit},
+	    {"Wi\t\t\tseen\n", 1, kLimit}, // no list name: stands still
+	    {"I\t\tText\nCO\t3\tText\n", 2, kLimit},
+	    {"V\t\tno-such-file\tother\n", 1, kLimit},
+	    {"A\t\t0\tNever drawn\n", 1, kLimit},
+	    {"A\t\t500\tNever drawn\n", 1, kLimit + 500},
+	    {"IF\t5000\tText\tend\nMa\tend\n", 1, kLimit + 5000},
+	    {"EXITIN\t\t5\n", 1, kLimit + 5000},
+	    {"T\t\tGo\nW\t\t2000\nK\t\tabc\n", 3, kLimit + 2000, "Go"},
+	    {"C\t\tLEFT DOWN 1,1\n", 1, kLimit + 1}, // performed at the start, yet it stays
+	};
+	for(CASE& c : cases) {
+		RUN r(c.script);
+		if(c.drawn)
+			r.Text(c.drawn);
+		ASSERT_EQ(r.runner.LineNumber(), c.line) << c.script;
+		ASSERT_EQ(r.host.armed.count(kLimitTimer), 1U) << c.script;
+		EXPECT_EQ(r.host.armed[kLimitTimer], c.ms) << c.script;
+		const std::string line = r.runner.CurrentLine();
+		const int failures = r.runner.Failures();
+		r.Fire(kLimitTimer);
+		EXPECT_TRUE(r.Has(">>>>> Waited too long on line " + std::to_string(c.line) + " - \"" + line + "\"\n"))
+		    << r.Log();
+		EXPECT_EQ(r.host.exitCode, -1) << c.script;
+		EXPECT_EQ(r.runner.Failures(), failures + 1) << c.script;
+		// Nothing runs any more: a late text neither satisfies nor records.
+		r.Text("Never drawn");
+		EXPECT_EQ(r.Log().find("T\t\t\"Never drawn\""), std::string::npos) << c.script;
+	}
+}
+
+TEST(ScriptRunner, WaitLimitFollowsTheCurrentLine)
+{
+	// A satisfied line hands the limit to the next waiting one; a stale expiry does nothing.
+	RUN r("T\t\tOne\nT\t\tTwo\n");
+	EXPECT_EQ(r.host.armed.count(kLimitTimer), 1U);
+	r.Text("One");
+	EXPECT_EQ(r.runner.LineNumber(), 2);
+	EXPECT_EQ(r.host.armed.count(kLimitTimer), 1U);
+	r.Text("Two");
+	EXPECT_TRUE(r.runner.Recording());
+	EXPECT_EQ(r.host.armed.count(kLimitTimer), 0U);
+	r.runner.Expired(kLimitTimer);
+	EXPECT_EQ(r.host.exitCode, 999);
+	EXPECT_FALSE(r.Has(">>>>> "));
+
+	// S stops the script and its limit.
+	RUN s("S\nT\t\tNever\n");
+	EXPECT_EQ(s.host.armed.count(kLimitTimer), 0U);
+}
+
 TEST(ScriptRunner, WaitConnectGivesUpAtItsLimit)
 {
 	// Port 1 on loopback: nothing listens there in the test environment.
