@@ -51,7 +51,7 @@ int main(int argc, char** argv)
 		return written ? 0 : 1;
 	}
 
-	SINGLE_INSTANCE instance(title);
+	SINGLE_INSTANCE instance(title, QString::fromStdString(cfgFolder));
 	if(!instance.TryLock()) {
 		Prompt(
 		    nullptr, kPromptWarning, title,
@@ -71,6 +71,8 @@ int main(int argc, char** argv)
 		ExitOnSignals(app);
 		app.show();
 		code = qapp.exec();
+		if(theTester)
+			code = theTester->ExitCode(code);
 		dropTester();
 	}
 	return code;

@@ -1,0 +1,131 @@
+// The application run with "test=": shipped scripts drive the real executable headless.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Starts the application in `folder` (its current folder) with `script`.
+pid_t StartRun(const TEMP_DIR& home, const std::string& folder, const std::string& script)
+{
+	fs::create_directories(folder + "/Test");
+	pid_t pid = fork();
+	if(pid == 0) {
+		if(chdir(folder.c_str()) != 0)
+			_exit(126);
+		setenv("HOME", home.Path().c_str(), 1);
+		setenv("XDG_CONFIG_HOME", home.File("config").c_str(), 1);
+		setenv("XDG_DATA_HOME", home.File("data").c_str(), 1);
+		setenv("XDG_RUNTIME_DIR", home.File("run").c_str(), 1);
+		setenv("QT_QPA_PLATFORM", "offscreen", 1);
+		setenv("FERROWICK_PROMPTS", "auto", 1);
+		int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		dup2(err, 2);
+		const std::string arg = "test=" + script;
+		execl(FERROWICK_EXE, FERROWICK_EXE, arg.c_str(), static_cast<char*>(nullptr));
+		_exit(127);
+	}
+	return pid;
+}
+
+// The exit code of `pid`; -1 when it did not end within 20 s (then it is killed).
+int WaitEnd(pid_t pid)
+{
+	int code = -1;
+	bool ended = WaitUntil(
+	    [&] {
+		    int status;
+		    if(waitpid(pid, &status, WNOHANG) != pid)
+			    return false;
+		    code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+		    return true;
+	    },
+	    std::chrono::seconds(20), {}, std::chrono::milliseconds(20));
+	if(!ended) {
+		kill(pid, SIGKILL);
+		waitpid(pid, nullptr, 0);
+	}
+	return code;
+}
+
+std::string Read(const std::string& path)
+{
+	std::ifstream in(path);
+	std::stringstream s;
+	s << in.rdbuf();
+	return s.str();
+}
+
+std::string Script(const char* name)
+{
+	return std::string(FERROWICK_SCRIPTS) + "/" + name;
+}
+
+TEST(TestRun, MainWindowTextsAreSeenAndTheRunEndsWithItsExitCode)
+{
+	TEMP_DIR home;
+	fs::create_directories(home.File("run"));
+	fs::permissions(home.File("run"), fs::perms::owner_all);
+	// Two runs in two folders at once: each holds the lock of its own configuration folder.
+	pid_t a = StartRun(home, home.File("a"), Script("main_window_texts.txt"));
+	pid_t b = StartRun(home, home.File("b"), Script("main_window_texts.txt"));
+	EXPECT_EQ(WaitEnd(a), 0) << Read(home.File("a/TestLog"));
+	EXPECT_EQ(WaitEnd(b), 0) << Read(home.File("b/TestLog"));
+	const std::string log = Read(home.File("a/TestLog"));
+	EXPECT_NE(log.find("#\t\t\tIn window 'main' label list \"Devices\" on line 6\n"), std::string::npos) << log;
+	EXPECT_NE(log.find("Wi\t\tmain\tseen\nEXIT\t\t0\n"), std::string::npos) << log;
+	EXPECT_FALSE(fs::exists(home.File("a/TestScript.txt")));
+}
+
+TEST(TestRun, SettingsDialogsOpenFromTheMenusAndAChangedPeriodIsSaved)
+{
+	TEMP_DIR home;
+	fs::create_directories(home.File("run"));
+	fs::permissions(home.File("run"), fs::perms::owner_all);
+	// Daily to start with; BASIC code keeps the first-start assisted setup away.
+	fs::create_directories(home.File("s/Test"));
+	std::ofstream(home.File("s/Test/ferrowick.cfg")) << R"({"SaveLogPeriod": 0, "BasicCode": "10: x = 1"})";
+	EXPECT_EQ(WaitEnd(StartRun(home, home.File("s"), Script("settings_dialogs.txt"))), 0)
+	    << Read(home.File("s/TestLog"));
+	const std::string log = Read(home.File("s/TestLog"));
+	for(const char* seen : {"#\t\t\tIn window 'log' label list \"Time to Save Log\"",
+	                        "#\t\t\tIn window 'net' label list \"Network Interface\"",
+	                        "#\t\t\tIn window 'discovery' label list \"Polling seconds:\"",
+	                        "#\t\t\tIn window 'devices' label list \"Device Name\"", "P\t\tESC\nEXIT\t\t0\n"})
+		EXPECT_NE(log.find(seen), std::string::npos) << seen << "\n" << log;
+	EXPECT_EQ(log.find(">>>>> "), std::string::npos) << log;
+	// Two steps down from "Daily", then Enter: "Monthly".
+	const std::string cfg = Read(home.File("s/Test/ferrowick.cfg"));
+	EXPECT_NE(cfg.find("\"SaveLogPeriod\": 2"), std::string::npos) << cfg;
+}
+
+TEST(TestRun, FailedCheckEndsNonZeroAndNamesTheLine)
+{
+	TEMP_DIR home;
+	fs::create_directories(home.File("run"));
+	fs::permissions(home.File("run"), fs::perms::owner_all);
+	EXPECT_EQ(WaitEnd(StartRun(home, home.File("f"), Script("failing_check.txt"))), 1);
+	const std::string log = Read(home.File("f/TestLog"));
+	EXPECT_NE(log.find("T\t\t\"Devices\"\n>>>>> Text validation failed on line 2 got \""), std::string::npos) << log;
+}
+
+TEST(TestRun, MissingScriptIsLoggedAndEndsWithMinusOne)
+{
+	TEMP_DIR home;
+	EXPECT_EQ(WaitEnd(StartRun(home, home.File("m"), "no-such-script.txt")), 255);
+	EXPECT_EQ(Read(home.File("m/TestLog")), "<<<<< Test script \"no-such-script.txt\" does not exist\n");
+}
+
+} // namespace
