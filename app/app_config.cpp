@@ -35,9 +35,8 @@ std::string APP::CfgFilePath(const std::string& extension) const
 
 std::string APP::GetCfgFolder() const
 {
-	// Sample files ask for it with every stored value: work it out once.
-	static const std::string folder = DefaultCfgFolder();
-	return folder;
+	// Sample files go beside the configuration they belong to (worked out once, at start).
+	return cfgFolderPath;
 }
 
 // Every device ID named as {"Device": {"ID": n}} anywhere in `j` (rules, layouts).

@@ -70,7 +70,8 @@ void BM_SqlLogIntoMariaDb(benchmark::State& state)
 		                  .DataBase = "iot",
 		                  .Host = server.Socket(),
 		                  .User = MARIADB_INSTANCE::kUser,
-		                  .Pwd = MARIADB_INSTANCE::kPassword, .PwdUnread = {}};
+		                  .Pwd = MARIADB_INSTANCE::kPassword,
+		                  .PwdUnread = {}};
 		log.SetBackend(MakeQtSqlBackend,
 		               [](const std::string& failure) { std::fprintf(stderr, "%s\n", failure.c_str()); });
 		log.Connect();

@@ -32,7 +32,8 @@ protected:
 		                     .DataBase = "iot",
 		                     .Host = Server()->Socket(),
 		                     .User = MARIADB_INSTANCE::kUser,
-		                     .Pwd = MARIADB_INSTANCE::kPassword, .PwdUnread = {}};
+		                     .Pwd = MARIADB_INSTANCE::kPassword,
+		                     .PwdUnread = {}};
 		target.query = [](const std::string& sql) { return Server()->Query(sql); };
 		target.columnsQuery = "SELECT COLUMN_NAME, COLUMN_TYPE, COLUMN_KEY, EXTRA FROM information_schema.COLUMNS "
 		                      "WHERE TABLE_SCHEMA = 'iot' AND TABLE_NAME = 'IOT_LOG' ORDER BY ORDINAL_POSITION";

@@ -22,7 +22,8 @@ struct SQLITE_FILE {
 	SQLITE_FILE()
 	{
 		const std::string file = dir.File("iot.db");
-		target.cfg = SQL_CFG{.Type = kSqlSqlite, .DataBase = file, .Host = "localhost", .User = "", .Pwd = "", .PwdUnread = {}};
+		target.cfg =
+		    SQL_CFG{.Type = kSqlSqlite, .DataBase = file, .Host = "localhost", .User = "", .Pwd = "", .PwdUnread = {}};
 		target.query = [file](const std::string& sql) { return Sqlite3(file, sql); };
 		target.columnsQuery = "SELECT name, lower(type), pk FROM pragma_table_info('IOT_LOG')";
 		target.columns = "ID\tinteger\t1\nLOG_DATE\tdate\t0\nLOG_TIME\tdatetime\t0\nLOG_SOURCE\ttext\t0\n"
@@ -59,7 +60,8 @@ TEST(SqlLogSqlite, AFileThatCannotBeOpenedIsReportedAndStoresNothing)
 	                  .DataBase = dir.File("missing/folder/iot.db"),
 	                  .Host = "localhost",
 	                  .User = "me",
-	                  .Pwd = "", .PwdUnread = {}};
+	                  .Pwd = "",
+	                  .PwdUnread = {}};
 	const std::vector<std::string> failures = RunSqlLog(cfg, {{"IoT application", "Alert", "lost", kEventTime}});
 	EXPECT_EQ(failures,
 	          (std::vector<std::string>{"Failed to connect SQLite data base \"" + cfg.DataBase + "\" with \"me\""}));

@@ -48,7 +48,12 @@ TEST(SqlCfg, PasswordIsStoredProtectedAndAClearOneIsStillRead)
 	TEMP_DIR dir;
 	SetSecretStoreFolder(dir.Path());
 	SQL_LOG log;
-	log.Cfg = SQL_CFG{.Type = kSqlMySql, .DataBase = "iot", .Host = "db.example", .User = "logger", .Pwd = "s3cret!", .PwdUnread = {}};
+	log.Cfg = SQL_CFG{.Type = kSqlMySql,
+	                  .DataBase = "iot",
+	                  .Host = "db.example",
+	                  .User = "logger",
+	                  .Pwd = "s3cret!",
+	                  .PwdUnread = {}};
 	Json out;
 	JsonIO writer = JsonIO::Writer(out);
 	log.Jsonize(writer);

@@ -10,8 +10,12 @@
 
 namespace {
 
-const SQL_CFG kStored{
-    .Type = kSqlMySql, .DataBase = "iot", .Host = "db.example:3307", .User = "logger", .Pwd = "s3cret", .PwdUnread = {}};
+const SQL_CFG kStored{.Type = kSqlMySql,
+                      .DataBase = "iot",
+                      .Host = "db.example:3307",
+                      .User = "logger",
+                      .Pwd = "s3cret",
+                      .PwdUnread = {}};
 
 TEST(WithSqlSettingsWin, ShowsTheSettingsWithThePasswordMaskedAndHandsBackTheEdits)
 {
@@ -33,8 +37,12 @@ TEST(WithSqlSettingsWin, ShowsTheSettingsWithThePasswordMaskedAndHandsBackTheEdi
 	Control<QLineEdit>(dialog, "Host")->setText("");
 	Control<QLineEdit>(dialog, "User")->setText("me");
 	pwd->setText("x'; --");
-	EXPECT_EQ(dialog.Result(),
-	          (SQL_CFG{.Type = kSqlSqlite, .DataBase = "/var/lib/iot.db", .Host = "", .User = "me", .Pwd = "x'; --", .PwdUnread = {}}));
+	EXPECT_EQ(dialog.Result(), (SQL_CFG{.Type = kSqlSqlite,
+	                                    .DataBase = "/var/lib/iot.db",
+	                                    .Host = "",
+	                                    .User = "me",
+	                                    .Pwd = "x'; --",
+	                                    .PwdUnread = {}}));
 }
 
 TEST(WithSqlSettingsWin, OracleIsOfferedWithItsDriverOrWhenAlreadyChosen)
