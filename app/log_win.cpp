@@ -84,7 +84,9 @@ void LOG_WIN::OnRowsAdded()
 	// Only the cursor moves: selecting each new row would cost more than the row itself.
 	const QModelIndex last = model_->index(model_->rowCount() - 1, 0);
 	selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
-	scrollTo(last);
+	// A hidden list is laid out only when it shows.
+	if(isVisible())
+		scrollTo(last);
 }
 
 void LOG_WIN::LoadLog(const std::string& path)
