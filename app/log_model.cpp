@@ -30,13 +30,16 @@ void LOG_MODEL::SetShowSource(bool showSource)
 {
 	beginResetModel();
 	showSource_ = showSource;
+	shown_ = rows_.size();
 	endResetModel();
 }
 
 void LOG_MODEL::Append(std::string_view time, std::string_view source, std::string_view type, std::string_view message)
 {
-	if(rows_.size() >= static_cast<size_t>(maxRows_))
+	if(rows_.size() >= static_cast<size_t>(maxRows_)) {
+		Flush();
 		DropOldest();
+	}
 	ROW row;
 	row.text.reserve(time.size() + source.size() + type.size() + message.size());
 	row.text.append(time);
@@ -47,10 +50,28 @@ void LOG_MODEL::Append(std::string_view time, std::string_view source, std::stri
 	row.ends[2] = static_cast<std::uint32_t>(row.text.size());
 	row.text.append(message);
 	row.seq = nextSeq_++;
-	const int at = static_cast<int>(rows_.size());
-	beginInsertRows(QModelIndex(), at, at);
 	rows_.push_back(std::move(row));
+	if(!flushPosted_) {
+		flushPosted_ = true;
+		QMetaObject::invokeMethod(
+		    this,
+		    [this] {
+			    flushPosted_ = false;
+			    Flush();
+		    },
+		    Qt::QueuedConnection);
+	}
+}
+
+void LOG_MODEL::Flush()
+{
+	if(shown_ == rows_.size())
+		return;
+	// The rows are stored already; the views learn of them in one insertion.
+	beginInsertRows(QModelIndex(), static_cast<int>(shown_), static_cast<int>(rows_.size()) - 1);
+	shown_ = rows_.size();
 	endInsertRows();
+	emit RowsAdded();
 }
 
 void LOG_MODEL::DropOldest()
@@ -59,6 +80,7 @@ void LOG_MODEL::DropOldest()
 	if(inArrivalOrder_) {
 		beginRemoveRows(QModelIndex(), 0, static_cast<int>(drop) - 1);
 		rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(drop));
+		shown_ -= drop;
 		endRemoveRows();
 		return;
 	}
@@ -70,6 +92,7 @@ void LOG_MODEL::DropOldest()
 	beginResetModel();
 	rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&](const ROW& r) { return r.seq < oldestKept; }),
 	            rows_.end());
+	shown_ = rows_.size();
 	endResetModel();
 }
 
@@ -77,6 +100,7 @@ void LOG_MODEL::Clear()
 {
 	beginResetModel();
 	rows_.clear();
+	shown_ = 0;
 	inArrivalOrder_ = true;
 	endResetModel();
 }
@@ -88,6 +112,7 @@ void LOG_MODEL::Sort(int column, bool descending)
 		column = 0;
 		descending = false;
 	}
+	Flush();
 	sortColumn_ = column;
 	descending_ = descending;
 	const int part = PartOf(column);
@@ -116,14 +141,14 @@ void LOG_MODEL::Sort(int column, bool descending)
 
 std::string_view LOG_MODEL::Field(int row, int column) const
 {
-	if(row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+	if(row < 0 || row >= Rows() || column < 0 || column >= columnCount())
 		return {};
 	return rows_[static_cast<size_t>(row)].Part(PartOf(column));
 }
 
 LOG_ENTRY LOG_MODEL::Entry(int row) const
 {
-	if(row < 0 || row >= rowCount())
+	if(row < 0 || row >= Rows())
 		return {};
 	const ROW& r = rows_[static_cast<size_t>(row)];
 	return LOG_ENTRY{std::string(r.Part(0)), std::string(r.Part(1)), std::string(r.Part(2)), std::string(r.Part(3))};
@@ -148,7 +173,7 @@ std::string LOG_MODEL::ExportText(char columnSep, char lineSep) const
 
 int LOG_MODEL::rowCount(const QModelIndex& parent) const
 {
-	return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+	return parent.isValid() ? 0 : static_cast<int>(shown_);
 }
 
 int LOG_MODEL::columnCount(const QModelIndex& parent) const

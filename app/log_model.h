@@ -25,7 +25,14 @@ public:
 	void SetShowSource(bool showSource);
 	bool ShowSource() const { return showSource_; }
 
+	// Rows appended reach the views in one batch per event-loop turn (or at Flush); until
+	// then rowCount leaves them out, while Field, Entry, ExportText and Sort take them in.
 	void Append(std::string_view time, std::string_view source, std::string_view type, std::string_view message);
+	// Hands the rows appended since the last batch to the views; emits RowsAdded when there
+	// were any.
+	void Flush();
+	// The rows, those not yet handed to the views included.
+	int Rows() const { return static_cast<int>(rows_.size()); }
 	void Clear();
 	// The most rows the list keeps (kMaxLogRows unless a test makes it smaller).
 	void SetMaxRows(int maxRows) { maxRows_ = maxRows; }
@@ -50,6 +57,10 @@ public:
 	QVariant data(const QModelIndex& index, int role) const override;
 	QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+	// A batch of appended rows reached the views.
+	void RowsAdded();
+
 private:
 	struct ROW {
 		std::string text;      // time, source, type and message one after another
@@ -63,6 +74,8 @@ private:
 	int maxRows_ = kMaxLogRows;
 
 	std::deque<ROW> rows_;
+	size_t shown_ = 0;         // rows the views know of; the rest wait for the next batch
+	bool flushPosted_ = false; // a batch is due at the end of this event-loop turn
 	std::uint64_t nextSeq_ = 0;
 	bool inArrivalOrder_ = true;
 	bool showSource_ = false;

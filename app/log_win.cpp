@@ -1,6 +1,7 @@
 #include "app/log_win.h"
 
 #include <fstream>
+#include <utility>
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -29,6 +30,7 @@ LOG_WIN::LOG_WIN(QWidget* parent, CLOCK& clock) : QTreeView(parent), clock_(cloc
 	header()->setSectionsClickable(true);
 	header()->setStretchLastSection(true);
 	connect(header(), &QHeaderView::sectionClicked, this, &LOG_WIN::OnHeaderClicked);
+	connect(model_, &LOG_MODEL::RowsAdded, this, &LOG_WIN::OnRowsAdded);
 }
 
 bool LOG_WIN::ShowSource() const
@@ -71,10 +73,20 @@ std::string LOG_WIN::AddLine(const std::string& source, const std::string& type,
 	const bool withSource = ShowSource();
 	model_->Append(time, withSource ? std::string_view(source) : std::string_view(), type, message);
 	const std::string_view sourceView = source;
-	std::string line = LogFileLine(time, withSource ? &sourceView : nullptr, type, message);
-	if(AutoScroll)
-		setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
-	return line;
+	linesAdded_ = true;
+	return LogFileLine(time, withSource ? &sourceView : nullptr, type, message);
+}
+
+void LOG_WIN::OnRowsAdded()
+{
+	if(!std::exchange(linesAdded_, false) || !AutoScroll)
+		return;
+	// Only the cursor moves: selecting each new row would cost more than the row itself.
+	const QModelIndex last = model_->index(model_->rowCount() - 1, 0);
+	selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
+	// A hidden list is laid out only when it shows.
+	if(isVisible())
+		scrollTo(last);
 }
 
 void LOG_WIN::LoadLog(const std::string& path)
@@ -141,10 +153,11 @@ bool LOG_WIN::SortDescending() const
 
 int LOG_WIN::RowCount() const
 {
-	return model_->rowCount();
+	return model_->Rows();
 }
 
 QString LOG_WIN::Cell(int row, int column) const
 {
-	return model_->data(model_->index(row, column), Qt::DisplayRole).toString();
+	const std::string_view text = model_->Field(row, column);
+	return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

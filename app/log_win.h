@@ -16,7 +16,7 @@ class LOG_WIN : public QTreeView {
 public:
 	explicit LOG_WIN(QWidget* parent = nullptr, CLOCK& clock = SystemClock());
 
-	bool AutoScroll = true; // after each new line the cursor goes to the last row
+	bool AutoScroll = true; // after each batch of new lines the cursor goes to the last row
 
 	// The time stamp the Time column is made wide enough for.
 	static const LOCAL_TIME kWidestLogTime;
@@ -30,7 +30,8 @@ public:
 	void SetColumns(const std::string& appName, bool showSource);
 
 	// Appends one row stamped with `at` and returns it as a line of a log file (without
-	// the source when the list shows none).
+	// the source when the list shows none). The rows of one event-loop turn reach the view
+	// together; with AutoScroll the cursor then moves to the last row, selecting nothing.
 	std::string AddLine(const std::string& source, const std::string& type, const std::string& message,
 	                    const LOCAL_TIME& at);
 	// The same stamped with the local time now.
@@ -56,6 +57,7 @@ public:
 	int SortColumn() const;
 	bool SortDescending() const;
 
+	// The rows and their texts, those of the current turn included.
 	int RowCount() const;
 	QString Cell(int row, int column) const;
 	LOG_MODEL& Model() { return *model_; }
@@ -65,6 +67,7 @@ protected:
 
 private:
 	void OnHeaderClicked(int column);
+	void OnRowsAdded();
 
 	CLOCK& clock_;
 	LOG_MODEL* model_;
@@ -72,4 +75,5 @@ private:
 	std::string fileName_;
 	std::string appName_;
 	bool widthsShared_ = false; // initial column widths applied
+	bool linesAdded_ = false;   // AddLine added rows the view has not shown yet
 };

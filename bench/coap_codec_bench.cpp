@@ -115,6 +115,22 @@ void BM_EncodeOurs(benchmark::State& state)
 	state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.messages.size()));
 }
 
+// The send path: each datagram written straight into one reused buffer, no allocation.
+void BM_EncodeOursIntoBuffer(benchmark::State& state)
+{
+	const CORPUS& c = Corpus();
+	std::string buffer;
+	for(auto _ : state)
+		for(const COAP_MSG& m : c.messages) {
+			const std::size_t size = CoapEncodedSize(m);
+			buffer.resize(size);
+			benchmark::DoNotOptimize(CoapEncode(m, buffer.data()));
+			benchmark::DoNotOptimize(buffer.data());
+		}
+	state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
+	state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * c.messages.size()));
+}
+
 void AddUint(coap_pdu_t* pdu, std::uint16_t number, std::uint32_t value)
 {
 	std::uint8_t buf[4];
@@ -172,5 +188,6 @@ void BM_EncodeLibcoap(benchmark::State& state)
 BENCHMARK(BM_DecodeOurs);
 BENCHMARK(BM_DecodeLibcoap);
 BENCHMARK(BM_EncodeOurs);
+BENCHMARK(BM_EncodeOursIntoBuffer);
 BENCHMARK(BM_EncodeLibcoap);
 BENCHMARK_MAIN();

@@ -1,5 +1,5 @@
-// The event log under load: lines through Log into the list and the log file (one write
-// per line), beside the anchor, a plain buffered file write of the same lines. Run from a
+// The event log under load: lines through Log into the list and the log file (written in
+// place through a shared mapping), beside the anchor, a plain buffered file write of the same lines. Run from a
 // release build: build/release/bench/log_bench
 
 #include <benchmark/benchmark.h>
@@ -52,8 +52,13 @@ void BM_LogIntoListAndFile(benchmark::State& state)
 		file.Write(log.AddLine(line.Source, line.Type, line.Message, now), now);
 	};
 	int i = 0;
-	for(auto _ : state)
+	for(auto _ : state) {
 		Log("Kitchen", "Event", Message(i++));
+		// An event-loop turn per 100 lines: the list takes its rows in batches.
+		if(i % 100 == 0)
+			QCoreApplication::processEvents();
+	}
+	QCoreApplication::processEvents();
 	SetShell(nullptr);
 	file.Close();
 	state.counters["rows"] = log.RowCount();

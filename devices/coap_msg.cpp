@@ -1,5 +1,7 @@
 #include "devices/coap_msg.h"
 
+#include <cstring>
+
 #include "devices/coap_option.h"
 
 void COAP_MSG::Init(std::uint8_t type, std::uint32_t code, std::int32_t id, const char* path, std::int32_t format)
@@ -87,58 +89,94 @@ void ForEachSegment(std::string_view path, F put)
 	}
 }
 
-bool Encodable(const COAP_MSG& msg)
+// Calls `put(number, value)` for each option of `msg` in ascending number order, the
+// value a byte string or an unsigned number.
+template <class F>
+void ForEachOption(const COAP_MSG& msg, F put)
 {
-	if(msg.Token.size() > kCoapMaxTokenLen)
-		return false;
-	if(msg.UriHost.size() > kCoapMaxOptionExt || msg.UriQuery.size() > kCoapMaxOptionExt)
-		return false;
-	bool ok = true;
+	if(!msg.UriHost.empty())
+		put(kOptUriHost, std::string_view(msg.UriHost));
+	if(msg.HasObserve)
+		put(kOptObserve, msg.Observe & 0xFFFFFF); // RFC 7641: at most 3 bytes
 	if(!msg.UriPath.empty())
-		ForEachSegment(msg.UriPath, [&](std::string_view s) { ok = ok && s.size() <= kCoapMaxOptionExt; });
-	if((msg.Block1.Has && msg.Block1.Size == 0) || (msg.Block2.Has && msg.Block2.Size == 0))
-		return false;
-	return ok;
+		ForEachSegment(msg.UriPath, [&](std::string_view s) { put(kOptUriPath, s); });
+	if(msg.Format != 0)
+		put(kOptContentFormat, static_cast<std::uint32_t>(msg.Format));
+	if(msg.HasMaxAge)
+		put(kOptMaxAge, msg.MaxAge);
+	if(!msg.UriQuery.empty())
+		put(kOptUriQuery, std::string_view(msg.UriQuery));
+	if(msg.Block2.Has)
+		put(kOptBlock2, BlockValue(msg.Block2));
+	if(msg.Block1.Has)
+		put(kOptBlock1, BlockValue(msg.Block1));
+}
+
+std::size_t ValueSize(std::string_view value)
+{
+	return value.size();
+}
+std::size_t ValueSize(std::uint32_t value)
+{
+	return CoapUintSize(value);
 }
 
 } // namespace
 
+std::size_t CoapEncodedSize(const COAP_MSG& msg)
+{
+	if(msg.Token.size() > kCoapMaxTokenLen)
+		return 0;
+	if((msg.Block1.Has && msg.Block1.Size == 0) || (msg.Block2.Has && msg.Block2.Size == 0))
+		return 0;
+	std::size_t size = 4 + msg.Token.size();
+	std::uint32_t last = 0;
+	bool ok = true;
+	ForEachOption(msg, [&](std::uint32_t number, auto value) {
+		const std::size_t length = ValueSize(value);
+		ok = ok && length <= kCoapMaxOptionExt;
+		size += CoapOptionSize(number - last, length);
+		last = number;
+	});
+	if(!ok)
+		return 0;
+	return msg.Payload.empty() ? size : size + 1 + msg.Payload.size();
+}
+
+std::size_t CoapEncode(const COAP_MSG& msg, char* out)
+{
+	char* const begin = out;
+	// RFC 7252 section 3: Ver (01) | T | TKL, then the code as class.detail, then the id.
+	*out++ = static_cast<char>(0x40 | (msg.Type & 3) << 4 | msg.Token.size());
+	*out++ = static_cast<char>(((msg.Code % 100) & 0x1F) | (msg.Code / 100) << 5);
+	*out++ = static_cast<char>(msg.Id >> 8);
+	*out++ = static_cast<char>(msg.Id);
+	if(!msg.Token.empty())
+		std::memcpy(out, msg.Token.data(), msg.Token.size());
+	out += msg.Token.size();
+
+	std::uint32_t last = 0;
+	ForEachOption(msg, [&](std::uint32_t number, auto value) {
+		out = CoapWriteOption(out, last, number, value);
+		last = number;
+	});
+
+	if(!msg.Payload.empty()) {
+		*out++ = static_cast<char>(0xFF);
+		std::memcpy(out, msg.Payload.data(), msg.Payload.size());
+		out += msg.Payload.size();
+	}
+	return static_cast<std::size_t>(out - begin);
+}
+
 std::string CoapEncode(const COAP_MSG& msg)
 {
 	std::string out;
-	if(!Encodable(msg))
+	const std::size_t size = CoapEncodedSize(msg);
+	if(size == 0)
 		return out;
-	out.reserve(4 + msg.Token.size() + msg.UriHost.size() + msg.UriPath.size() + msg.UriQuery.size() +
-	            msg.Payload.size() + 32);
-	// RFC 7252 section 3: Ver (01) | T | TKL, then the code as class.detail, then the id.
-	out.push_back(static_cast<char>(0x40 | (msg.Type & 3) << 4 | msg.Token.size()));
-	out.push_back(static_cast<char>(((msg.Code % 100) & 0x1F) | (msg.Code / 100) << 5));
-	out.push_back(static_cast<char>(msg.Id >> 8));
-	out.push_back(static_cast<char>(msg.Id));
-	out += msg.Token;
-
-	std::uint32_t last = 0;
-	if(!msg.UriHost.empty())
-		last = CoapPutOption(out, last, kOptUriHost, std::string_view(msg.UriHost));
-	if(msg.HasObserve)
-		last = CoapPutOption(out, last, kOptObserve, msg.Observe & 0xFFFFFF);
-	if(!msg.UriPath.empty())
-		ForEachSegment(msg.UriPath, [&](std::string_view s) { last = CoapPutOption(out, last, kOptUriPath, s); });
-	if(msg.Format != 0)
-		last = CoapPutOption(out, last, kOptContentFormat, static_cast<std::uint32_t>(msg.Format));
-	if(msg.HasMaxAge)
-		last = CoapPutOption(out, last, kOptMaxAge, msg.MaxAge);
-	if(!msg.UriQuery.empty())
-		last = CoapPutOption(out, last, kOptUriQuery, std::string_view(msg.UriQuery));
-	if(msg.Block2.Has)
-		last = CoapPutOption(out, last, kOptBlock2, BlockValue(msg.Block2));
-	if(msg.Block1.Has)
-		last = CoapPutOption(out, last, kOptBlock1, BlockValue(msg.Block1));
-
-	if(!msg.Payload.empty()) {
-		out.push_back(static_cast<char>(0xFF));
-		out += msg.Payload;
-	}
+	out.resize(size);
+	CoapEncode(msg, out.data());
 	return out;
 }
 

@@ -79,6 +79,11 @@ struct COAP_MSG {
 // a token longer than 8 bytes, an option value longer than an option can carry
 // (kCoapMaxOptionExt), or a block option with size 0.
 [[nodiscard]] std::string CoapEncode(const COAP_MSG& msg);
+// The same in two steps without allocating: CoapEncodedSize gives the datagram's length
+// (0 when the message cannot be encoded), and CoapEncode(msg, out) writes it to `out`,
+// which must have room for that many bytes, and returns the length.
+[[nodiscard]] std::size_t CoapEncodedSize(const COAP_MSG& msg);
+std::size_t CoapEncode(const COAP_MSG& msg, char* out);
 
 // CoapDecode fills `msg` from one datagram, starting from an empty message, and returns
 // the number of bytes used (the whole datagram), or 0 when the bytes are no valid

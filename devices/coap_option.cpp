@@ -1,5 +1,7 @@
 #include "devices/coap_option.h"
 
+#include <cstring>
+
 namespace {
 
 // Splits a delta or length into its nibble and extension bytes (RFC 7252 section 3.1).
@@ -8,22 +10,23 @@ int NibbleOf(std::uint32_t v)
 	return v < 13 ? static_cast<int>(v) : v < 269 ? 13 : 14;
 }
 
-void PutExtension(std::string& out, std::uint32_t v)
+char* PutExtension(char* out, std::uint32_t v)
 {
 	if(v >= 269) {
 		v -= 269;
-		out.push_back(static_cast<char>(v >> 8));
-		out.push_back(static_cast<char>(v));
+		*out++ = static_cast<char>(v >> 8);
+		*out++ = static_cast<char>(v);
 	}
 	else if(v >= 13)
-		out.push_back(static_cast<char>(v - 13));
+		*out++ = static_cast<char>(v - 13);
+	return out;
 }
 
-void PutHeader(std::string& out, std::uint32_t delta, std::uint32_t length)
+char* PutHeader(char* out, std::uint32_t delta, std::uint32_t length)
 {
-	out.push_back(static_cast<char>(NibbleOf(delta) << 4 | NibbleOf(length)));
-	PutExtension(out, delta);
-	PutExtension(out, length);
+	*out++ = static_cast<char>(NibbleOf(delta) << 4 | NibbleOf(length));
+	out = PutExtension(out, delta);
+	return PutExtension(out, length);
 }
 
 // Reads the extension of one nibble at `pos`; false when it runs past the end or the
@@ -54,20 +57,48 @@ bool ReadExtension(std::string_view data, std::size_t& pos, unsigned nibble, std
 
 } // namespace
 
+char* CoapWriteOption(char* out, std::uint32_t previous, std::uint32_t number, std::string_view value)
+{
+	out = PutHeader(out, number - previous, static_cast<std::uint32_t>(value.size()));
+	if(!value.empty())
+		std::memcpy(out, value.data(), value.size());
+	return out + value.size();
+}
+
+char* CoapWriteOption(char* out, std::uint32_t previous, std::uint32_t number, std::uint32_t value)
+{
+	const std::size_t n = CoapUintSize(value);
+	out = PutHeader(out, number - previous, static_cast<std::uint32_t>(n));
+	for(std::size_t i = 0; i < n; i++)
+		*out++ = static_cast<char>(value >> (8 * (n - 1 - i)));
+	return out;
+}
+
+namespace {
+
+// Appends what `write` puts into a buffer of `size` bytes at the end of `out`.
+template <class WRITE>
+void Append(std::string& out, std::size_t size, WRITE write)
+{
+	const std::size_t at = out.size();
+	out.resize(at + size);
+	write(out.data() + at);
+}
+
+} // namespace
+
 std::uint32_t CoapPutOption(std::string& out, std::uint32_t previous, std::uint32_t number, std::string_view value)
 {
-	PutHeader(out, number - previous, static_cast<std::uint32_t>(value.size()));
-	out.append(value);
+	Append(out, CoapOptionSize(number - previous, value.size()),
+	       [&](char* at) { CoapWriteOption(at, previous, number, value); });
 	return number;
 }
 
 std::uint32_t CoapPutOption(std::string& out, std::uint32_t previous, std::uint32_t number, std::uint32_t value)
 {
-	char bytes[4];
-	int n = value == 0 ? 0 : value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x1000000 ? 3 : 4;
-	for(int i = 0; i < n; i++)
-		bytes[i] = static_cast<char>(value >> (8 * (n - 1 - i)));
-	return CoapPutOption(out, previous, number, std::string_view(bytes, n));
+	Append(out, CoapOptionSize(number - previous, CoapUintSize(value)),
+	       [&](char* at) { CoapWriteOption(at, previous, number, value); });
+	return number;
 }
 
 std::size_t CoapReadOption(std::string_view data, std::size_t pos, COAP_OPTION& option)

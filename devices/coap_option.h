@@ -22,6 +22,24 @@
 // The largest delta or length that the two-byte extension can carry (269 + 0xFFFF).
 inline constexpr std::uint32_t kCoapMaxOptionExt = 269 + 0xFFFF;
 
+// CoapOptionSize gives the bytes one option takes: its header with both extensions and its
+// value of `length` bytes.
+[[nodiscard]] inline std::size_t CoapOptionSize(std::uint32_t delta, std::size_t length)
+{
+	return 1 + (delta >= 269 ? 2 : delta >= 13 ? 1 : 0) + (length >= 269 ? 2 : length >= 13 ? 1 : 0) + length;
+}
+// The bytes of an unsigned option value in its fewest bytes.
+[[nodiscard]] inline std::size_t CoapUintSize(std::uint32_t value)
+{
+	return value == 0 ? 0 : value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x1000000 ? 3 : 4;
+}
+
+// CoapWriteOption writes one option straight into a datagram buffer at `out`, which must
+// have room for CoapOptionSize bytes, and returns the position after it; the rules are
+// those of CoapPutOption.
+char* CoapWriteOption(char* out, std::uint32_t previous, std::uint32_t number, std::string_view value);
+char* CoapWriteOption(char* out, std::uint32_t previous, std::uint32_t number, std::uint32_t value);
+
 // CoapPutOption appends one option with a byte-string value to `out` and returns `number`,
 // the caller's running option number for the next call (0 before the first option).
 // `number` must not be below `previous`, and the value must not exceed kCoapMaxOptionExt

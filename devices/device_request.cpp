@@ -82,9 +82,14 @@ bool DEVICE::SendRequest(const COAP_MSG& msg, REQUEST_TYPE type, int ctrlIndex, 
 bool DEVICE::SendRequestId(const COAP_MSG& msg, REQUEST_TYPE type, int ctrlId, bool fromQueue)
 {
 	if(InFlightId == -1) {
-		std::string bytes = CoapEncode(msg);
-		if(bytes.empty())
+		// The datagram is written straight into a buffer that requests keep reusing; once
+		// sent it changes places with LastDatagram, whose buffer serves the next request.
+		thread_local std::string bytes;
+		const std::size_t size = CoapEncodedSize(msg);
+		if(size == 0)
 			return fromQueue; // cannot be encoded: never will be; the queue drops it
+		bytes.resize(size);
+		CoapEncode(msg, bytes.data());
 		if(SendNow(bytes)) {
 			openFailLogged_ = false;
 			if(Cfg.LoggingLevel >= 4)
@@ -97,7 +102,7 @@ bool DEVICE::SendRequestId(const COAP_MSG& msg, REQUEST_TYPE type, int ctrlId, b
 			InFlightId = msg.Id;
 			InFlightToken = msg.Token;
 			AwaitSeparate = false;
-			LastDatagram = std::move(bytes);
+			LastDatagram.swap(bytes);
 			LastHost = Cfg.IpAdr;
 			KeepAliveCountdown = Cfg.PollingPeriod;
 			SentCnt++;

@@ -1,11 +1,15 @@
 #include "app/core/log_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <istream>
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/format.h"
@@ -105,31 +109,130 @@ std::vector<LOG_ENTRY> ReadLogLines(std::string_view text, bool withSource)
 	return rows;
 }
 
+namespace {
+
+// The file grows by an eighth of its size, at least 1 MiB and at most 32 MiB at a time.
+constexpr size_t kMinGrowth = size_t{1} << 20;
+constexpr size_t kMaxGrowth = size_t{32} << 20;
+
+size_t PageSize()
+{
+	static const size_t size = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+	return size;
+}
+
+// The offset after the last byte before `size` for which `keep` holds, 0 when none does;
+// `size` when the file cannot be read.
+template <class KEEP>
+size_t EndOfLast(int fd, size_t size, KEEP keep)
+{
+	char block[65536];
+	for(size_t at = size; at > 0;) {
+		const size_t chunk = std::min(at, sizeof block);
+		if(::pread(fd, block, chunk, static_cast<off_t>(at - chunk)) != static_cast<ssize_t>(chunk))
+			return size;
+		for(size_t i = chunk; i > 0; --i)
+			if(keep(block[i - 1]))
+				return at - chunk + i;
+		at -= chunk;
+	}
+	return 0;
+}
+
+// The end of the written part of an open file of `size` bytes. A run that ended without
+// Close left reserved zero bytes after its last line, and a line cut off by the crash
+// before them: both go.
+size_t WrittenEnd(int fd, size_t size)
+{
+	const size_t end = EndOfLast(fd, size, [](char c) { return c != 0; });
+	if(end == size)
+		return size;
+	return EndOfLast(fd, end, [](char c) { return c == '\n'; });
+}
+
+} // namespace
+
+size_t LoggedLength(std::string_view text)
+{
+	const size_t last = text.find_last_not_of('\0');
+	return last == std::string_view::npos ? 0 : last + 1;
+}
+
 bool LOG_FILE::Open(const std::string& path)
 {
 	Close();
-	fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-	return fd_ >= 0;
+	fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+	if(fd_ < 0)
+		return false;
+	struct stat st {};
+	const size_t size = ::fstat(fd_, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+	end_ = WrittenEnd(fd_, size);
+	if(end_ != size && ::ftruncate(fd_, static_cast<off_t>(end_)) != 0)
+		end_ = size;
+	return true;
+}
+
+void LOG_FILE::Unmap()
+{
+	if(map_ != nullptr)
+		::munmap(map_, mapEnd_ - mapStart_);
+	map_ = nullptr;
+	mapStart_ = mapEnd_ = 0;
 }
 
 void LOG_FILE::Close()
 {
-	if(fd_ >= 0)
-		::close(fd_);
+	if(fd_ < 0)
+		return;
+	Unmap();
+	// The reserved tail goes; the file ends with its last line.
+	(void)::ftruncate(fd_, static_cast<off_t>(end_));
+	::close(fd_);
 	fd_ = -1;
+	end_ = 0;
+}
+
+bool LOG_FILE::Reserve(size_t bytes)
+{
+	Unmap();
+	const size_t growth = std::clamp(end_ / 8, kMinGrowth, kMaxGrowth);
+	const size_t start = end_ & ~(PageSize() - 1);
+	const size_t stop = (end_ + bytes + growth + PageSize() - 1) & ~(PageSize() - 1);
+	// Blocks are allocated now: a full disk refuses here instead of faulting a later copy.
+	if(::posix_fallocate(fd_, static_cast<off_t>(start), static_cast<off_t>(stop - start)) != 0) {
+		(void)::ftruncate(fd_, static_cast<off_t>(end_));
+		return false;
+	}
+	void* map = ::mmap(nullptr, stop - start, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, static_cast<off_t>(start));
+	if(map == MAP_FAILED) {
+		(void)::ftruncate(fd_, static_cast<off_t>(end_));
+		return false;
+	}
+	map_ = static_cast<char*>(map);
+	mapStart_ = start;
+	mapEnd_ = stop;
+	return true;
 }
 
 void LOG_FILE::Write(std::string_view line)
 {
-	// One write per line: with O_APPEND the line lands whole at the end of the file and is
-	// in the kernel's hands when Write returns.
-	while(fd_ >= 0 && !line.empty()) {
-		const ssize_t n = ::write(fd_, line.data(), line.size());
+	if(fd_ < 0 || line.empty())
+		return;
+	if(end_ + line.size() <= mapEnd_ || Reserve(line.size())) {
+		std::memcpy(map_ + (end_ - mapStart_), line.data(), line.size());
+		end_ += line.size();
+		return;
+	}
+	// No space to reserve: the line goes with one write, or is dropped when the disk is
+	// full; the list still shows it.
+	while(!line.empty()) {
+		const ssize_t n = ::pwrite(fd_, line.data(), line.size(), static_cast<off_t>(end_));
 		if(n < 0) {
 			if(errno == EINTR)
 				continue;
-			return; // a full disk drops the line; the list still shows it
+			return;
 		}
 		line.remove_prefix(static_cast<size_t>(n));
+		end_ += static_cast<size_t>(n);
 	}
 }

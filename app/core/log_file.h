@@ -53,8 +53,12 @@ struct LOG_ENTRY {
 // The same line by line from a stream, handing each row to `row`.
 void ReadLogLines(std::istream& in, bool withSource, const std::function<void(LOG_ENTRY&&)>& row);
 
-// The open log file. Every line goes to the file with one append write, so a crash loses
-// no line that was logged before it.
+// The open log file, written in place through a shared mapping of the file: a line is in
+// the kernel's page cache as soon as Write returns, so a crash of the process loses no line
+// that was logged before it, at the cost of a copy. The file grows in large steps whose
+// unwritten tail stays zero bytes; Close cuts the file to the written length and the next
+// Open cuts the tail a crash left behind. Where no space can be reserved the lines go to
+// the file with one write each.
 class LOG_FILE {
 public:
 	LOG_FILE() = default;
@@ -70,5 +74,16 @@ public:
 	void Write(std::string_view line);
 
 private:
+	bool Reserve(size_t bytes);
+	void Unmap();
+
 	int fd_ = -1;
+	char* map_ = nullptr; // the mapped part of the file, from mapStart_
+	size_t mapStart_ = 0; // file offset of map_, a page boundary
+	size_t mapEnd_ = 0;   // file offset where the mapping (and the reserved file) ends
+	size_t end_ = 0;      // file offset after the last written line
 };
+
+// LoggedLength gives the length of the written part of a log file's text: without the
+// zero bytes reserved after the last line.
+[[nodiscard]] size_t LoggedLength(std::string_view text);

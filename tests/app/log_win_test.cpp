@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+
 #include "app/core/event_log_file.h"
 #include "app/log_model.h"
 #include "tests/support/fake_clock.h"
@@ -19,6 +22,14 @@ LOCAL_TIME At(int year, int month, int day, int hour, int minute, int second)
 	t.minute = minute;
 	t.second = second;
 	return t;
+}
+
+// The written lines of a log file, open or closed.
+std::string WrittenText(const std::string& path)
+{
+	std::string text = ReadWholeFile(path);
+	text.resize(LoggedLength(text));
+	return text;
 }
 
 // A main log list and the log file on a pinned clock, writing into a fresh configuration
@@ -57,7 +68,7 @@ TEST(LogWin, WritesEachLineToTheListAndTheFileOfItsPeriod)
 	const std::string line = f.Log("IoT application", "Alert", "Application starting up");
 	EXPECT_EQ(line, "2026/12/31 23:59:59\tIoT application\tAlert\tApplication starting up\n");
 	// Written at once: readable before the file is closed.
-	EXPECT_EQ(ReadWholeFile(f.file.FileName()), line);
+	EXPECT_EQ(WrittenText(f.file.FileName()), line);
 
 	// Crossing midnight starts the new day's file.
 	f.clock.SetLocal(At(2027, 1, 1, 0, 0, 1));
@@ -103,14 +114,47 @@ TEST(LogWin, AutoScrollFollowsNewLinesOnlyWhileOn)
 {
 	LOG_FIXTURE f;
 	f.log.AddLine("s", "t", "1");
+	QCoreApplication::processEvents();
 	EXPECT_EQ(f.log.currentIndex().row(), 0);
 	f.log.ToggleScroll();
 	f.log.AddLine("s", "t", "2");
+	QCoreApplication::processEvents();
 	EXPECT_EQ(f.log.currentIndex().row(), 0);
 	f.log.ToggleScroll();
 	EXPECT_EQ(f.log.currentIndex().row(), 0);
 	f.log.AddLine("s", "t", "3");
+	QCoreApplication::processEvents();
 	EXPECT_EQ(f.log.currentIndex().row(), 2);
+}
+
+TEST(LogWin, BurstReachesTheViewInOneTurnAndScrollsWithoutSelecting)
+{
+	LOG_FIXTURE f;
+	f.log.resize(600, 300);
+	f.log.show();
+	int insertions = 0;
+	QObject::connect(&f.log.Model(), &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+	for(int i = 0; i < 5000; ++i)
+		f.log.AddLine("s", "t", std::to_string(i));
+	// Until the turn ends the view knows none of them; the list's own texts have them all.
+	EXPECT_EQ(f.log.Model().rowCount(), 0);
+	EXPECT_EQ(f.log.RowCount(), 5000);
+	EXPECT_EQ(f.log.Cell(4999, 3), "4999");
+	QCoreApplication::processEvents();
+	EXPECT_EQ(insertions, 1);
+	ASSERT_EQ(f.log.Model().rowCount(), 5000);
+	const QModelIndex last = f.log.Model().index(4999, 0);
+	EXPECT_EQ(f.log.currentIndex(), last);
+	EXPECT_FALSE(f.log.selectionModel()->hasSelection());
+	EXPECT_TRUE(f.log.viewport()->rect().intersects(f.log.visualRect(last))) << "last row scrolled into view";
+
+	// A second turn adds its rows after the first ones, and the cursor follows.
+	f.log.AddLine("s", "t", "next");
+	QCoreApplication::processEvents();
+	EXPECT_EQ(insertions, 2);
+	EXPECT_EQ(f.log.currentIndex().row(), 5000);
+	EXPECT_EQ(f.log.Model().data(f.log.Model().index(5000, 3), Qt::DisplayRole).toString(), "next");
+	EXPECT_FALSE(f.log.selectionModel()->hasSelection());
 }
 
 TEST(LogWin, LoadsAnEarlierFileSkippingBrokenLines)

@@ -101,6 +101,29 @@ TEST(CoapCodec, GoldenVectorsBothWays)
 	}
 }
 
+// The send path's two steps: the size is exact and the datagram is written in place,
+// not a byte beyond it; a message that cannot be encoded has size 0.
+TEST(CoapCodec, EncodesInPlaceIntoABufferOfTheExactSize)
+{
+	for(const GOLDEN& g : Goldens()) {
+		SCOPED_TRACE(g.name);
+		const std::size_t size = CoapEncodedSize(g.msg);
+		ASSERT_EQ(size, g.wire.size());
+		std::string buffer(size + 8, '#');
+		EXPECT_EQ(CoapEncode(g.msg, buffer.data()), size);
+		EXPECT_BYTES_EQ(Span(g.wire), Span(buffer.substr(0, size)));
+		EXPECT_EQ(buffer.substr(size), "########");
+	}
+	COAP_MSG longToken;
+	longToken.Token.assign(9, 't');
+	COAP_MSG longValue;
+	longValue.UriPath = "/a/" + std::string(kCoapMaxOptionExt + 1, 'x');
+	COAP_MSG zeroBlock;
+	zeroBlock.Block1 = {0, 0, false, true};
+	for(const COAP_MSG* m : {&longToken, &longValue, &zeroBlock})
+		EXPECT_EQ(CoapEncodedSize(*m), 0u);
+}
+
 // Delta and length nibbles at every boundary of RFC 7252 section 3.1.
 TEST(CoapCodec, NibbleBoundaries)
 {

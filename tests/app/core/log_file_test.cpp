@@ -1,6 +1,13 @@
 #include "app/core/log_file.h"
 
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/support/temp_dir.h"
 
@@ -124,6 +131,114 @@ TEST(LogFile, UnopenableFileLeavesItClosed)
 	EXPECT_FALSE(file.Open("/nonexistent-folder/x.Log"));
 	EXPECT_FALSE(file.IsOpen());
 	file.Write("nothing\n");
+}
+
+// A file's size on disk, its reserved tail included.
+size_t FileSize(const std::string& path)
+{
+	struct stat st {};
+	return ::stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+}
+
+TEST(LogFile, ReservedTailIsCutOnCloseAndRepairedAtTheNextOpen)
+{
+	TEMP_DIR dir;
+	const std::string path = dir.File("2027-1-5.Log");
+	{
+		LOG_FILE file;
+		ASSERT_TRUE(file.Open(path));
+		file.Write("one\n");
+		// While open the file holds reserved zero bytes after the line.
+		EXPECT_GT(FileSize(path), 4u);
+		file.Close();
+		EXPECT_EQ(ReadWholeFile(path), "one\n");
+	}
+	{
+		// What a run killed before Close leaves: lines, a line cut off, then zero bytes.
+		std::ofstream crashed(path, std::ios::binary | std::ios::app);
+		crashed << "two\n"
+		        << "thr" << std::string(70000, '\0');
+	}
+	LOG_FILE file;
+	ASSERT_TRUE(file.Open(path));
+	EXPECT_EQ(FileSize(path), 8u) << "the tail and the cut line go at the open";
+	file.Write("three\n");
+	file.Close();
+	EXPECT_EQ(ReadWholeFile(path), "one\ntwo\nthree\n");
+	EXPECT_EQ(LoggedLength(std::string("a\n\0\0", 4)), 2u);
+	EXPECT_EQ(LoggedLength(std::string(3, '\0')), 0u);
+}
+
+TEST(LogFile, LinesGoOnWholeAcrossManyGrowthSteps)
+{
+	// Lines longer than a growth step and many short ones: every byte lands in order.
+	TEMP_DIR dir;
+	const std::string path = dir.File("big.Log");
+	std::string expected;
+	LOG_FILE file;
+	ASSERT_TRUE(file.Open(path));
+	const std::string longLine = std::string(3u << 20, 'x') + "\n";
+	file.Write(longLine);
+	expected += longLine;
+	for(int i = 0; i < 20000; ++i) {
+		const std::string line = "line " + std::to_string(i) + std::string(static_cast<size_t>(i % 97), '.') + "\n";
+		file.Write(line);
+		expected += line;
+	}
+	std::string open = ReadWholeFile(path);
+	open.resize(LoggedLength(open));
+	EXPECT_TRUE(open == expected) << "readable while open";
+	file.Close();
+	EXPECT_TRUE(ReadWholeFile(path) == expected);
+}
+
+TEST(LogFile, KilledProcessKeepsEveryLineWhoseWriteReturned)
+{
+	TEMP_DIR dir;
+	const std::string path = dir.File("killed.Log");
+	int report[2];
+	ASSERT_EQ(::pipe(report), 0);
+	const pid_t child = ::fork();
+	ASSERT_GE(child, 0);
+	if(child == 0) {
+		// Logs a burst of lines and reports each one that Write returned from.
+		::close(report[0]);
+		LOG_FILE file;
+		if(!file.Open(path))
+			::_exit(1);
+		const std::string_view source = "Kitchen";
+		for(std::uint32_t i = 1; i < 50'000'000; ++i) {
+			file.Write(LogFileLine("2027/01/05 10:00:00", &source, "Event", "line " + std::to_string(i)));
+			if(::write(report[1], &i, sizeof i) != sizeof i)
+				::_exit(2);
+		}
+		::_exit(0);
+	}
+	::close(report[1]);
+	std::uint32_t returned = 0, n = 0;
+	while(returned < 30000 && ::read(report[0], &n, sizeof n) == sizeof n)
+		returned = n;
+	ASSERT_EQ(::kill(child, SIGKILL), 0);
+	int status = 0;
+	ASSERT_EQ(::waitpid(child, &status, 0), child);
+	EXPECT_TRUE(WIFSIGNALED(status));
+	// Reports already in the pipe count too.
+	while(::read(report[0], &n, sizeof n) == sizeof n)
+		returned = n;
+	::close(report[0]);
+	ASSERT_GE(returned, 30000u);
+
+	const std::vector<LOG_ENTRY> rows = ReadLogLines(ReadWholeFile(path), true);
+	ASSERT_GE(rows.size(), returned);
+	for(std::uint32_t i = 0; i < returned; ++i)
+		ASSERT_EQ(rows[i].Data, "line " + std::to_string(i + 1)) << i;
+	// The next open repairs the file: only whole lines remain.
+	LOG_FILE reopened;
+	ASSERT_TRUE(reopened.Open(path));
+	reopened.Close();
+	const std::string text = ReadWholeFile(path);
+	EXPECT_EQ(text.find('\0'), std::string::npos);
+	EXPECT_EQ(text.back(), '\n');
 }
 
 } // namespace
