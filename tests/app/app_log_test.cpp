@@ -44,7 +44,8 @@ TEST(AppLog, ControlCharactersOfOutsideTextAreEscaped)
 	EXPECT_EQ(f.LogLines().back(), "Event|" + shown);
 	EXPECT_EQ(app.logList->Cell(app.logList->RowCount() - 1, 1).toStdString(), "lamp\\x1b]0;x\\x07");
 
-	const std::string file = ReadWholeFile(app.eventLog.FileName());
+	std::string file = ReadWholeFile(app.eventLog.FileName());
+	file.resize(LoggedLength(file)); // the open file's reserved tail is not written text
 	for(char c : file)
 		if(static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
 			ADD_FAILURE() << "raw control byte " << int(c) << " in the log file";
