@@ -111,6 +111,30 @@ TEST(TestRun, SettingsDialogsOpenFromTheMenusAndAChangedPeriodIsSaved)
 	EXPECT_NE(cfg.find("\"SaveLogPeriod\": 2"), std::string::npos) << cfg;
 }
 
+TEST(TestRun, AppAndSqlSettingsAndAboutOpenFromTheMenusAndAChangedOptionIsSaved)
+{
+	TEMP_DIR home;
+	fs::create_directories(home.File("run"));
+	fs::permissions(home.File("run"), fs::perms::owner_all);
+	// Addresses shown in device names, nodes not, the update check on; BASIC code keeps the assisted setup away.
+	fs::create_directories(home.File("s/Test"));
+	std::ofstream(home.File("s/Test/ferrowick.cfg"))
+	    << R"({"Cfg": {"ShowDevIp": true, "ShowDevCtrlNode": false, "CheckUpdates": true}, "BasicCode": "10: x = 1"})";
+	EXPECT_EQ(WaitEnd(StartRun(home, home.File("s"), Script("newer_settings_dialogs.txt"))), 0)
+	    << Read(home.File("s/TestLog"));
+	const std::string log = Read(home.File("s/TestLog"));
+	for(const char* seen :
+	    {"#\t\t\tIn window 'app' label list \"Show IP address in device name\"",
+	     "#\t\t\tIn window 'sql' label list \"SQL type:\"", "#\t\t\tIn window 'about' label list \"Close\"",
+	     "Made by the Dunmerrick Ferrowick developers", "P\t\tESC\nEXIT\t\t0\n"})
+		EXPECT_NE(log.find(seen), std::string::npos) << seen << "\n" << log;
+	EXPECT_EQ(log.find(">>>>> "), std::string::npos) << log;
+	// The click switched the first option off, Enter kept it; the other two stay as they were.
+	const std::string cfg = Read(home.File("s/Test/ferrowick.cfg"));
+	for(const char* saved : {"\"ShowDevIp\": false", "\"ShowDevCtrlNode\": false", "\"CheckUpdates\": true"})
+		EXPECT_NE(cfg.find(saved), std::string::npos) << saved << "\n" << cfg;
+}
+
 TEST(TestRun, FailedCheckEndsNonZeroAndNamesTheLine)
 {
 	TEMP_DIR home;
