@@ -114,7 +114,7 @@ WithDeviceEditWin::WithDeviceEditWin(const DEVICE_CFG& cfg, const std::vector<NE
 	// A secret: never shown as typed.
 	pskKey_->setEchoMode(QLineEdit::Password);
 	if(cfg.PskKey.empty() && !cfg.PskKeyUnread.empty()) {
-		pskKey_->setPlaceholderText(tr("Stored key unreadable: enter it again"));
+		pskKey_->setPlaceholderText(tr("Unreadable: enter it again"));
 		pskKey_->setToolTip(tr("The stored key could not be read (the secret key file was lost or changed). "
 		                       "It is kept in the configuration as it was until a key is entered here."));
 	}
