@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "security/crypto/cpu_features.h"
+#include "security/pki/x25519_fe64.h"
+
 namespace {
 
 using u64 = std::uint64_t;
@@ -202,7 +205,14 @@ bool X25519(std::uint8_t out[32], const std::uint8_t privateKey[32], const std::
 	k[0] &= 248;
 	k[31] &= 127;
 	k[31] |= 64;
+#ifdef FERROWICK_X25519_FE64
+	if(UseMulxAdx())
+		x25519_detail::X25519Fe64(out, k, peerU);
+	else
+		Encode(out, X25519Ladder(k, Decode(peerU)));
+#else
 	Encode(out, X25519Ladder(k, Decode(peerU)));
+#endif
 	std::memset(k, 0, sizeof k);
 	std::uint8_t any = 0;
 	for(int i = 0; i < 32; ++i)

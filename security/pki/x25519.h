@@ -1,7 +1,8 @@
 #pragma once
 
 // X25519 (RFC 7748): Diffie-Hellman on Curve25519 in Montgomery form, p = 2^255 - 19.
-// Field elements are five 51-bit limbs with 128-bit products; the scalar bits choose the
+// On x86-64 with MULX and ADX the field works on four 64-bit limbs (x25519_fe64.h); the
+// portable path on five 51-bit limbs with 128-bit products. The scalar bits choose the
 // ladder's swaps through masks, never through branches.
 
 #include <cstdint>

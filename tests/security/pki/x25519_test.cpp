@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/hex.h"
+#include "tests/security/crypto/path_fixture.h"
 #include "tests/support/test_hex.h"
 #include "tests/support/wycheproof.h"
 
@@ -22,9 +23,14 @@ std::vector<std::uint8_t> Shared(const std::vector<std::uint8_t>& k, const std::
 	return out;
 }
 
+// Every case runs on the processor's fast field (four 64-bit limbs with MULX/ADX, where
+// present) and on the portable one.
+class X25519Paths : public BothPaths {};
+INSTANTIATE_BOTH_PATHS(X25519Paths);
+
 } // namespace
 
-TEST(X25519, Rfc7748Vectors)
+TEST_P(X25519Paths, Rfc7748Vectors)
 {
 	struct ROW {
 		const char *k, *u, *out;
@@ -40,7 +46,7 @@ TEST(X25519, Rfc7748Vectors)
 		EXPECT_BYTES_EQ(HexBytes(r.out), Shared(HexBytes(r.k), HexBytes(r.u)));
 }
 
-TEST(X25519, Rfc7748IteratedOneAndThousand)
+TEST_P(X25519Paths, Rfc7748IteratedOneAndThousand)
 {
 	std::vector<std::uint8_t> k = HexBytes("0900000000000000000000000000000000000000000000000000000000000000");
 	std::vector<std::uint8_t> u = k;
@@ -55,7 +61,7 @@ TEST(X25519, Rfc7748IteratedOneAndThousand)
 	EXPECT_BYTES_EQ(HexBytes("684cf59ba83309552800ef566f2f4d3c1c3887c49360e3875f2eb94d99532c51"), k);
 }
 
-TEST(X25519, Rfc7748DiffieHellman)
+TEST_P(X25519Paths, Rfc7748DiffieHellman)
 {
 	auto alicePriv = HexBytes("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a");
 	auto bobPriv = HexBytes("5dab087e624a8a4b79e17f8b83800ee66f3bb1292618b6fd1c2f8b27ff88e0eb");
@@ -71,7 +77,7 @@ TEST(X25519, Rfc7748DiffieHellman)
 
 // Every Wycheproof case: valid ones match; the acceptable ones with a zero shared secret
 // (small-order points) must be reported so the handshake can refuse them.
-TEST(X25519, Wycheproof)
+TEST_P(X25519Paths, Wycheproof)
 {
 	std::vector<WYCHEPROOF_CASE> cases = ReadWycheproof("x25519_test.json");
 	EXPECT_GT(cases.size(), 500u);
@@ -87,7 +93,7 @@ TEST(X25519, Wycheproof)
 	}
 }
 
-TEST(X25519, RandomKeysAgreeWithOpenSsl)
+TEST_P(X25519Paths, RandomKeysAgreeWithOpenSsl)
 {
 	std::mt19937_64 rng(25519);
 	for(int round = 0; round < 40; ++round) {
@@ -134,4 +140,36 @@ TEST(X25519, RandomKeysAgreeWithOpenSsl)
 		(void)X25519(fromClamped, clampedCopy, peer);
 		EXPECT_EQ(std::memcmp(again, fromClamped, 32), 0);
 	}
+}
+
+// u-coordinates from p to 2^255 - 1 are the values u - p (RFC 7748 section 5 takes them
+// mod p), and bit 255 is dropped first: each spelling must give the canonical one's result.
+TEST_P(X25519Paths, NonCanonicalAndHighBitCoordinates)
+{
+	std::uint8_t priv[32];
+	for(int i = 0; i < 32; ++i)
+		priv[i] = static_cast<std::uint8_t>(0xA5 ^ (11 * i));
+	for(int k = 0; k <= 18; ++k) {
+		SCOPED_TRACE("u = p + " + std::to_string(k));
+		std::uint8_t canonical[32] = {static_cast<std::uint8_t>(k)};
+		std::uint8_t wide[32];
+		std::memset(wide, 0xFF, 32);
+		wide[0] = static_cast<std::uint8_t>(0xED + k); // p + k = 2^255 - 19 + k
+		wide[31] = 0x7F;
+		std::uint8_t expect[32], got[32];
+		bool expectNonZero = X25519(expect, priv, canonical);
+		EXPECT_EQ(X25519(got, priv, wide), expectNonZero);
+		EXPECT_EQ(std::memcmp(got, expect, 32), 0);
+		wide[31] = 0xFF;
+		canonical[31] = 0x80;
+		const std::uint8_t* spellings[] = {wide, canonical};
+		for(const std::uint8_t* u : spellings) {
+			EXPECT_EQ(X25519(got, priv, u), expectNonZero);
+			EXPECT_EQ(std::memcmp(got, expect, 32), 0);
+		}
+	}
+	// u = 0 and u = p (the same point) give the all-zero secret, reported as such.
+	std::uint8_t zero[32] = {}, out[32];
+	EXPECT_FALSE(X25519(out, priv, zero));
+	EXPECT_EQ(std::memcmp(out, zero, 32), 0);
 }
