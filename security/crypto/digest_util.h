@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <string.h>
+
 namespace digest_detail {
 
 inline std::uint32_t Rotl(std::uint32_t x, int n)
@@ -123,9 +125,7 @@ void OneShot(std::uint8_t* out, const void* data, std::uint32_t len)
 	Init(ctx);
 	Upd(ctx, data, len);
 	Fin(ctx, out);
-	volatile std::uint8_t* p = reinterpret_cast<volatile std::uint8_t*>(&ctx);
-	for(size_t i = 0; i < sizeof ctx; i++)
-		p[i] = 0;
+	explicit_bzero(&ctx, sizeof ctx); // a wipe the compiler keeps, a word at a time
 }
 
 } // namespace digest_detail

@@ -6,9 +6,22 @@
 
 #include <cstdint>
 
-#include "security/crypto/const_time.h"
+#include <string.h>
 
 namespace digest_detail {
+
+// One round on renamed working variables: the caller passes them rotated by one place
+// each round, so the new e lands in d and the new a in h (FIPS 180-4 section 6.2.2 step 3,
+// with Ch as g ^ (e & (f ^ g)) and Maj as (a & b) | (c & (a | b))). kw = K[t] + W[t].
+template <class WORDS>
+inline void Sha2Round(typename WORDS::WORD a, typename WORDS::WORD b, typename WORDS::WORD c, typename WORDS::WORD& d,
+                      typename WORDS::WORD e, typename WORDS::WORD f, typename WORDS::WORD g, typename WORDS::WORD& h,
+                      typename WORDS::WORD kw)
+{
+	h += WORDS::Sigma1(e) + (g ^ (e & (f ^ g))) + kw;
+	d += h;
+	h += WORDS::Sigma0(a) + ((a & b) | (c & (a | b)));
+}
 
 // WORDS describes one family member: WORD, kRounds, Load (a big-endian word), the round
 // functions Sigma0/Sigma1 and the schedule functions Schedule0/Schedule1 (σ0, σ1).
@@ -27,25 +40,27 @@ void Sha2Blocks(typename WORDS::WORD state[8], const std::uint8_t* data, std::ui
 			w[t] = w[t - 16] + WORDS::Schedule0(w[t - 15]) + w[t - 7] + WORDS::Schedule1(w[t - 2]);
 		WORD a = state[0], b = state[1], c = state[2], d = state[3];
 		WORD e = state[4], f = state[5], g = state[6], h = state[7];
-		// Unrolled, the eight working variables rename instead of moving each round.
-#pragma GCC unroll 16
-		for(int t = 0; t < WORDS::kRounds; t++) {
-			WORD t1 = h + WORDS::Sigma1(e) + ((e & f) ^ (~e & g)) + k[t] + w[t];
-			WORD t2 = WORDS::Sigma0(a) + ((a & b) ^ (a & c) ^ (b & c));
-			h = g;
-			g = f;
-			f = e;
-			e = d + t1;
-			d = c;
-			c = b;
-			b = a;
-			a = t1 + t2;
+		// Eight rounds at a time with the working variables renamed, never moved.
+		for(int t = 0; t < WORDS::kRounds; t += 8) {
+			Sha2Round<WORDS>(a, b, c, d, e, f, g, h, k[t] + w[t]);
+			Sha2Round<WORDS>(h, a, b, c, d, e, f, g, k[t + 1] + w[t + 1]);
+			Sha2Round<WORDS>(g, h, a, b, c, d, e, f, k[t + 2] + w[t + 2]);
+			Sha2Round<WORDS>(f, g, h, a, b, c, d, e, k[t + 3] + w[t + 3]);
+			Sha2Round<WORDS>(e, f, g, h, a, b, c, d, k[t + 4] + w[t + 4]);
+			Sha2Round<WORDS>(d, e, f, g, h, a, b, c, k[t + 5] + w[t + 5]);
+			Sha2Round<WORDS>(c, d, e, f, g, h, a, b, k[t + 6] + w[t + 6]);
+			Sha2Round<WORDS>(b, c, d, e, f, g, h, a, k[t + 7] + w[t + 7]);
 		}
-		const WORD out[8] = {a, b, c, d, e, f, g, h};
-		for(int i = 0; i < 8; i++)
-			state[i] += out[i];
+		state[0] += a;
+		state[1] += b;
+		state[2] += c;
+		state[3] += d;
+		state[4] += e;
+		state[5] += f;
+		state[6] += g;
+		state[7] += h;
 	}
-	SecureWipe(w, sizeof w);
+	explicit_bzero(w, sizeof w); // a store the compiler keeps, word by word
 }
 
 } // namespace digest_detail

@@ -1,14 +1,16 @@
 #include "security/crypto/sha512.h"
 
+#include "security/crypto/cpu_features.h"
 #include "security/crypto/digest_util.h"
 #include "security/crypto/sha2_rounds.h"
+#include "security/crypto/sha512_impl.h"
 
 using namespace digest_detail;
+using namespace sha512_detail;
 
-namespace {
+namespace sha512_detail {
 
-// The round constants of FIPS 180-4 section 4.2.3.
-const std::uint64_t kSha512K[80] = {
+alignas(32) const std::uint64_t kSha512K[80] = {
     0x428a2f98d728ae22, 0x7137449123ef65cd, 0xb5c0fbcfec4d3b2f, 0xe9b5dba58189dbbc, 0x3956c25bf348b538,
     0x59f111f1b605d019, 0x923f82a4af194f9b, 0xab1c5ed5da6d8118, 0xd807aa98a3030242, 0x12835b0145706fbe,
     0x243185be4ee4b28c, 0x550c7dc3d5ffb4e2, 0x72be5d74f27b896f, 0x80deb1fe3b1696b1, 0x9bdc06a725c71235,
@@ -27,16 +29,14 @@ const std::uint64_t kSha512K[80] = {
     0x431d67c49c100d4c, 0x4cc5d4becb3e42b6, 0x597f299cfc657e2a, 0x5fcb6fab3ad6faec, 0x6c44198c4a475817,
 };
 
-// SHA-512's words for the shared compression function (FIPS 180-4 section 4.1.3).
-struct SHA512_WORDS {
-	using WORD = std::uint64_t;
-	static constexpr int kRounds = 80;
-	static WORD Load(const std::uint8_t* p) { return LoadBe64(p); }
-	static WORD Sigma0(WORD x) { return Rotr64(x, 28) ^ Rotr64(x, 34) ^ Rotr64(x, 39); }
-	static WORD Sigma1(WORD x) { return Rotr64(x, 14) ^ Rotr64(x, 18) ^ Rotr64(x, 41); }
-	static WORD Schedule0(WORD x) { return Rotr64(x, 1) ^ Rotr64(x, 8) ^ (x >> 7); }
-	static WORD Schedule1(WORD x) { return Rotr64(x, 19) ^ Rotr64(x, 61) ^ (x >> 6); }
-};
+void Sha512BlocksPortable(std::uint64_t state[8], const std::uint8_t* data, std::uint32_t blocks)
+{
+	Sha2Blocks<SHA512_WORDS>(state, data, blocks, kSha512K);
+}
+
+} // namespace sha512_detail
+
+namespace {
 
 void Blocks(SHA512_STATE& ctx, const std::uint8_t* data, std::uint32_t n)
 {
@@ -61,10 +61,13 @@ void FinalTo(SHA512_STATE& ctx, std::uint8_t* out, std::uint32_t len)
 
 } // namespace
 
-// FIPS 180-4 section 6.4.2.
+// FIPS 180-4 section 6.4.2, on the AVX2 schedule where the processor has it.
 void Sha512Blocks(std::uint64_t state[8], const std::uint8_t* data, std::uint32_t blocks)
 {
-	Sha2Blocks<SHA512_WORDS>(state, data, blocks, kSha512K);
+	if(UseAvx2() && UseMulxAdx())
+		Sha512BlocksAvx2(state, data, blocks);
+	else
+		Sha512BlocksPortable(state, data, blocks);
 }
 
 // The initial values of FIPS 180-4 sections 5.3.5 (SHA-512) and 5.3.4 (SHA-384).

@@ -12,6 +12,7 @@
 #include "security/crypto/sha1.h"
 #include "security/crypto/sha256.h"
 #include "security/crypto/sha512.h"
+#include "security/crypto/sha512_impl.h"
 #include "tests/support/test_hex.h"
 
 namespace {
@@ -223,3 +224,38 @@ TEST(Digest, NullEmptyPiecesAreHarmless)
 }
 
 } // namespace
+
+// The SHA-512 AVX2 compression (two blocks' schedules at once, a lone block at the end)
+// must agree with the portable one for every block count around the pairing, and the
+// selection must follow the processor and the test switch.
+TEST(Sha512Dispatch, Avx2PathMatchesPortableAtEveryBlockCount)
+{
+	const bool fast = CpuHasAvx2() && CpuHasMulxAdx();
+	std::mt19937 rng(512);
+	std::vector<std::uint8_t> data(128 * 9);
+	for(auto& b : data)
+		b = static_cast<std::uint8_t>(rng());
+	std::uint64_t start[8];
+	for(auto& w : start)
+		w = (std::uint64_t(rng()) << 32) | rng();
+	for(std::uint32_t blocks = 0; blocks <= 9; blocks++) {
+		SCOPED_TRACE(std::to_string(blocks) + " blocks");
+		std::uint64_t portable[8], chosen[8], forced[8];
+		std::memcpy(portable, start, sizeof start);
+		std::memcpy(chosen, start, sizeof start);
+		std::memcpy(forced, start, sizeof start);
+		sha512_detail::Sha512BlocksPortable(portable, data.data(), blocks);
+		Sha512Blocks(chosen, data.data(), blocks);
+		ForcePortableCrypto(true);
+		Sha512Blocks(forced, data.data(), blocks);
+		ForcePortableCrypto(false);
+		EXPECT_EQ(0, std::memcmp(portable, chosen, sizeof portable));
+		EXPECT_EQ(0, std::memcmp(portable, forced, sizeof portable));
+		if(fast) {
+			std::uint64_t avx2[8];
+			std::memcpy(avx2, start, sizeof start);
+			sha512_detail::Sha512BlocksAvx2(avx2, data.data(), blocks);
+			EXPECT_EQ(0, std::memcmp(portable, avx2, sizeof portable));
+		}
+	}
+}
