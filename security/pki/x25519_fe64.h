@@ -30,27 +30,24 @@ struct FE64 {
 	"adcq %[" z "], %[" o3 "]\n\t"      \
 	"sbbq %[" c "], %[" c "]\n\t"       \
 	"andq $38, %[" c "]\n\t"            \
-	"addq %[" c "], %[" o0 "]\n\t"      \
-	"movq %[" o0 "], 0(%[r])\n\t"       \
-	"movq %[" o1 "], 8(%[r])\n\t"       \
-	"movq %[" o2 "], 16(%[r])\n\t"      \
-	"movq %[" o3 "], 24(%[r])\n\t"
+	"addq %[" c "], %[" o0 "]\n\t"
 
 // Folds a product's limbs l0..l3 | h0..h3 to four: l + 38 h, the new limbs in h0, h1, h2
-// and o3 (h3's register, or a free one when h3 is in memory), then FE64_FOLD.
+// and o3 (h3's register, or a free one when h3 is in memory), then FE64_FOLD. l0..l3 and
+// h3 are operands as written (a register or a scratch slot); the others are names.
 #define FE64_REDUCE(l0, l1, l2, l3, h0, h1, h2, h3, o3) \
 	"movl $38, %%edx\n\t"                               \
 	"xorl %k[z], %k[z]\n\t"                             \
 	"mulxq %[" h0 "], %[" h0 "], %[hi]\n\t"             \
-	"adcxq %[" l0 "], %[" h0 "]\n\t"                    \
+	"adcxq " l0 ", %[" h0 "]\n\t"                       \
 	"mulxq %[" h1 "], %[" h1 "], %[lo]\n\t"             \
-	"adcxq %[" l1 "], %[" h1 "]\n\t"                    \
+	"adcxq " l1 ", %[" h1 "]\n\t"                       \
 	"adoxq %[hi], %[" h1 "]\n\t"                        \
 	"mulxq %[" h2 "], %[" h2 "], %[hi]\n\t"             \
-	"adcxq %[" l2 "], %[" h2 "]\n\t"                    \
+	"adcxq " l2 ", %[" h2 "]\n\t"                       \
 	"adoxq %[lo], %[" h2 "]\n\t"                        \
-	"mulxq %[" h3 "], %[" o3 "], %[lo]\n\t"             \
-	"adcxq %[" l3 "], %[" o3 "]\n\t"                    \
+	"mulxq " h3 ", %[" o3 "], %[lo]\n\t"                \
+	"adcxq " l3 ", %[" o3 "]\n\t"                       \
 	"adoxq %[hi], %[" o3 "]\n\t"                        \
 	"adcxq %[z], %[lo]\n\t"                             \
 	"adoxq %[z], %[lo]\n\t" FE64_FOLD("lo", h0, h1, h2, o3, "z")
@@ -76,7 +73,7 @@ struct FE64 {
 // r = a b mod p (partly reduced). r may alias a or b.
 inline void Fe64Mul(FE64& r, const FE64& a, const FE64& b)
 {
-	u64 x0, x1, x2, x3, x4, lo, hi, z, t0, t1, t2;
+	u64 x0, x1, x2, x3, x4, lo, hi, z, t[3]; // t: limbs 0..2 while the rows run
 	__asm__ volatile(
 	    // Row 0 without the second chain; limb 0 is final and goes to t0.
 	    "movq 0(%[b]), %%rdx\n\t"
@@ -88,27 +85,28 @@ inline void Fe64Mul(FE64& r, const FE64& a, const FE64& b)
 	    "mulxq 24(%[a]), %[lo], %[x4]\n\t"
 	    "adcq %[lo], %[x3]\n\t"
 	    "adcq $0, %[x4]\n\t"
-	    "movq %[x0], %[t0]\n\t"
+	    "movq %[x0], 0(%[t])\n\t"
 	    // Rows 1 to 3; the registers of finished limbs take the new high limbs.
-	    "movq 8(%[b]), %%rdx\n\t" FE64_ROW("x1", "x2", "x3", "x4", "x0") "movq %[x1], %[t1]\n\t"
+	    "movq 8(%[b]), %%rdx\n\t" FE64_ROW("x1", "x2", "x3", "x4", "x0") "movq %[x1], 8(%[t])\n\t"
 	                                                                     "movq 16(%[b]), %%rdx\n\t" FE64_ROW(
 	                                                                         "x2", "x3", "x4", "x0",
-	                                                                         "x1") "movq %[x2], %[t2]\n\t"
+	                                                                         "x1") "movq %[x2], 16(%[t])\n\t"
 	                                                                               "movq 24(%[b]), %%rdx\n\t" FE64_ROW(
 	                                                                                   "x3", "x4", "x0", "x1", "x2")
 	    // Limbs 0..7: t0 t1 t2 x3 | x4 x0 x1 x2.
-	    FE64_REDUCE("t0", "t1", "t2", "x3", "x4", "x0", "x1", "x2", "x2")
+	    FE64_REDUCE("0(%[t])", "8(%[t])", "16(%[t])", "%[x3]", "x4", "x0", "x1", "%[x2]", "x2")
 	    : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), [x3] "=&r"(x3), [x4] "=&r"(x4), [lo] "=&r"(lo),
-	      [hi] "=&r"(hi), [z] "=&r"(z), [t0] "=m"(t0), [t1] "=m"(t1), [t2] "=m"(t2)
-	    : [r] "r"(r.v), [a] "r"(a.v), [b] "r"(b.v)
+	      [hi] "=&r"(hi), [z] "=&r"(z)
+	    : [a] "r"(a.v), [b] "r"(b.v), [t] "r"(t)
 	    : "rdx", "cc", "memory");
+	r = {{x4, x0, x1, x2}};
 }
 
 // r = a^2 mod p (partly reduced): the six cross products once, doubled on the CF chain
 // while the squares come in on the OF chain. r may alias a.
 inline void Fe64Square(FE64& r, const FE64& a)
 {
-	u64 x1, x2, x3, x4, x5, x6, lo, hi, z, t0, t1;
+	u64 x1, x2, x3, x4, x5, x6, lo, hi, z, t[2]; // t: limbs 0 and 7
 	__asm__ volatile(
 	    // a0 a1, a0 a2, a0 a3 into limbs 1..4.
 	    "movq 0(%[a]), %%rdx\n\t"
@@ -137,7 +135,7 @@ inline void Fe64Square(FE64& r, const FE64& a)
 	    "movq 0(%[a]), %%rdx\n\t"
 	    "xorl %k[z], %k[z]\n\t"
 	    "mulxq %%rdx, %[lo], %[hi]\n\t"
-	    "movq %[lo], %[t0]\n\t"
+	    "movq %[lo], 0(%[t])\n\t"
 	    "adcxq %[x1], %[x1]\n\t"
 	    "adoxq %[hi], %[x1]\n\t"
 	    "movq 8(%[a]), %%rdx\n\t"
@@ -158,13 +156,14 @@ inline void Fe64Square(FE64& r, const FE64& a)
 	    "adoxq %[lo], %[x6]\n\t"
 	    "adcxq %[z], %[hi]\n\t"
 	    "adoxq %[z], %[hi]\n\t"
-	    "movq %[hi], %[t1]\n\t"
+	    "movq %[hi], 8(%[t])\n\t"
 	    // Limbs 0..7: t0 x1 x2 x3 | x4 x5 x6 t1.
-	    FE64_REDUCE("t0", "x1", "x2", "x3", "x4", "x5", "x6", "t1", "x1")
+	    FE64_REDUCE("0(%[t])", "%[x1]", "%[x2]", "%[x3]", "x4", "x5", "x6", "8(%[t])", "x1")
 	    : [x1] "=&r"(x1), [x2] "=&r"(x2), [x3] "=&r"(x3), [x4] "=&r"(x4), [x5] "=&r"(x5), [x6] "=&r"(x6),
-	      [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z), [t0] "=m"(t0), [t1] "=m"(t1)
-	    : [r] "r"(r.v), [a] "r"(a.v)
+	      [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z)
+	    : [a] "r"(a.v), [t] "r"(t)
 	    : "rdx", "cc", "memory");
+	r = {{x4, x5, x6, x1}};
 }
 
 // r = 121666 a mod p (partly reduced): (A + 2) / 4 for A = 486662, the ladder's constant
@@ -184,8 +183,9 @@ inline void Fe64Mul121666(FE64& r, const FE64& a)
 	    "adcq %[lo], %[x3]\n\t"
 	    "adcq %[z], %[hi]\n\t" FE64_FOLD("hi", "x0", "x1", "x2", "x3", "z")
 	    : [x0] "=&r"(x0), [x1] "=&r"(x1), [x2] "=&r"(x2), [x3] "=&r"(x3), [lo] "=&r"(lo), [hi] "=&r"(hi), [z] "=&r"(z)
-	    : [r] "r"(r.v), [a] "r"(a.v)
+	    : [a] "r"(a.v)
 	    : "rdx", "cc", "memory");
+	r = {{x0, x1, x2, x3}};
 }
 
 // r = a + b mod p (partly reduced): a carry out of 2^256 comes back as 38, twice at most.
