@@ -12,15 +12,20 @@ namespace digest_detail {
 
 // One round on renamed working variables: the caller passes them rotated by one place
 // each round, so the new e lands in d and the new a in h (FIPS 180-4 section 6.2.2 step 3,
-// with Ch as g ^ (e & (f ^ g)) and Maj as (a & b) | (c & (a | b))). kw = K[t] + W[t].
+// with Ch as g ^ (e & (f ^ g)) and Maj as (a & (b | c)) | (b & c), where only the last
+// step waits for a). kw = K[t] + W[t].
 template <class WORDS>
 inline void Sha2Round(typename WORDS::WORD a, typename WORDS::WORD b, typename WORDS::WORD c, typename WORDS::WORD& d,
                       typename WORDS::WORD e, typename WORDS::WORD f, typename WORDS::WORD g, typename WORDS::WORD& h,
                       typename WORDS::WORD kw)
 {
-	h += WORDS::Sigma1(e) + (g ^ (e & (f ^ g))) + kw;
+	// The terms go in as they become ready: kw and Ch before Σ1(e), the longest of them.
+	h += kw;
+	h += g ^ (e & (f ^ g));
+	h += WORDS::Sigma1(e);
 	d += h;
-	h += WORDS::Sigma0(a) + ((a & b) | (c & (a | b)));
+	h += (a & (b | c)) | (b & c);
+	h += WORDS::Sigma0(a);
 }
 
 // WORDS describes one family member: WORD, kRounds, Load (a big-endian word), the round
