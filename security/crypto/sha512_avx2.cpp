@@ -80,63 +80,144 @@ SHA512_AVX2_TARGET __attribute__((always_inline)) inline void AddState(std::uint
 		state[i] += v[i];
 }
 
-// Blocks b0 and then b1 (when `second`): the first block's rounds run with the vector
-// schedule of both blocks woven in, each step well ahead of the round that needs its
-// words, so the vector units work while the scalar rounds wait on their chain; the second
-// block's rounds then read the finished table. wk[4j + 2 lane + i] = W[2j + i] + K[2j + i]
-// of block `lane`.
-SHA512_AVX2_TARGET void TwoBlocks(std::uint64_t state[8], const std::uint8_t* b0, const std::uint8_t* b1, bool second,
-                                  std::uint64_t* wk)
+// Loads the first 16 words of b0 and b1 as the pairs 0..7 into x and their sums with
+// the round constants into wk. wk[4j + 2 lane + i] = W[2j + i] + K[2j + i] of block
+// `lane` (0: b0, 1: b1).
+SHA512_AVX2_TARGET __attribute__((always_inline)) inline void LoadPairs(std::uint64_t* wk, const std::uint8_t* b0,
+                                                                        const std::uint8_t* b1, __m256i (&x)[8])
 {
 	// Byte-reverses each 64-bit word: the message words are big-endian.
 	const __m256i swap = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
 	                                      15, 14, 13, 12, 11, 10, 9, 8);
-	__m256i x[8];
 	for(int j = 0; j < 8; ++j) {
 		__m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b0 + 16 * j));
 		__m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b1 + 16 * j));
 		x[j] = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), swap);
 		_mm256_store_si256(reinterpret_cast<__m256i*>(wk + 4 * j), _mm256_add_epi64(x[j], K2(j)));
 	}
-	// x0..x7 hold the pairs j .. j + 7 (W[2j], W[2j + 1] of both blocks), renamed by the
-	// steps rather than moved. Rounds t .. t + 15 need the pairs up to t / 2 + 7, all
-	// made before; the steps beside them make the pairs t / 2 + 8 .. t / 2 + 15.
-	__m256i x0 = x[0], x1 = x[1], x2 = x[2], x3 = x[3], x4 = x[4], x5 = x[5], x6 = x[6], x7 = x[7];
+}
+
+// Eight schedule steps: the pairs j .. j + 7 from x, which holds the pairs j - 8 .. j - 1
+// (renamed by the steps rather than moved, so after eight x is in order again).
+SHA512_AVX2_TARGET __attribute__((always_inline)) inline void EightSteps(std::uint64_t* wk, int j, __m256i (&x)[8])
+{
+	ScheduleStep(wk, j, x[0], x[1], x[4], x[5], x[7]);
+	ScheduleStep(wk, j + 1, x[1], x[2], x[5], x[6], x[0]);
+	ScheduleStep(wk, j + 2, x[2], x[3], x[6], x[7], x[1]);
+	ScheduleStep(wk, j + 3, x[3], x[4], x[7], x[0], x[2]);
+	ScheduleStep(wk, j + 4, x[4], x[5], x[0], x[1], x[3]);
+	ScheduleStep(wk, j + 5, x[5], x[6], x[1], x[2], x[4]);
+	ScheduleStep(wk, j + 6, x[6], x[7], x[2], x[3], x[5]);
+	ScheduleStep(wk, j + 7, x[7], x[0], x[3], x[4], x[6]);
+}
+
+// The 80 rounds of one block from its half of the table (wk offset by 2 lane). With
+// kWeave, sixteen steps of the next pair's schedule (the pairs j .. j + 15 into next) run
+// between the rounds: the vector units work while the rounds wait on their chain, and
+// each block of a pair carries half of the next pair's schedule.
+template <bool kWeave>
+SHA512_AVX2_TARGET __attribute__((noinline)) void BlockRounds(std::uint64_t state[8], const std::uint64_t* wk,
+                                                              std::uint64_t* next, int j, __m256i (&xs)[8])
+{
+	__m256i x[8] = {xs[0], xs[1], xs[2], xs[3], xs[4], xs[5], xs[6], xs[7]};
 	std::uint64_t v[8] = {state[0], state[1], state[2], state[3], state[4], state[5], state[6], state[7]};
-	for(int t = 0; t < 64; t += 16) {
-		const int j = 8 + t / 2;
+	for(int t = 0; t < 64; t += 32, j += 8) {
 		EightRounds(v, wk + 2 * t);
-		ScheduleStep(wk, j, x0, x1, x4, x5, x7);
-		ScheduleStep(wk, j + 1, x1, x2, x5, x6, x0);
-		ScheduleStep(wk, j + 2, x2, x3, x6, x7, x1);
-		ScheduleStep(wk, j + 3, x3, x4, x7, x0, x2);
+		if(kWeave) {
+			ScheduleStep(next, j, x[0], x[1], x[4], x[5], x[7]);
+			ScheduleStep(next, j + 1, x[1], x[2], x[5], x[6], x[0]);
+		}
 		EightRounds(v, wk + 2 * t + 16);
-		ScheduleStep(wk, j + 4, x4, x5, x0, x1, x3);
-		ScheduleStep(wk, j + 5, x5, x6, x1, x2, x4);
-		ScheduleStep(wk, j + 6, x6, x7, x2, x3, x5);
-		ScheduleStep(wk, j + 7, x7, x0, x3, x4, x6);
+		if(kWeave) {
+			ScheduleStep(next, j + 2, x[2], x[3], x[6], x[7], x[1]);
+			ScheduleStep(next, j + 3, x[3], x[4], x[7], x[0], x[2]);
+		}
+		EightRounds(v, wk + 2 * t + 32);
+		if(kWeave) {
+			ScheduleStep(next, j + 4, x[4], x[5], x[0], x[1], x[3]);
+			ScheduleStep(next, j + 5, x[5], x[6], x[1], x[2], x[4]);
+		}
+		EightRounds(v, wk + 2 * t + 48);
+		if(kWeave) {
+			ScheduleStep(next, j + 6, x[6], x[7], x[2], x[3], x[5]);
+			ScheduleStep(next, j + 7, x[7], x[0], x[3], x[4], x[6]);
+		}
 	}
 	EightRounds(v, wk + 128);
 	EightRounds(v, wk + 144);
 	AddState(state, v);
-	if(!second)
-		return;
 	for(int i = 0; i < 8; ++i)
-		v[i] = state[i];
-	for(int t = 0; t < 80; t += 8)
-		EightRounds(v, wk + 2 + 2 * t);
+		xs[i] = x[i];
+}
+
+// Blocks b0 and then b1 (when `second`) on their own: the first block's rounds carry the
+// schedule of both blocks, each step well ahead of the round that needs its words; the
+// second block's rounds then read the finished table.
+SHA512_AVX2_TARGET void TwoBlocks(std::uint64_t state[8], const std::uint8_t* b0, const std::uint8_t* b1, bool second,
+                                  std::uint64_t* wk)
+{
+	__m256i x[8];
+	LoadPairs(wk, b0, b1, x);
+	// Rounds t .. t + 15 need the pairs up to t / 2 + 7, all made before; the steps beside
+	// them make the pairs t / 2 + 8 .. t / 2 + 15.
+	std::uint64_t v[8] = {state[0], state[1], state[2], state[3], state[4], state[5], state[6], state[7]};
+	for(int t = 0; t < 64; t += 16) {
+		const int j = 8 + t / 2;
+		EightRounds(v, wk + 2 * t);
+		ScheduleStep(wk, j, x[0], x[1], x[4], x[5], x[7]);
+		ScheduleStep(wk, j + 1, x[1], x[2], x[5], x[6], x[0]);
+		ScheduleStep(wk, j + 2, x[2], x[3], x[6], x[7], x[1]);
+		ScheduleStep(wk, j + 3, x[3], x[4], x[7], x[0], x[2]);
+		EightRounds(v, wk + 2 * t + 16);
+		ScheduleStep(wk, j + 4, x[4], x[5], x[0], x[1], x[3]);
+		ScheduleStep(wk, j + 5, x[5], x[6], x[1], x[2], x[4]);
+		ScheduleStep(wk, j + 6, x[6], x[7], x[2], x[3], x[5]);
+		ScheduleStep(wk, j + 7, x[7], x[0], x[3], x[4], x[6]);
+	}
+	EightRounds(v, wk + 128);
+	EightRounds(v, wk + 144);
 	AddState(state, v);
+	if(second)
+		BlockRounds<false>(state, wk + 2, nullptr, 0, x);
 }
 
 } // namespace
 
+// Pairs of blocks, each pair's schedule made while the previous pair's rounds run (two
+// tables in turn); a lone last block fills both halves of its table. One or two blocks
+// take TwoBlocks.
 SHA512_AVX2_TARGET void Sha512BlocksAvx2(std::uint64_t state[8], const std::uint8_t* data, std::uint32_t blocks)
 {
-	alignas(32) std::uint64_t wk[160];
-	for(; blocks >= 2; blocks -= 2, data += 256)
-		TwoBlocks(state, data, data + 128, true, wk);
-	if(blocks == 1)
-		TwoBlocks(state, data, data, false, wk); // the second half of the table goes unused
+	alignas(32) std::uint64_t wk[2][160];
+	if(blocks <= 2) {
+		// Too short for the pipeline's start-up: the first block's rounds carry the schedule.
+		if(blocks > 0)
+			TwoBlocks(state, data, blocks == 2 ? data + 128 : data, blocks == 2, wk[0]);
+		explicit_bzero(wk[0], sizeof wk[0]);
+		_mm256_zeroupper();
+		return;
+	}
+	__m256i x[8];
+	LoadPairs(wk[0], data, blocks >= 2 ? data + 128 : data, x);
+	for(int j = 8; j < 40; j += 8)
+		EightSteps(wk[0], j, x);
+	for(int cur = 0; blocks > 0; cur ^= 1) {
+		const std::uint32_t here = blocks >= 2 ? 2 : 1, left = blocks - here;
+		const std::uint8_t* following = data + 128 * here;
+		if(left > 0) {
+			// Only the last step may be a lone block, so this pair is whole.
+			LoadPairs(wk[cur ^ 1], following, left >= 2 ? following + 128 : following, x);
+			BlockRounds<true>(state, wk[cur], wk[cur ^ 1], 8, x);
+			BlockRounds<true>(state, wk[cur] + 2, wk[cur ^ 1], 24, x);
+		}
+		else {
+			BlockRounds<false>(state, wk[cur], nullptr, 0, x);
+			if(here == 2)
+				BlockRounds<false>(state, wk[cur] + 2, nullptr, 0, x);
+		}
+		data = following;
+		blocks = left;
+	}
 	explicit_bzero(wk, sizeof wk);
 	_mm256_zeroupper();
 }
