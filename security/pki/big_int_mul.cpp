@@ -33,7 +33,7 @@ void Schoolbook(u64* product, const u64* a, std::size_t ta, const u64* b, std::s
 
 // The carry loops below keep the carry flag from limb to limb (dec leaves it alone), which
 // compilers do not manage from portable code. Each runs over every limb, whatever the
-// values.
+// values. They are volatile: their stores must stay when a caller drops the carry.
 
 // r = x + y + c (adcq) or x - y - c (sbbq) limb by limb, c the incoming carry or borrow.
 #define LIMB_LOOP(op)                              \
@@ -59,9 +59,9 @@ u64 AddOrSubN(u64* r, const u64* x, const u64* y, std::size_t n, u64 carry)
 		return carry;
 	u64 t;
 	if constexpr(SUBTRACT)
-		__asm__(LIMB_LOOP("sbbq") LIMB_LOOP_OPERANDS);
+		__asm__ volatile(LIMB_LOOP("sbbq") LIMB_LOOP_OPERANDS);
 	else
-		__asm__(LIMB_LOOP("adcq") LIMB_LOOP_OPERANDS);
+		__asm__ volatile(LIMB_LOOP("adcq") LIMB_LOOP_OPERANDS);
 	return carry & 1;
 }
 
@@ -78,16 +78,16 @@ u64 CarryN(u64* x, std::size_t n, u64 carry)
 {
 	if(n == 0)
 		return carry;
-	__asm__("negq %[c]\n\t"
-	        "1:\n\t"
-	        "adcq $0, (%[x])\n\t"
-	        "leaq 8(%[x]), %[x]\n\t"
-	        "decq %[n]\n\t"
-	        "jnz 1b\n\t"
-	        "sbbq %[c], %[c]"
-	        : [c] "+r"(carry), [x] "+r"(x), [n] "+r"(n)
-	        :
-	        : "cc", "memory");
+	__asm__ volatile("negq %[c]\n\t"
+	                 "1:\n\t"
+	                 "adcq $0, (%[x])\n\t"
+	                 "leaq 8(%[x]), %[x]\n\t"
+	                 "decq %[n]\n\t"
+	                 "jnz 1b\n\t"
+	                 "sbbq %[c], %[c]"
+	                 : [c] "+r"(carry), [x] "+r"(x), [n] "+r"(n)
+	                 :
+	                 : "cc", "memory");
 	return carry & 1;
 }
 

@@ -2,14 +2,15 @@
 
 #include <immintrin.h>
 
+#include "security/pki/montgomery_adx.h"
+#include "security/pki/montgomery_ct.h"
+
 // GCC 12's AVX-512 intrinsics pass an undefined vector as the unused merge source, which
 // its own flow analysis then reports.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
-
-#include "security/pki/montgomery_adx.h"
-#include "security/pki/montgomery_ct.h"
 
 namespace mont_detail {
 
@@ -17,146 +18,61 @@ using u64 = std::uint64_t;
 
 namespace {
 
-#define IFMA_TARGET __attribute__((target("avx512f,avx512ifma,avx512vl")))
+#define IFMA_FN __attribute__((target("avx512f,avx512ifma,avx512vl")))
+#define IFMA_OP IFMA_FN __attribute__((always_inline)) inline
 
-// 1024-bit moduli in 20 limbs of 52 bits; R = 2^1040. A number fills three vectors of eight
-// lanes, the last four lanes zero.
-constexpr std::size_t kDigits = 20;
-constexpr std::size_t kLanes = 24;
-constexpr u64 kMask52 = (u64{1} << 52) - 1;
-constexpr unsigned kWindow = 5;
-constexpr std::size_t kEntries = std::size_t{1} << kWindow;
-constexpr std::size_t kExpBits = 64 * kIfmaLimbs;
+using VEC = __m512i;
 
-struct alignas(64) NUM {
-	u64 d[kLanes];
-};
-
-// The state of one multiplication: its operands' vectors and the accumulator.
-struct LANES {
-	__m512i a0, a1, a2, m0, m1, m2, r0, r1, r2;
-};
-
-// One step of almost Montgomery multiplication (Gueron and Krasnov): r += a b_i, then
-// y m with y making the lowest digit divisible by 2^52, then r / 2^52 as a shift by one
-// lane. Low halves of the products land in their own lanes before the shift, high halves
-// in the next lane, which is the same lane after it.
-IFMA_TARGET inline void Step(LANES& s, u64 bi, u64 k0, u64 mLow)
+IFMA_OP VEC VZero()
 {
-	const __m512i b = _mm512_set1_epi64(static_cast<long long>(bi));
-	s.r0 = _mm512_madd52lo_epu64(s.r0, s.a0, b);
-	s.r1 = _mm512_madd52lo_epu64(s.r1, s.a1, b);
-	s.r2 = _mm512_madd52lo_epu64(s.r2, s.a2, b);
-	const u64 low = static_cast<u64>(_mm_cvtsi128_si64(_mm512_castsi512_si128(s.r0)));
-	const u64 y = (low * k0) & kMask52;
-	const __m512i yv = _mm512_set1_epi64(static_cast<long long>(y));
-	s.r0 = _mm512_madd52lo_epu64(s.r0, s.m0, yv);
-	s.r1 = _mm512_madd52lo_epu64(s.r1, s.m1, yv);
-	s.r2 = _mm512_madd52lo_epu64(s.r2, s.m2, yv);
-	const u64 carry = (low + ((mLow * y) & kMask52)) >> 52;
-	const __m512i zero = _mm512_setzero_si512();
-	s.r0 = _mm512_alignr_epi64(s.r1, s.r0, 1);
-	s.r1 = _mm512_alignr_epi64(s.r2, s.r1, 1);
-	s.r2 = _mm512_alignr_epi64(zero, s.r2, 1);
-	s.r0 = _mm512_add_epi64(s.r0, _mm512_zextsi128_si512(_mm_cvtsi64_si128(static_cast<long long>(carry))));
-	s.r0 = _mm512_madd52hi_epu64(s.r0, s.a0, b);
-	s.r1 = _mm512_madd52hi_epu64(s.r1, s.a1, b);
-	s.r2 = _mm512_madd52hi_epu64(s.r2, s.a2, b);
-	s.r0 = _mm512_madd52hi_epu64(s.r0, s.m0, yv);
-	s.r1 = _mm512_madd52hi_epu64(s.r1, s.m1, yv);
-	s.r2 = _mm512_madd52hi_epu64(s.r2, s.m2, yv);
+	return _mm512_setzero_si512();
+}
+IFMA_OP VEC VSet1(u64 x)
+{
+	return _mm512_set1_epi64(static_cast<long long>(x));
+}
+IFMA_OP VEC VLoad(const u64* p)
+{
+	return _mm512_load_si512(p);
+}
+IFMA_OP void VStore(u64* p, VEC v)
+{
+	_mm512_store_si512(p, v);
+}
+IFMA_OP VEC VAnd(VEC a, VEC b)
+{
+	return _mm512_and_si512(a, b);
+}
+IFMA_OP VEC VOr(VEC a, VEC b)
+{
+	return _mm512_or_si512(a, b);
+}
+IFMA_OP VEC VMaddLo(VEC acc, VEC a, VEC b)
+{
+	return _mm512_madd52lo_epu64(acc, a, b);
+}
+IFMA_OP VEC VMaddHi(VEC acc, VEC a, VEC b)
+{
+	return _mm512_madd52hi_epu64(acc, a, b);
+}
+IFMA_OP u64 VLow(VEC v)
+{
+	return static_cast<u64>(_mm_cvtsi128_si64(_mm512_castsi512_si128(v)));
+}
+IFMA_OP VEC VNext(VEC hi, VEC lo)
+{
+	return _mm512_alignr_epi64(hi, lo, 1);
+}
+IFMA_OP VEC VAddLow(VEC v, u64 x)
+{
+	return _mm512_add_epi64(v, _mm512_zextsi128_si512(_mm_cvtsi64_si128(static_cast<long long>(x))));
 }
 
-IFMA_TARGET inline void Load(LANES& s, const NUM& a, const NUM& m)
-{
-	s.a0 = _mm512_load_si512(a.d);
-	s.a1 = _mm512_load_si512(a.d + 8);
-	s.a2 = _mm512_load_si512(a.d + 16);
-	s.m0 = _mm512_load_si512(m.d);
-	s.m1 = _mm512_load_si512(m.d + 8);
-	s.m2 = _mm512_load_si512(m.d + 16);
-	s.r0 = s.r1 = s.r2 = _mm512_setzero_si512();
-}
-
-// Carries every lane's bits above 52 into the next lane.
-IFMA_TARGET inline void Store(NUM& out, const LANES& s)
-{
-	_mm512_store_si512(out.d, s.r0);
-	_mm512_store_si512(out.d + 8, s.r1);
-	_mm512_store_si512(out.d + 16, s.r2);
-	u64 carry = 0;
-	for(std::size_t j = 0; j < kDigits; ++j) {
-		u64 v = out.d[j] + carry;
-		out.d[j] = v & kMask52;
-		carry = v >> 52;
-	}
-}
-
-// A modulus with its constant k0 = -m^-1 mod 2^52.
-struct MODULUS {
-	NUM m;
-	u64 k0;
-};
-
-// out_k = a_k b_k / R mod m_k for both pairs, below 2 m_k when a_k and b_k are; outputs
-// may alias inputs.
-IFMA_TARGET void MulPair(NUM& out1, const NUM& a1, const NUM& b1, const MODULUS& m1, NUM& out2, const NUM& a2,
-                         const NUM& b2, const MODULUS& m2)
-{
-	LANES s1, s2;
-	Load(s1, a1, m1.m);
-	Load(s2, a2, m2.m);
-	for(std::size_t i = 0; i < kDigits; ++i) {
-		Step(s1, b1.d[i], m1.k0, m1.m.d[0]);
-		Step(s2, b2.d[i], m2.k0, m2.m.d[0]);
-	}
-	Store(out1, s1);
-	Store(out2, s2);
-}
-
-// out = table[index], reading every entry.
-IFMA_TARGET void Select(NUM& out, const NUM* table, u64 index)
-{
-	__m512i o0 = _mm512_setzero_si512(), o1 = o0, o2 = o0;
-	for(std::size_t k = 0; k < kEntries; ++k) {
-		const __m512i mask = _mm512_set1_epi64(static_cast<long long>(~NonZeroMask(k ^ index)));
-		o0 = _mm512_or_si512(o0, _mm512_and_si512(mask, _mm512_load_si512(table[k].d)));
-		o1 = _mm512_or_si512(o1, _mm512_and_si512(mask, _mm512_load_si512(table[k].d + 8)));
-		o2 = _mm512_or_si512(o2, _mm512_and_si512(mask, _mm512_load_si512(table[k].d + 16)));
-	}
-	_mm512_store_si512(out.d, o0);
-	_mm512_store_si512(out.d + 8, o1);
-	_mm512_store_si512(out.d + 16, o2);
-}
-
-void Load52(NUM& out, const u64* x)
-{
-	for(u64& d : out.d)
-		d = 0;
-	To52(out.d, x);
-}
-
-MODULUS ModulusOf(const u64* m)
-{
-	MODULUS mod;
-	Load52(mod.m, m);
-	// Newton iteration for m^-1 mod 2^64 (m[0] is its own inverse modulo 8).
-	u64 inv = m[0];
-	for(int i = 0; i < 5; ++i)
-		inv *= 2 - m[0] * inv;
-	mod.k0 = (0 - inv) & kMask52;
-	return mod;
-}
-
-// Wipes a secret table where the optimiser cannot drop the stores.
-void Wipe(void* p, std::size_t bytes)
-{
-	auto* v = static_cast<volatile unsigned char*>(p);
-	for(std::size_t i = 0; i < bytes; ++i)
-		v[i] = 0;
-}
+#include "security/pki/montgomery_ifma_body.h"
 
 } // namespace
+
+#undef IFMA_OP
 
 void To52(u64* out20, const u64* x16)
 {
@@ -183,52 +99,11 @@ void From52(u64* out16, const u64* x20)
 	}
 }
 
-void ExpPairIfma(const IFMA_EXP& first, const IFMA_EXP& second)
+IFMA_FN void ExpPairIfma(const IFMA_EXP& first, const IFMA_EXP& second)
 {
-	const MODULUS m1 = ModulusOf(first.modulus), m2 = ModulusOf(second.modulus);
-	NUM rr1, rr2, unit;
-	Load52(rr1, first.rr);
-	Load52(rr2, second.rr);
-	for(u64& d : unit.d)
-		d = 0;
-	unit.d[0] = 1;
-	// Entry k holds base^k R: entry 0 is rr / R, entry 1 base rr / R.
-	static_assert(kExpBits % kWindow != 0);
-	NUM t1[kEntries], t2[kEntries];
-	NUM b1, b2;
-	Load52(b1, first.base);
-	Load52(b2, second.base);
-	MulPair(t1[0], rr1, unit, m1, t2[0], rr2, unit, m2);
-	MulPair(t1[1], b1, rr1, m1, t2[1], b2, rr2, m2);
-	for(std::size_t k = 2; k < kEntries; ++k)
-		MulPair(t1[k], t1[k - 1], t1[1], m1, t2[k], t2[k - 1], t2[1], m2);
-	NUM acc1, acc2, e1, e2;
-	std::size_t pos = kExpBits - kExpBits % kWindow;
-	Select(acc1, t1, WindowAt(first.exponent, kIfmaLimbs, pos, kExpBits % kWindow));
-	Select(acc2, t2, WindowAt(second.exponent, kIfmaLimbs, pos, kExpBits % kWindow));
-	while(pos > 0) {
-		pos -= kWindow;
-		for(unsigned s = 0; s < kWindow; ++s)
-			MulPair(acc1, acc1, acc1, m1, acc2, acc2, acc2, m2);
-		Select(e1, t1, WindowAt(first.exponent, kIfmaLimbs, pos, kWindow));
-		Select(e2, t2, WindowAt(second.exponent, kIfmaLimbs, pos, kWindow));
-		MulPair(acc1, acc1, e1, m1, acc2, acc2, e2, m2);
-	}
-	// Out of Montgomery form: acc / R mod m is at most m (equal when the base is a multiple
-	// of m); one masked subtraction reduces it fully.
-	MulPair(acc1, acc1, unit, m1, acc2, acc2, unit, m2);
-	u64 t[kIfmaLimbs + 1];
-	t[kIfmaLimbs] = 0;
-	From52(t, acc1.d);
-	FinalSubtract(first.out, t, first.modulus, kIfmaLimbs);
-	From52(t, acc2.d);
-	FinalSubtract(second.out, t, second.modulus, kIfmaLimbs);
-	Wipe(t1, sizeof t1);
-	Wipe(t2, sizeof t2);
-	Wipe(&acc1, sizeof acc1);
-	Wipe(&acc2, sizeof acc2);
-	Wipe(&e1, sizeof e1);
-	Wipe(&e2, sizeof e2);
+	ExpPairBody(first, second);
 }
+
+#undef IFMA_FN
 
 } // namespace mont_detail

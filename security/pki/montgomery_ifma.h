@@ -29,6 +29,9 @@ struct IFMA_EXP {
 // Runs both exponentiations interleaved, with fixed 5-bit windows over all 1024 bits of
 // each exponent.
 void ExpPairIfma(const IFMA_EXP& first, const IFMA_EXP& second);
+// The same code on plain 64-bit lanes, for any processor: for tests and the constant-time
+// check under Valgrind, whose virtual processor has no AVX-512.
+void ExpPairIfmaEmulated(const IFMA_EXP& first, const IFMA_EXP& second);
 
 // The radix changes, exposed for tests: 16 limbs of 64 bits to 20 of 52 (each below 2^52)
 // and back (x below 2^1024).

@@ -188,7 +188,7 @@ LIMBS ModOf(const LIMBS& x, const LIMBS& m)
 
 // The 52-bit digits of a 1024-bit value and back: digits that straddle limbs, the top
 // digit's 28 bits, all-ones and single bits at the digit borders.
-TEST(MontgomeryIfma, RadixChangeRoundTrip)
+TEST(MontgomeryRadix52, RadixChangeRoundTrip)
 {
 	std::mt19937_64 rng(5);
 	std::vector<LIMBS> values = {LIMBS(kIfmaLimbs, 0), LIMBS(kIfmaLimbs, kOnes), Shaped(rng, kIfmaLimbs, 0),
@@ -223,10 +223,24 @@ TEST(MontgomeryIfma, RadixChangeRoundTrip)
 // one-bit and a zero top limb, the smallest; bases 0, 1, m - 1 and random; exponents
 // 0, 1, all ones, a lone bit in the short first window and at a window's lowest bit.
 // The two halves get different cases so that they cannot borrow each other's values.
-TEST(MontgomeryIfma, ExpPairAgainstGmp)
+// The IFMA instructions where the processor has them, and the same code on plain lanes.
+class MontgomeryIfma : public ::testing::TestWithParam<bool> {
+protected:
+	void SetUp() override
+	{
+		if(!GetParam() && !CpuHasAvx512Ifma())
+			GTEST_SKIP() << "no AVX-512 IFMA";
+	}
+	void Run(const mont_detail::IFMA_EXP& first, const mont_detail::IFMA_EXP& second) const
+	{
+		(GetParam() ? mont_detail::ExpPairIfmaEmulated : mont_detail::ExpPairIfma)(first, second);
+	}
+};
+INSTANTIATE_TEST_SUITE_P(Lanes, MontgomeryIfma, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Emulated" : "Ifma"; });
+
+TEST_P(MontgomeryIfma, ExpPairAgainstGmp)
 {
-	if(!CpuHasAvx512Ifma())
-		GTEST_SKIP() << "no AVX-512 IFMA";
 	std::mt19937_64 rng(13);
 	std::vector<LIMBS> moduli;
 	for(int shape = 0; shape < 4; ++shape) {
@@ -270,11 +284,15 @@ TEST(MontgomeryIfma, ExpPairAgainstGmp)
 			LIMBS b1 = baseFor(m, bi), b2 = baseFor(m2, (bi + 1) % 4);
 			const LIMBS rr1 = ModOf(rr, m), rr2 = ModOf(rr, m2);
 			for(std::size_t ei = 0; ei < exponents.size(); ++ei) {
+				// The plain-lane code is slow: a quarter of the cases, each modulus, base and
+				// exponent still among them.
+				if(GetParam() && (mi + static_cast<std::size_t>(bi) + ei) % 4 != 0)
+					continue;
 				const LIMBS& e1 = exponents[ei];
 				const LIMBS& e2 = exponents[(ei + 2) % exponents.size()];
 				LIMBS out1(kIfmaLimbs), out2(kIfmaLimbs);
-				mont_detail::ExpPairIfma({out1.data(), b1.data(), e1.data(), m.data(), rr1.data()},
-				                         {out2.data(), b2.data(), e2.data(), m2.data(), rr2.data()});
+				Run({out1.data(), b1.data(), e1.data(), m.data(), rr1.data()},
+				    {out2.data(), b2.data(), e2.data(), m2.data(), rr2.data()});
 				SCOPED_TRACE(::testing::Message() << "modulus " << mi << " base " << bi << " exponent " << ei);
 				EXPECT_EQ(Hex(out1), Gmp(b1, '^', e1, m));
 				EXPECT_EQ(Hex(out2), Gmp(b2, '^', e2, m2));
