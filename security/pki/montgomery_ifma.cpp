@@ -63,6 +63,14 @@ IFMA_OP VEC VNext(VEC hi, VEC lo)
 {
 	return _mm512_alignr_epi64(hi, lo, 1);
 }
+IFMA_OP VEC VAdd(VEC a, VEC b)
+{
+	return _mm512_add_epi64(a, b);
+}
+IFMA_OP VEC VUp(VEC hi, VEC lo)
+{
+	return _mm512_alignr_epi64(hi, lo, 7);
+}
 IFMA_OP VEC VAddLow(VEC v, u64 x)
 {
 	return _mm512_add_epi64(v, _mm512_zextsi128_si512(_mm_cvtsi64_si128(static_cast<long long>(x))));

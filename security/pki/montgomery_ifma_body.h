@@ -9,7 +9,9 @@
 //   VMaddLo(acc, a, b), VMaddHi(acc, a, b)   acc + the low / high 52 bits of a b (52-bit
 //                                             lanes), lane by lane
 //   VLow(v)           lane 0
+//   VAdd(a, b)        lane by lane
 //   VNext(hi, lo)     lanes 1 to 7 of lo, then lane 0 of hi (alignr by one lane)
+//   VUp(hi, lo)       lane 7 of lo, then lanes 0 to 6 of hi (alignr by seven lanes)
 //   VAddLow(v, x)     v with x added to lane 0
 // Internal to security/pki.
 
@@ -26,38 +28,41 @@ struct alignas(64) NUM {
 	u64 d[kLanes];
 };
 
-// The state of one multiplication: its operands' vectors and the accumulator.
+// The state of one multiplication: its operands' vectors, the same one lane up (the limb
+// below in each lane, zero in lane 0), and the accumulator.
 struct LANES {
-	VEC a0, a1, a2, m0, m1, m2, r0, r1, r2;
+	VEC a0, a1, a2, m0, m1, m2, au0, au1, au2, mu0, mu1, mu2, r0, r1, r2;
 };
 
 // One step of almost Montgomery multiplication (Gueron and Krasnov): r += a b_i, then
 // y m with y making the lowest digit divisible by 2^52, then r / 2^52 as a shift by one
-// lane. Low halves of the products land in their own lanes before the shift, high halves
-// in the next lane, which is the same lane after it.
+// lane. Low halves of the products land in their own lanes, high halves in the next one:
+// they are taken from the lifted operands into a second accumulator, which keeps the chain
+// from one y to the next short.
 IFMA_FN inline void Step(LANES& s, u64 bi, u64 k0, u64 mLow)
 {
 	const VEC b = VSet1(bi);
 	s.r0 = VMaddLo(s.r0, s.a0, b);
 	s.r1 = VMaddLo(s.r1, s.a1, b);
 	s.r2 = VMaddLo(s.r2, s.a2, b);
+	VEC h0 = VMaddHi(VZero(), s.au0, b), h1 = VMaddHi(VZero(), s.au1, b), h2 = VMaddHi(VZero(), s.au2, b);
 	const u64 low = VLow(s.r0);
 	const u64 y = (low * k0) & kMask52;
 	const VEC yv = VSet1(y);
 	s.r0 = VMaddLo(s.r0, s.m0, yv);
 	s.r1 = VMaddLo(s.r1, s.m1, yv);
 	s.r2 = VMaddLo(s.r2, s.m2, yv);
+	h0 = VMaddHi(h0, s.mu0, yv);
+	h1 = VMaddHi(h1, s.mu1, yv);
+	h2 = VMaddHi(h2, s.mu2, yv);
 	const u64 carry = (low + ((mLow * y) & kMask52)) >> 52;
+	s.r0 = VAdd(s.r0, h0);
+	s.r1 = VAdd(s.r1, h1);
+	s.r2 = VAdd(s.r2, h2);
 	s.r0 = VNext(s.r1, s.r0);
 	s.r1 = VNext(s.r2, s.r1);
 	s.r2 = VNext(VZero(), s.r2);
 	s.r0 = VAddLow(s.r0, carry);
-	s.r0 = VMaddHi(s.r0, s.a0, b);
-	s.r1 = VMaddHi(s.r1, s.a1, b);
-	s.r2 = VMaddHi(s.r2, s.a2, b);
-	s.r0 = VMaddHi(s.r0, s.m0, yv);
-	s.r1 = VMaddHi(s.r1, s.m1, yv);
-	s.r2 = VMaddHi(s.r2, s.m2, yv);
 }
 
 IFMA_FN inline void Load(LANES& s, const NUM& a, const NUM& m)
@@ -68,6 +73,12 @@ IFMA_FN inline void Load(LANES& s, const NUM& a, const NUM& m)
 	s.m0 = VLoad(m.d);
 	s.m1 = VLoad(m.d + 8);
 	s.m2 = VLoad(m.d + 16);
+	s.au0 = VUp(s.a0, VZero());
+	s.au1 = VUp(s.a1, s.a0);
+	s.au2 = VUp(s.a2, s.a1);
+	s.mu0 = VUp(s.m0, VZero());
+	s.mu1 = VUp(s.m1, s.m0);
+	s.mu2 = VUp(s.m2, s.m1);
 	s.r0 = s.r1 = s.r2 = VZero();
 }
 

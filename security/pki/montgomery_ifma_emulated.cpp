@@ -79,6 +79,20 @@ VEC VNext(const VEC& hi, const VEC& lo)
 	v.l[7] = hi.l[0];
 	return v;
 }
+VEC VAdd(VEC a, const VEC& b)
+{
+	for(int i = 0; i < 8; ++i)
+		a.l[i] += b.l[i];
+	return a;
+}
+VEC VUp(const VEC& hi, const VEC& lo)
+{
+	VEC v;
+	v.l[0] = lo.l[7];
+	for(int i = 1; i < 8; ++i)
+		v.l[i] = hi.l[i - 1];
+	return v;
+}
 VEC VAddLow(VEC v, u64 x)
 {
 	v.l[0] += x;
