@@ -1,6 +1,7 @@
 #include "security/crypto/cpu_features.h"
 
 #include <atomic>
+#include <cstdint>
 
 #include <cpuid.h>
 
@@ -12,7 +13,19 @@ struct CPU_BITS {
 	bool sha = false;
 	bool mulxAdx = false;
 	bool avx2 = false;
+	bool avx512Ifma = false;
 };
+
+// XCR0: the register states the operating system saves on a context switch.
+std::uint64_t SavedStates()
+{
+	unsigned a, b, c, d;
+	if(!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE))
+		return 0;
+	std::uint32_t lo, hi;
+	__asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+	return static_cast<std::uint64_t>(hi) << 32 | lo;
+}
 
 CPU_BITS ReadCpu()
 {
@@ -30,6 +43,11 @@ CPU_BITS ReadCpu()
 	if(__get_cpuid_count(7, 0, &a, &b, &c, &d))
 		bits.mulxAdx = (b & bit_ADX) && __builtin_cpu_supports("bmi2");
 	bits.avx2 = __builtin_cpu_supports("avx2");
+	// SSE, AVX, the opmask registers and both halves of the ZMM registers.
+	constexpr std::uint64_t kZmmStates = 0xE6;
+	if(__get_cpuid_count(7, 0, &a, &b, &c, &d))
+		bits.avx512Ifma = (b & bit_AVX512F) && (b & bit_AVX512VL) && (b & bit_AVX512IFMA) &&
+		                  (SavedStates() & kZmmStates) == kZmmStates;
 	return bits;
 }
 
@@ -40,6 +58,7 @@ CPU_BITS& Cpu()
 }
 
 std::atomic<bool> forcePortable{false};
+std::atomic<bool> forgoAvx512{false};
 
 } // namespace
 
@@ -64,6 +83,10 @@ bool CpuHasAvx2()
 {
 	return Cpu().avx2;
 }
+bool CpuHasAvx512Ifma()
+{
+	return Cpu().avx512Ifma;
+}
 
 void AssumeMulxAdx()
 {
@@ -77,4 +100,13 @@ void ForcePortableCrypto(bool on)
 bool PortableCryptoForced()
 {
 	return forcePortable.load(std::memory_order_relaxed);
+}
+
+void ForgoAvx512(bool on)
+{
+	forgoAvx512.store(on, std::memory_order_relaxed);
+}
+bool Avx512Forgone()
+{
+	return forgoAvx512.load(std::memory_order_relaxed);
 }

@@ -10,7 +10,7 @@ namespace big_int_detail {
 
 // Operands of at least this many limbs each are split (Karatsuba); measured with
 // bench/pki_bench (OursMul) against the schoolbook rows.
-constexpr std::size_t kKaratsubaLimbs = 40;
+constexpr std::size_t kKaratsubaLimbs = 32;
 
 // product[0..ta+tb) = a * b; ta, tb >= 1; product must start zeroed.
 void MulLimbs(std::uint64_t* product, const std::uint64_t* a, std::size_t ta, const std::uint64_t* b, std::size_t tb);

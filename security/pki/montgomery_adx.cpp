@@ -37,6 +37,21 @@ MULX_ADX_TARGET inline u64 AddMul8(u64* t, const u64* x, u64 v, u64 c)
 	return c;
 }
 
+// t[0..16) += x[0..16) * v + c; returns the carry limb. One chain through all 16 limbs.
+MULX_ADX_TARGET inline u64 AddMul16(u64* t, const u64* x, u64 v, u64 c)
+{
+	u64 lo, hi;
+	__asm__("xorl %k[lo], %k[lo]\n\t" ROW_STEP("0", "c", "hi") ROW_STEP("8", "hi", "c") ROW_STEP("16", "c", "hi")
+	            ROW_STEP("24", "hi", "c") ROW_STEP("32", "c", "hi") ROW_STEP("40", "hi", "c") ROW_STEP("48", "c", "hi")
+	                ROW_STEP("56", "hi", "c") ROW_STEP("64", "c", "hi") ROW_STEP("72", "hi", "c")
+	                    ROW_STEP("80", "c", "hi") ROW_STEP("88", "hi", "c") ROW_STEP("96", "c", "hi")
+	                        ROW_STEP("104", "hi", "c") ROW_STEP("112", "c", "hi") ROW_STEP("120", "hi", "c") ROW_END
+	        : [lo] "=&r"(lo), [hi] "=&r"(hi), [c] "+&r"(c)
+	        : [x] "r"(x), [t] "r"(t), "d"(v)
+	        : "cc", "memory");
+	return c;
+}
+
 // t[0..4) += x[0..4) * v + c; returns the carry limb.
 MULX_ADX_TARGET inline u64 AddMul4(u64* t, const u64* x, u64 v, u64 c)
 {
@@ -56,6 +71,8 @@ MULX_ADX_TARGET __attribute__((always_inline)) inline u64 AddMulRow(u64* t, cons
 {
 	u64 c = 0;
 	std::size_t j = 0;
+	for(; j + 16 <= n; j += 16)
+		c = AddMul16(t + j, x + j, v, c);
 	for(; j + 8 <= n; j += 8)
 		c = AddMul8(t + j, x + j, v, c);
 	if(j + 4 <= n) {

@@ -6,8 +6,12 @@
 #include "security/crypto/ct_check.h"
 #include "security/pki/montgomery.h"
 #include "security/pki/montgomery_adx.h"
+#include "security/pki/montgomery_ct.h"
 
+using mont_detail::Barrier;
 using mont_detail::FinalSubtract;
+using mont_detail::NonZeroMask;
+using mont_detail::WindowAt;
 using u64 = std::uint64_t;
 __extension__ typedef unsigned __int128 u128;
 
@@ -15,19 +19,6 @@ namespace {
 
 constexpr unsigned kWindow = 5;
 constexpr u64 kOne = 1;
-
-inline u64 Barrier(u64 v)
-{
-	__asm__("" : "+r"(v));
-	return v;
-}
-
-// All ones when v is not zero, else zero.
-inline u64 NonZeroMask(u64 v)
-{
-	v = Barrier(v);
-	return 0 - ((v | (0 - v)) >> 63);
-}
 
 // The bit length of the n-limb value x, without a branch on its limbs.
 u64 BitLength(const u64* x, std::size_t n)
@@ -39,17 +30,6 @@ u64 BitLength(const u64* x, std::size_t n)
 		length = (here & mask) | (length & ~mask);
 	}
 	return length;
-}
-
-// Bits [pos, pos + width) of the exponent; positions are public.
-u64 WindowAt(const u64* e, std::size_t limbs, std::size_t pos, unsigned width)
-{
-	std::size_t limb = pos / 64;
-	unsigned shift = pos % 64;
-	u64 v = e[limb] >> shift;
-	if(shift + width > 64 && limb + 1 < limbs)
-		v |= e[limb + 1] << (64 - shift);
-	return v & ((u64{1} << width) - 1);
 }
 
 } // namespace

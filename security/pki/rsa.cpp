@@ -53,6 +53,45 @@ void NewBlindingPair(const BIG_INT& n, const BIG_INT& e, BIG_INT& blind, BIG_INT
 	}
 }
 
+// x^e mod n for a public exponent e >= 1 and x below n: squarings and multiplications from
+// e's second-highest bit down. When e is odd the last multiplication takes x itself, which
+// leaves the Montgomery form with it (x^(e-1) R times x over R).
+BIG_INT PublicExp(const MONTGOMERY& mont, const BIG_INT& x, std::uint64_t e)
+{
+	const MONTGOMERY::ELEM xr = mont.To(x);
+	if(e <= 1)
+		return mont.From(e ? xr : mont.One());
+	MONTGOMERY::ELEM acc = xr;
+	const int top = 63 - __builtin_clzll(e);
+	for(int b = top - 1; b >= 1; --b) {
+		mont.Mul(acc, acc, acc);
+		if(e >> b & 1)
+			mont.Mul(acc, acc, xr);
+	}
+	mont.Mul(acc, acc, acc);
+	if(!(e & 1))
+		return mont.From(acc);
+	MONTGOMERY::ELEM plain(mont.Limbs(), 0);
+	for(std::size_t i = 0; i < plain.size() && i < x.limbs.size(); ++i)
+		plain[i] = x.limbs[i];
+	BIG_INT out;
+	mont.Mul(out.limbs, acc, plain);
+	return out;
+}
+
+// The Montgomery constants of the modulus last used by this thread: R^2 mod n costs a long
+// division, and a thread checks many signatures of one key in a row.
+const MONTGOMERY& MontgomeryFor(const BIG_INT& n)
+{
+	thread_local BIG_INT last;
+	thread_local std::unique_ptr<MONTGOMERY> mont;
+	if(!mont || !last.Equals(n)) {
+		mont = std::make_unique<MONTGOMERY>(n);
+		last = n;
+	}
+	return *mont;
+}
+
 std::string MaskGen1Sha256(std::string_view seed, std::size_t length)
 {
 	std::string mask;
@@ -119,7 +158,9 @@ std::string RsaPublicOp(std::string_view n, std::uint32_t e, std::string_view in
 	BIG_INT x = FromBytes(input);
 	if(k == 0 || k > kMaxRsaModulusBytes || input.size() != k || x.CompareMagnitude(modulus) >= 0 || e == 0)
 		return {};
-	return BIG_INT::ModExp(x, BIG_INT(e), modulus).ToBytesPadded(k);
+	if(!modulus.IsOdd())
+		return BIG_INT::ModExp(x, BIG_INT(e), modulus).ToBytesPadded(k);
+	return PublicExp(MontgomeryFor(modulus), x, e).ToBytesPadded(k);
 }
 
 std::string RsaPrivateOp(const RSA_PRIVATE_KEY& key, std::string_view input)
@@ -148,9 +189,10 @@ std::string RsaPrivateOp(const RSA_PRIVATE_KEY& key, std::string_view input)
 	// A fault in the CRT half-results would give away a prime factor (Boneh, DeMillo and
 	// Lipton): the result is checked with the public exponent before it leaves. The retry
 	// with d stays blinded and constant-time as well.
-	if(m.invalid || !BIG_INT::ModExp(m, e, n).Equals(c)) {
+	const auto publicE = static_cast<std::uint64_t>(key.e);
+	if(m.invalid || !PublicExp(modN, m, publicE).Equals(c)) {
 		m = RsaPrivateExp(blinded, key, modN, rInverse, false);
-		if(!BIG_INT::ModExp(m, e, n).Equals(c))
+		if(m.invalid || !PublicExp(modN, m, publicE).Equals(c))
 			return {};
 	}
 	return m.ToBytesPadded(k);

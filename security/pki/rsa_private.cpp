@@ -2,8 +2,10 @@
 
 #include <string_view>
 
+#include "security/crypto/cpu_features.h"
 #include "security/crypto/ct_check.h"
 #include "security/pki/big_int_mul.h"
+#include "security/pki/montgomery_ifma.h"
 #include "security/pki/rsa_key.h"
 
 using u64 = std::uint64_t;
@@ -66,8 +68,23 @@ ELEM CrtExp(const ELEM& c, const RSA_PRIVATE_KEY& key)
 	if(!modP.Usable() || !modQ.Usable())
 		return {};
 	const ELEM dp = LimbsOf(key.dp, pl), dq = LimbsOf(key.dq, ql), qinv = LimbsOf(key.qinv, pl);
-	ELEM m1 = modP.Exp(modP.Reduce(c.data(), c.size()), dp.data(), pl);
-	ELEM m2 = modQ.Plain(modQ.Exp(modQ.Reduce(c.data(), c.size()), dq.data(), ql));
+	ELEM m1, m2;
+	if(pl == mont_detail::kIfmaLimbs && ql == mont_detail::kIfmaLimbs && UseAvx512Ifma()) {
+		// Both halves at once in 52-bit limbs; each needs 2^2080 mod its prime, which is
+		// 2^1056 in the Montgomery form of R = 2^1024.
+		ELEM shift(pl + 1, 0);
+		shift[pl] = u64{1} << 32;
+		const ELEM rrP = modP.Reduce(shift.data(), shift.size()), rrQ = modQ.Reduce(shift.data(), shift.size());
+		m1 = modP.Plain(modP.Reduce(c.data(), c.size()));
+		m2 = modQ.Plain(modQ.Reduce(c.data(), c.size()));
+		mont_detail::ExpPairIfma({m1.data(), m1.data(), dp.data(), p.data(), rrP.data()},
+		                         {m2.data(), m2.data(), dq.data(), q.data(), rrQ.data()});
+		m1 = modP.Reduce(m1.data(), pl);
+	}
+	else {
+		m1 = modP.Exp(modP.Reduce(c.data(), c.size()), dp.data(), pl);
+		m2 = modQ.Plain(modQ.Exp(modQ.Reduce(c.data(), c.size()), dq.data(), ql));
+	}
 	// h = qinv (m1 - m2) mod p: the difference in Montgomery form times the plain qinv
 	// gives h plain.
 	ELEM diff, h;

@@ -4,15 +4,17 @@
 // which fails the run (valgrind --error-exitcode=1). Outputs are declared defined before
 // they are compared, as a caller would use them.
 //
-// RSA and X25519 run on both paths (MULX/ADX and portable); AES runs on AES-NI, the only
+// RSA and X25519 run on both paths (MULX/ADX and portable); the AVX-512 IFMA exponentiation
+// of RSA runs as its plain-lane twin (rsa-ifma); AES runs on AES-NI, the only
 // path without tables indexed by key bytes. "leak" branches on a secret on purpose: its
 // run must be reported, which shows the marks reach memcheck.
 //
-//   ct_drivers rsa | x25519 | gcm | ccm | hmac | leak
+//   ct_drivers rsa | rsa-ifma | x25519 | gcm | ccm | hmac | leak
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "security/crypto/aes.h"
 #include "security/crypto/cpu_features.h"
@@ -20,6 +22,8 @@
 #include "security/crypto/gcm.h"
 #include "security/crypto/hmac.h"
 #include "security/crypto/sha256.h"
+#include "security/pki/montgomery.h"
+#include "security/pki/montgomery_ifma.h"
 #include "security/pki/rsa.h"
 #include "security/pki/rsa_key.h"
 #include "security/pki/x25519.h"
@@ -51,6 +55,44 @@ bool RsaOnce()
 			return false;
 	}
 	return true;
+}
+
+// The low 8 n bytes of a big-endian number as n limbs.
+std::vector<std::uint64_t> LimbsOf(const std::string& bytes, std::size_t n)
+{
+	std::vector<std::uint64_t> limbs(n, 0);
+	for(std::size_t i = 0; i < bytes.size() && i < 8 * n; ++i)
+		limbs[i / 8] |= std::uint64_t{static_cast<unsigned char>(bytes[bytes.size() - 1 - i])} << (8 * (i % 8));
+	return limbs;
+}
+
+// The AVX-512 IFMA exponentiation pair of the private operation, run as its plain-lane
+// twin (the same code; Valgrind's processor has no AVX-512) with the primes, the CRT
+// exponents and the bases secret, against the portable exponentiation.
+bool IfmaPairOnce()
+{
+	RSA_PRIVATE_KEY key;
+	if(!RsaGenerateKey(key, 2048, 65537))
+		return false;
+	constexpr std::size_t n = mont_detail::kIfmaLimbs;
+	std::vector<std::uint64_t> p = LimbsOf(key.p, n), q = LimbsOf(key.q, n), dp = LimbsOf(key.dp, n),
+	                           dq = LimbsOf(key.dq, n), bp = p, bq = q;
+	bp[0] -= 2; // p - 2 and q / 2: below their primes
+	for(std::size_t i = 0; i < n; ++i)
+		bq[i] = q[i] >> 1 | (i + 1 < n ? q[i + 1] << 63 : 0);
+	for(auto* v : {&p, &q, &dp, &dq, &bp, &bq})
+		CtMarkSecret(v->data(), v->size() * sizeof(std::uint64_t));
+	const MONTGOMERY modP(p.data(), n), modQ(q.data(), n);
+	std::vector<std::uint64_t> shift(n + 1, 0), outP(n), outQ(n);
+	shift[n] = std::uint64_t{1} << 32; // 2^1056: 2^2080 in the Montgomery form of 2^1024
+	const MONTGOMERY::ELEM rrP = modP.Reduce(shift.data(), shift.size()), rrQ = modQ.Reduce(shift.data(), shift.size());
+	mont_detail::ExpPairIfmaEmulated({outP.data(), bp.data(), dp.data(), p.data(), rrP.data()},
+	                                 {outQ.data(), bq.data(), dq.data(), q.data(), rrQ.data()});
+	MONTGOMERY::ELEM wantP = modP.Plain(modP.Exp(modP.Reduce(bp.data(), n), dp.data(), n));
+	MONTGOMERY::ELEM wantQ = modQ.Plain(modQ.Exp(modQ.Reduce(bq.data(), n), dq.data(), n));
+	for(auto* v : {&outP, &outQ, &wantP, &wantQ})
+		CtDeclassify(v->data(), v->size() * sizeof(std::uint64_t));
+	return outP == wantP && outQ == wantQ;
 }
 
 bool X25519Once()
@@ -157,6 +199,8 @@ int main(int argc, char** argv)
 	bool ok = false;
 	if(name == "rsa")
 		ok = BothPaths<RsaOnce>();
+	else if(name == "rsa-ifma")
+		ok = IfmaPairOnce();
 	else if(name == "x25519")
 		ok = BothPaths<X25519Once>();
 	else if(name == "gcm")
@@ -168,7 +212,7 @@ int main(int argc, char** argv)
 	else if(name == "leak")
 		ok = Leak();
 	else
-		std::fprintf(stderr, "usage: ct_drivers rsa|x25519|gcm|ccm|hmac|leak\n");
+		std::fprintf(stderr, "usage: ct_drivers rsa|rsa-ifma|x25519|gcm|ccm|hmac|leak\n");
 	if(!ok)
 		std::fprintf(stderr, "ct_drivers %s: wrong result\n", name.c_str());
 	return ok ? 0 : 2;

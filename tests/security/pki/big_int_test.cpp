@@ -2,6 +2,7 @@
 
 #include "security/pki/big_int.h"
 #include "security/crypto/random_state.h"
+#include "security/pki/big_int_mul.h"
 
 #include <gmp.h>
 
@@ -415,15 +416,29 @@ TEST(BigInt, ProbablePrimeAgainstGmp)
 	EXPECT_FALSE(Mul(p, q).IsProbablePrime(RandomState, 5));
 }
 
-// Products split by Karatsuba: sizes on both sides of the threshold and of odd halves,
-// unequal lengths, and all-ones operands whose middle term carries through every limb.
+// Limbs of the low half all ones, of the high half zero but for a one at the top: the
+// high half is the smaller one.
+std::vector<std::uint64_t> LowHeavy(std::size_t n)
+{
+	std::vector<std::uint64_t> limbs(n, 0);
+	std::fill(limbs.begin(), limbs.begin() + static_cast<std::ptrdiff_t>(n / 2), Ones());
+	limbs.back() = 1;
+	return limbs;
+}
+
+// Products split by Karatsuba: sizes on both sides of the threshold, twice and four times
+// it and of odd halves, unequal lengths, all-ones operands whose middle term carries through
+// every limb, and halves ordered so that the middle product (a1 - a0)(b1 - b0) is negative
+// (one high half smaller) and positive with both differences negative.
 TEST_P(BigIntPaths, ProductsAcrossKaratsubaSplitsAgainstGmp)
 {
 	std::mt19937_64 rng(21);
-	const std::size_t sizes[] = {39, 40, 41, 63, 64, 65, 79, 80, 81, 127, 128, 129, 161, 300};
+	constexpr std::size_t kT = big_int_detail::kKaratsubaLimbs;
+	const std::size_t sizes[] = {kT - 1, kT, kT + 1, 2 * kT - 1, 2 * kT + 1, 4 * kT, 4 * kT + 3, 39,  40,  41, 63,
+	                             64,     65, 79,     80,         81,         127,    128,        129, 161, 300};
 	for(std::size_t n : sizes) {
 		for(std::size_t m : {n, n / 2 + 1, n + 37}) {
-			for(int shape = 0; shape < 3; ++shape) {
+			for(int shape = 0; shape < 5; ++shape) {
 				BIG_INT a = RandomOperand(rng, n), b = RandomOperand(rng, m);
 				if(shape == 1) {
 					a.limbs.assign(n, Ones());
@@ -432,6 +447,15 @@ TEST_P(BigIntPaths, ProductsAcrossKaratsubaSplitsAgainstGmp)
 				if(shape == 2) { // a zero limb in the middle of ones
 					a.limbs.assign(n, Ones());
 					a.limbs[n / 2] = 0;
+				}
+				if(shape == 3) { // a1 < a0, b1 > b0
+					a.limbs = LowHeavy(n);
+					b.limbs.assign(m, Ones());
+					std::fill(b.limbs.begin(), b.limbs.begin() + static_cast<std::ptrdiff_t>(m / 2), 0);
+				}
+				if(shape == 4) { // a1 < a0, b1 < b0
+					a.limbs = LowHeavy(n);
+					b.limbs = LowHeavy(m);
 				}
 				SCOPED_TRACE(::testing::Message() << n << " x " << m << " limbs, shape " << shape);
 				MPZ ma(a), mb(b), expect;

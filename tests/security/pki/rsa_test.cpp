@@ -48,9 +48,31 @@ std::string Minimal(std::string_view bytes)
 
 } // namespace
 
-// Each of these runs on the fast path (MULX/ADX where present) and on the portable one.
-class RsaPaths : public BothPaths {};
-INSTANTIATE_BOTH_PATHS(RsaPaths);
+// Each of these runs on the fastest path (AVX-512 IFMA where present), on MULX/ADX (where
+// present) and on the portable one.
+enum class RSA_PATH { kFastest, kMulxAdx, kPortable };
+
+class RsaPaths : public ::testing::TestWithParam<RSA_PATH> {
+protected:
+	void SetUp() override
+	{
+		ForcePortableCrypto(GetParam() == RSA_PATH::kPortable);
+		ForgoAvx512(GetParam() == RSA_PATH::kMulxAdx);
+	}
+	void TearDown() override
+	{
+		ForcePortableCrypto(false);
+		ForgoAvx512(false);
+	}
+};
+INSTANTIATE_TEST_SUITE_P(Path, RsaPaths, ::testing::Values(RSA_PATH::kFastest, RSA_PATH::kMulxAdx, RSA_PATH::kPortable),
+                         [](const auto& info) {
+	                         switch(info.param) {
+	                         case RSA_PATH::kFastest: return "Native";
+	                         case RSA_PATH::kMulxAdx: return "MulxAdx";
+	                         default: return "Portable";
+	                         }
+                         });
 
 TEST_P(RsaPaths, WycheproofPkcs1Signatures)
 {
