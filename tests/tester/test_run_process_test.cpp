@@ -189,6 +189,43 @@ TEST(TestRun, AutomationLayoutAndTrayWindowsOpenFromTheMenusAndEachChangeIsSaved
 		EXPECT_NE(cfg.find(saved), std::string::npos) << saved << "\n" << cfg;
 }
 
+// The "StoreData" value saved for the control named `name` in compacted `cfg`.
+std::string StoreDataOf(const std::string& cfg, const std::string& name)
+{
+	const size_t ctrl = cfg.find("\"Name\":\"" + name + "\",\"Node\"");
+	const size_t key = cfg.find("\"StoreData\":", ctrl);
+	if(ctrl == std::string::npos || key == std::string::npos)
+		return "missing";
+	const size_t value = key + 12;
+	return cfg.substr(value, cfg.find_first_of(",}", value) - value);
+}
+
+TEST(TestRun, DeviceWindowsOpenThroughThePickListsAndAControlChangeIsSaved)
+{
+	TEMP_DIR home;
+	fs::create_directories(home.File("run"));
+	fs::permissions(home.File("run"), fs::perms::owner_all);
+	fs::create_directories(home.File("s/Test"));
+	std::ofstream(home.File("s/Test/ferrowick.cfg")) << kTwoDevicesCfg;
+	EXPECT_EQ(WaitEnd(StartRun(home, home.File("s"), Script("device_windows.txt"))), 0) << Read(home.File("s/TestLog"));
+	const std::string log = Read(home.File("s/TestLog"));
+	for(const char* seen :
+	    {"#\t\t\tIn window 'devpick' label list \"by the door\"", "#\t\t\tIn window 'ctrls' label list \"Heat\"",
+	     "#\t\t\tIn window 'ctrl' label list \"Resourse Type:\"",
+	     "#\t\t\tIn window 'ctrlpick' label list \"3311/0/5850\"",
+	     "#\t\t\tIn window 'actuate' label list \"Format type:\"",
+	     "#\t\t\tIn window 'query' label list \"Query Node:\"", "#\t\t\tIn window 'avchart' label list \"Hours\"",
+	     "#\t\t\tIn window 'chart' label list \"Lamp <light/0/on off> Chart\"",
+	     "#\t\t\tIn window 'counts' label list \"Resent packet count\"", "P\t\tESC\nEXIT\t\t0\n"})
+		EXPECT_NE(log.find(seen), std::string::npos) << seen << "\n" << log;
+	EXPECT_EQ(log.find(">>>>> "), std::string::npos) << log;
+	EXPECT_EQ(log.find("#####"), std::string::npos) << log;
+	// Ticked for the lamp only.
+	const std::string cfg = Compact(Read(home.File("s/Test/ferrowick.cfg")));
+	EXPECT_EQ(StoreDataOf(cfg, "Lamp"), "true") << cfg;
+	EXPECT_EQ(StoreDataOf(cfg, "Heat"), "false") << cfg;
+}
+
 TEST(TestRun, FailedCheckEndsNonZeroAndNamesTheLine)
 {
 	TEMP_DIR home;
