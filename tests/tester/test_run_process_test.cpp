@@ -157,15 +157,20 @@ std::string Compact(const std::string& text)
 	return out;
 }
 
-TEST(TestRun, AutomationLayoutAndTrayWindowsOpenFromTheMenusAndEachChangeIsSaved)
+// Runs `script` in folder "s" of `home` on the two devices' configuration; its exit code.
+int RunOnTwoDevices(const TEMP_DIR& home, const char* script)
 {
-	TEMP_DIR home;
 	fs::create_directories(home.File("run"));
 	fs::permissions(home.File("run"), fs::perms::owner_all);
 	fs::create_directories(home.File("s/Test"));
 	std::ofstream(home.File("s/Test/ferrowick.cfg")) << kTwoDevicesCfg;
-	EXPECT_EQ(WaitEnd(StartRun(home, home.File("s"), Script("automation_layout_tray_windows.txt"))), 0)
-	    << Read(home.File("s/TestLog"));
+	return WaitEnd(StartRun(home, home.File("s"), Script(script)));
+}
+
+TEST(TestRun, AutomationLayoutAndTrayWindowsOpenFromTheMenusAndEachChangeIsSaved)
+{
+	TEMP_DIR home;
+	EXPECT_EQ(RunOnTwoDevices(home, "automation_layout_tray_windows.txt"), 0) << Read(home.File("s/TestLog"));
 	const std::string log = Read(home.File("s/TestLog"));
 	for(const char* seen :
 	    {"#\t\t\tIn window 'rules' label list \"Does\"", "#\t\t\tIn window 'rule' label list \"Follow condition\"",
@@ -203,11 +208,7 @@ std::string StoreDataOf(const std::string& cfg, const std::string& name)
 TEST(TestRun, DeviceWindowsOpenThroughThePickListsAndAControlChangeIsSaved)
 {
 	TEMP_DIR home;
-	fs::create_directories(home.File("run"));
-	fs::permissions(home.File("run"), fs::perms::owner_all);
-	fs::create_directories(home.File("s/Test"));
-	std::ofstream(home.File("s/Test/ferrowick.cfg")) << kTwoDevicesCfg;
-	EXPECT_EQ(WaitEnd(StartRun(home, home.File("s"), Script("device_windows.txt"))), 0) << Read(home.File("s/TestLog"));
+	EXPECT_EQ(RunOnTwoDevices(home, "device_windows.txt"), 0) << Read(home.File("s/TestLog"));
 	const std::string log = Read(home.File("s/TestLog"));
 	for(const char* seen :
 	    {"#\t\t\tIn window 'devpick' label list \"by the door\"", "#\t\t\tIn window 'ctrls' label list \"Heat\"",
