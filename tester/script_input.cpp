@@ -160,8 +160,10 @@ void SCRIPT_RUNNER::Step()
 			size_t end = i + 1;
 			while(end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
 				end++;
+			// Pressed and released as a user types: some controls act on the release
+			// (a space ticks a check box when the key goes up).
 			for(uint32_t cp : CodePoints(text.substr(i, end - i)))
-				keys.push_back(cp);
+				keys.insert(keys.end(), {cp, cp + kKeyUp});
 			i = end - 1;
 		}
 	}

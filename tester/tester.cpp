@@ -151,6 +151,19 @@ void TESTER::InjectKey(uint32_t code)
 	QWindow* window = QGuiApplication::focusWindow();
 	if(QWidget* popup = QApplication::activePopupWidget())
 		window = popup->windowHandle();
+	else if(QWidget* modal = QApplication::activeModalWidget(); modal && window != modal->windowHandle()) {
+		// The keyboard belongs to the top modal dialog, as the window manager hands it back
+		// when a dialog above it closes; a window it blocks would drop the key.
+		bool reached = false; // a window the dialog opened itself takes keys too
+		for(QWidget* top : QApplication::topLevelWidgets())
+			if(window && top->windowHandle() == window)
+				for(QWidget* w = top; w && !reached; w = w->parentWidget())
+					reached = w == modal;
+		if(!reached) {
+			modal->activateWindow();
+			window = modal->windowHandle();
+		}
+	}
 	if(!window && mainWindow_)
 		window = mainWindow_->windowHandle();
 	if(!window)

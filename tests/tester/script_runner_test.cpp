@@ -284,8 +284,10 @@ TEST(ScriptRunner, InputLinesInjectTheirKeysAfterTheNextLineIsCurrent)
 		const char* line;
 		std::vector<uint32_t> keys;
 	} cases[] = {
-	    {"K\t\tab\\r", {'a', 'b', 13, 0x400000d, 0x400000d}},
-	    {"K\t\t\"x\"", {'x'}},
+	    // Each typed character is pressed and released; a typed Enter as the scripts always had it.
+	    {"K\t\tab\\r", {'a', 0x4000061, 'b', 0x4000062, 13, 0x400000d, 0x400000d}},
+	    {"K\t\t\"x\"", {'x', 0x4000078}},
+	    {"K\t\t \xc3\xa9", {' ', 0x4000020, 0xe9, 0x40000e9}},
 	    {"P\t\tALT-F:", {0x20ffe9, 0x1200079, 0x5200079, 0x420ffe9}},
 	    {"P\t\tSHIFT-TAB", {0xa00000, 0x800009, 0x4a00000}},
 	    {"P\t\tESC", {0x20001b}},
@@ -315,7 +317,7 @@ TEST(ScriptRunner, InputLinesInjectTheirKeysAfterTheNextLineIsCurrent)
 	EXPECT_EQ(w.host.armed[kStepTimer], 500);
 	EXPECT_TRUE(w.host.keys.empty()); // the W delay holds the K line
 	w.Fire(kStepTimer);
-	EXPECT_EQ(w.host.keys, std::vector<uint32_t>{'z'});
+	EXPECT_EQ(w.host.keys, (std::vector<uint32_t>{'z', 0x400007a}));
 }
 
 TEST(ScriptRunner, RecorderWritesScriptLinesOnlyAfterTheEnd)

@@ -135,6 +135,98 @@ TEST(TestRun, AppAndSqlSettingsAndAboutOpenFromTheMenusAndAChangedOptionIsSaved)
 		EXPECT_NE(cfg.find(saved), std::string::npos) << saved << "\n" << cfg;
 }
 
+// Two devices on loopback addresses where nothing answers (their windows open for offline
+// devices too), the first with a light and a temperature sensor; one layout. BASIC code
+// keeps the first-start assisted setup away.
+constexpr const char* kTwoDevicesCfg = R"({"Cfg": {"SystemTrayUse": 0, "SysTraySingleClick": false},
+ "Devices": [
+  {"ID": 1, "Cfg": {"Name": "Hall lamp", "Description": "by the door", "IpAdr": "127.0.0.213"},
+   "Ctrls": [{"ID": 1, "Cfg": {"Name": "Lamp", "Node": "3311/0/5850", "Type": 9}},
+             {"ID": 2, "Cfg": {"Name": "Heat", "Node": "3303/0/5700", "Type": 16, "Units": "C"}}]},
+  {"ID": 2, "Cfg": {"Name": "Porch", "Description": "", "IpAdr": "127.0.0.214"}, "Ctrls": []}],
+ "MapLayouts": {"Maps": [{"Cfg": {"Name": "Ground floor", "Layout": ""}}]},
+ "BasicCode": "10: x = 1"})";
+
+// `text` without blanks and line ends, so that a saved file's layout does not matter.
+std::string Compact(const std::string& text)
+{
+	std::string out;
+	for(char c : text)
+		if(c != ' ' && c != '\n' && c != '\t')
+			out += c;
+	return out;
+}
+
+// Runs `script` in folder "s" of `home` on the two devices' configuration; its exit code.
+int RunOnTwoDevices(const TEMP_DIR& home, const char* script)
+{
+	fs::create_directories(home.File("run"));
+	fs::permissions(home.File("run"), fs::perms::owner_all);
+	fs::create_directories(home.File("s/Test"));
+	std::ofstream(home.File("s/Test/ferrowick.cfg")) << kTwoDevicesCfg;
+	return WaitEnd(StartRun(home, home.File("s"), Script(script)));
+}
+
+TEST(TestRun, AutomationLayoutAndTrayWindowsOpenFromTheMenusAndEachChangeIsSaved)
+{
+	TEMP_DIR home;
+	EXPECT_EQ(RunOnTwoDevices(home, "automation_layout_tray_windows.txt"), 0) << Read(home.File("s/TestLog"));
+	const std::string log = Read(home.File("s/TestLog"));
+	for(const char* seen :
+	    {"#\t\t\tIn window 'rules' label list \"Does\"", "#\t\t\tIn window 'rule' label list \"Follow condition\"",
+	     "#\t\t\tIn window 'rulerow' label list \"Hall lamp [127.0.0.213] - Lamp <light/0/on off>\"",
+	     "#\t\t\tIn window 'basic' label list \"Enter\"",
+	     "#\t\t\tIn window 'tray' label list \"Single click to show application\"",
+	     "#\t\t\tIn window 'maps' label list \"Ground floor\"",
+	     "#\t\t\tIn window 'map' label list \"Floor plan image:\"",
+	     "#\t\t\tIn window 'mapadded' label list \"Upstairs\"", "P\t\tESC\nW\t\t300\nEXIT\t\t0\n"})
+		EXPECT_NE(log.find(seen), std::string::npos) << seen << "\n" << log;
+	EXPECT_EQ(log.find(">>>>> "), std::string::npos) << log;
+	EXPECT_EQ(log.find("#####"), std::string::npos) << log;
+	// The rule: the lamp being active (1) switches the lamp on (1); the program replaced;
+	// the option ticked while the tray use stays; the new layout after the old one.
+	const std::string cfg = Compact(Read(home.File("s/Test/ferrowick.cfg")));
+	for(const char* saved :
+	    {R"("Rules":{"Rules":[{"Condition":{"Type":0,"Dev":{"Id":{"Device":{"ID":1},"Control":{"ID":1}}})",
+	     R"("Condition":1,"More":0},"Action":{"Type":0,"Dev":{"Id":{"Device":{"ID":1},"Control":{"ID":1}}},)",
+	     R"("Action":1,)", R"("BasicCode":"10:x=2")", R"("SystemTrayUse":0,"SysTraySingleClick":true)",
+	     R"({"Cfg":{"Name":"Groundfloor",)", R"(},{"Cfg":{"Name":"Upstairs",)"})
+		EXPECT_NE(cfg.find(saved), std::string::npos) << saved << "\n" << cfg;
+}
+
+// The "StoreData" value saved for the control named `name` in compacted `cfg`.
+std::string StoreDataOf(const std::string& cfg, const std::string& name)
+{
+	const size_t ctrl = cfg.find("\"Name\":\"" + name + "\",\"Node\"");
+	const size_t key = cfg.find("\"StoreData\":", ctrl);
+	if(ctrl == std::string::npos || key == std::string::npos)
+		return "missing";
+	const size_t value = key + 12;
+	return cfg.substr(value, cfg.find_first_of(",}", value) - value);
+}
+
+TEST(TestRun, DeviceWindowsOpenThroughThePickListsAndAControlChangeIsSaved)
+{
+	TEMP_DIR home;
+	EXPECT_EQ(RunOnTwoDevices(home, "device_windows.txt"), 0) << Read(home.File("s/TestLog"));
+	const std::string log = Read(home.File("s/TestLog"));
+	for(const char* seen :
+	    {"#\t\t\tIn window 'devpick' label list \"by the door\"", "#\t\t\tIn window 'ctrls' label list \"Heat\"",
+	     "#\t\t\tIn window 'ctrl' label list \"Resourse Type:\"",
+	     "#\t\t\tIn window 'ctrlpick' label list \"3311/0/5850\"",
+	     "#\t\t\tIn window 'actuate' label list \"Format type:\"",
+	     "#\t\t\tIn window 'query' label list \"Query Node:\"", "#\t\t\tIn window 'avchart' label list \"Hours\"",
+	     "#\t\t\tIn window 'chart' label list \"Lamp <light/0/on off> Chart\"",
+	     "#\t\t\tIn window 'counts' label list \"Resent packet count\"", "P\t\tESC\nEXIT\t\t0\n"})
+		EXPECT_NE(log.find(seen), std::string::npos) << seen << "\n" << log;
+	EXPECT_EQ(log.find(">>>>> "), std::string::npos) << log;
+	EXPECT_EQ(log.find("#####"), std::string::npos) << log;
+	// Ticked for the lamp only.
+	const std::string cfg = Compact(Read(home.File("s/Test/ferrowick.cfg")));
+	EXPECT_EQ(StoreDataOf(cfg, "Lamp"), "true") << cfg;
+	EXPECT_EQ(StoreDataOf(cfg, "Heat"), "false") << cfg;
+}
+
 TEST(TestRun, FailedCheckEndsNonZeroAndNamesTheLine)
 {
 	TEMP_DIR home;

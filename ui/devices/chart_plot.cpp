@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/common/drawn_text.h"
+
 namespace {
 
 // Grid lines drawn at most; a step that would give more is widened.
@@ -90,6 +92,7 @@ void CHART_PLOT::SetYAxis(double min, double range, double step)
 
 void CHART_PLOT::SetNames(const QString& title, const QString& legend, const QString& units)
 {
+	names_ = {title, legend, units};
 	chart()->setTitle(title.toHtmlEscaped());
 	series_->setName(legend.toHtmlEscaped());
 	yAxis_->setTitleText(units.toHtmlEscaped());
@@ -107,6 +110,18 @@ QStringList CHART_PLOT::XLabels() const
 	for(QString& l : labels)
 		l.replace("<br>", "\n");
 	return labels;
+}
+
+void CHART_PLOT::paintEvent(QPaintEvent* event)
+{
+	// The chart's texts are painted by its graphics items, where no style sees them.
+	for(const QString& text : names_)
+		if(!text.isEmpty())
+			ReportDrawnText(text);
+	for(const QString& label : XLabels())
+		for(const QString& line : label.split('\n'))
+			ReportDrawnText(line);
+	QChartView::paintEvent(event);
 }
 
 void CHART_PLOT::resizeEvent(QResizeEvent* event)

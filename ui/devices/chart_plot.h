@@ -46,6 +46,7 @@ signals:
 	void ZoomTime(double factor);
 
 protected:
+	void paintEvent(QPaintEvent* event) override;
 	void resizeEvent(QResizeEvent* event) override;
 	void wheelEvent(QWheelEvent* event) override;
 	void mousePressEvent(QMouseEvent* event) override;
@@ -57,4 +58,6 @@ private:
 	QCategoryAxis* xAxis_;
 	QValueAxis* yAxis_;
 	double dragX_ = -1;
+	// The title, the series' name and the unit, as given (the chart holds them escaped).
+	QStringList names_;
 };
