@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -94,6 +95,10 @@ TEST_F(DiscoverySettings, EnterAddsTheAcceptedAdaptersWithTheirOwnDescriptionAnd
 	});
 	ScriptPromptAnswers({QMessageBox::Close});
 	const int saves = app->cfgSaves;
+	// On a loaded machine the dialogs can take longer than a second; the per-second step would
+	// then poll and rearm the countdown before it is read.
+	for(QTimer* timer : app->findChildren<QTimer*>())
+		timer->stop();
 	Discovery.PollCountdown = 50;
 	app->BackgroundDiscoverySettings(true);
 
