@@ -1,6 +1,7 @@
 #include "app/log_model.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -9,6 +10,8 @@ namespace {
 // Rows dropped at once when the list is full: a full list never holds more than
 // kMaxLogRows, and the cost of dropping is shared by many appends.
 constexpr size_t kDropBatch = 1000;
+// The size of a text block; a longer text gets a block of its own.
+constexpr size_t kBlockSize = size_t{256} << 10;
 
 QString ToQString(std::string_view text)
 {
@@ -20,8 +23,7 @@ QString ToQString(std::string_view text)
 std::string_view LOG_MODEL::ROW::Part(int part) const
 {
 	const std::uint32_t begin = part == 0 ? 0 : ends[part - 1];
-	const std::uint32_t end = part == 3 ? static_cast<std::uint32_t>(text.size()) : ends[part];
-	return std::string_view(text).substr(begin, end - begin);
+	return std::string_view(text + begin, ends[part] - begin);
 }
 
 LOG_MODEL::LOG_MODEL(QObject* parent) : QAbstractTableModel(parent) {}
@@ -41,16 +43,21 @@ void LOG_MODEL::Append(std::string_view time, std::string_view source, std::stri
 		DropOldest();
 	}
 	ROW row;
-	row.text.reserve(time.size() + source.size() + type.size() + message.size());
-	row.text.append(time);
-	row.ends[0] = static_cast<std::uint32_t>(row.text.size());
-	row.text.append(source);
-	row.ends[1] = static_cast<std::uint32_t>(row.text.size());
-	row.text.append(type);
-	row.ends[2] = static_cast<std::uint32_t>(row.text.size());
-	row.text.append(message);
+	const std::string_view parts[] = {time, source, type, message};
+	size_t size = 0;
+	for(const std::string_view part : parts)
+		size += part.size();
+	char* at = Store(size, row.block);
+	row.text = at;
+	std::uint32_t end = 0;
+	for(int i = 0; i < 4; ++i) {
+		if(!parts[i].empty())
+			std::memcpy(at + end, parts[i].data(), parts[i].size());
+		end += static_cast<std::uint32_t>(parts[i].size());
+		row.ends[i] = end;
+	}
 	row.seq = nextSeq_++;
-	rows_.push_back(std::move(row));
+	rows_.push_back(row);
 	if(!flushPosted_) {
 		flushPosted_ = true;
 		QMetaObject::invokeMethod(
@@ -74,11 +81,43 @@ void LOG_MODEL::Flush()
 	emit RowsAdded();
 }
 
+char* LOG_MODEL::Store(size_t size, std::uint64_t& block)
+{
+	if(blocks_.empty() || blocks_.back().size - blocks_.back().used < size) {
+		BLOCK fresh;
+		fresh.size = std::max(kBlockSize, size);
+		fresh.data.reset(new char[fresh.size]);
+		blocks_.push_back(std::move(fresh));
+	}
+	BLOCK& last = blocks_.back();
+	char* at = last.data.get() + last.used;
+	last.used += size;
+	++last.rows;
+	block = firstBlock_ + blocks_.size() - 1;
+	return at;
+}
+
+void LOG_MODEL::Release(const ROW& row)
+{
+	BLOCK& block = blocks_[static_cast<size_t>(row.block - firstBlock_)];
+	if(--block.rows == 0) {
+		// Appending goes on in a fresh block.
+		block.data.reset();
+		block.size = block.used = 0;
+	}
+	while(!blocks_.empty() && !blocks_.front().data) {
+		blocks_.pop_front();
+		++firstBlock_;
+	}
+}
+
 void LOG_MODEL::DropOldest()
 {
 	const size_t drop = std::min(kDropBatch, rows_.size());
 	if(inArrivalOrder_) {
 		beginRemoveRows(QModelIndex(), 0, static_cast<int>(drop) - 1);
+		for(size_t i = 0; i < drop; ++i)
+			Release(rows_[i]);
 		rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(drop));
 		shown_ -= drop;
 		endRemoveRows();
@@ -90,6 +129,9 @@ void LOG_MODEL::DropOldest()
 		oldestKept = std::min(oldestKept, row.seq);
 	oldestKept += drop;
 	beginResetModel();
+	for(const ROW& row : rows_)
+		if(row.seq < oldestKept)
+			Release(row);
 	rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&](const ROW& r) { return r.seq < oldestKept; }),
 	            rows_.end());
 	shown_ = rows_.size();
@@ -100,6 +142,7 @@ void LOG_MODEL::Clear()
 {
 	beginResetModel();
 	rows_.clear();
+	blocks_.clear();
 	shown_ = 0;
 	inArrivalOrder_ = true;
 	endResetModel();
@@ -159,7 +202,7 @@ std::string LOG_MODEL::ExportText(char columnSep, char lineSep) const
 	std::string out;
 	size_t size = 0;
 	for(const ROW& row : rows_)
-		size += row.text.size() + 4;
+		size += row.Size() + 4;
 	out.reserve(size);
 	for(const ROW& row : rows_) {
 		out.append(row.Part(0)).append(1, columnSep);

@@ -1,12 +1,14 @@
 #pragma once
 
-// The rows of a log list. Each row keeps its four texts as UTF-8 in one string, so a list
-// of a million lines costs little memory and appending costs one allocation; the
-// view asks only for the rows it shows. The list keeps the newest kMaxLogRows rows (the
-// log file keeps everything), dropping the oldest in batches.
+// The rows of a log list. The texts of the rows are stored one after another in large
+// blocks, so a list of a million lines costs little memory and appending allocates nothing
+// most of the time; the view asks only for the rows it shows. The list keeps the newest
+// kMaxLogRows rows (the log file keeps everything), dropping the oldest in batches; a
+// block goes when the last of its rows has gone.
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -63,19 +65,31 @@ signals:
 
 private:
 	struct ROW {
-		std::string text;      // time, source, type and message one after another
-		std::uint32_t ends[3]; // where the time, source and type end in `text`
+		const char* text;      // time, source, type and message one after another, in a block
+		std::uint32_t ends[4]; // where the time, source, type and message end in `text`
+		std::uint64_t block;   // the number of the block holding `text`
 		std::uint64_t seq;     // arrival number: the oldest rows go first
 		std::string_view Part(int part) const;
+		std::uint32_t Size() const { return ends[3]; }
+	};
+	struct BLOCK {
+		std::unique_ptr<char[]> data;
+		size_t size = 0;
+		size_t used = 0;
+		size_t rows = 0; // the rows whose text is here
 	};
 	// Shown column to stored part (0 time, 1 source, 2 type, 3 message).
 	int PartOf(int column) const { return showSource_ || column == 0 ? column : column + 1; }
+	char* Store(size_t size, std::uint64_t& block);
+	void Release(const ROW& row);
 	void DropOldest();
 	int maxRows_ = kMaxLogRows;
 
 	std::deque<ROW> rows_;
-	size_t shown_ = 0;         // rows the views know of; the rest wait for the next batch
-	bool flushPosted_ = false; // a batch is due at the end of this event-loop turn
+	std::deque<BLOCK> blocks_;
+	std::uint64_t firstBlock_ = 0; // the number of blocks_.front()
+	size_t shown_ = 0;             // rows the views know of; the rest wait for the next batch
+	bool flushPosted_ = false;     // a batch is due at the end of this event-loop turn
 	std::uint64_t nextSeq_ = 0;
 	bool inArrivalOrder_ = true;
 	bool showSource_ = false;

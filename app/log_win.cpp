@@ -69,7 +69,11 @@ void LOG_WIN::showEvent(QShowEvent* event)
 std::string LOG_WIN::AddLine(const std::string& source, const std::string& type, const std::string& message,
                              const LOCAL_TIME& at)
 {
-	const std::string time = LogTimeText(at);
+	if(!(at == timeAt_)) {
+		timeAt_ = at;
+		timeText_ = LogTimeText(at);
+	}
+	const std::string_view time = timeText_;
 	const bool withSource = ShowSource();
 	model_->Append(time, withSource ? std::string_view(source) : std::string_view(), type, message);
 	const std::string_view sourceView = source;

@@ -7,6 +7,7 @@
 
 #include <QTreeView>
 
+#include "app/core/log_file.h"
 #include "base/clock.h"
 
 class LOG_MODEL;
@@ -76,4 +77,7 @@ private:
 	std::string appName_;
 	bool widthsShared_ = false; // initial column widths applied
 	bool linesAdded_ = false;   // AddLine added rows the view has not shown yet
+	// The time text of the last line: the lines of one second share it.
+	LOCAL_TIME timeAt_;
+	std::string timeText_ = LogTimeText(timeAt_);
 };

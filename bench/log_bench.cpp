@@ -34,12 +34,18 @@ std::string Message(int i)
 	return Format("Kitchen light [192.168.1.20] <3311/0/5850> value %d", i);
 }
 
+// state.range(0): 1 when the list is shown, as the main window's list is; a shown list lays
+// out and scrolls after each batch.
 void BM_LogIntoListAndFile(benchmark::State& state)
 {
 	const std::string folder = BenchFolder();
 	std::filesystem::create_directories(folder);
 	LOG_WIN log;
 	log.SetColumns("Ferrowick", true);
+	if(state.range(0) == 1) {
+		log.resize(800, 400);
+		log.show();
+	}
 	EVENT_LOG_FILE file;
 	file.SetFolder(folder);
 	file.Open();
@@ -64,7 +70,7 @@ void BM_LogIntoListAndFile(benchmark::State& state)
 	state.counters["rows"] = log.RowCount();
 	std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_LogIntoListAndFile)->Iterations(kLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LogIntoListAndFile)->Arg(0)->Arg(1)->Iterations(kLines)->Unit(benchmark::kMicrosecond);
 
 // The anchor: the same file lines through a buffered stdio stream, flushed once at the end.
 void BM_PlainBufferedFileWrite(benchmark::State& state)

@@ -1,5 +1,6 @@
 #include "devices/coap_msg.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "devices/coap_option.h"
@@ -73,24 +74,21 @@ COAP_BLOCK BlockOf(std::string_view value)
 	return b;
 }
 
-// Calls `put(segment)` for each Uri-Path segment: one leading "/" is skipped and the rest
-// split at every "/", empty pieces included.
-template <class F>
-void ForEachSegment(std::string_view path, F put)
+// The Uri-Path of a message as its options take it: without one leading "/", split at
+// every "/", empty pieces included.
+struct URI_PATH {
+	std::string_view segments;
+};
+
+URI_PATH PathOf(std::string_view path)
 {
 	if(!path.empty() && path.front() == '/')
 		path.remove_prefix(1);
-	for(;;) {
-		size_t slash = path.find('/');
-		put(path.substr(0, slash));
-		if(slash == std::string_view::npos)
-			break;
-		path.remove_prefix(slash + 1);
-	}
+	return {path};
 }
 
 // Calls `put(number, value)` for each option of `msg` in ascending number order, the
-// value a byte string or an unsigned number.
+// value a byte string, an unsigned number or the whole Uri-Path.
 template <class F>
 void ForEachOption(const COAP_MSG& msg, F put)
 {
@@ -99,7 +97,7 @@ void ForEachOption(const COAP_MSG& msg, F put)
 	if(msg.HasObserve)
 		put(kOptObserve, msg.Observe & 0xFFFFFF); // RFC 7641: at most 3 bytes
 	if(!msg.UriPath.empty())
-		ForEachSegment(msg.UriPath, [&](std::string_view s) { put(kOptUriPath, s); });
+		put(kOptUriPath, PathOf(msg.UriPath));
 	if(msg.Format != 0)
 		put(kOptContentFormat, static_cast<std::uint32_t>(msg.Format));
 	if(msg.HasMaxAge)
@@ -112,13 +110,58 @@ void ForEachOption(const COAP_MSG& msg, F put)
 		put(kOptBlock1, BlockValue(msg.Block1));
 }
 
-std::size_t ValueSize(std::string_view value)
+// The bytes of one option, or 0 when its value is too long for an option.
+std::size_t OptionSize(std::uint32_t delta, std::string_view value)
 {
-	return value.size();
+	return value.size() <= kCoapMaxOptionExt ? CoapOptionSize(delta, value.size()) : 0;
 }
-std::size_t ValueSize(std::uint32_t value)
+std::size_t OptionSize(std::uint32_t delta, std::uint32_t value)
 {
-	return CoapUintSize(value);
+	return CoapOptionSize(delta, CoapUintSize(value));
+}
+// The Uri-Path options take the path's bytes, the separators standing in for the headers
+// of all but the first; segments of 13 bytes or more have extension bytes. The first
+// segment's delta is below 13 (no option before it is above 6), the others' 0.
+std::size_t OptionSize(std::uint32_t, URI_PATH path)
+{
+	std::string_view rest = path.segments;
+	std::size_t size = rest.size() + 1;
+	if(rest.size() < 13)
+		return size;
+	for(;;) {
+		const size_t slash = rest.find('/');
+		const size_t length = std::min(slash, rest.size());
+		if(length > kCoapMaxOptionExt)
+			return 0;
+		size += length >= 269 ? 2 : length >= 13 ? 1 : 0;
+		if(slash == std::string_view::npos)
+			return size;
+		rest.remove_prefix(slash + 1);
+	}
+}
+
+char* WriteOption(char* out, std::uint32_t previous, std::uint32_t number, std::string_view value)
+{
+	return CoapWriteOption(out, previous, number, value);
+}
+char* WriteOption(char* out, std::uint32_t previous, std::uint32_t number, std::uint32_t value)
+{
+	return CoapWriteOption(out, previous, number, value);
+}
+char* WriteOption(char* out, std::uint32_t previous, std::uint32_t number, URI_PATH path)
+{
+	const char* p = path.segments.data();
+	const char* const end = p + path.segments.size();
+	for(;;) {
+		const char* slash = p;
+		while(slash != end && *slash != '/')
+			++slash;
+		out = CoapWriteOption(out, previous, number, std::string_view(p, static_cast<size_t>(slash - p)));
+		previous = number;
+		if(slash == end)
+			return out;
+		p = slash + 1;
+	}
 }
 
 } // namespace
@@ -129,13 +172,17 @@ std::size_t CoapEncodedSize(const COAP_MSG& msg)
 		return 0;
 	if((msg.Block1.Has && msg.Block1.Size == 0) || (msg.Block2.Has && msg.Block2.Size == 0))
 		return 0;
+	// The path and the payload usually live apart from the message: their loads start
+	// together instead of one after the other.
+	__builtin_prefetch(msg.UriPath.data());
+	__builtin_prefetch(msg.Payload.data());
 	std::size_t size = 4 + msg.Token.size();
 	std::uint32_t last = 0;
 	bool ok = true;
 	ForEachOption(msg, [&](std::uint32_t number, auto value) {
-		const std::size_t length = ValueSize(value);
-		ok = ok && length <= kCoapMaxOptionExt;
-		size += CoapOptionSize(number - last, length);
+		const std::size_t bytes = OptionSize(number - last, value);
+		ok = ok && bytes != 0;
+		size += bytes;
 		last = number;
 	});
 	if(!ok)
@@ -157,7 +204,7 @@ std::size_t CoapEncode(const COAP_MSG& msg, char* out)
 
 	std::uint32_t last = 0;
 	ForEachOption(msg, [&](std::uint32_t number, auto value) {
-		out = CoapWriteOption(out, last, number, value);
+		out = WriteOption(out, last, number, value);
 		last = number;
 	});
 

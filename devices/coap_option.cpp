@@ -4,31 +4,6 @@
 
 namespace {
 
-// Splits a delta or length into its nibble and extension bytes (RFC 7252 section 3.1).
-int NibbleOf(std::uint32_t v)
-{
-	return v < 13 ? static_cast<int>(v) : v < 269 ? 13 : 14;
-}
-
-char* PutExtension(char* out, std::uint32_t v)
-{
-	if(v >= 269) {
-		v -= 269;
-		*out++ = static_cast<char>(v >> 8);
-		*out++ = static_cast<char>(v);
-	}
-	else if(v >= 13)
-		*out++ = static_cast<char>(v - 13);
-	return out;
-}
-
-char* PutHeader(char* out, std::uint32_t delta, std::uint32_t length)
-{
-	*out++ = static_cast<char>(NibbleOf(delta) << 4 | NibbleOf(length));
-	out = PutExtension(out, delta);
-	return PutExtension(out, length);
-}
-
 // Reads the extension of one nibble at `pos`; false when it runs past the end or the
 // nibble is the reserved 15.
 bool ReadExtension(std::string_view data, std::size_t& pos, unsigned nibble, std::uint32_t& value)
@@ -56,23 +31,6 @@ bool ReadExtension(std::string_view data, std::size_t& pos, unsigned nibble, std
 }
 
 } // namespace
-
-char* CoapWriteOption(char* out, std::uint32_t previous, std::uint32_t number, std::string_view value)
-{
-	out = PutHeader(out, number - previous, static_cast<std::uint32_t>(value.size()));
-	if(!value.empty())
-		std::memcpy(out, value.data(), value.size());
-	return out + value.size();
-}
-
-char* CoapWriteOption(char* out, std::uint32_t previous, std::uint32_t number, std::uint32_t value)
-{
-	const std::size_t n = CoapUintSize(value);
-	out = PutHeader(out, number - previous, static_cast<std::uint32_t>(n));
-	for(std::size_t i = 0; i < n; i++)
-		*out++ = static_cast<char>(value >> (8 * (n - 1 - i)));
-	return out;
-}
 
 namespace {
 

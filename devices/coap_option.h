@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -34,11 +35,53 @@ inline constexpr std::uint32_t kCoapMaxOptionExt = 269 + 0xFFFF;
 	return value == 0 ? 0 : value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x1000000 ? 3 : 4;
 }
 
+// CoapWriteOptionHeader writes the header of one option, its delta and value length with
+// their extension bytes, and returns the position after it.
+inline char* CoapWriteOptionHeader(char* out, std::uint32_t delta, std::uint32_t length)
+{
+	if(delta < 13 && length < 13) {
+		*out++ = static_cast<char>(delta << 4 | length);
+		return out;
+	}
+	auto nibble = [](std::uint32_t v) { return v < 13 ? v : v < 269 ? 13u : 14u; };
+	auto extension = [&out](std::uint32_t v) {
+		if(v >= 269) {
+			v -= 269;
+			*out++ = static_cast<char>(v >> 8);
+			*out++ = static_cast<char>(v);
+		}
+		else if(v >= 13)
+			*out++ = static_cast<char>(v - 13);
+	};
+	*out++ = static_cast<char>(nibble(delta) << 4 | nibble(length));
+	extension(delta);
+	extension(length);
+	return out;
+}
+
 // CoapWriteOption writes one option straight into a datagram buffer at `out`, which must
 // have room for CoapOptionSize bytes, and returns the position after it; the rules are
 // those of CoapPutOption.
-char* CoapWriteOption(char* out, std::uint32_t previous, std::uint32_t number, std::string_view value);
-char* CoapWriteOption(char* out, std::uint32_t previous, std::uint32_t number, std::uint32_t value);
+inline char* CoapWriteOption(char* out, std::uint32_t previous, std::uint32_t number, std::string_view value)
+{
+	out = CoapWriteOptionHeader(out, number - previous, static_cast<std::uint32_t>(value.size()));
+	if(!value.empty())
+		std::memcpy(out, value.data(), value.size());
+	return out + value.size();
+}
+inline char* CoapWriteOption(char* out, std::uint32_t previous, std::uint32_t number, std::uint32_t value)
+{
+	const std::size_t n = CoapUintSize(value);
+	out = CoapWriteOptionHeader(out, number - previous, static_cast<std::uint32_t>(n));
+	switch(n) {
+	case 4: *out++ = static_cast<char>(value >> 24); [[fallthrough]];
+	case 3: *out++ = static_cast<char>(value >> 16); [[fallthrough]];
+	case 2: *out++ = static_cast<char>(value >> 8); [[fallthrough]];
+	case 1: *out++ = static_cast<char>(value); break;
+	default: break;
+	}
+	return out;
+}
 
 // CoapPutOption appends one option with a byte-string value to `out` and returns `number`,
 // the caller's running option number for the next call (0 before the first option).

@@ -33,17 +33,58 @@ std::string LogFileName(const std::string& folder, int period, const LOCAL_TIME&
 	}
 }
 
+namespace {
+
+// Writes `value` as `width` decimal digits, with leading zeros, ending before `end`.
+void PutDigits(char* end, int value, int width)
+{
+	for(; width > 0; --width) {
+		*--end = static_cast<char>('0' + value % 10);
+		value /= 10;
+	}
+}
+
+} // namespace
+
 std::string LogTimeText(const LOCAL_TIME& t)
 {
-	return Format("%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+	// Every line carries one: formatted by hand, as "%04d/%02d/%02d %02d:%02d:%02d" would
+	// for the dates a clock gives.
+	if(t.year < 0 || t.year > 9999 || t.month < 0 || t.month > 99 || t.day < 0 || t.day > 99 || t.hour < 0 ||
+	   t.hour > 99 || t.minute < 0 || t.minute > 99 || t.second < 0 || t.second > 99)
+		return Format("%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
+	std::string text = "0000/00/00 00:00:00";
+	PutDigits(text.data() + 4, t.year, 4);
+	PutDigits(text.data() + 7, t.month, 2);
+	PutDigits(text.data() + 10, t.day, 2);
+	PutDigits(text.data() + 13, t.hour, 2);
+	PutDigits(text.data() + 16, t.minute, 2);
+	PutDigits(text.data() + 19, t.second, 2);
+	return text;
 }
 
 namespace {
 
+bool BreaksLine(char c)
+{
+	return c == '\t' || c == '\r' || c == '\n';
+}
+
+// Appends `field`, each TAB, CR and LF as a blank; the runs between them go in one piece.
 void AppendField(std::string& out, std::string_view field)
 {
-	for(char c : field)
-		out += (c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+	const char* p = field.data();
+	const char* const end = p + field.size();
+	while(p != end) {
+		const char* run = p;
+		while(p != end && !BreaksLine(*p))
+			++p;
+		out.append(run, static_cast<size_t>(p - run));
+		if(p != end) {
+			out += ' ';
+			++p;
+		}
+	}
 }
 
 } // namespace

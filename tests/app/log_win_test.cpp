@@ -228,4 +228,37 @@ TEST(LogWin, ListKeepsTheNewestRowsOnly)
 	EXPECT_TRUE(oldestGone);
 }
 
+TEST(LogWin, DroppingRowsKeepsTheTextsOfTheRowsLeft)
+{
+	// Long messages fill a text block every few dozen rows: dropping the oldest rows frees
+	// whole blocks while the rows left still read theirs.
+	auto message = [](int i) { return std::string(3000 + i % 7, static_cast<char>('a' + i % 26)) + std::to_string(i); };
+	auto numberOf = [](std::string_view text) {
+		return std::stoi(std::string(text.substr(text.find_first_of("0123456789"))));
+	};
+	LOG_MODEL model;
+	model.SetShowSource(true);
+	model.SetMaxRows(2000);
+	for(int i = 0; i < 5000; ++i)
+		model.Append("t", "s", "y", message(i));
+	ASSERT_GE(model.Rows(), 1000);
+	for(int r = 0; r < model.Rows(); ++r)
+		ASSERT_EQ(model.Field(r, 3), message(5000 - model.Rows() + r)) << "row " << r;
+
+	// Sorted, the dropped rows are spread over the list and over the blocks.
+	model.Sort(3, true);
+	for(int i = 5000; i < 6500; ++i)
+		model.Append("t", "s", "y", message(i));
+	ASSERT_LE(model.Rows(), 2000);
+	for(int r = 0; r < model.Rows(); ++r) {
+		const int n = numberOf(model.Field(r, 3));
+		ASSERT_GE(n, 6500 - model.Rows()) << "row " << r;
+		ASSERT_EQ(model.Field(r, 3), message(n)) << "row " << r;
+		ASSERT_EQ(model.Entry(r), (LOG_ENTRY{"t", "s", "y", message(n)}));
+	}
+	model.Clear();
+	model.Append("2027/01/05 10:00:00", "", "Event", "after clear");
+	EXPECT_EQ(model.ExportText('|', '\n'), "2027/01/05 10:00:00||Event|after clear\n");
+}
+
 } // namespace

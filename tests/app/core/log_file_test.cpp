@@ -55,6 +55,36 @@ TEST(LogFileName, FollowsThePeriod)
 	EXPECT_EQ(LogTimeText(Date(2027, 1, 5)), "2027/01/05 23:59:58");
 }
 
+TEST(LogTimeText, PadsEveryFieldWithZeros)
+{
+	auto at = [](int year, int month, int day, int hour, int minute, int second) {
+		LOCAL_TIME t = Date(year, month, day);
+		t.hour = hour;
+		t.minute = minute;
+		t.second = second;
+		return t;
+	};
+	struct CASE {
+		LOCAL_TIME time;
+		const char* text;
+	};
+	const CASE cases[] = {
+	    {at(2027, 1, 5, 0, 0, 0), "2027/01/05 00:00:00"},
+	    {at(2000, 12, 28, 20, 58, 58), "2000/12/28 20:58:58"},
+	    {at(1999, 10, 31, 9, 7, 3), "1999/10/31 09:07:03"},
+	    {at(987, 6, 1, 10, 10, 10), "0987/06/01 10:10:10"},
+	    {at(5, 1, 1, 1, 1, 1), "0005/01/01 01:01:01"},
+	    // Values outside the usual widths are written in full, as printf writes them.
+	    {at(12345, 1, 1, 0, 0, 0), "12345/01/01 00:00:00"},
+	    {at(2027, 1, 5, 100, 0, 0), "2027/01/05 100:00:00"},
+	    {at(-1, 1, 1, 0, 0, -1), "-001/01/01 00:00:-1"},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.text);
+		EXPECT_EQ(LogTimeText(c.time), c.text);
+	}
+}
+
 TEST(LogFileLine, SplitsBackIntoItsFields)
 {
 	const std::string_view noSource;
