@@ -316,6 +316,34 @@ void BM_TenThousandDevices(benchmark::State& state)
 	state.counters["arrival_to_update_p99_us"] = Percentile(busy.micros, 0.99);
 }
 
+// One per-second pass over 10,000 idle devices of 4 controls each, nothing due: what the
+// countdowns cost the main loop every second. Each device is followed by a block as large
+// as an open socket's buffers, so the devices lie as far apart as in the application.
+void BM_TickPassTenThousandIdle(benchmark::State& state)
+{
+	constexpr int kMany = 10000;
+	RECORDING_SHELL shell;
+	shell.Record = false;
+	DEVICE_LIST list;
+	std::vector<std::unique_ptr<char[]>> spacers;
+	for(int i = 0; i < kMany; i++) {
+		DEVICE* d = list.Add();
+		for(int k = 0; k < 4; k++)
+			d->AddCtrl().StatusCountdown = 1 << 30;
+		d->Started = true;
+		d->ReqType = kReqIdle;
+		d->KeepAliveCountdown = 1 << 30;
+		d->CurCtrl = d->Ctrls[0].ID;
+		spacers.push_back(std::make_unique<char[]>(30000));
+	}
+	int checks = 0;
+	for(auto _ : state)
+		list.TickAll([&] { checks++; });
+	state.counters["readiness_checks_per_pass"] =
+	    static_cast<double>(checks) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+	SetShell(nullptr);
+}
+
 // The anchor: coap-client-notls asking the same responder, start to exit.
 void BM_CoapClientRoundTrip(benchmark::State& state)
 {
@@ -343,6 +371,7 @@ BENCHMARK(BM_MainLoopIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMil
 BENCHMARK(BM_MainLoopPolling10s)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassOverAllPolling10s)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandDevices)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickPassTenThousandIdle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CoapClientRoundTrip)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

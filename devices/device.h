@@ -136,6 +136,10 @@ public:
 	bool ObserveNext();
 	void SetToken(DEVICE_CTRL& ctrl, COAP_MSG& msg);
 	void Tick();
+	// Ask the memory for what Tick reads, a few devices ahead of the per-second pass: first
+	// the device's own fields, then (once those arrived) its controls.
+	void PrefetchTick() const;
+	void PrefetchCtrls() const;
 	// A fresh message with the next id.
 	COAP_MSG NewMsg(std::uint32_t code, std::string_view path, int format = 0);
 

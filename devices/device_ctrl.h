@@ -53,6 +53,9 @@ struct CTRL_CFG {
 
 struct DEVICE_CTRL {
 	std::int32_t ID = 0; // unique within the device, from 1
+	// Seconds to the next status query; beside the ID, so that the per-second walk over
+	// ten thousand devices' controls reads one cache line per control.
+	std::int32_t StatusCountdown = 1;
 	CTRL_CFG Cfg;
 	std::int32_t LastCmdDuration = 0;
 	double LastCmdLevel = 0;
@@ -62,7 +65,6 @@ struct DEVICE_CTRL {
 	// What the device reported and what is pending; not stored.
 	std::int32_t State = -1; // -1 unknown, 0 inactive, 1 active
 	double Value = 0;
-	std::int32_t StatusCountdown = 1;
 	std::string ValueText;
 	std::string ObsToken;
 	bool Observable = false;

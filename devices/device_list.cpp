@@ -96,13 +96,23 @@ void DEVICE_LIST::TickAll(const std::function<void()>& between)
 		for(size_t i = items_.size(); i-- > 0;) {
 			if(i >= items_.size())
 				continue;
+			// Ten thousand devices do not fit in the caches: what the devices a little
+			// further down the pass will read is asked for now, so that their reads overlap.
+			if(i >= kPrefetchAhead)
+				items_[i - kPrefetchAhead]->PrefetchTick();
+			if(i >= kPrefetchAhead / 2)
+				items_[i - kPrefetchAhead / 2]->PrefetchCtrls();
 			DEVICE& d = *items_[i];
+			const int sends = d.SentCnt + d.ResentCnt;
 			d.Tick();
 			if(d.Changed) {
 				d.Changed = false;
 				changed_ = true;
 			}
-			if(between && ++slice == kTickSlice && i > 0) {
+			// A datagram that went out is followed by a readiness check, so an answer waits
+			// behind one send, not behind a slice of them.
+			bool sent = d.SentCnt + d.ResentCnt != sends;
+			if(between && (sent || ++slice == kTickSlice) && i > 0) {
 				slice = 0;
 				between();
 			}

@@ -46,9 +46,10 @@ public:
 	void StartAll();
 	// Lets every device, last to first, handle what its socket received.
 	void PollAll();
-	// The per-second step of every device, last to first. Every kTickSlice devices
-	// `between` runs (the main loop handles the sockets that became ready), so that no
-	// answer waits behind a whole pass of sends.
+	// The per-second step of every device, last to first. After every device that sent a
+	// datagram, and every kTickSlice devices that did not, `between` runs (the main loop
+	// handles the sockets that became ready), so that no answer waits behind the sends of
+	// other devices.
 	void TickAll(const std::function<void()>& between = {});
 	// True when a device reported a change since the last call (by its poll step, its
 	// per-second step or its socket becoming ready); clears the flag.
@@ -58,6 +59,8 @@ public:
 	// checks.
 	static constexpr int kDrainPerTurn = 64;
 	static constexpr int kTickSlice = 32;
+	// How far ahead of the per-second pass the devices' fields are fetched.
+	static constexpr size_t kPrefetchAhead = 8;
 
 	// The "Devices" array of the configuration file.
 	void Jsonize(JsonIO& io);

@@ -267,9 +267,24 @@ void DEVICE::PollNextCtrl()
 	}
 }
 
+void DEVICE::PrefetchTick() const
+{
+	__builtin_prefetch(&ReqType);
+	__builtin_prefetch(&KeepAliveCountdown);
+	__builtin_prefetch(&Cfg.Tls);
+	__builtin_prefetch(&restores_);
+}
+
+void DEVICE::PrefetchCtrls() const
+{
+	for(const DEVICE_CTRL& c : Ctrls)
+		__builtin_prefetch(&c.StatusCountdown, 1);
+}
+
 void DEVICE::Tick()
 {
-	RunRestores();
+	if(!restores_.empty())
+		RunRestores();
 	// A handshake whose flight was lost resends it (RFC 6347 section 4.2.4); one that gives
 	// up is dropped, and the next send starts a new one. The request that waited for it never
 	// went out, so no reply countdown can notice the silence: a device that never answered
