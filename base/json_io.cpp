@@ -4,14 +4,206 @@
 
 JsonIO JsonIO::Reader(const Json& in)
 {
-	return JsonIO(std::make_shared<State>(), &in, nullptr, {});
+	return JsonIO(std::make_shared<State>(), &in, nullptr);
 }
 
 JsonIO JsonIO::Writer(Json& out)
 {
 	if(!out.is_object())
 		out = Json::object();
-	return JsonIO(std::make_shared<State>(), nullptr, &out, {});
+	return JsonIO(std::make_shared<State>(), nullptr, &out);
+}
+
+JsonIO JsonIO::TextWriter(JSON_TEXT& text)
+{
+	JsonIO io(std::make_shared<State>(), nullptr, nullptr);
+	io.text_ = &text;
+	io.StartObject();
+	return io;
+}
+
+const Json& JsonIO::Value() const
+{
+	static const Json kNull;
+	return in_ ? *in_ : out_ ? *out_ : kNull;
+}
+
+Json& JsonIO::Out()
+{
+	if(out_ || !text_)
+		return *out_;
+	switch(open_) {
+	case OPEN::kNothing:
+		open_ = OPEN::kTree;
+		tree_ = std::make_shared<Json>();
+		out_ = tree_.get(); // from here on a tree writer, written out at End()
+		return *out_;
+	case OPEN::kObject:
+	case OPEN::kArray:
+		if(!tree_)
+			tree_ = std::make_shared<Json>(open_ == OPEN::kObject ? Json::object() : Json::array());
+		return *tree_;
+	default: // a plain value was written already: nothing more can join it
+		tree_ = std::make_shared<Json>();
+		return *tree_;
+	}
+}
+
+void JsonIO::Put(bool value)
+{
+	if(out_ || !text_)
+		*out_ = value;
+	else if(open_ == OPEN::kNothing) {
+		text_->Bool(value);
+		open_ = OPEN::kPlain;
+	}
+}
+
+void JsonIO::Put(double value)
+{
+	if(out_ || !text_)
+		*out_ = value;
+	else if(open_ == OPEN::kNothing) {
+		text_->Double(value);
+		open_ = OPEN::kPlain;
+	}
+}
+
+void JsonIO::Put(const std::string& value)
+{
+	if(out_ || !text_)
+		*out_ = value;
+	else if(open_ == OPEN::kNothing) {
+		text_->String(value);
+		open_ = OPEN::kPlain;
+	}
+}
+
+void JsonIO::PutInt(std::int64_t value)
+{
+	if(out_ || !text_)
+		*out_ = value;
+	else if(open_ == OPEN::kNothing) {
+		text_->Int(value);
+		open_ = OPEN::kPlain;
+	}
+}
+
+void JsonIO::PutUnsigned(std::uint64_t value)
+{
+	if(out_ || !text_)
+		*out_ = value;
+	else if(open_ == OPEN::kNothing) {
+		text_->Unsigned(value);
+		open_ = OPEN::kPlain;
+	}
+}
+
+void JsonIO::StartObject()
+{
+	if(out_ || !text_)
+		*out_ = Json::object();
+	else if(open_ == OPEN::kNothing) {
+		text_->Text() += '{';
+		open_ = OPEN::kObject;
+	}
+}
+
+void JsonIO::StartArray()
+{
+	if(out_ || !text_)
+		*out_ = Json::array();
+	else if(open_ == OPEN::kNothing) {
+		text_->Text() += '[';
+		open_ = OPEN::kArray;
+	}
+}
+
+// Members or elements given as a tree come out before the next one written as text.
+void JsonIO::FlushTree()
+{
+	if(!tree_)
+		return;
+	std::shared_ptr<Json> tree = std::move(tree_);
+	if(open_ == OPEN::kObject && tree->is_object())
+		for(auto it = tree->begin(); it != tree->end(); ++it) {
+			text_->Next(any_, depth_, oneLine_);
+			text_->Key(it.key());
+			text_->Tree(it.value(), depth_ + 1, oneLine_);
+			any_ = true;
+		}
+	else if(open_ == OPEN::kArray && tree->is_array())
+		for(const Json& element : *tree) {
+			text_->Next(any_, depth_, oneLine_);
+			text_->Tree(element, depth_ + 1, oneLine_);
+			any_ = true;
+		}
+}
+
+JsonIO JsonIO::Member(const char* key)
+{
+	if(out_ || !text_) {
+		if(!out_->is_object())
+			*out_ = Json::object();
+		return At((*out_)[key], key);
+	}
+	return TextChild(OPEN::kObject, key);
+}
+
+JsonIO JsonIO::Element()
+{
+	if(out_ || !text_) {
+		if(!out_->is_array())
+			*out_ = Json::array();
+		out_->push_back(nullptr);
+		return JsonIO(state_, nullptr, &out_->back());
+	}
+	return TextChild(OPEN::kArray, nullptr);
+}
+
+// Writing text: the next member (`key`) of this object or element of this array; as in a
+// tree, the first one makes the value an object or array.
+JsonIO JsonIO::TextChild(OPEN kind, const char* key)
+{
+	if(kind == OPEN::kObject)
+		StartObject();
+	else
+		StartArray();
+	FlushTree();
+	JsonIO child(state_, nullptr, nullptr);
+	if(open_ != kind) { // the value is something else already: the child goes nowhere
+		child.tree_ = std::make_shared<Json>();
+		child.out_ = child.tree_.get();
+		return child;
+	}
+	text_->Next(any_, depth_, oneLine_);
+	if(key)
+		text_->Key(key);
+	any_ = true;
+	child.text_ = text_;
+	child.depth_ = depth_ + 1;
+	child.oneLine_ = oneLine_;
+	return child;
+}
+
+void JsonIO::End()
+{
+	if(!text_)
+		return;
+	switch(open_) {
+	case OPEN::kNothing: text_->Null(); break;
+	case OPEN::kObject:
+	case OPEN::kArray:
+		FlushTree();
+		text_->Close(open_ == OPEN::kObject ? '}' : ']', any_, depth_, oneLine_);
+		break;
+	case OPEN::kTree: text_->Tree(*tree_, depth_, oneLine_); break;
+	case OPEN::kPlain: break;
+	}
+	open_ = OPEN::kPlain;
+	text_ = nullptr;
+	out_ = nullptr;
+	tree_.reset();
 }
 
 void JsonIO::Fail(std::string_view why)
@@ -19,7 +211,8 @@ void JsonIO::Fail(std::string_view why)
 	if(state_->failed)
 		return;
 	state_->failed = true;
-	state_->error = path_.empty() ? std::string(why) : path_ + ": " + std::string(why);
+	std::string path = Path();
+	state_->error = path.empty() ? std::string(why) : path + ": " + std::string(why);
 }
 
 const Json* JsonIO::Find(const char* key) const
@@ -32,22 +225,28 @@ const Json* JsonIO::Find(const char* key) const
 	return &*it;
 }
 
+std::string JsonIO::Path() const
+{
+	if(!parent_)
+		return key_;
+	std::string path = parent_->Path();
+	return path.empty() ? key_ : path + "." + key_;
+}
+
 JsonIO JsonIO::At(const Json& child, std::string_view key) const
 {
-	std::string path = path_.empty() ? std::string(key) : path_ + "." + std::string(key);
-	return JsonIO(state_, &child, nullptr, std::move(path));
+	return JsonIO(state_, &child, nullptr, this, key);
 }
 
 JsonIO JsonIO::At(Json& child, std::string_view key) const
 {
-	std::string path = path_.empty() ? std::string(key) : path_ + "." + std::string(key);
-	return JsonIO(state_, in_ ? &child : nullptr, in_ ? nullptr : &child, std::move(path));
+	return JsonIO(state_, in_ ? &child : nullptr, in_ ? nullptr : &child, this, key);
 }
 
 void JsonizeValue(JsonIO& io, bool& value)
 {
 	if(io.IsStoring()) {
-		io.Out() = value;
+		io.Put(value);
 		return;
 	}
 	const Json& v = io.Value();
@@ -62,7 +261,7 @@ void JsonizeValue(JsonIO& io, bool& value)
 void JsonizeValue(JsonIO& io, std::string& value)
 {
 	if(io.IsStoring()) {
-		io.Out() = value;
+		io.Put(value);
 		return;
 	}
 	const Json& v = io.Value();
@@ -75,7 +274,7 @@ void JsonizeValue(JsonIO& io, std::string& value)
 void JsonizeValue(JsonIO& io, double& value)
 {
 	if(io.IsStoring()) {
-		io.Out() = value;
+		io.Put(value);
 		return;
 	}
 	const Json& v = io.Value();
@@ -96,7 +295,7 @@ void JsonizeValue(JsonIO& io, Json& value)
 void JsonizeInteger(JsonIO& io, std::int64_t& value, std::int64_t lo, std::int64_t hi)
 {
 	if(io.IsStoring()) {
-		io.Out() = value;
+		io.PutInt(value);
 		return;
 	}
 	const Json& v = io.Value();
@@ -131,7 +330,7 @@ void JsonizeInteger(JsonIO& io, std::int64_t& value, std::int64_t lo, std::int64
 void JsonizeUnsigned(JsonIO& io, std::uint64_t& value, std::uint64_t hi)
 {
 	if(io.IsStoring()) {
-		io.Out() = value;
+		io.PutUnsigned(value);
 		return;
 	}
 	const Json& v = io.Value();
@@ -155,7 +354,7 @@ bool JsonizeObjectBegin(JsonIO& io)
 	if(io.Failed())
 		return false;
 	if(io.IsStoring()) {
-		io.Out() = Json::object();
+		io.StartObject();
 		return true;
 	}
 	if(io.Value().is_object())
@@ -169,7 +368,7 @@ bool JsonizeArrayBegin(JsonIO& io, size_t& count)
 	if(io.Failed())
 		return false;
 	if(io.IsStoring()) {
-		io.Out() = Json::array();
+		io.StartArray();
 		return true;
 	}
 	if(io.Value().is_array()) {

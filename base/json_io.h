@@ -12,6 +12,12 @@
 // the wrong type stops the reading of the whole document at that point, so members read
 // before it keep their new values and everything after it keeps its old one. Failed()
 // and Error() tell the caller what happened.
+//
+// Besides the writer into a Json tree there is one straight into JSON text (TextWriter),
+// for files too large for a tree: values are written as the record declares them, and
+// each value's IO is ended (End) when it is complete. A record that builds part of its
+// form as a tree (through Out()) still works there: that part is written out as text when
+// its value ends or the next member begins.
 
 #include <concepts>
 #include <cstdint>
@@ -24,6 +30,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_text.h"
+
 using Json = nlohmann::ordered_json;
 
 class JsonIO {
@@ -32,9 +40,12 @@ public:
 	static JsonIO Reader(const Json& in);
 	// A writer that fills `out` (which must outlive it); `out` becomes an object.
 	static JsonIO Writer(Json& out);
+	// A writer of a JSON object straight into `text` (which must outlive it); End() closes
+	// the object.
+	static JsonIO TextWriter(JSON_TEXT& text);
 
 	bool IsLoading() const { return in_ != nullptr; }
-	bool IsStoring() const { return out_ != nullptr; }
+	bool IsStoring() const { return out_ != nullptr || text_ != nullptr; }
 
 	// True once a value of the wrong type was met; every later call reads nothing.
 	bool Failed() const { return state_->failed; }
@@ -47,9 +58,31 @@ public:
 	template <class T>
 	JsonIO& operator()(const char* key, T& value);
 
-	// The JSON value this IO stands at: the value being read, or the one being written.
-	const Json& Value() const { return in_ ? *in_ : *out_; }
-	Json& Out() { return *out_; }
+	// The JSON value this IO stands at: the value being read, or the one being written
+	// (null while written as text).
+	const Json& Value() const;
+	// The value being written as a tree. Writing text, a tree that is written out when the
+	// value ends; within an object or array begun as text, further members or elements
+	// that come out before the next one written as text.
+	Json& Out();
+
+	// Writing: the plain values.
+	void Put(bool value);
+	void Put(double value);
+	void Put(const std::string& value);
+	void PutInt(std::int64_t value);
+	void PutUnsigned(std::uint64_t value);
+	// Writing: the value becomes an object or an array (a fresh one in a tree).
+	void StartObject();
+	void StartArray();
+	// Writing an object: the IO of its member `key` (the value becomes an object first).
+	JsonIO Member(const char* key);
+	// Writing an array: the IO of its next element (the value becomes an array first).
+	JsonIO Element();
+	// Writing text: this value (an object or array of plain values) stands on one line.
+	void OneLine() { oneLine_ = true; }
+	// Writing text: the value is complete (nothing written: null). Nothing for a tree.
+	void End();
 
 	// The child IO for `key` (reading: null when the key is absent or null).
 	const Json* Find(const char* key) const;
@@ -61,14 +94,30 @@ private:
 		bool failed = false;
 		std::string error;
 	};
-	JsonIO(std::shared_ptr<State> state, const Json* in, Json* out, std::string path)
-	    : state_(std::move(state)), in_(in), out_(out), path_(std::move(path))
+	JsonIO(std::shared_ptr<State> state, const Json* in, Json* out, const JsonIO* parent = nullptr,
+	       std::string_view key = {})
+	    : state_(std::move(state)), in_(in), out_(out), parent_(parent), key_(key)
 	{}
+	std::string Path() const;
+	void FlushTree();
 
 	std::shared_ptr<State> state_;
 	const Json* in_ = nullptr;
 	Json* out_ = nullptr;
-	std::string path_;
+	// Where this value stands, for the error: worked out only on failure, as the IOs of
+	// the enclosing values are alive while this one is used.
+	const JsonIO* parent_ = nullptr;
+	std::string key_;
+	// Writing text: what this value has become so far.
+	enum class OPEN : std::uint8_t { kNothing, kPlain, kObject, kArray, kTree };
+	JSON_TEXT* text_ = nullptr;
+	int depth_ = 0;
+	OPEN open_ = OPEN::kNothing;
+	bool oneLine_ = false;
+	bool any_ = false;           // a member or element was written
+	std::shared_ptr<Json> tree_; // kTree: the value; kObject, kArray: members or elements to come out
+
+	JsonIO TextChild(OPEN kind, const char* key);
 };
 
 // Value converters. JsonizeValue(io, v) reads or writes `v` as the value `io` stands at.
@@ -130,14 +179,12 @@ void JsonizeValue(JsonIO& io, std::vector<T>& value)
 			JsonizeValue(child, value[i]);
 		}
 	}
-	else {
-		Json& array = io.Out();
+	else
 		for(auto& element : value) {
-			array.push_back(nullptr);
-			JsonIO child = io.At(array.back(), std::to_string(array.size() - 1));
+			JsonIO child = io.Element();
 			JsonizeValue(child, element);
+			child.End();
 		}
-	}
 }
 
 template <class T>
@@ -152,10 +199,15 @@ JsonIO& JsonIO::operator()(const char* key, T& value)
 			JsonizeValue(io, value);
 		}
 	}
-	else {
+	else if(out_) {
 		Json& child = (*out_)[key];
 		JsonIO io = At(child, key);
 		JsonizeValue(io, value);
+	}
+	else if(text_) {
+		JsonIO io = Member(key);
+		JsonizeValue(io, value);
+		io.End();
 	}
 	return *this;
 }
@@ -178,6 +230,17 @@ Json StoreAsJson(T& record)
 	JsonIO io = JsonIO::Writer(out);
 	record.Jsonize(io);
 	return out;
+}
+
+// The same written straight as JSON text (the layout of our files, without a final newline).
+template <JsonRecord T>
+std::string StoreAsText(T& record)
+{
+	JSON_TEXT text;
+	JsonIO io = JsonIO::TextWriter(text);
+	record.Jsonize(io);
+	io.End();
+	return std::move(text.Text());
 }
 
 // LoadFromJson reads `in` into `record`; false when `in` is not an object or a value had

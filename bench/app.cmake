@@ -20,3 +20,8 @@ if(TARGET ui)
   include(${PROJECT_SOURCE_DIR}/tests/support/recording_shell.cmake)
   add_bench(map_bench LIBS ui maps recording_shell)
 endif()
+
+# The configuration of 10,000 devices: save, load and start to the first paint.
+if(TARGET app AND TARGET test_support)
+  add_bench(config_scale_bench LIBS app test_support)
+endif()

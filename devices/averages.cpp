@@ -249,24 +249,39 @@ void AV_SLOT::Jsonize(JsonIO& io)
 	io("Sum", Sum)("Cnt", Cnt);
 }
 
+// One period as stored: {"Index": n, "Avs": [{"Sum": x, "Cnt": n}, ...]}, each slot on
+// a line of its own.
+struct AV_PERIOD_FORM {
+	AV_PERIOD& p;
+	int slots;
+
+	void Jsonize(JsonIO& io)
+	{
+		io("Index", p.Index);
+		if(io.IsStoring()) {
+			JsonIO avs = io.Member("Avs");
+			avs.StartArray();
+			for(int s = 0; s < slots; s++) {
+				JsonIO slot = avs.Element();
+				slot.OneLine();
+				JsonizeValue(slot, p.Slots[static_cast<size_t>(s)]);
+				slot.End();
+			}
+			avs.End();
+			return;
+		}
+		std::vector<AV_SLOT> read(p.Slots.begin(), p.Slots.begin() + slots);
+		io("Avs", read);
+		for(size_t s = 0; s < read.size() && s < static_cast<size_t>(slots); s++)
+			p.Slots[s] = read[s];
+	}
+};
+
 void AVERAGES::Jsonize(JsonIO& io)
 {
 	for(int k = 0; k < kAvPeriods; k++) {
-		AV_PERIOD& p = periods_[k];
-		std::vector<AV_SLOT> slots(p.Slots.begin(), p.Slots.begin() + kSlots[k]);
-		Json* out = nullptr;
-		const Json* in = nullptr;
-		if(io.IsStoring())
-			out = &io.Out()[kKeys[k]];
-		else if(!(in = io.Find(kKeys[k])))
-			continue;
-		JsonIO child = out ? io.At(*out, kKeys[k]) : io.At(*in, kKeys[k]);
-		if(!JsonizeObjectBegin(child))
-			continue;
-		child("Index", p.Index)("Avs", slots);
-		if(io.IsLoading())
-			for(size_t s = 0; s < slots.size() && s < static_cast<size_t>(kSlots[k]); s++)
-				p.Slots[s] = slots[s];
+		AV_PERIOD_FORM form{periods_[k], kSlots[k]};
+		io(kKeys[k], form);
 	}
 	if(io.IsLoading()) {
 		if(io.Find("Rolled")) {

@@ -152,12 +152,11 @@ void DEVICE_LIST::Jsonize(JsonIO& io)
 {
 	std::lock_guard guard(lock_);
 	if(io.IsStoring()) {
-		Json& array = io.Out();
-		array = Json::array();
+		io.StartArray();
 		for(auto& d : items_) {
-			array.push_back(Json::object());
-			JsonIO child = io.At(array.back(), std::to_string(array.size() - 1));
-			d->Jsonize(child);
+			JsonIO child = io.Element();
+			JsonizeValue(child, *d);
+			child.End();
 		}
 		return;
 	}

@@ -1,7 +1,8 @@
 // The configuration file is the user's to edit, and a damaged one must never take the
 // application down: each section's reader (devices with their controls and averages,
 // layout maps, discovery, networks, the SQL log) takes any JSON without crashing, and what it read, written and read
-// again, writes the same document (protected values aside: each save draws a new nonce).
+// again, writes the same document (protected values aside: each save draws a new nonce),
+// as a tree and as the text the file holds.
 // Input: one byte choosing the section, then the JSON text.
 
 #include <cstdint>
@@ -76,14 +77,21 @@ void ReadWriteRead(const Json& in)
 		if(!LoadFromJson(s, in))
 			return;
 		Json out = StoreAsJson(s);
+		// The file's writer (straight to text) writes the same document as the tree.
+		Json text;
+		if(!ParseJson(StoreAsText(s), text))
+			std::abort();
 		SECTION again;
-		if(!LoadFromJson(again, out))
+		if(!LoadFromJson(again, text))
 			std::abort();
 		Json out2 = StoreAsJson(again);
 		MaskProtected(out);
+		MaskProtected(text);
 		MaskProtected(out2);
 		first = DumpJson(out);
 		second = DumpJson(out2);
+		if(DumpJson(text) != first)
+			std::abort();
 	}
 	if(first != second)
 		std::abort();

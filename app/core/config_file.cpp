@@ -38,8 +38,10 @@ CFG_LOAD_RESULT LoadJsonFile(const std::string& path, const std::function<void(J
 
 bool SaveJsonFile(const std::string& path, const std::function<void(JsonIO&)>& jsonize, std::string* error)
 {
-	Json root = Json::object();
-	JsonIO io = JsonIO::Writer(root);
+	JSON_TEXT text;
+	JsonIO io = JsonIO::TextWriter(text);
 	jsonize(io);
-	return SaveFileAtomic(path, DumpJson(root) + "\n", error, 0600);
+	io.End();
+	text.Text() += '\n';
+	return SaveFileAtomic(path, text.Text(), error, 0600);
 }

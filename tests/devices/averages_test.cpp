@@ -4,6 +4,7 @@
 #include "devices/averages.h"
 
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,48 @@ TEST(Averages, StoredForm)
 	c.Roll(At(2026, 3, 9, 10, 15, 7));
 	EXPECT_EQ(c.GetIndex(0), 7);
 	EXPECT_TRUE(c.GetSeries(0, At(2026, 3, 9, 10, 15, 7)).empty());
+}
+
+// The stored form written as text (the configuration file's writer) holds what the tree
+// holds and reads back to the same slots, to the bit, with each slot on a line of its own.
+TEST(Averages, TextFormReadsBackTheSameSlots)
+{
+	const double kExtremes[] = {
+	    0.0, -0.0,    1e-308,    1e308, std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::max(),
+	    0.1, 1.0 / 3, -12345.678};
+	const std::uint32_t kCounts[] = {0, 1, std::numeric_limits<std::uint32_t>::max()};
+	struct CASE {
+		const char* name;
+		Json in;
+	};
+	std::vector<CASE> cases = {{"fresh", Json::object()}};
+	Json full = Json::object();
+	const char* keys[] = {"Minute", "Hour", "Day", "Week", "Month", "Year", "Decade"};
+	for(int k = 0; k < kAvPeriods; k++) {
+		Json avs = Json::array();
+		for(int s = 0; s < AvPeriodSlots(k); s++)
+			avs.push_back({{"Sum", kExtremes[(s + k) % std::size(kExtremes)]}, {"Cnt", kCounts[(s + k) % 3]}});
+		full[keys[k]] = {{"Index", AvPeriodSlots(k) - 1}, {"Avs", avs}};
+	}
+	full["Rolled"] = CivilSeconds(At(2026, 12, 17, 14, 30, 15));
+	cases.push_back({"every slot set", full});
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		AVERAGES a;
+		ASSERT_TRUE(LoadFromJson(a, c.in));
+		const std::string text = StoreAsText(a);
+		Json parsed;
+		ASSERT_TRUE(ParseJson(text, parsed));
+		EXPECT_EQ(DumpJson(parsed), DumpJson(StoreAsJson(a)));
+		AVERAGES b;
+		ASSERT_TRUE(LoadFromJson(b, parsed));
+		EXPECT_EQ(b, a);
+		for(int k = 0; k < kAvPeriods; k++)
+			for(int s = 0; s < AvPeriodSlots(k); s++)
+				EXPECT_EQ(std::signbit(b.Slot(k, s).Sum), std::signbit(a.Slot(k, s).Sum)) << k << " " << s;
+		EXPECT_EQ(StoreAsText(b), text);
+		EXPECT_NE(text.find("\n\t\t\t{\"Sum\": 0.0, \"Cnt\": 0}"), std::string::npos) << "a slot on each line";
+	}
 }
 
 TEST(Averages, ClockSetBack)

@@ -235,4 +235,64 @@ TEST_F(List, KeysAreStoredProtectedAndOldPlainKeysStillRead)
 	SetSecretStoreFolder({});
 }
 
+// The list as the configuration file holds it, written as text: the same document as the
+// tree writer's, and read back into a fresh list it writes the same text again.
+TEST_F(List, TextFormReadsBackTheSameList)
+{
+	struct SECTION {
+		DEVICE_LIST& list;
+		void Jsonize(JsonIO& io) { io("Devices", list); }
+	};
+	struct CASE {
+		const char* name;
+		int devices;
+		int controls;
+		bool samples;
+	};
+	const CASE cases[] = {
+	    {"no devices", 0, 0, false},
+	    {"devices without controls", 2, 0, false},
+	    {"controls with fresh statistics", 2, 3, false},
+	    {"controls with statistics", 3, 2, true},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		DEVICE_LIST source(clock);
+		for(int i = 0; i < c.devices; i++) {
+			DEVICE* d = source.Add();
+			d->Cfg.Name = "Dev \"" + std::to_string(i) + "\"\t";
+			d->Cfg.PollingPeriod = 100 + i;
+			for(int k = 0; k < c.controls; k++) {
+				DEVICE_CTRL& ctrl = d->AddCtrl();
+				ctrl.Cfg.Name = "C" + std::to_string(k);
+				ctrl.Cfg.UpperLevel = 1e308;
+				ctrl.Cfg.LowerLevel = -0.0;
+				ctrl.LastCmdLevel = 0.1 * k;
+				ctrl.Averages.Roll(clock.LocalNow()); // as reading does
+				if(c.samples)
+					for(int n = 0; n < 50; n++)
+						ctrl.Averages.AddSample(n * 1.1 - k, clock.LocalNow());
+			}
+		}
+		SECTION out{source};
+		const std::string text = StoreAsText(out);
+		Json parsed;
+		ASSERT_TRUE(ParseJson(text, parsed));
+		EXPECT_TRUE(DumpJson(parsed) == DumpJson(StoreAsJson(out))) << "the tree writer's document";
+
+		DEVICE_LIST back(clock);
+		SECTION in{back};
+		std::string error;
+		ASSERT_TRUE(LoadFromJson(in, parsed, &error)) << error;
+		ASSERT_EQ(back.GetCount(), c.devices);
+		for(int i = 0; i < c.devices; i++) {
+			EXPECT_EQ(back.Get(i)->Cfg.Name, source.Get(i)->Cfg.Name);
+			ASSERT_EQ(back.Get(i)->Ctrls.size(), source.Get(i)->Ctrls.size());
+			for(size_t k = 0; k < source.Get(i)->Ctrls.size(); k++)
+				EXPECT_TRUE(back.Get(i)->Ctrls[k].Averages == source.Get(i)->Ctrls[k].Averages) << i << " " << k;
+		}
+		EXPECT_TRUE(StoreAsText(in) == text) << "written again: the same text";
+	}
+}
+
 } // namespace
