@@ -21,7 +21,6 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include "base/atomic_file.h"
 #include "base/shell.h"
 #include "devices/device_list.h"
 #include "net/fd_limit.h"
@@ -277,9 +276,9 @@ void BM_PassOverAllPolling10s(benchmark::State& state)
 	MainLoopPolling10s<RunLoopPassOverAll>(state);
 }
 
-// 10,000 devices of 4 controls each: heap per device, the configuration's devices written
-// as the save writes them, idle CPU, and the reaction while every control is polled every
-// 60 s (about 670 answers a second).
+// 10,000 devices of 4 controls each: heap per device, idle CPU, and the reaction while
+// every control is polled every 60 s (about 670 answers a second). The configuration
+// save at this size is measured in config_scale_bench.
 void BM_TenThousandDevices(benchmark::State& state)
 {
 	constexpr int kMany = 10000;
@@ -293,21 +292,6 @@ void BM_TenThousandDevices(benchmark::State& state)
 		state.counters["idle_cpu_ms_per_s"] = (ThreadCpuMs() - cpu0) / wall;
 	}
 	state.counters["heap_bytes_per_device"] = static_cast<double>(idle->heapPerDevice);
-	{
-		auto t0 = Clock::now();
-		Json root = Json::object();
-		JsonIO io = JsonIO::Writer(root["Devices"]);
-		idle->list.Jsonize(io);
-		std::string text = DumpJson(root);
-		std::string path = "/tmp/ferrowick_bench_cfg.json";
-		std::string error;
-		bool saved = SaveFileAtomic(path, text, &error);
-		state.counters["cfg_save_ms"] = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-		state.counters["cfg_bytes"] = static_cast<double>(text.size());
-		if(!saved)
-			state.SkipWithError(error.c_str());
-		unlink(path.c_str());
-	}
 	idle.reset();
 	FIXTURE busy(60, kMany, 4);
 	RunLoop(busy.list, 10);
