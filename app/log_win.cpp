@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
@@ -38,6 +39,9 @@ LOG_WIN::LOG_WIN(QWidget* parent, CLOCK& clock) : QTableView(parent), clock_(clo
 	// Rows of one fixed height: the view finds a row's place without measuring the others.
 	verticalHeader()->hide();
 	verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+	// The hidden row header follows a selection of its own that never changes: following the
+	// list's cursor would make it place every row each time the cursor moves to a new row.
+	verticalHeader()->setSelectionModel(new QItemSelectionModel(model_, this));
 	FitRowHeight();
 	QHeaderView* columns = horizontalHeader();
 	columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);

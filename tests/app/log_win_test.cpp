@@ -298,6 +298,25 @@ TEST(LogWin, ListKeepsTheNewestRowsOnly)
 	EXPECT_TRUE(oldestGone);
 }
 
+TEST(LogWin, AFullListDropsAtMostAHundredthOfItsRowsAtOnce)
+{
+	// A small list still drops its rows in batches of a thousand.
+	const struct {
+		int maxRows;
+		int fewestKept;
+	} lists[] = {{5'000, 4'001}, {300'000, 297'001}};
+	for(const auto& l : lists) {
+		SCOPED_TRACE(l.maxRows);
+		LOG_MODEL model;
+		model.SetMaxRows(l.maxRows);
+		for(int i = 0; i <= l.maxRows; ++i)
+			model.Append("t", "", "y", "m");
+		EXPECT_EQ(model.Rows(), l.fewestKept);
+		model.Flush();
+		EXPECT_EQ(model.rowCount(), l.fewestKept);
+	}
+}
+
 TEST(LogWin, DroppingRowsKeepsTheTextsOfTheRowsLeft)
 {
 	// Long messages fill a text block every few dozen rows: dropping the oldest rows frees
