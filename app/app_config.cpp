@@ -148,7 +148,7 @@ bool APP::SaveLayout()
 bool APP::SaveLayoutOnExit()
 {
 	bool changed = StoreWinPlacement(layout[kAppWin], this);
-	auto storeColumns = [&](int slot, const QTreeView* list) {
+	auto storeColumns = [&](int slot, const auto* list) {
 		std::string widths = ColumnWidthsOf(list);
 		if(widths != layout[slot]) {
 			layout[slot] = widths;

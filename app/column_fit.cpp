@@ -2,20 +2,30 @@
 
 #include <QHeaderView>
 #include <QStyle>
+#include <QTableView>
 #include <QTreeView>
 #include <algorithm>
 
-int ColumnFitWidth(const QTreeView* list, int column, const QString& sample)
+// The view's own measure of its cells is protected in the views, public in their base.
+static int FitWidth(const QAbstractItemView* list, const QHeaderView* header, int column, const QString& sample)
 {
-	// The view's own measure of its cells is protected in QTreeView, public in its base.
-	const QAbstractItemView* view = list;
-	int width = std::max(list->header()->sectionSizeHint(column), view->sizeHintForColumn(column));
+	int width = std::max(header->sectionSizeHint(column), list->sizeHintForColumn(column));
 	if(!sample.isEmpty()) {
 		// The item delegate's margin on either side of a cell's text.
 		const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
 		width = std::max(width, list->fontMetrics().horizontalAdvance(sample) + 2 * margin);
 	}
 	return width;
+}
+
+int ColumnFitWidth(const QTreeView* list, int column, const QString& sample)
+{
+	return FitWidth(list, list->header(), column, sample);
+}
+
+int ColumnFitWidth(const QTableView* list, int column, const QString& sample)
+{
+	return FitWidth(list, list->horizontalHeader(), column, sample);
 }
 
 COLUMN_FIT::COLUMN_FIT(QTreeView* list) : QObject(list), list_(list)

@@ -6,11 +6,13 @@
 #include <QString>
 #include <vector>
 
+class QTableView;
 class QTreeView;
 
 // The width column `column` of `list` needs for its header text, its cells and, when
 // given, `sample` (a text the column will hold, such as a full time stamp).
 int ColumnFitWidth(const QTreeView* list, int column, const QString& sample = {});
+int ColumnFitWidth(const QTableView* list, int column, const QString& sample = {});
 
 // Sets the columns of a list to their contents (the last one at least, as it takes the rest
 // of the view) each time Fit runs, until the widths are set otherwise: stored widths applied,

@@ -7,9 +7,10 @@
 
 namespace {
 
-// Rows dropped at once when the list is full: a full list never holds more than
-// kMaxLogRows, and the cost of dropping is shared by many appends.
-constexpr size_t kDropBatch = 1000;
+// Rows dropped at once when the list is full: a full list never holds more than its
+// limit, and the cost of dropping, which grows with the rows the views keep, is shared by
+// many appends (a hundredth of the limit, at least kMinDropBatch).
+constexpr size_t kMinDropBatch = 1000;
 // The size of a text block; a longer text gets a block of its own.
 constexpr size_t kBlockSize = size_t{256} << 10;
 
@@ -113,7 +114,8 @@ void LOG_MODEL::Release(const ROW& row)
 
 void LOG_MODEL::DropOldest()
 {
-	const size_t drop = std::min(kDropBatch, rows_.size());
+	const size_t batch = std::max(kMinDropBatch, static_cast<size_t>(maxRows_) / 100);
+	const size_t drop = std::min(batch, rows_.size());
 	if(inArrivalOrder_) {
 		beginRemoveRows(QModelIndex(), 0, static_cast<int>(drop) - 1);
 		for(size_t i = 0; i < drop; ++i)

@@ -4,7 +4,11 @@
 #include <utility>
 
 #include <QFileInfo>
+#include <QEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include "app/column_fit.h"
 #include "app/core/log_file.h"
@@ -17,20 +21,55 @@
 // width.
 const LOCAL_TIME LOG_WIN::kWidestLogTime = {2000, 12, 28, 20, 58, 58};
 
-LOG_WIN::LOG_WIN(QWidget* parent, CLOCK& clock) : QTreeView(parent), clock_(clock), model_(new LOG_MODEL(this))
+LOG_WIN::LOG_WIN(QWidget* parent, CLOCK& clock) : QTableView(parent), clock_(clock), model_(new LOG_MODEL(this))
 {
 	setModel(model_);
-	setRootIsDecorated(false);
-	setItemsExpandable(false);
-	setUniformRowHeights(true);
+	// A plain list: no grid, no row numbers, one row selected at a time, Tab leaves the list.
+	setShowGrid(false);
+	setWordWrap(false);
+	setCornerButtonEnabled(false);
+	setTabKeyNavigation(false);
 	setAlternatingRowColors(true);
+	setSelectionMode(QAbstractItemView::SingleSelection);
 	setSelectionBehavior(QAbstractItemView::SelectRows);
 	setEditTriggers(QAbstractItemView::NoEditTriggers);
 	setTextElideMode(Qt::ElideRight);
-	header()->setSectionsClickable(true);
-	header()->setStretchLastSection(true);
-	connect(header(), &QHeaderView::sectionClicked, this, &LOG_WIN::OnHeaderClicked);
+	setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+	setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+	// Rows of one fixed height: the view finds a row's place without measuring the others.
+	verticalHeader()->hide();
+	verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+	// The hidden row header follows a selection of its own that never changes: following the
+	// list's cursor would make it place every row each time the cursor moves to a new row.
+	verticalHeader()->setSelectionModel(new QItemSelectionModel(model_, this));
+	FitRowHeight();
+	QHeaderView* columns = horizontalHeader();
+	columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+	columns->setHighlightSections(false);
+	columns->setSectionsMovable(true);
+	columns->setSectionsClickable(true);
+	columns->setStretchLastSection(true);
+	connect(columns, &QHeaderView::sectionClicked, this, &LOG_WIN::OnHeaderClicked);
 	connect(model_, &LOG_MODEL::RowsAdded, this, &LOG_WIN::OnRowsAdded);
+}
+
+void LOG_WIN::FitRowHeight()
+{
+	// The height the item delegate gives a line of text in this font and style.
+	QStyleOptionViewItem option;
+	initViewItemOption(&option);
+	option.text = QStringLiteral("Xg");
+	option.features |= QStyleOptionViewItem::HasDisplay;
+	const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+	verticalHeader()->setMinimumSectionSize(height);
+	verticalHeader()->setDefaultSectionSize(height);
+}
+
+void LOG_WIN::changeEvent(QEvent* event)
+{
+	QTableView::changeEvent(event);
+	if(event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+		FitRowHeight();
 }
 
 bool LOG_WIN::ShowSource() const
@@ -46,14 +85,14 @@ void LOG_WIN::SetColumns(const std::string& appName, bool showSource)
 
 void LOG_WIN::showEvent(QShowEvent* event)
 {
-	QTreeView::showEvent(event);
+	QTableView::showEvent(event);
 	if(widthsShared_)
 		return;
 	widthsShared_ = true;
 	// Relative widths Time 20, Source 20, Type 10, Message 50, unless widths were stored; no
 	// less than a column's header text and cells need, and a full time stamp for Time.
 	for(int col = 0; col + 1 < model_->columnCount(); ++col)
-		if(header()->sectionSize(col) != header()->defaultSectionSize())
+		if(horizontalHeader()->sectionSize(col) != horizontalHeader()->defaultSectionSize())
 			return;
 	const int shares[] = {20, 20, 10, 50};
 	const int width = std::max(viewport()->width(), 400);
@@ -139,9 +178,9 @@ void LOG_WIN::OnHeaderClicked(int column)
 void LOG_WIN::SortBy(int column, bool descending)
 {
 	model_->Sort(column, descending);
-	header()->setSortIndicatorShown(true);
-	header()->setSortIndicator(model_->SortColumn(),
-	                           model_->SortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
+	horizontalHeader()->setSortIndicatorShown(true);
+	horizontalHeader()->setSortIndicator(model_->SortColumn(),
+	                                     model_->SortDescending() ? Qt::DescendingOrder : Qt::AscendingOrder);
 	if(currentIndex().isValid())
 		scrollTo(currentIndex());
 }

@@ -2,17 +2,19 @@
 
 // The event-log list: one row per logged event. The application writes the events to the
 // log file (EVENT_LOG_FILE); earlier log files open in further lists of the same kind.
+// A table view with rows of one fixed height: a batch of new rows costs the same however
+// many rows the list already holds.
 
 #include <string>
 
-#include <QTreeView>
+#include <QTableView>
 
 #include "app/core/log_file.h"
 #include "base/clock.h"
 
 class LOG_MODEL;
 
-class LOG_WIN : public QTreeView {
+class LOG_WIN : public QTableView {
 	Q_OBJECT
 public:
 	explicit LOG_WIN(QWidget* parent = nullptr, CLOCK& clock = SystemClock());
@@ -65,10 +67,12 @@ public:
 
 protected:
 	void showEvent(QShowEvent* event) override;
+	void changeEvent(QEvent* event) override;
 
 private:
 	void OnHeaderClicked(int column);
 	void OnRowsAdded();
+	void FitRowHeight();
 
 	CLOCK& clock_;
 	LOG_MODEL* model_;

@@ -35,7 +35,8 @@ std::string Message(int i)
 }
 
 // state.range(0): 1 when the list is shown, as the main window's list is; a shown list lays
-// out and scrolls after each batch.
+// out and scrolls after each batch. state.range(1): rows already in the list, as after a
+// long run (at kMaxLogRows the list drops its oldest rows as new ones come).
 void BM_LogIntoListAndFile(benchmark::State& state)
 {
 	const std::string folder = BenchFolder();
@@ -46,6 +47,9 @@ void BM_LogIntoListAndFile(benchmark::State& state)
 		log.resize(800, 400);
 		log.show();
 	}
+	for(int i = 0; i < state.range(1); ++i)
+		log.Model().Append("2027/01/05 09:00:00", "Kitchen", "Event", Message(i));
+	QCoreApplication::processEvents();
 	EVENT_LOG_FILE file;
 	file.SetFolder(folder);
 	file.Open();
@@ -70,7 +74,11 @@ void BM_LogIntoListAndFile(benchmark::State& state)
 	state.counters["rows"] = log.RowCount();
 	std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_LogIntoListAndFile)->Arg(0)->Arg(1)->Iterations(kLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LogIntoListAndFile)
+    ->ArgNames({"shown", "rows"})
+    ->ArgsProduct({{0, 1}, {0, 10'000, 100'000, kMaxLogRows}})
+    ->Iterations(kLines)
+    ->Unit(benchmark::kMicrosecond);
 
 // The anchor: the same file lines through a buffered stdio stream, flushed once at the end.
 void BM_PlainBufferedFileWrite(benchmark::State& state)

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 
 #include "app/core/event_log_file.h"
 #include "app/log_model.h"
@@ -157,6 +160,73 @@ TEST(LogWin, BurstReachesTheViewInOneTurnAndScrollsWithoutSelecting)
 	EXPECT_FALSE(f.log.selectionModel()->hasSelection());
 }
 
+TEST(LogWin, HeaderClicksSortAndASecondClickOnTheSameColumnTurnsTheOrder)
+{
+	LOG_FIXTURE f;
+	f.log.AddLine("Hall", "Event", "open");
+	f.clock.SetLocal(At(2027, 1, 1, 0, 0, 0));
+	f.log.AddLine("Attic", "Notice", "warm");
+	f.log.AddLine("Kitchen", "Alert", "burnt");
+	f.log.resize(600, 300);
+	f.log.show();
+	QCoreApplication::processEvents();
+	QHeaderView* header = f.log.horizontalHeader();
+	auto click = [&](int column) {
+		const QPointF at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+		                 header->height() / 2);
+		const QPointF global = header->viewport()->mapToGlobal(at);
+		QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+		QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+		QCoreApplication::sendEvent(header->viewport(), &press);
+		QCoreApplication::sendEvent(header->viewport(), &release);
+	};
+	const struct {
+		int column;
+		bool descending;
+		QString first; // the text of the clicked column in the first row
+	} clicks[] = {
+	    {1, false, "Attic"},
+	    {1, true, "Kitchen"},
+	    {1, false, "Attic"},
+	    {3, false, "burnt"},
+	    {0, false, "2026/12/31 23:59:59"},
+	    {0, true, "2027/01/01 00:00:00"},
+	    {2, false, "Alert"},
+	};
+	for(const auto& c : clicks) {
+		SCOPED_TRACE(testing::Message() << "column " << c.column << (c.descending ? " descending" : ""));
+		click(c.column);
+		EXPECT_EQ(f.log.SortColumn(), c.column);
+		EXPECT_EQ(f.log.SortDescending(), c.descending);
+		EXPECT_EQ(f.log.Cell(0, c.column), c.first);
+		EXPECT_EQ(header->sortIndicatorSection(), c.column);
+		EXPECT_EQ(header->sortIndicatorOrder(), c.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+	}
+	EXPECT_EQ(f.log.RowCount(), 3);
+}
+
+TEST(LogWin, RowsShowOneFullLineOfTextInAnyFont)
+{
+	for(const int points : {7, 10, 18, 30}) {
+		SCOPED_TRACE(points);
+		LOG_FIXTURE f;
+		QFont font = f.log.font();
+		font.setPointSize(points);
+		f.log.setFont(font);
+		f.log.AddLine("s", "t", "one line");
+		f.log.AddLine("s", "t", "two\nlines");
+		f.log.AddLine("s", "t", "Tall glyphs: \xc3\x85g|");
+		f.log.resize(600, 300);
+		f.log.show();
+		QCoreApplication::processEvents();
+		const int line = QFontMetrics(font).height();
+		for(int row = 0; row < 3; ++row) {
+			EXPECT_GE(f.log.rowHeight(row), line) << "row " << row << " cut";
+			EXPECT_LT(f.log.rowHeight(row), 2 * line) << "row " << row << " taller than one line";
+		}
+	}
+}
+
 TEST(LogWin, LoadsAnEarlierFileSkippingBrokenLines)
 {
 	TEMP_DIR dir;
@@ -226,6 +296,25 @@ TEST(LogWin, ListKeepsTheNewestRowsOnly)
 	for(int r = 0; r < f.log.RowCount(); ++r)
 		oldestGone = oldestGone && f.log.Cell(r, 3).toStdString() != std::to_string(firstKept);
 	EXPECT_TRUE(oldestGone);
+}
+
+TEST(LogWin, AFullListDropsAtMostAHundredthOfItsRowsAtOnce)
+{
+	// A small list still drops its rows in batches of a thousand.
+	const struct {
+		int maxRows;
+		int fewestKept;
+	} lists[] = {{5'000, 4'001}, {300'000, 297'001}};
+	for(const auto& l : lists) {
+		SCOPED_TRACE(l.maxRows);
+		LOG_MODEL model;
+		model.SetMaxRows(l.maxRows);
+		for(int i = 0; i <= l.maxRows; ++i)
+			model.Append("t", "", "y", "m");
+		EXPECT_EQ(model.Rows(), l.fewestKept);
+		model.Flush();
+		EXPECT_EQ(model.rowCount(), l.fewestKept);
+	}
 }
 
 TEST(LogWin, DroppingRowsKeepsTheTextsOfTheRowsLeft)

@@ -164,7 +164,7 @@ TEST(MainWindowColumns, ListsStartWideEnoughForTheirTexts)
 	EXPECT_GE(app.logList->columnWidth(0),
 	          metrics.horizontalAdvance(QString::fromStdString(LogTimeText(LOG_WIN::kWidestLogTime))));
 	for(int column = 1; column < 3; column++)
-		EXPECT_GE(app.logList->columnWidth(column), app.logList->header()->sectionSizeHint(column)) << column;
+		EXPECT_GE(app.logList->columnWidth(column), app.logList->horizontalHeader()->sectionSizeHint(column)) << column;
 
 	// The status list's columns take what their header texts and cells need, so that a
 	// short device fits its panel without scrolling.

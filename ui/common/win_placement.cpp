@@ -4,6 +4,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QStyle>
+#include <QTableView>
 #include <QTreeView>
 #include <QWidget>
 #include <algorithm>
@@ -35,16 +36,34 @@ bool StoreWinPlacement(std::string& slot, const QWidget* window)
 
 std::string ColumnWidthsOf(const QTreeView* list)
 {
+	return ColumnWidthsOf(list->header());
+}
+
+std::string ColumnWidthsOf(const QTableView* list)
+{
+	return ColumnWidthsOf(list->horizontalHeader());
+}
+
+void SetColumnWidthsOf(QTreeView* list, const std::string& widths)
+{
+	SetColumnWidthsOf(list->header(), widths);
+}
+
+void SetColumnWidthsOf(QTableView* list, const std::string& widths)
+{
+	SetColumnWidthsOf(list->horizontalHeader(), widths);
+}
+
+std::string ColumnWidthsOf(const QHeaderView* header)
+{
 	std::string out;
-	const QHeaderView* header = list->header();
 	for(int i = 0; i < header->count(); i++)
 		out += (i ? " " : "") + std::to_string(header->sectionSize(i));
 	return out;
 }
 
-void SetColumnWidthsOf(QTreeView* list, const std::string& widths)
+void SetColumnWidthsOf(QHeaderView* header, const std::string& widths)
 {
-	QHeaderView* header = list->header();
 	const char* p = widths.data();
 	const char* end = p + widths.size();
 	for(int i = 0; i < header->count(); i++) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+class QHeaderView;
+class QTableView;
 class QTreeView;
 class QWidget;
 
@@ -17,6 +19,10 @@ bool StoreWinPlacement(std::string& slot, const QWidget* window);
 // sets as many columns as it names and the list has; the others stay.
 std::string ColumnWidthsOf(const QTreeView* list);
 void SetColumnWidthsOf(QTreeView* list, const std::string& widths);
+std::string ColumnWidthsOf(const QTableView* list);
+void SetColumnWidthsOf(QTableView* list, const std::string& widths);
+std::string ColumnWidthsOf(const QHeaderView* header);
+void SetColumnWidthsOf(QHeaderView* header, const std::string& widths);
 
 // A window with one list, kept in two slots: the window's placement and the list's column
 // widths. Loading skips an empty slot; storing writes both and is true when either changed.
