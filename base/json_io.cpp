@@ -1,5 +1,7 @@
 #include "base/json_io.h"
 
+#include <utility>
+
 #include "base/utf8.h"
 
 JsonIO JsonIO::Reader(const Json& in)
@@ -49,74 +51,57 @@ Json& JsonIO::Out()
 	}
 }
 
-void JsonIO::Put(bool value)
+template <class T, class WRITE>
+void JsonIO::Write(T&& value, WRITE write, OPEN becomes)
 {
 	if(out_ || !text_)
-		*out_ = value;
+		*out_ = std::forward<T>(value);
 	else if(open_ == OPEN::kNothing) {
-		text_->Bool(value);
-		open_ = OPEN::kPlain;
+		write(*text_);
+		open_ = becomes;
 	}
+}
+
+void JsonIO::Put(bool value)
+{
+	Write(
+	    value, [&](JSON_TEXT& text) { text.Bool(value); }, OPEN::kPlain);
 }
 
 void JsonIO::Put(double value)
 {
-	if(out_ || !text_)
-		*out_ = value;
-	else if(open_ == OPEN::kNothing) {
-		text_->Double(value);
-		open_ = OPEN::kPlain;
-	}
+	Write(
+	    value, [&](JSON_TEXT& text) { text.Double(value); }, OPEN::kPlain);
 }
 
 void JsonIO::Put(const std::string& value)
 {
-	if(out_ || !text_)
-		*out_ = value;
-	else if(open_ == OPEN::kNothing) {
-		text_->String(value);
-		open_ = OPEN::kPlain;
-	}
+	Write(
+	    value, [&](JSON_TEXT& text) { text.String(value); }, OPEN::kPlain);
 }
 
 void JsonIO::PutInt(std::int64_t value)
 {
-	if(out_ || !text_)
-		*out_ = value;
-	else if(open_ == OPEN::kNothing) {
-		text_->Int(value);
-		open_ = OPEN::kPlain;
-	}
+	Write(
+	    value, [&](JSON_TEXT& text) { text.Int(value); }, OPEN::kPlain);
 }
 
 void JsonIO::PutUnsigned(std::uint64_t value)
 {
-	if(out_ || !text_)
-		*out_ = value;
-	else if(open_ == OPEN::kNothing) {
-		text_->Unsigned(value);
-		open_ = OPEN::kPlain;
-	}
+	Write(
+	    value, [&](JSON_TEXT& text) { text.Unsigned(value); }, OPEN::kPlain);
 }
 
 void JsonIO::StartObject()
 {
-	if(out_ || !text_)
-		*out_ = Json::object();
-	else if(open_ == OPEN::kNothing) {
-		text_->Text() += '{';
-		open_ = OPEN::kObject;
-	}
+	Write(
+	    Json::object(), [](JSON_TEXT& text) { text.Text() += '{'; }, OPEN::kObject);
 }
 
 void JsonIO::StartArray()
 {
-	if(out_ || !text_)
-		*out_ = Json::array();
-	else if(open_ == OPEN::kNothing) {
-		text_->Text() += '[';
-		open_ = OPEN::kArray;
-	}
+	Write(
+	    Json::array(), [](JSON_TEXT& text) { text.Text() += '['; }, OPEN::kArray);
 }
 
 // Members or elements given as a tree come out before the next one written as text.

@@ -118,6 +118,10 @@ private:
 	std::shared_ptr<Json> tree_; // kTree: the value; kObject, kArray: members or elements to come out
 
 	JsonIO TextChild(OPEN kind, const char* key);
+	// Writes `value` into the tree, or as text (`write`) when nothing stands here yet; the
+	// value has then become `becomes`.
+	template <class T, class WRITE>
+	void Write(T&& value, WRITE write, OPEN becomes);
 };
 
 // Value converters. JsonizeValue(io, v) reads or writes `v` as the value `io` stands at.

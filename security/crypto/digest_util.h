@@ -1,7 +1,8 @@
 #pragma once
 
 // Shared plumbing of the Merkle–Damgård digests (MD5, SHA-1, SHA-256, SHA-384/512): the
-// block buffer and the final padding. Internal to security/.
+// block buffer, the final padding and the byte-order loads and stores (X25519 uses the
+// little-endian ones). Internal to security/.
 
 #include <cstdint>
 #include <cstring>
@@ -42,6 +43,18 @@ inline void StoreBe64(std::uint8_t* p, std::uint64_t v)
 {
 	StoreBe32(p, std::uint32_t(v >> 32));
 	StoreBe32(p + 4, std::uint32_t(v));
+}
+inline std::uint64_t LoadLe64(const std::uint8_t* p)
+{
+	std::uint64_t v = 0;
+	for(int i = 7; i >= 0; --i)
+		v = v << 8 | p[i];
+	return v;
+}
+inline void StoreLe64(std::uint8_t* p, std::uint64_t v)
+{
+	for(int i = 0; i < 8; ++i)
+		p[i] = std::uint8_t(v >> (8 * i));
 }
 inline std::uint32_t LoadLe32(const std::uint8_t* p)
 {

@@ -3,9 +3,13 @@
 #include <cstring>
 
 #include "security/crypto/cpu_features.h"
+#include "security/crypto/digest_util.h"
 #include "security/pki/x25519_fe64.h"
 
 namespace {
+
+using digest_detail::LoadLe64;
+using digest_detail::StoreLe64;
 
 using u64 = std::uint64_t;
 __extension__ typedef unsigned __int128 u128;
@@ -101,17 +105,9 @@ void ConditionalSwap(FE& a, FE& b, u64 swap)
 	}
 }
 
-u64 Load64(const std::uint8_t* p)
-{
-	u64 v = 0;
-	for(int i = 7; i >= 0; --i)
-		v = v << 8 | p[i];
-	return v;
-}
-
 FE Decode(const std::uint8_t in[32])
 {
-	u64 w0 = Load64(in), w1 = Load64(in + 8), w2 = Load64(in + 16), w3 = Load64(in + 24);
+	u64 w0 = LoadLe64(in), w1 = LoadLe64(in + 8), w2 = LoadLe64(in + 16), w3 = LoadLe64(in + 24);
 	FE r;
 	r.v[0] = w0 & kMask51;
 	r.v[1] = (w0 >> 51 | w1 << 13) & kMask51;
@@ -149,8 +145,7 @@ void Encode(std::uint8_t out[32], const FE& a)
 	u64 w[4] = {h.v[0] | h.v[1] << 51, h.v[1] >> 13 | h.v[2] << 38, h.v[2] >> 26 | h.v[3] << 25,
 	            h.v[3] >> 39 | h.v[4] << 12};
 	for(int i = 0; i < 4; ++i)
-		for(int b = 0; b < 8; ++b)
-			out[8 * i + b] = static_cast<std::uint8_t>(w[i] >> (8 * b));
+		StoreLe64(out + 8 * i, w[i]);
 }
 
 // z^(p-2) = z^-1: 254 squarings and 11 multiplications.

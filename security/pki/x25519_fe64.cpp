@@ -4,9 +4,14 @@
 
 #include <cstring>
 
+#include "security/crypto/digest_util.h"
+
 namespace x25519_detail {
 
 namespace {
+
+using digest_detail::LoadLe64;
+using digest_detail::StoreLe64;
 
 __extension__ typedef unsigned __int128 u128;
 
@@ -57,14 +62,6 @@ void Invert(FE64& out, const FE64& z)
 	Fe64Mul(out, t, z11);
 }
 
-u64 Load64(const std::uint8_t* p)
-{
-	u64 v = 0;
-	for(int i = 7; i >= 0; --i)
-		v = v << 8 | p[i];
-	return v;
-}
-
 } // namespace
 
 void Fe64Canonical(FE64& r, const FE64& a)
@@ -99,7 +96,7 @@ void Fe64Canonical(FE64& r, const FE64& a)
 
 void X25519Fe64(std::uint8_t out[32], const std::uint8_t scalar[32], const std::uint8_t u[32])
 {
-	FE64 x1 = {{Load64(u), Load64(u + 8), Load64(u + 16), Load64(u + 24) & ~(u64{1} << 63)}};
+	FE64 x1 = {{LoadLe64(u), LoadLe64(u + 8), LoadLe64(u + 16), LoadLe64(u + 24) & ~(u64{1} << 63)}};
 	FE64 x2 = {{1, 0, 0, 0}}, z2 = {{0, 0, 0, 0}}, x3 = x1, z3 = {{1, 0, 0, 0}};
 	FE64 a, b, aa, bb, e, c, d, da, cb;
 	u64 swap = 0;
@@ -136,8 +133,7 @@ void X25519Fe64(std::uint8_t out[32], const std::uint8_t scalar[32], const std::
 	Fe64Mul(x2, x2, z2);
 	Fe64Canonical(x2, x2);
 	for(int i = 0; i < 4; ++i)
-		for(int k = 0; k < 8; ++k)
-			out[8 * i + k] = static_cast<std::uint8_t>(x2.v[i] >> (8 * k));
+		StoreLe64(out + 8 * i, x2.v[i]);
 	std::memset(&x2, 0, sizeof x2);
 }
 
