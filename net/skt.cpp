@@ -18,7 +18,7 @@ SKT::~SKT()
 	CloseSocket();
 }
 
-bool SKT::MakeSocket(bool stream, bool ipv6)
+bool SKT::MakeSocket(bool stream, bool ipv6, bool ownPort)
 {
 	CloseSocket();
 	Datagram = !stream;
@@ -29,7 +29,7 @@ bool SKT::MakeSocket(bool stream, bool ipv6)
 		return false;
 	}
 	OpenError = 0;
-	SetOptions();
+	SetOptions(ownPort);
 	ThePollSet().Watch(Handle, [this] {
 		if(OnReadable)
 			OnReadable();
@@ -37,7 +37,7 @@ bool SKT::MakeSocket(bool stream, bool ipv6)
 	return true;
 }
 
-void SKT::SetOptions()
+void SKT::SetOptions(bool ownPort)
 {
 	// A failing option is recorded and otherwise ignored: the socket still works without it.
 	int one = 1, zero = 0;
@@ -46,7 +46,10 @@ void SKT::SetOptions()
 		if(flags < 0 || fcntl(Handle, F_SETFL, flags | O_NONBLOCK) < 0)
 			LastError = errno;
 	}
-	if(ReuseAddr && setsockopt(Handle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) < 0)
+	// Reusing an address is for a port we bind ourselves. Linux would hand a port the kernel
+	// picks to two sockets that both allow reuse, and the newer one then receives every
+	// datagram sent to it: a device would never hear its answers.
+	if(ReuseAddr && ownPort && setsockopt(Handle, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) < 0)
 		LastError = errno;
 	if(Ipv6) {
 		// One family per socket: an IPv6 socket never hears IPv4-mapped senders.
@@ -389,7 +392,7 @@ bool SKT::SendTo(const std::uint8_t* data, size_t len, const std::string* host, 
 		Ipv6 = ipv6;
 	}
 	if(Handle < 0) {
-		if(!MakeSocket(!Datagram, Ipv6))
+		if(!MakeSocket(!Datagram, Ipv6, false))
 			return false;
 		SktState = 4;
 	}

@@ -117,8 +117,10 @@ private:
 		SOCK_ADDR From;
 	};
 
-	bool MakeSocket(bool stream, bool ipv6);
-	void SetOptions();
+	// `ownPort`: the socket is bound to a port of its own choosing (else the kernel picks
+	// one on the first send).
+	bool MakeSocket(bool stream, bool ipv6, bool ownPort = true);
+	void SetOptions(bool ownPort);
 	void SweepSessions();
 	// The session for a destination, made when there is none; -1 when none could be made.
 	int ClientSession(const std::string& host, int port, int adapterNumber);

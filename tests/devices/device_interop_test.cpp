@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "devices/device.h"
+#include "devices/device_list.h"
+#include "net/poll_set.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/support/coap_peer.h"
 
@@ -113,6 +115,43 @@ TEST_F(Interop, OfflineWhenStoppedAndBackWhenRestarted)
 	dev.KeepAlive();
 	ASSERT_TRUE(Until([&] { return !dev.Offline; }, 5));
 	EXPECT_TRUE(shell.Has("Device is responding again"));
+}
+
+// Seventy devices start at once against one server; each gets its resource list on its own
+// socket, through resends where a loaded machine lost a datagram.
+TEST(InteropMany, EveryDeviceOnOneServerGetsItsResourceList)
+{
+	RECORDING_SHELL shell;
+	shell.Record = false;
+	FAKE_CLOCK clock;
+	COAP_PEER server;
+	ASSERT_TRUE(server.Running()) << server.Failure();
+	DEVICE_LIST list(clock);
+	constexpr int kDevices = 70;
+	for(int i = 0; i < kDevices; i++) {
+		DEVICE* d = list.Add();
+		d->Cfg.IpAdr = server.Address();
+		d->PortOverride = server.Port();
+		d->Cfg.PollingPeriod = 1000;
+		d->Cfg.LoggingLevel = 0;
+		d->Cfg.RespTimeout = 1;
+		d->Cfg.RetryCnt = 0; // resend until answered
+	}
+	list.StartAll();
+	// The devices still without the server's list (it names its clock, /time).
+	auto waiting = [&] {
+		std::string names;
+		for(int i = 0; i < kDevices; i++)
+			if(list.Get(i)->LinkText.find("</time>") == std::string::npos)
+				names += " " + std::to_string(i);
+		return names;
+	};
+	EXPECT_TRUE(RunUntil([&] { return waiting().empty(); }, 5, [] { ThePollSet().Dispatch(); },
+	                     [&] {
+		                     clock.Advance(1);
+		                     list.TickAll([] { ThePollSet().Dispatch(); });
+	                     }))
+	    << "without their resource list:" << waiting();
 }
 
 } // namespace
