@@ -5,14 +5,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/core/page_memory.h"
+
 namespace {
 
 // Rows dropped at once when the list is full: a full list never holds more than its
 // limit, and the cost of dropping, which grows with the rows the views keep, is shared by
 // many appends (a hundredth of the limit, at least kMinDropBatch).
 constexpr size_t kMinDropBatch = 1000;
-// The size of a text block; a longer text gets a block of its own.
-constexpr size_t kBlockSize = size_t{256} << 10;
+// Free blocks kept for the texts of new rows: a full list frees about as many as it fills.
+constexpr size_t kMaxSpareBlocks = 2;
 
 QString ToQString(std::string_view text)
 {
@@ -86,12 +88,18 @@ char* LOG_MODEL::Store(size_t size, std::uint64_t& block)
 {
 	if(blocks_.empty() || blocks_.back().size - blocks_.back().used < size) {
 		BLOCK fresh;
-		fresh.size = std::max(kBlockSize, size);
-		fresh.data.reset(new char[fresh.size]);
+		fresh.size = std::max(kLogBlockSize, size);
+		if(fresh.size == kLogBlockSize && !spareBlocks_.empty()) {
+			fresh.data = std::move(spareBlocks_.back());
+			spareBlocks_.pop_back();
+		}
+		else {
+			fresh.data = PAGES(fresh.size);
+		}
 		blocks_.push_back(std::move(fresh));
 	}
 	BLOCK& last = blocks_.back();
-	char* at = last.data.get() + last.used;
+	char* at = last.data.data() + last.used;
 	last.used += size;
 	++last.rows;
 	block = firstBlock_ + blocks_.size() - 1;
@@ -102,8 +110,10 @@ void LOG_MODEL::Release(const ROW& row)
 {
 	BLOCK& block = blocks_[static_cast<size_t>(row.block - firstBlock_)];
 	if(--block.rows == 0) {
-		// Appending goes on in a fresh block.
-		block.data.reset();
+		// Appending goes on in a fresh block; this one waits to be used again.
+		if(block.size == kLogBlockSize && spareBlocks_.size() < kMaxSpareBlocks)
+			spareBlocks_.push_back(std::move(block.data));
+		block.data = PAGES();
 		block.size = block.used = 0;
 	}
 	while(!blocks_.empty() && !blocks_.front().data) {
@@ -120,22 +130,26 @@ void LOG_MODEL::DropOldest()
 		beginRemoveRows(QModelIndex(), 0, static_cast<int>(drop) - 1);
 		for(size_t i = 0; i < drop; ++i)
 			Release(rows_[i]);
-		rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(drop));
+		rows_.pop_front(drop);
 		shown_ -= drop;
 		endRemoveRows();
 		return;
 	}
 	// Sorted: the oldest rows are spread over the list.
 	std::uint64_t oldestKept = nextSeq_;
-	for(const ROW& row : rows_)
-		oldestKept = std::min(oldestKept, row.seq);
+	for(size_t i = 0; i < rows_.size(); ++i)
+		oldestKept = std::min(oldestKept, rows_[i].seq);
 	oldestKept += drop;
 	beginResetModel();
-	for(const ROW& row : rows_)
+	size_t kept = 0;
+	for(size_t i = 0; i < rows_.size(); ++i) {
+		const ROW row = rows_[i];
 		if(row.seq < oldestKept)
 			Release(row);
-	rows_.erase(std::remove_if(rows_.begin(), rows_.end(), [&](const ROW& r) { return r.seq < oldestKept; }),
-	            rows_.end());
+		else
+			rows_[kept++] = row;
+	}
+	rows_.truncate(kept);
 	shown_ = rows_.size();
 	endResetModel();
 }
@@ -145,6 +159,7 @@ void LOG_MODEL::Clear()
 	beginResetModel();
 	rows_.clear();
 	blocks_.clear();
+	spareBlocks_.clear();
 	shown_ = 0;
 	inArrivalOrder_ = true;
 	endResetModel();
@@ -167,9 +182,14 @@ void LOG_MODEL::Sort(int column, bool descending)
 	seqs.reserve(static_cast<size_t>(before.size()));
 	for(const QModelIndex& index : before)
 		seqs.push_back(rows_[static_cast<size_t>(index.row())].seq);
-	std::stable_sort(rows_.begin(), rows_.end(), [&](const ROW& a, const ROW& b) {
+	std::vector<ROW> sorted(rows_.size());
+	for(size_t i = 0; i < rows_.size(); ++i)
+		sorted[i] = rows_[i];
+	std::stable_sort(sorted.begin(), sorted.end(), [&](const ROW& a, const ROW& b) {
 		return descending ? b.Part(part) < a.Part(part) : a.Part(part) < b.Part(part);
 	});
+	for(size_t i = 0; i < sorted.size(); ++i)
+		rows_[i] = sorted[i];
 	inArrivalOrder_ = false;
 	if(!before.isEmpty()) {
 		// Keep the cursor and selection on the same rows.
@@ -203,10 +223,11 @@ std::string LOG_MODEL::ExportText(char columnSep, char lineSep) const
 {
 	std::string out;
 	size_t size = 0;
-	for(const ROW& row : rows_)
-		size += row.Size() + 4;
+	for(size_t i = 0; i < rows_.size(); ++i)
+		size += rows_[i].Size() + 4;
 	out.reserve(size);
-	for(const ROW& row : rows_) {
+	for(size_t i = 0; i < rows_.size(); ++i) {
+		const ROW& row = rows_[i];
 		out.append(row.Part(0)).append(1, columnSep);
 		if(showSource_)
 			out.append(row.Part(1)).append(1, columnSep);

@@ -4,19 +4,24 @@
 // blocks, so a list of a million lines costs little memory and appending allocates nothing
 // most of the time; the view asks only for the rows it shows. The list keeps the newest
 // kMaxLogRows rows (the log file keeps everything), dropping the oldest in batches; a
-// block goes when the last of its rows has gone.
+// block is free when the last of its rows has gone and takes the texts of new rows again.
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include <QAbstractTableModel>
 
+#include "app/core/chunk_ring.h"
 #include "app/core/log_file.h"
+#include "app/core/page_memory.h"
 
 inline constexpr int kMaxLogRows = 1'000'000;
+// The texts of the rows go into blocks of this size; a longer text gets a block of its own.
+inline constexpr size_t kLogBlockSize = kLargePage;
 
 class LOG_MODEL : public QAbstractTableModel {
 	Q_OBJECT
@@ -73,7 +78,7 @@ private:
 		std::uint32_t Size() const { return ends[3]; }
 	};
 	struct BLOCK {
-		std::unique_ptr<char[]> data;
+		PAGES data;
 		size_t size = 0;
 		size_t used = 0;
 		size_t rows = 0; // the rows whose text is here
@@ -85,11 +90,12 @@ private:
 	void DropOldest();
 	int maxRows_ = kMaxLogRows;
 
-	std::deque<ROW> rows_;
+	CHUNK_RING<ROW> rows_;
 	std::deque<BLOCK> blocks_;
-	std::uint64_t firstBlock_ = 0; // the number of blocks_.front()
-	size_t shown_ = 0;             // rows the views know of; the rest wait for the next batch
-	bool flushPosted_ = false;     // a batch is due at the end of this event-loop turn
+	std::vector<PAGES> spareBlocks_; // free blocks of kLogBlockSize
+	std::uint64_t firstBlock_ = 0;   // the number of blocks_.front()
+	size_t shown_ = 0;               // rows the views know of; the rest wait for the next batch
+	bool flushPosted_ = false;       // a batch is due at the end of this event-loop turn
 	std::uint64_t nextSeq_ = 0;
 	bool inArrivalOrder_ = true;
 	bool showSource_ = false;

@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTimer>
 
 #include "app/column_fit.h"
 #include "app/core/log_file.h"
@@ -16,6 +17,14 @@
 #include "base/atomic_file.h"
 #include "base/format.h"
 #include "ui/common/file_chooser.h"
+
+namespace {
+
+// New rows are painted at most this often (ms): a burst of lines would otherwise repaint
+// the list after every event-loop turn, far more often than anyone can read it.
+constexpr qint64 kPaintInterval = 40;
+
+} // namespace
 
 // A time stamp at least as wide as any other in the usual fonts, whose digits share one
 // width.
@@ -128,8 +137,29 @@ void LOG_WIN::OnRowsAdded()
 	const QModelIndex last = model_->index(model_->rowCount() - 1, 0);
 	selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
 	// A hidden list is laid out only when it shows.
-	if(isVisible())
+	if(isVisible()) {
+		HoldPaint();
 		scrollTo(last);
+	}
+}
+
+void LOG_WIN::HoldPaint()
+{
+	// The rows, the cursor and the scroll position follow at once; only painting waits for
+	// the end of the interval when the list was painted a moment ago.
+	if(!painted_.isValid() || !viewport()->updatesEnabled())
+		return;
+	const qint64 since = painted_.elapsed();
+	if(since >= kPaintInterval)
+		return;
+	viewport()->setUpdatesEnabled(false);
+	QTimer::singleShot(kPaintInterval - since, this, [this] { viewport()->setUpdatesEnabled(true); });
+}
+
+void LOG_WIN::paintEvent(QPaintEvent* event)
+{
+	QTableView::paintEvent(event);
+	painted_.start();
 }
 
 void LOG_WIN::LoadLog(const std::string& path)

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include <QElapsedTimer>
 #include <QTableView>
 
 #include "app/core/log_file.h"
@@ -67,12 +68,14 @@ public:
 
 protected:
 	void showEvent(QShowEvent* event) override;
+	void paintEvent(QPaintEvent* event) override;
 	void changeEvent(QEvent* event) override;
 
 private:
 	void OnHeaderClicked(int column);
 	void OnRowsAdded();
 	void FitRowHeight();
+	void HoldPaint();
 
 	CLOCK& clock_;
 	LOG_MODEL* model_;
@@ -81,6 +84,7 @@ private:
 	std::string appName_;
 	bool widthsShared_ = false; // initial column widths applied
 	bool linesAdded_ = false;   // AddLine added rows the view has not shown yet
+	QElapsedTimer painted_;     // since the rows were last painted
 	// The time text of the last line: the lines of one second share it.
 	LOCAL_TIME timeAt_;
 	std::string timeText_ = LogTimeText(timeAt_);

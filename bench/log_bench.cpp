@@ -97,17 +97,31 @@ void BM_PlainBufferedFileWrite(benchmark::State& state)
 }
 BENCHMARK(BM_PlainBufferedFileWrite)->Iterations(kLines)->Unit(benchmark::kMicrosecond);
 
-// Heap bytes one row of the list costs, for a typical line.
+// The process's resident bytes.
+double ResidentBytes()
+{
+	long pages = 0;
+	long resident = 0;
+	if(std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+		if(std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+			resident = 0;
+		std::fclose(statm);
+	}
+	return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Bytes one row of the list costs, for a typical line: heap and the list's own pages.
 void BM_ListMemoryPerRow(benchmark::State& state)
 {
 	for(auto _ : state) {
-		const size_t before = mallinfo2().uordblks;
+		const size_t heapBefore = mallinfo2().uordblks;
+		const double residentBefore = ResidentBytes();
 		LOG_MODEL model;
 		model.SetShowSource(true);
 		for(int i = 0; i < kMaxLogRows; ++i)
 			model.Append("2027/01/05 10:00:00", "Kitchen", "Event", Message(i));
-		const size_t after = mallinfo2().uordblks;
-		state.counters["bytes_per_row"] = static_cast<double>(after - before) / kMaxLogRows;
+		state.counters["heap_bytes_per_row"] = static_cast<double>(mallinfo2().uordblks - heapBefore) / kMaxLogRows;
+		state.counters["resident_bytes_per_row"] = (ResidentBytes() - residentBefore) / kMaxLogRows;
 	}
 }
 BENCHMARK(BM_ListMemoryPerRow)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/core/page_memory.h"
 #include "base/format.h"
 
 std::string LogFileName(const std::string& folder, int period, const LOCAL_TIME& now)
@@ -155,6 +156,9 @@ namespace {
 // The file grows by an eighth of its size, at least 1 MiB and at most 32 MiB at a time.
 constexpr size_t kMinGrowth = size_t{1} << 20;
 constexpr size_t kMaxGrowth = size_t{32} << 20;
+// The pages of the mapping are put in place this many bytes at a time, ahead of the lines:
+// one call instead of a page fault per page.
+constexpr size_t kFaultStep = size_t{256} << 10;
 
 size_t PageSize()
 {
@@ -218,7 +222,7 @@ void LOG_FILE::Unmap()
 	if(map_ != nullptr)
 		::munmap(map_, mapEnd_ - mapStart_);
 	map_ = nullptr;
-	mapStart_ = mapEnd_ = 0;
+	mapStart_ = mapEnd_ = faulted_ = 0;
 }
 
 void LOG_FILE::Close()
@@ -250,7 +254,7 @@ bool LOG_FILE::Reserve(size_t bytes)
 		return false;
 	}
 	map_ = static_cast<char*>(map);
-	mapStart_ = start;
+	mapStart_ = faulted_ = start;
 	mapEnd_ = stop;
 	return true;
 }
@@ -260,6 +264,11 @@ void LOG_FILE::Write(std::string_view line)
 	if(fd_ < 0 || line.empty())
 		return;
 	if(end_ + line.size() <= mapEnd_ || Reserve(line.size())) {
+		while(end_ + line.size() > faulted_) {
+			const size_t step = std::min(kFaultStep, mapEnd_ - faulted_);
+			PrefaultForWrite(map_ + (faulted_ - mapStart_), step);
+			faulted_ += step;
+		}
 		std::memcpy(map_ + (end_ - mapStart_), line.data(), line.size());
 		end_ += line.size();
 		return;

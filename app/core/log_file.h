@@ -82,6 +82,7 @@ private:
 	size_t mapStart_ = 0; // file offset of map_, a page boundary
 	size_t mapEnd_ = 0;   // file offset where the mapping (and the reserved file) ends
 	size_t end_ = 0;      // file offset after the last written line
+	size_t faulted_ = 0;  // file offset up to which the mapping's pages are in place
 };
 
 // LoggedLength gives the length of the written part of a log file's text: without the

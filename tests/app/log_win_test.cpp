@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -348,6 +350,42 @@ TEST(LogWin, DroppingRowsKeepsTheTextsOfTheRowsLeft)
 	model.Clear();
 	model.Append("2027/01/05 10:00:00", "", "Event", "after clear");
 	EXPECT_EQ(model.ExportText('|', '\n'), "2027/01/05 10:00:00||Event|after clear\n");
+}
+
+TEST(LogWin, AFullListWritesNewTextsOverFreedBlocksOnly)
+{
+	// Texts of about 1.5 KB: a text block holds some 1,400 rows, and a list of 3,000 rows
+	// frees a block every few drops; new rows take freed blocks again. Every row left must
+	// still read its own text, in arrival order and sorted.
+	auto message = [](int i) {
+		return std::to_string(i) + std::string(1500 + i % 11, static_cast<char>('a' + i % 26));
+	};
+	auto numberOf = [](std::string_view text) {
+		return std::stoi(std::string(text.substr(0, text.find_first_not_of("0123456789"))));
+	};
+	LOG_MODEL model;
+	model.SetShowSource(true);
+	model.SetMaxRows(3000);
+	for(int i = 0; i < 20000; ++i)
+		model.Append("t", std::to_string(i % 3), "y", message(i));
+	ASSERT_GE(model.Rows(), 2000);
+	for(int r = 0; r < model.Rows(); ++r) {
+		const int n = 20000 - model.Rows() + r;
+		ASSERT_EQ(model.Field(r, 3), message(n)) << "row " << r;
+		ASSERT_EQ(model.Field(r, 1), std::to_string(n % 3)) << "row " << r;
+	}
+
+	model.Sort(3, false);
+	for(int i = 20000; i < 30000; ++i)
+		model.Append("t", std::to_string(i % 3), "y", message(i));
+	ASSERT_LE(model.Rows(), 3000);
+	for(int r = 0; r < model.Rows(); ++r) {
+		const int n = numberOf(model.Field(r, 3));
+		ASSERT_GE(n, 30000 - model.Rows()) << "row " << r;
+		ASSERT_EQ(model.Entry(r), (LOG_ENTRY{"t", std::to_string(n % 3), "y", message(n)})) << "row " << r;
+	}
+	const std::string text = model.ExportText('|', '\n');
+	EXPECT_EQ(static_cast<int>(std::count(text.begin(), text.end(), '\n')), model.Rows());
 }
 
 } // namespace
