@@ -40,21 +40,25 @@ std::string APP::GetCfgFolder() const
 }
 
 // Every device ID named as {"Device": {"ID": n}} anywhere in `j` (rules, layouts).
-static void ReserveNamedDeviceIds(const Json& j)
+static void ReserveNamedDeviceIds(const JSON_VIEW& j)
 {
-	if(j.is_object()) {
-		auto it = j.find("Device");
-		if(it != j.end() && it->is_object()) {
-			auto id = it->find("ID");
-			if(id != it->end() && id->is_number_integer())
-				DeviceList.ReserveId(id->get<int>());
+	if(j.IsObject()) {
+		JSON_VIEW id = j.Find("Device").Find("ID");
+		if(id.Kind() == JSON_KIND::kInt)
+			DeviceList.ReserveId(static_cast<int>(id.Int()));
+		else if(id.Kind() == JSON_KIND::kUnsigned)
+			DeviceList.ReserveId(static_cast<int>(id.Unsigned()));
+		for(JSON_CURSOR c = j.Items(); !c.Done(); c.Next()) {
+			JSON_VIEW value = c.Value();
+			// A key given twice counts with its last value only.
+			if(value.IsObject() || value.IsArray())
+				if(j.Find(c.Key()) == value)
+					ReserveNamedDeviceIds(value);
 		}
-		for(const auto& [key, value] : j.items())
-			ReserveNamedDeviceIds(value);
 	}
-	else if(j.is_array())
-		for(const Json& value : j)
-			ReserveNamedDeviceIds(value);
+	else if(j.IsArray())
+		for(JSON_CURSOR c = j.Items(); !c.Done(); c.Next())
+			ReserveNamedDeviceIds(c.Value());
 }
 
 bool APP::LoadCfg()
@@ -67,7 +71,7 @@ bool APP::LoadCfg()
 		    // A device removed in an earlier run may still be named by a rule or a layout:
 		    // its ID is never given to a new device.
 		    if(io.IsLoading())
-			    ReserveNamedDeviceIds(io.Value());
+			    ReserveNamedDeviceIds(io.In());
 	    },
 	    true);
 	if(r.state == CFG_LOAD_RESULT::kDamaged) {

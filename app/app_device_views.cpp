@@ -68,6 +68,8 @@ static bool RowActive(const DEVICE_CTRL& ctrl)
 	return ctrl.State != 0 && ctrl.State != -1;
 }
 
+static QTreeWidgetItem* NewDeviceNode(DEVICE& device, bool showIp);
+
 void APP::SetupDeviceTree()
 {
 	tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -83,10 +85,17 @@ void APP::SetupDeviceTree()
 	QTreeWidgetItem* root = new QTreeWidgetItem(tree);
 	root->setIcon(0, IMAGECLASS::Icon(IMAGECLASS::TreeJoin));
 	root->setData(0, kKeyRole, QString());
+	// The nodes are built apart and join the tree in one step (one insertion for its view,
+	// not one for each of thousands of nodes).
+	QList<QTreeWidgetItem*> nodes;
+	{
+		std::lock_guard guard(DeviceList.Lock());
+		nodes.reserve(DeviceList.GetCount());
+		for(int i = 0; i < DeviceList.GetCount(); i++)
+			nodes.append(NewDeviceNode(*DeviceList.Get(i), cfg.ShowDevIp));
+	}
+	root->addChildren(nodes);
 	root->setExpanded(true);
-	std::lock_guard guard(DeviceList.Lock());
-	for(int i = 0; i < DeviceList.GetCount(); i++)
-		AddDeviceNode(*DeviceList.Get(i));
 }
 
 QTreeWidgetItem* APP::DeviceNodeOf(const DEVICE& device) const
@@ -99,7 +108,7 @@ QTreeWidgetItem* APP::DeviceNodeOf(const DEVICE& device) const
 	return nullptr;
 }
 
-void APP::AddControlNodes(QTreeWidgetItem* node, DEVICE& device)
+static void AddControlNodesTo(QTreeWidgetItem* node, DEVICE& device)
 {
 	for(size_t i = 0; i < device.Ctrls.size(); i++) {
 		const DEVICE_CTRL& ctrl = device.Ctrls[i];
@@ -110,14 +119,26 @@ void APP::AddControlNodes(QTreeWidgetItem* node, DEVICE& device)
 	}
 }
 
-void APP::AddDeviceNode(DEVICE& device)
+void APP::AddControlNodes(QTreeWidgetItem* node, DEVICE& device)
 {
-	QTreeWidgetItem* node = new QTreeWidgetItem(tree->topLevelItem(0));
-	node->setText(0, Q(cfg.ShowDevIp ? device.GetName() : device.Cfg.Name));
+	AddControlNodesTo(node, device);
+}
+
+// A device's node with its controls' nodes, not yet in the tree.
+static QTreeWidgetItem* NewDeviceNode(DEVICE& device, bool showIp)
+{
+	QTreeWidgetItem* node = new QTreeWidgetItem;
+	node->setText(0, Q(showIp ? device.GetName() : device.Cfg.Name));
 	node->setIcon(0, IMAGECLASS::Icon(device.Offline ? IMAGECLASS::DeviceOffline : IMAGECLASS::Device));
 	node->setData(0, kKeyRole, Q(DeviceCtrlKey(&device, 0)));
-	AddControlNodes(node, device);
+	AddControlNodesTo(node, device);
 	device.TreeNode = 1;
+	return node;
+}
+
+void APP::AddDeviceNode(DEVICE& device)
+{
+	tree->topLevelItem(0)->addChild(NewDeviceNode(device, cfg.ShowDevIp));
 }
 
 void APP::RemoveDeviceNode(DEVICE& device)
@@ -183,16 +204,23 @@ QString APP::StateWord(const DEVICE& device, const DEVICE_CTRL& ctrl)
 	return ctrl.State == 0 ? tr("Inactive") : ctrl.State == -1 ? tr("Unknown") : tr("Active");
 }
 
-void APP::AddDeviceStatus(DEVICE& device, int index)
+// The status row of a control, not yet in the list.
+static QTreeWidgetItem* NewStatusRow(DEVICE& device, int index)
 {
 	const DEVICE_CTRL& ctrl = device.Ctrls[static_cast<size_t>(index)];
-	QTreeWidgetItem* row = new QTreeWidgetItem(statusList);
+	QTreeWidgetItem* row = new QTreeWidgetItem;
 	row->setIcon(0, ControlIcon(device, ctrl, RowActive(ctrl)));
 	row->setText(0, Q(device.GetName()));
 	row->setText(1, Q(ctrl.GetName(device.Cfg.UseIpso)));
-	row->setText(2, StateWord(device, ctrl));
+	row->setText(2, APP::StateWord(device, ctrl));
 	row->setText(3, Q(ctrl.ValueText));
 	row->setData(0, kKeyRole, Q(DeviceCtrlKey(&device, index + 1)));
+	return row;
+}
+
+void APP::AddDeviceStatus(DEVICE& device, int index)
+{
+	statusList->addTopLevelItem(NewStatusRow(device, index));
 }
 
 void APP::RefreshDeviceStatus()
@@ -200,9 +228,11 @@ void APP::RefreshDeviceStatus()
 	QTreeWidgetItem* cursor = statusList->currentItem();
 	const int position = cursor ? statusList->indexOfTopLevelItem(cursor) : -1;
 	statusList->clear();
-	auto addDevice = [this](DEVICE& d) {
+	// Rows are built apart and join the list in one step.
+	QList<QTreeWidgetItem*> rows;
+	auto addDevice = [&](DEVICE& d) {
 		for(size_t i = 0; i < d.Ctrls.size(); i++)
-			AddDeviceStatus(d, static_cast<int>(i));
+			rows.append(NewStatusRow(d, static_cast<int>(i)));
 	};
 	auto addAll = [&] {
 		std::lock_guard guard(DeviceList.Lock());
@@ -220,11 +250,12 @@ void APP::RefreshDeviceStatus()
 		else if(number == 0)
 			addDevice(*device);
 		else if(number <= static_cast<int>(device->Ctrls.size()))
-			AddDeviceStatus(*device, number - 1);
+			rows.append(NewStatusRow(*device, number - 1));
 	}
-	const int rows = statusList->topLevelItemCount();
-	if(position >= 0 && rows > 0)
-		statusList->setCurrentItem(statusList->topLevelItem(std::min(position, rows - 1)));
+	statusList->addTopLevelItems(rows);
+	const int count = statusList->topLevelItemCount();
+	if(position >= 0 && count > 0)
+		statusList->setCurrentItem(statusList->topLevelItem(std::min(position, count - 1)));
 	statusFit_->Fit();
 	// The status list follows every pass that changed a device; so do the open charts.
 	emit DevicesChanged();

@@ -87,7 +87,7 @@ int RemoveStaleSaves(const std::string& path)
 	return removed;
 }
 
-bool LoadFile(const std::string& path, std::string& out, std::string* error)
+bool LoadFile(const std::string& path, std::string& out, std::string* error, size_t spare)
 {
 	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
 	if(fd < 0) {
@@ -95,6 +95,9 @@ bool LoadFile(const std::string& path, std::string& out, std::string* error)
 		return false;
 	}
 	std::string data;
+	struct stat st;
+	if(fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+		data.reserve(static_cast<size_t>(st.st_size) + spare);
 	char buf[65536];
 	for(;;) {
 		ssize_t n = read(fd, buf, sizeof buf);

@@ -17,5 +17,6 @@
 // Call it at start, before anything saves `path`.
 int RemoveStaleSaves(const std::string& path);
 
-// LoadFile reads a whole file; false (and `error`) when it cannot be read.
-[[nodiscard]] bool LoadFile(const std::string& path, std::string& out, std::string* error = nullptr);
+// LoadFile reads a whole file; false (and `error`) when it cannot be read. The capacity of
+// `out` holds `spare` bytes more (unless the file grew while it was read).
+[[nodiscard]] bool LoadFile(const std::string& path, std::string& out, std::string* error = nullptr, size_t spare = 0);

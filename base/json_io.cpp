@@ -4,9 +4,23 @@
 
 #include "base/utf8.h"
 
-JsonIO JsonIO::Reader(const Json& in)
+JsonIO JsonIO::Reader(const JSON_VIEW& in)
 {
 	return JsonIO(std::make_shared<State>(), &in, nullptr);
+}
+
+JsonIO JsonIO::Reader(const Json& in)
+{
+	auto state = std::make_shared<State>();
+	state->doc = std::make_unique<JSON_DOC>();
+	std::string error;
+	JSON_VIEW root;
+	if(state->doc->Parse(DumpJson(in, -1), &error))
+		root = state->doc->Root();
+	JsonIO io(std::move(state), &root, nullptr);
+	if(!root)
+		io.Fail(error); // nested too deeply to be read
+	return io;
 }
 
 JsonIO JsonIO::Writer(Json& out)
@@ -22,12 +36,6 @@ JsonIO JsonIO::TextWriter(JSON_TEXT& text)
 	io.text_ = &text;
 	io.StartObject();
 	return io;
-}
-
-const Json& JsonIO::Value() const
-{
-	static const Json kNull;
-	return in_ ? *in_ : out_ ? *out_ : kNull;
 }
 
 Json& JsonIO::Out()
@@ -200,32 +208,24 @@ void JsonIO::Fail(std::string_view why)
 	state_->error = path.empty() ? std::string(why) : path + ": " + std::string(why);
 }
 
-const Json* JsonIO::Find(const char* key) const
+JSON_VIEW JsonIO::Find(std::string_view key) const
 {
-	if(!in_ || !in_->is_object())
-		return nullptr;
-	auto it = in_->find(key);
-	if(it == in_->end() || it->is_null())
-		return nullptr;
-	return &*it;
+	JSON_VIEW child = in_.Find(key);
+	return child && !child.IsNull() ? child : JSON_VIEW();
 }
 
 std::string JsonIO::Path() const
 {
+	std::string key = index_ == kNoIndex ? std::string(key_) : std::to_string(index_);
 	if(!parent_)
-		return key_;
+		return key;
 	std::string path = parent_->Path();
-	return path.empty() ? key_ : path + "." + key_;
+	return path.empty() ? key : path + "." + key;
 }
 
-JsonIO JsonIO::At(const Json& child, std::string_view key) const
+JsonIO JsonIO::At(Json& child, std::string_view) const
 {
-	return JsonIO(state_, &child, nullptr, this, key);
-}
-
-JsonIO JsonIO::At(Json& child, std::string_view key) const
-{
-	return JsonIO(state_, in_ ? &child : nullptr, in_ ? nullptr : &child, this, key);
+	return JsonIO(state_, nullptr, &child);
 }
 
 void JsonizeValue(JsonIO& io, bool& value)
@@ -234,11 +234,11 @@ void JsonizeValue(JsonIO& io, bool& value)
 		io.Put(value);
 		return;
 	}
-	const Json& v = io.Value();
-	if(v.is_boolean())
-		value = v.get<bool>();
-	else if(v.is_number())
-		value = v.get<double>() != 0;
+	const JSON_VIEW& v = io.In();
+	if(v.Kind() == JSON_KIND::kBool)
+		value = v.Bool();
+	else if(v.IsNumber())
+		value = v.Double() != 0;
 	else
 		io.Fail("expected true or false");
 }
@@ -249,9 +249,9 @@ void JsonizeValue(JsonIO& io, std::string& value)
 		io.Put(value);
 		return;
 	}
-	const Json& v = io.Value();
-	if(v.is_string())
-		value = v.get<std::string>();
+	const JSON_VIEW& v = io.In();
+	if(v.IsString())
+		value = v.String();
 	else
 		io.Fail("expected a text");
 }
@@ -262,9 +262,9 @@ void JsonizeValue(JsonIO& io, double& value)
 		io.Put(value);
 		return;
 	}
-	const Json& v = io.Value();
-	if(v.is_number())
-		value = v.get<double>();
+	const JSON_VIEW& v = io.In();
+	if(v.IsNumber())
+		value = v.Double();
 	else
 		io.Fail("expected a number");
 }
@@ -274,7 +274,7 @@ void JsonizeValue(JsonIO& io, Json& value)
 	if(io.IsStoring())
 		io.Out() = value;
 	else
-		value = io.Value();
+		value = io.In().ToJson();
 }
 
 void JsonizeInteger(JsonIO& io, std::int64_t& value, std::int64_t lo, std::int64_t hi)
@@ -283,33 +283,36 @@ void JsonizeInteger(JsonIO& io, std::int64_t& value, std::int64_t lo, std::int64
 		io.PutInt(value);
 		return;
 	}
-	const Json& v = io.Value();
-	if(v.is_number_integer() && !v.is_number_unsigned()) {
-		std::int64_t x = v.get<std::int64_t>();
-		if(x >= lo && x <= hi) {
+	const JSON_VIEW& v = io.In();
+	switch(v.Kind()) {
+	case JSON_KIND::kInt: {
+		// Integers from 0 up count as unsigned, as they always have in the files.
+		std::int64_t x = v.Int();
+		if(x >= 0 ? static_cast<std::uint64_t>(x) <= static_cast<std::uint64_t>(hi) : x >= lo && x <= hi) {
 			value = x;
 			return;
 		}
+		break;
 	}
-	else if(v.is_number_unsigned()) {
-		std::uint64_t x = v.get<std::uint64_t>();
-		if(x <= static_cast<std::uint64_t>(hi)) {
+	case JSON_KIND::kUnsigned:
+		if(v.Unsigned() <= static_cast<std::uint64_t>(hi)) {
+			value = static_cast<std::int64_t>(v.Unsigned());
+			return;
+		}
+		break;
+	case JSON_KIND::kDouble: {
+		// INT64_MAX as a double is 2^63, which no std::int64_t holds.
+		double x = v.Double();
+		if(x >= static_cast<double>(lo) && x <= static_cast<double>(hi) && x < 0x1p63) {
 			value = static_cast<std::int64_t>(x);
 			return;
 		}
+		break;
 	}
-	else if(v.is_number_float()) {
-		double x = v.get<double>();
-		if(x >= static_cast<double>(lo) && x <= static_cast<double>(hi)) {
-			value = static_cast<std::int64_t>(x);
-			return;
-		}
+	case JSON_KIND::kBool: value = v.Bool(); return;
+	default: break;
 	}
-	else if(v.is_boolean()) {
-		value = v.get<bool>();
-		return;
-	}
-	io.Fail(v.is_number() ? "number out of range" : "expected a number");
+	io.Fail(v.IsNumber() ? "number out of range" : "expected a number");
 }
 
 void JsonizeUnsigned(JsonIO& io, std::uint64_t& value, std::uint64_t hi)
@@ -318,20 +321,23 @@ void JsonizeUnsigned(JsonIO& io, std::uint64_t& value, std::uint64_t hi)
 		io.PutUnsigned(value);
 		return;
 	}
-	const Json& v = io.Value();
-	if(v.is_number_integer() && (v.is_number_unsigned() || v.get<std::int64_t>() >= 0) &&
-	   v.get<std::uint64_t>() <= hi) {
-		value = v.get<std::uint64_t>();
-		return;
+	const JSON_VIEW& v = io.In();
+	JSON_KIND kind = v.Kind();
+	if(kind == JSON_KIND::kInt || kind == JSON_KIND::kUnsigned) {
+		std::uint64_t x = kind == JSON_KIND::kInt ? static_cast<std::uint64_t>(v.Int()) : v.Unsigned();
+		if((kind == JSON_KIND::kUnsigned || v.Int() >= 0) && x <= hi) {
+			value = x;
+			return;
+		}
 	}
-	if(v.is_number_float()) {
-		double x = v.get<double>();
-		if(x >= 0 && x <= static_cast<double>(hi)) {
+	else if(kind == JSON_KIND::kDouble) {
+		double x = v.Double();
+		if(x >= 0 && x <= static_cast<double>(hi) && x < 0x1p64) { // UINT64_MAX as a double is 2^64
 			value = static_cast<std::uint64_t>(x);
 			return;
 		}
 	}
-	io.Fail(v.is_number() ? "number out of range" : "expected a number");
+	io.Fail(v.IsNumber() ? "number out of range" : "expected a number");
 }
 
 bool JsonizeObjectBegin(JsonIO& io)
@@ -342,7 +348,7 @@ bool JsonizeObjectBegin(JsonIO& io)
 		io.StartObject();
 		return true;
 	}
-	if(io.Value().is_object())
+	if(io.In().IsObject())
 		return true;
 	io.Fail("expected an object");
 	return false;
@@ -356,8 +362,8 @@ bool JsonizeArrayBegin(JsonIO& io, size_t& count)
 		io.StartArray();
 		return true;
 	}
-	if(io.Value().is_array()) {
-		count = io.Value().size();
+	if(io.In().IsArray()) {
+		count = io.In().Size();
 		return true;
 	}
 	io.Fail("expected an array");
@@ -366,7 +372,7 @@ bool JsonizeArrayBegin(JsonIO& io, size_t& count)
 
 // Deepest bracket nesting outside strings; parsing stays iterative, but printing and
 // our own readers recurse, so hostile nesting is refused up front.
-static int NestingDepth(std::string_view text)
+int JsonNestingDepth(std::string_view text)
 {
 	int depth = 0, deepest = 0;
 	bool inString = false;
@@ -390,7 +396,7 @@ static int NestingDepth(std::string_view text)
 
 bool ParseJson(std::string_view text, Json& out, std::string* error)
 {
-	if(NestingDepth(text) > kMaxJsonDepth) {
+	if(JsonNestingDepth(text) > kMaxJsonDepth) {
 		if(error)
 			*error = "nested too deeply";
 		return false;

@@ -18,6 +18,8 @@
 // each value's IO is ended (End) when it is complete. A record that builds part of its
 // form as a tree (through Out()) still works there: that part is written out as text when
 // its value ends or the next member begins.
+//
+// Reading goes over a parsed document's views (base/json_view.h), which build no tree.
 
 #include <concepts>
 #include <cstdint>
@@ -31,12 +33,13 @@
 #include <nlohmann/json.hpp>
 
 #include "base/json_text.h"
-
-using Json = nlohmann::ordered_json;
+#include "base/json_view.h"
 
 class JsonIO {
 public:
-	// A reader over `in` (which must outlive it).
+	// A reader over `in` (whose document must outlive it).
+	static JsonIO Reader(const JSON_VIEW& in);
+	// A reader over a tree built in code (through a parsed copy of it, for small ones).
 	static JsonIO Reader(const Json& in);
 	// A writer that fills `out` (which must outlive it); `out` becomes an object.
 	static JsonIO Writer(Json& out);
@@ -44,7 +47,7 @@ public:
 	// the object.
 	static JsonIO TextWriter(JSON_TEXT& text);
 
-	bool IsLoading() const { return in_ != nullptr; }
+	bool IsLoading() const { return reading_; }
 	bool IsStoring() const { return out_ != nullptr || text_ != nullptr; }
 
 	// True once a value of the wrong type was met; every later call reads nothing.
@@ -58,9 +61,8 @@ public:
 	template <class T>
 	JsonIO& operator()(const char* key, T& value);
 
-	// The JSON value this IO stands at: the value being read, or the one being written
-	// (null while written as text).
-	const Json& Value() const;
+	// Reading: the JSON value this IO stands at.
+	const JSON_VIEW& In() const { return in_; }
 	// The value being written as a tree. Writing text, a tree that is written out when the
 	// value ends; within an object or array begun as text, further members or elements
 	// that come out before the next one written as text.
@@ -84,30 +86,46 @@ public:
 	// Writing text: the value is complete (nothing written: null). Nothing for a tree.
 	void End();
 
-	// The child IO for `key` (reading: null when the key is absent or null).
-	const Json* Find(const char* key) const;
-	JsonIO At(const Json& child, std::string_view key) const;
+	// Reading: the member `key` of the object being read, absent when it is not there or
+	// null.
+	JSON_VIEW Find(std::string_view key) const;
+	// Reading: the IO of `child`, the member `key` (which must outlive the IO) or the
+	// element `index` of the value being read.
+	JsonIO At(const JSON_VIEW& child, std::string_view key) const { return JsonIO(state_, child, this, key, kNoIndex); }
+	JsonIO At(const JSON_VIEW& child, size_t index) const { return JsonIO(state_, child, this, {}, index); }
+	// Writing: the IO that writes into `child`.
 	JsonIO At(Json& child, std::string_view key) const;
 
 private:
 	struct State {
 		bool failed = false;
 		std::string error;
+		std::unique_ptr<JSON_DOC> doc; // a reader over a tree: the parsed copy
 	};
-	JsonIO(std::shared_ptr<State> state, const Json* in, Json* out, const JsonIO* parent = nullptr,
-	       std::string_view key = {})
-	    : state_(std::move(state)), in_(in), out_(out), parent_(parent), key_(key)
+	static constexpr size_t kNoIndex = static_cast<size_t>(-1);
+	// The first IO of a document owns its state; the IOs within it share it.
+	JsonIO(std::shared_ptr<State> state, const JSON_VIEW* in, Json* out)
+	    : state_(state.get()), own_(std::move(state)), reading_(in != nullptr), in_(in ? *in : JSON_VIEW()), out_(out)
+	{}
+	JsonIO(State* state, const JSON_VIEW* in, Json* out)
+	    : state_(state), reading_(in != nullptr), in_(in ? *in : JSON_VIEW()), out_(out)
+	{}
+	JsonIO(State* state, const JSON_VIEW& in, const JsonIO* parent, std::string_view key, size_t index)
+	    : state_(state), reading_(true), in_(in), parent_(parent), key_(key), index_(index)
 	{}
 	std::string Path() const;
 	void FlushTree();
 
-	std::shared_ptr<State> state_;
-	const Json* in_ = nullptr;
+	State* state_ = nullptr;
+	std::shared_ptr<State> own_;
+	bool reading_ = false;
+	JSON_VIEW in_;
 	Json* out_ = nullptr;
 	// Where this value stands, for the error: worked out only on failure, as the IOs of
 	// the enclosing values are alive while this one is used.
 	const JsonIO* parent_ = nullptr;
-	std::string key_;
+	std::string_view key_;
+	size_t index_ = kNoIndex;
 	// Writing text: what this value has become so far.
 	enum class OPEN : std::uint8_t { kNothing, kPlain, kObject, kArray, kTree };
 	JSON_TEXT* text_ = nullptr;
@@ -177,9 +195,9 @@ void JsonizeValue(JsonIO& io, std::vector<T>& value)
 		return;
 	if(io.IsLoading()) {
 		value.resize(count);
-		const Json& array = io.Value();
-		for(size_t i = 0; i < count && !io.Failed(); i++) {
-			JsonIO child = io.At(array[i], std::to_string(i));
+		size_t i = 0;
+		for(JSON_CURSOR c = io.In().Items(); !c.Done() && i < count && !io.Failed(); c.Next(), i++) {
+			JsonIO child = io.At(c.Value(), i);
 			JsonizeValue(child, value[i]);
 		}
 	}
@@ -196,10 +214,9 @@ JsonIO& JsonIO::operator()(const char* key, T& value)
 {
 	if(state_->failed)
 		return *this;
-	if(in_) {
-		const Json* child = Find(key);
-		if(child) {
-			JsonIO io = At(*child, key);
+	if(reading_) {
+		if(JSON_VIEW child = Find(key)) {
+			JsonIO io = At(child, key);
 			JsonizeValue(io, value);
 		}
 	}
@@ -219,8 +236,9 @@ JsonIO& JsonIO::operator()(const char* key, T& value)
 // ParseJson reads `text` as JSON without throwing. Invalid UTF-8 is replaced by U+FFFD
 // first; nesting deeper than kMaxJsonDepth is refused. On failure `out` is untouched and
 // `error` (when given) says why.
-constexpr int kMaxJsonDepth = 256;
 [[nodiscard]] bool ParseJson(std::string_view text, Json& out, std::string* error = nullptr);
+// The deepest nesting of brackets in `text`, outside strings.
+int JsonNestingDepth(std::string_view text);
 
 // DumpJson writes `value` pretty-printed (indent 4) or, with indent -1, compact; invalid
 // UTF-8 in strings is replaced, never thrown.
@@ -249,8 +267,9 @@ std::string StoreAsText(T& record)
 
 // LoadFromJson reads `in` into `record`; false when `in` is not an object or a value had
 // the wrong type (the members read before it keep their new values).
-template <JsonRecord T>
-bool LoadFromJson(T& record, const Json& in, std::string* error = nullptr)
+template <JsonRecord T, class IN>
+requires(std::same_as<IN, Json> || std::same_as<IN, JSON_VIEW>) bool LoadFromJson(T& record, const IN& in,
+                                                                                  std::string* error = nullptr)
 {
 	JsonIO io = JsonIO::Reader(in);
 	JsonizeValue(io, record);

@@ -3,7 +3,8 @@
 // atomic write), the file size, the load through APP::LoadCfg, the start of the main window
 // on that folder up to its first processed paint, and the heap per device. Beside them, in
 // the same run, the floor of the save: a plain fwrite of a buffer of the file's size (also
-// with the fsync the atomic write does).
+// with the fsync the atomic write does). The load and the start are also given as the
+// process's processor time, which a busy machine distorts less than the wall time.
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -37,6 +39,15 @@ constexpr int kVariants = 16; // distinct statistics, spread over the controls
 double MsSince(Clock::time_point t0)
 {
 	return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// The process's processor time: beside the wall time, a figure that other loads of a busy
+// machine hardly change.
+double CpuMs()
+{
+	timespec t{};
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+	return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 void ClearDevices()
@@ -163,9 +174,11 @@ void Run(benchmark::State& state, bool filled)
 			ClearDevices();
 			heap0 = mallinfo2().uordblks;
 			t0 = Clock::now();
+			double cpu0 = CpuMs();
 			if(!app.LoadCfg())
 				state.SkipWithError("the configuration did not load");
 			loadMs = MsSince(t0);
+			state.counters["cfg_load_cpu_ms"] = CpuMs() - cpu0;
 			state.counters["heap_bytes_per_device_loaded"] =
 			    static_cast<double>(mallinfo2().uordblks - heap0) / kDevices;
 			if(DeviceList.GetCount() != kDevices)
@@ -182,7 +195,9 @@ void Run(benchmark::State& state, bool filled)
 		state.counters["anchor_fwrite_fsync_ms"] = fsyncMs;
 
 		std::unique_ptr<APP> app;
+		double cpu0 = CpuMs();
 		state.counters["start_to_first_paint_ms"] = StartToFirstPaint(dir.Path(), app);
+		state.counters["start_to_first_paint_cpu_ms"] = CpuMs() - cpu0;
 		app.reset();
 		ClearDevices();
 	}

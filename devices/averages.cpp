@@ -249,6 +249,36 @@ void AV_SLOT::Jsonize(JsonIO& io)
 	io("Sum", Sum)("Cnt", Cnt);
 }
 
+// A slot in its usual form, {"Sum": number, "Cnt": count} (keys in any order, each at most
+// once, other keys ignored), read in one pass; false for anything else, which is left to
+// the slot's own reading and its rules (null, wrong types, ranges, keys given twice).
+static bool ReadPlainSlot(const JSON_VIEW& in, AV_SLOT& slot)
+{
+	if(!in.IsObject())
+		return false;
+	bool sum = false, cnt = false;
+	AV_SLOT read = slot;
+	for(JSON_CURSOR c = in.Items(); !c.Done(); c.Next()) {
+		std::string_view key = c.Key();
+		if(key == "Sum") {
+			JSON_VIEW v = c.Value();
+			if(sum || !v.IsNumber())
+				return false;
+			read.Sum = v.Double();
+			sum = true;
+		}
+		else if(key == "Cnt") {
+			JSON_VIEW v = c.Value();
+			if(cnt || v.Kind() != JSON_KIND::kInt || v.Int() < 0 || v.Int() > UINT32_MAX)
+				return false;
+			read.Cnt = static_cast<std::uint32_t>(v.Int());
+			cnt = true;
+		}
+	}
+	slot = read;
+	return true;
+}
+
 // One period as stored: {"Index": n, "Avs": [{"Sum": x, "Cnt": n}, ...]}, each slot on
 // a line of its own.
 struct AV_PERIOD_FORM {
@@ -270,10 +300,24 @@ struct AV_PERIOD_FORM {
 			avs.End();
 			return;
 		}
-		std::vector<AV_SLOT> read(p.Slots.begin(), p.Slots.begin() + slots);
-		io("Avs", read);
-		for(size_t s = 0; s < read.size() && s < static_cast<size_t>(slots); s++)
-			p.Slots[s] = read[s];
+		// Element s into slot s; elements beyond the slots are read (from empty ones) and
+		// dropped.
+		JSON_VIEW avs = io.Find("Avs");
+		if(!avs)
+			return;
+		JsonIO array = io.At(avs, "Avs");
+		size_t count = 0;
+		if(!JsonizeArrayBegin(array, count))
+			return;
+		size_t s = 0;
+		for(JSON_CURSOR c = avs.Items(); !c.Done() && s < count && !io.Failed(); c.Next(), s++) {
+			AV_SLOT beyond;
+			AV_SLOT& slot = s < static_cast<size_t>(slots) ? p.Slots[s] : beyond;
+			if(!ReadPlainSlot(c.Value(), slot)) {
+				JsonIO element = array.At(c.Value(), s);
+				JsonizeValue(element, slot);
+			}
+		}
 	}
 };
 

@@ -160,21 +160,24 @@ void DEVICE_LIST::Jsonize(JsonIO& io)
 		}
 		return;
 	}
-	const Json& array = io.Value();
-	if(!array.is_array()) {
+	const JSON_VIEW& array = io.In();
+	if(!array.IsArray()) {
 		io.Fail("expected an array");
 		return;
 	}
-	while(items_.size() > array.size()) {
+	const size_t count = array.Size();
+	while(items_.size() > count) {
 		items_.back()->Stop();
 		items_.pop_back();
 	}
-	while(items_.size() < array.size()) {
+	items_.reserve(count);
+	while(items_.size() < count) {
 		items_.push_back(std::make_unique<DEVICE>(clock_));
 		Own(*items_.back());
 	}
-	for(size_t i = 0; i < array.size() && !io.Failed(); i++) {
-		JsonIO child = io.At(array[i], std::to_string(i));
+	size_t i = 0;
+	for(JSON_CURSOR c = array.Items(); !c.Done() && i < count && !io.Failed(); c.Next(), i++) {
+		JsonIO child = io.At(c.Value(), i);
 		JsonizeValue(child, *items_[i]);
 	}
 	nextId_ = 0;

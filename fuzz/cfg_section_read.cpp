@@ -2,7 +2,8 @@
 // application down: each section's reader (devices with their controls and averages,
 // layout maps, discovery, networks, the SQL log) takes any JSON without crashing, and what it read, written and read
 // again, writes the same document (protected values aside: each save draws a new nonce),
-// as a tree and as the text the file holds.
+// as a tree and as the text the file holds. Read straight from the parsed text's views, as
+// the application reads its file, each section comes out as read from the tree of that text.
 // Input: one byte choosing the section, then the JSON text.
 
 #include <cstdint>
@@ -34,6 +35,12 @@ struct DEVICES_SECTION {
 };
 
 struct DISCOVERY_SECTION {
+	// The section is global: each reading starts from a fresh one.
+	static void Reset()
+	{
+		Discovery.Discovers.clear();
+		Discovery.Cfg = {};
+	}
 	void Jsonize(JsonIO& io) { io("Discovery", Discovery); }
 };
 
@@ -69,12 +76,31 @@ void MaskProtected(Json& j)
 }
 
 template <class SECTION>
-void ReadWriteRead(const Json& in)
+void ReadWriteRead(const Json& in, const JSON_VIEW& view)
 {
 	std::string first, second;
 	{
+		Json fromView;
+		std::string viewError;
+		bool viewRead = false;
+		{
+			if constexpr(requires { SECTION::Reset(); })
+				SECTION::Reset();
+			SECTION v;
+			viewRead = LoadFromJson(v, view, &viewError);
+			fromView = StoreAsJson(v);
+			MaskProtected(fromView);
+		}
+		if constexpr(requires { SECTION::Reset(); })
+			SECTION::Reset();
 		SECTION s;
-		if(!LoadFromJson(s, in))
+		std::string error;
+		bool read = LoadFromJson(s, in, &error);
+		Json fromTree = StoreAsJson(s);
+		MaskProtected(fromTree);
+		if(read != viewRead || error != viewError || fromTree != fromView)
+			std::abort();
+		if(!read)
 			return;
 		Json out = StoreAsJson(s);
 		// The file's writer (straight to text) writes the same document as the tree.
@@ -109,19 +135,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 	(void)once;
 	if(size == 0)
 		return 0;
+	std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 	Json in;
-	if(!ParseJson(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1), in))
+	if(!ParseJson(text, in))
 		return 0;
+	JSON_DOC doc;
+	if(!doc.Parse(text))
+		std::abort();
 	switch(data[0] % 5) {
-	case 0: ReadWriteRead<DEVICES_SECTION>(in); break;
-	case 1:
-		Discovery.Discovers.clear();
-		Discovery.Cfg = {};
-		ReadWriteRead<DISCOVERY_SECTION>(in);
-		break;
-	case 2: ReadWriteRead<NETWORKS_SECTION>(in); break;
-	case 3: ReadWriteRead<SQL_SECTION>(in); break;
-	default: ReadWriteRead<MAPS_SECTION>(in); break;
+	case 0: ReadWriteRead<DEVICES_SECTION>(in, doc.Root()); break;
+	case 1: ReadWriteRead<DISCOVERY_SECTION>(in, doc.Root()); break;
+	case 2: ReadWriteRead<NETWORKS_SECTION>(in, doc.Root()); break;
+	case 3: ReadWriteRead<SQL_SECTION>(in, doc.Root()); break;
+	default: ReadWriteRead<MAPS_SECTION>(in, doc.Root()); break;
 	}
 	return 0;
 }

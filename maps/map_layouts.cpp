@@ -11,11 +11,10 @@ namespace {
 void JsonizeOptional(JsonIO& io, const char* key, std::optional<int>& value)
 {
 	if(io.IsLoading()) {
-		const Json& in = io.Value();
-		auto it = in.find(key);
-		if(it == in.end())
+		JSON_VIEW in = io.In().Find(key);
+		if(!in)
 			return;
-		if(it->is_null()) {
+		if(in.IsNull()) {
 			value.reset();
 			return;
 		}
@@ -144,10 +143,10 @@ void MAP_LAYOUTS::Jsonize(JsonIO& io)
 		}
 		return;
 	}
-	const Json* maps = io.Find("Maps");
+	JSON_VIEW maps = io.Find("Maps");
 	if(!maps)
 		return;
-	JsonIO array = io.At(*maps, "Maps");
+	JsonIO array = io.At(maps, "Maps");
 	size_t count = 0;
 	if(!JsonizeArrayBegin(array, count))
 		return;
@@ -155,8 +154,9 @@ void MAP_LAYOUTS::Jsonize(JsonIO& io)
 		Maps.pop_back();
 	while(Maps.size() < count)
 		Add();
-	for(size_t i = 0; i < count && !io.Failed(); i++) {
-		JsonIO child = array.At((*maps)[i], std::to_string(i));
+	size_t i = 0;
+	for(JSON_CURSOR c = maps.Items(); !c.Done() && i < count && !io.Failed(); c.Next(), i++) {
+		JsonIO child = array.At(c.Value(), i);
 		JsonizeValue(child, *Maps[i]);
 	}
 }

@@ -11,18 +11,18 @@ CFG_LOAD_RESULT LoadJsonFile(const std::string& path, const std::function<void(J
 	if(stat(path.c_str(), &st) != 0)
 		return result;
 	std::string text;
-	if(!LoadFile(path, text, &result.error)) {
+	if(!LoadFile(path, text, &result.error, JSON_DOC::kPadding)) {
 		result.state = CFG_LOAD_RESULT::kDamaged;
 		return result;
 	}
-	Json root;
-	bool parsed = ParseJson(text, root, &result.error);
-	if(parsed && !root.is_object()) {
+	JSON_DOC doc;
+	bool parsed = doc.Parse(text, &result.error);
+	if(parsed && !doc.Root().IsObject()) {
 		parsed = false;
 		result.error = "not a JSON object";
 	}
 	if(parsed) {
-		JsonIO io = JsonIO::Reader(root);
+		JsonIO io = JsonIO::Reader(doc.Root());
 		jsonize(io);
 		if(!io.Failed()) {
 			result.state = CFG_LOAD_RESULT::kRead;

@@ -276,6 +276,68 @@ TEST(Averages, StoredForm)
 	EXPECT_TRUE(c.GetSeries(0, At(2026, 3, 9, 10, 15, 7)).empty());
 }
 
+// The stored slots read in one pass where they have their usual form: each "Avs" reads
+// as the slots read one by one would, on top of slots already set, with every rule of
+// the reading (null, keys given twice, conversions, ranges, where a wrong value stops).
+TEST(Averages, SlotsReadAsEachSlotOnItsOwn)
+{
+	struct ONE_BY_ONE {
+		std::vector<AV_SLOT> avs;
+		void Jsonize(JsonIO& io) { io("Avs", avs); }
+	};
+	struct MINUTE {
+		ONE_BY_ONE minute;
+		void Jsonize(JsonIO& io) { io("Minute", minute); }
+	};
+	std::string longer = "[";
+	for(int s = 0; s < 60; s++)
+		longer += "{\"Sum\": " + std::to_string(s) + ".5, \"Cnt\": 1}, ";
+	const std::string cases[] = {
+	    R"([{"Sum": 1.5, "Cnt": 2}, {"Cnt": 3, "Sum": -1}, {"Sum": 4, "Cnt": 1, "Note": [1]}, {}, {"Sum": 2}])",
+	    R"([{"Sum": null, "Cnt": 5}, {"Sum": 1, "Sum": 2, "Cnt": 1, "Cnt": null}, {"Cnt": 2.7}, {"Cnt": true}])",
+	    R"([{"Sum": 18446744073709551615, "Cnt": 4294967295}, {"Sum": 1e308, "Cnt": 0}])",
+	    R"([{"Sum": 1, "Cnt": 1}, {"Sum": 7, "Cnt": -1}, {"Sum": 8, "Cnt": 8}])",
+	    R"([{"Sum": "x", "Cnt": 2}])",
+	    R"([{"Cnt": 4294967296}])",
+	    R"([{"Sum": 1, "Cnt": 1}, 5])",
+	    R"([{"Cnt": 1, "Cnt": -3}])",
+	    R"({"Sum": 1})",
+	    R"(null)",
+	    R"([])",
+	    longer + R"({"Sum": 1, "Cnt": 2}])",
+	    longer + R"({"Sum": 1, "Cnt": "many"}])",
+	};
+	AV_SLOT before[60];
+	for(int s = 0; s < 60; s++)
+		before[s] = {s * 0.25, static_cast<std::uint32_t>(s)};
+	for(const std::string& avs : cases) {
+		SCOPED_TRACE(avs.substr(0, 100));
+		JSON_DOC doc;
+		ASSERT_TRUE(doc.Parse(R"({"Minute": {"Index": 1, "Avs": )" + avs + "}}"));
+
+		MINUTE expect;
+		expect.minute.avs.assign(before, before + 60);
+		std::string expectError;
+		bool expectRead = LoadFromJson(expect, doc.Root(), &expectError);
+		expect.minute.avs.resize(60, AV_SLOT{});
+
+		AVERAGES b;
+		Json set = {{"Minute", {{"Index", 0}, {"Avs", Json::array()}}}};
+		for(const AV_SLOT& slot : before)
+			set["Minute"]["Avs"].push_back({{"Sum", slot.Sum}, {"Cnt", slot.Cnt}});
+		ASSERT_TRUE(LoadFromJson(b, set));
+		std::string error;
+		EXPECT_EQ(LoadFromJson(b, doc.Root(), &error), expectRead);
+		EXPECT_EQ(error, expectError);
+		for(int s = 0; s < 60; s++) {
+			// Slots beyond a shorter array keep what they held.
+			AV_SLOT want =
+			    s < static_cast<int>(doc.Root().Find("Minute").Find("Avs").Size()) ? expect.minute.avs[s] : before[s];
+			EXPECT_EQ(b.Slot(0, s), want) << s;
+		}
+	}
+}
+
 // The stored form written as text (the configuration file's writer) holds what the tree
 // holds and reads back to the same slots, to the bit, with each slot on a line of its own.
 TEST(Averages, TextFormReadsBackTheSameSlots)
