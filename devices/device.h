@@ -92,6 +92,7 @@ public:
 	SKT Skt;
 	std::function<void(const std::string&)> OnQueryResult;
 	int TreeNode = 0;
+	int TickSlot = -1; // the slot of the device list's wheel in which it steps, -1 none
 
 	static constexpr size_t kMaxQueue = 100;
 	static constexpr size_t kRecvBufSize = 2047;
