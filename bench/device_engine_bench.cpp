@@ -59,8 +59,9 @@ void PinTo(bool last)
 	pthread_setaffinity_np(pthread_self(), sizeof one, &one);
 }
 
-// Answers every confirmable request with a piggybacked 2.05 whose value alternates, so
-// every answer changes the control's state; remembers when it answered each port.
+// Answers every confirmable request with a piggybacked 2.05 whose value alternates per
+// device, so every answer changes the control's state; remembers when it answered each
+// port.
 class RESPONDER {
 public:
 	RESPONDER()
@@ -96,7 +97,7 @@ private:
 	void Run()
 	{
 		std::uint8_t buf[2048];
-		bool on = false;
+		std::map<int, bool> on; // per device port
 		while(!stop_) {
 			int n = skt_.Recv(buf, sizeof buf);
 			if(n <= 0) {
@@ -111,7 +112,8 @@ private:
 			COAP_MSG ans;
 			ans.Init(kCoapAck, 205, req.Id);
 			ans.Token = req.Token;
-			ans.Payload = (on = !on) ? "on" : "off";
+			bool& value = on[skt_.Addr.Port()];
+			ans.Payload = (value = !value) ? "on" : "off";
 			std::string bytes = CoapEncode(ans);
 			{
 				std::lock_guard g(lock_);

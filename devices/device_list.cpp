@@ -126,6 +126,10 @@ void DEVICE_LIST::TickAll(const std::function<void()>& between)
 	FlushRemovals();
 }
 
+// Five slots a second: each slot costs the main loop a wake-up of its own and a walk over
+// devices no longer in the caches, so more slots cost idle time (a timed wake-up alone is
+// tens of microseconds on a virtual machine), while fewer would put more sends between two
+// quiet spells. The sends of a slot are still separated by readiness checks.
 std::int64_t DEVICE_LIST::SlotDue(std::int64_t n) const
 {
 	return wheelStartMs_ + n / kSlotsPerSecond * 1000 + n % kSlotsPerSecond * 1000 / kSlotsPerSecond;

@@ -69,7 +69,7 @@ public:
 	// checks.
 	static constexpr int kDrainPerTurn = 64;
 	static constexpr int kTickSlice = 128;
-	static constexpr int kSlotsPerSecond = 25;
+	static constexpr int kSlotsPerSecond = 5;
 	static constexpr int kMaxCatchUpSeconds = 60;
 	// How far ahead of the per-second pass the devices' fields are fetched.
 	static constexpr size_t kPrefetchAhead = 8;
