@@ -302,6 +302,7 @@ private:
 	void SetupScrollKey();
 	void ArmTimers();
 	void ArmSecondTimer();
+	void DeviceStep();
 	void MainToolBar();
 	void FileMenu(BAR& bar);
 	void SettingsMenu(BAR& bar);
@@ -314,6 +315,7 @@ private:
 	CLOCK& clock_;
 	SECOND_COUNTER seconds_;
 	QTimer* secondTimer_ = nullptr;
+	QTimer* deviceTimer_ = nullptr; // the devices' per-second steps, spread over the second
 	QSocketNotifier* pollNotifier_ = nullptr;
 	QToolBar* toolBar_ = nullptr;
 	QToolBar* logToolBar_ = nullptr;
@@ -328,6 +330,7 @@ private:
 	void MenuChart(void (APP::*open)(DEVICE&, int));
 	bool inPoll_ = false, inBasic_ = false, inSecond_ = false;
 	bool inRead_ = false;
+	bool inDeviceStep_ = false;
 	bool exiting_ = false;
 	// Saves the network asks for, gathered: at most one a second.
 	QTimer* cfgSaveTimer_ = nullptr;

@@ -3,6 +3,8 @@
 
 #include "app/app.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -67,6 +69,11 @@ void APP::ArmTimers()
 	});
 	ArmSecondTimer();
 
+	deviceTimer_ = new QTimer(this);
+	deviceTimer_->setSingleShot(true);
+	deviceTimer_->setTimerType(Qt::PreciseTimer);
+	connect(deviceTimer_, &QTimer::timeout, this, &APP::DeviceStep);
+
 	if(cfg.CheckUpdates)
 		QTimer::singleShot(20000, this, [this] { update.AutoCheckForUpdates(); });
 }
@@ -76,6 +83,19 @@ void APP::ArmSecondTimer()
 {
 	qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1000;
 	secondTimer_->start(static_cast<int>(1000 - ms) + 5);
+}
+
+// The devices whose slot of the second came due step, and the timer waits for the next
+// slot that holds a device. Answers that arrive meanwhile are read between the sends.
+void APP::DeviceStep()
+{
+	REENTRY_GUARD guard(inDeviceStep_);
+	if(!guard.Entered())
+		return;
+	std::int64_t wait = DeviceList.TickDue([this] { ReadReadySockets(); });
+	RefreshIfChanged();
+	if(wait >= 0)
+		deviceTimer_->start(static_cast<int>(std::min<std::int64_t>(wait, 1000)));
 }
 
 void APP::Startup()
@@ -155,8 +175,10 @@ void APP::SecondTick()
 	LOCAL_TIME now = clock_.LocalNow();
 	if(std::optional<int> jump = seconds_.Step(now.SecondOfDay()))
 		rules.ClockJump(*jump);
-	// Answers that arrive while a thousand devices send are read between slices of the pass.
-	DeviceList.TickAll([this] { ReadReadySockets(); });
+	// The devices step at their own moments of the second; a device added to an empty list
+	// (or one whose slot was left waiting by a nested step) gets the timer going again.
+	if(!deviceTimer_->isActive())
+		DeviceStep();
 	Listeners.Tick();
 	localServer.Tick();
 	if(devicesFound.IsOpen())

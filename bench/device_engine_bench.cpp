@@ -1,8 +1,12 @@
 // 1,000 devices over loopback against one responder thread: the main loop's CPU time per
 // second while idle and while every device is polled every 10 s, the time from an answer
-// leaving the responder to DeviceUpdated, and the memory per device. Beside it, in the
-// same run, coap-client-notls's round trip to the same responder (process start included,
-// as a user would run it).
+// leaving the responder to DeviceUpdated, and the memory per device. The main loop steps
+// the devices as the application does, each at its slot of the second; beside it, in the
+// same run, the same devices stepped all at once every second (with the readiness checks
+// between senders, and without them, reading every socket per wake-up), and
+// coap-client-notls's round trip to the same responder (process start included, as a user
+// would run it). Run it pinned to two quiet CPUs (taskset -c A,B): the main loop takes the
+// first, the responders the second, as a device on the network would not share our CPU.
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +15,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/epoll.h>
 #include <ctime>
@@ -35,9 +42,26 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDevices = 1000;
 // Durations of the main loop's steps, microseconds.
 std::vector<double> g_poll, g_pollCpu, g_tick;
+// The CPUs the run may use: the main loop runs on the first, the responders on the last.
+cpu_set_t g_cpus;
 
-// Answers every confirmable request with a piggybacked 2.05 whose value alternates, so
-// every answer changes the control's state; remembers when it answered each port.
+void PinTo(bool last)
+{
+	int chosen = -1;
+	for(int c = 0; c < CPU_SETSIZE; c++)
+		if(CPU_ISSET(c, &g_cpus) && (chosen < 0 || last))
+			chosen = c;
+	if(chosen < 0)
+		return;
+	cpu_set_t one;
+	CPU_ZERO(&one);
+	CPU_SET(chosen, &one);
+	pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+}
+
+// Answers every confirmable request with a piggybacked 2.05 whose value alternates per
+// device, so every answer changes the control's state; remembers when it answered each
+// port.
 class RESPONDER {
 public:
 	RESPONDER()
@@ -49,7 +73,10 @@ public:
 		getsockname(skt_.Handle, reinterpret_cast<sockaddr*>(&a.Storage), &a.Len);
 		port_ = a.Port();
 		ThePollSet().Remove(skt_.Handle); // served by its own thread, not the main loop
-		thread_ = std::thread([this] { Run(); });
+		thread_ = std::thread([this] {
+			PinTo(true);
+			Run();
+		});
 	}
 	~RESPONDER()
 	{
@@ -70,11 +97,13 @@ private:
 	void Run()
 	{
 		std::uint8_t buf[2048];
-		bool on = false;
+		std::map<int, bool> on; // per device port
 		while(!stop_) {
 			int n = skt_.Recv(buf, sizeof buf);
 			if(n <= 0) {
-				std::this_thread::sleep_for(std::chrono::microseconds(50));
+				// Sleeps until a request comes, as a device does.
+				pollfd p{skt_.Handle, POLLIN, 0};
+				(void)poll(&p, 1, 20);
 				continue;
 			}
 			COAP_MSG req;
@@ -83,7 +112,8 @@ private:
 			COAP_MSG ans;
 			ans.Init(kCoapAck, 205, req.Id);
 			ans.Token = req.Token;
-			ans.Payload = (on = !on) ? "on" : "off";
+			bool& value = on[skt_.Addr.Port()];
+			ans.Payload = (value = !value) ? "on" : "off";
 			std::string bytes = CoapEncode(ans);
 			{
 				std::lock_guard g(lock_);
@@ -107,19 +137,22 @@ double ThreadCpuMs()
 	return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-// A main loop: wait on the poll set, `read` when it is readable, `tick` once a second.
-void Loop(double seconds, const std::function<void()>& read, const std::function<void()>& tick)
+// A main loop: wait on the poll set until it is readable or the step is due; `read` when it
+// is readable, `step` when it is due, which says in how many milliseconds it is due again.
+void Loop(double seconds, const std::function<void()>& read, const std::function<std::int64_t()>& step)
 {
 	int ep = epoll_create1(EPOLL_CLOEXEC);
 	epoll_event ev{};
 	ev.events = EPOLLIN;
 	ev.data.fd = ThePollSet().Fd();
 	epoll_ctl(ep, EPOLL_CTL_ADD, ThePollSet().Fd(), &ev);
-	auto start = Clock::now(), nextTick = start + std::chrono::seconds(1);
+	auto start = Clock::now(), due = start;
 	auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 	while(Clock::now() < end) {
-		int wait =
-		    static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - Clock::now()).count());
+		auto wake = std::min(due, end);
+		int wait = static_cast<int>(
+		    std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now() + std::chrono::microseconds(999))
+		        .count());
 		epoll_event out;
 		if(epoll_wait(ep, &out, 1, std::max(wait, 0)) > 0) {
 			auto a = Clock::now();
@@ -128,19 +161,31 @@ void Loop(double seconds, const std::function<void()>& read, const std::function
 			g_poll.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
 			g_pollCpu.push_back((ThreadCpuMs() - c) * 1e3);
 		}
-		if(Clock::now() >= nextTick) {
-			nextTick += std::chrono::seconds(1);
-			auto a = Clock::now();
-			tick();
-			g_tick.push_back(std::chrono::duration<double, std::micro>(Clock::now() - a).count());
+		if(auto a = Clock::now(); a >= due) {
+			std::int64_t next = step();
+			auto b = Clock::now();
+			g_tick.push_back(std::chrono::duration<double, std::micro>(b - a).count());
+			due = b + std::chrono::milliseconds(next < 0 ? 1000 : next);
 		}
 	}
 	close(ep);
 }
 
+// `pass` once a second, on the second.
+std::function<std::int64_t()> EverySecond(std::function<void()> pass)
+{
+	auto next = std::make_shared<Clock::time_point>(Clock::now());
+	return [next, pass] {
+		pass();
+		*next += std::chrono::seconds(1);
+		return std::max<std::int64_t>(
+		    std::chrono::duration_cast<std::chrono::milliseconds>(*next - Clock::now()).count(), 0);
+	};
+}
+
 // The main loop as the application runs it: the owners of the sockets that are ready read
-// them; the per-second pass reads the ready sockets between its slices; the status refresh
-// runs once per turn that changed something.
+// them; the devices step at their slots of the second, the ready sockets read between
+// senders; the status refresh runs once per turn that changed something.
 void RunLoop(DEVICE_LIST& list, double seconds)
 {
 	Loop(
@@ -150,13 +195,29 @@ void RunLoop(DEVICE_LIST& list, double seconds)
 		    (void)list.TakeChanged();
 	    },
 	    [&] {
-		    list.TickAll([] { ThePollSet().Dispatch(); });
+		    std::int64_t wait = list.TickDue([] { ThePollSet().Dispatch(); });
 		    (void)list.TakeChanged();
+		    return wait;
 	    });
 }
 
-// The anchor: the loop as it was, one poll(2) over every device's socket per wake-up and
-// the whole per-second pass in one burst.
+// An anchor: the same, but every device steps at once on the second.
+void RunLoopOneBurst(DEVICE_LIST& list, double seconds)
+{
+	Loop(
+	    seconds,
+	    [&] {
+		    ThePollSet().Dispatch();
+		    (void)list.TakeChanged();
+	    },
+	    EverySecond([&] {
+		    list.TickAll([] { ThePollSet().Dispatch(); });
+		    (void)list.TakeChanged();
+	    }));
+}
+
+// The first anchor: the loop as it was, one poll(2) over every device's socket per wake-up
+// and the whole per-second pass in one burst.
 void RunLoopPassOverAll(DEVICE_LIST& list, double seconds)
 {
 	Loop(
@@ -165,7 +226,7 @@ void RunLoopPassOverAll(DEVICE_LIST& list, double seconds)
 		    ThePollSet().Drain();
 		    list.PollAll();
 	    },
-	    [&] { list.TickAll(); });
+	    EverySecond([&] { list.TickAll(); }));
 }
 
 struct FIXTURE {
@@ -197,9 +258,18 @@ struct FIXTURE {
 			}
 		}
 		list.StartAll();
-		RunLoop(list, devices > kDevices ? 2 : 0.5); // resource lists answered, sockets open
+		// Resource lists answered, sockets open: the start-up burst is over.
+		for(int i = 0; i < 20 && !Settled(); i++)
+			RunLoop(list, 0.5);
 		heapPerDevice = (mallinfo2().uordblks - before) / static_cast<size_t>(devices);
 		micros.clear();
+	}
+	bool Settled() const
+	{
+		for(int i = 0; i < list.GetCount(); i++)
+			if(list.Get(i)->InFlightId != -1)
+				return false;
+		return true;
 	}
 	void Latency(DEVICE& d, int index)
 	{
@@ -260,7 +330,8 @@ void MainLoopPolling10s(benchmark::State& state)
 	state.counters["poll_p50_us"] = Percentile(g_poll, 0.5);
 	state.counters["poll_cpu_p50_us"] = Percentile(g_pollCpu, 0.5);
 	state.counters["poll_turns"] = static_cast<double>(g_poll.size());
-	state.counters["tickall_p50_us"] = Percentile(g_tick, 0.5);
+	state.counters["step_p50_us"] = Percentile(g_tick, 0.5);
+	state.counters["step_max_us"] = Percentile(g_tick, 1);
 	state.counters["answers"] = static_cast<double>(f.micros.size());
 	state.counters["arrival_to_update_p50_us"] = Percentile(f.micros, 0.5);
 	state.counters["arrival_to_update_p99_us"] = Percentile(f.micros, 0.99);
@@ -271,6 +342,11 @@ void BM_MainLoopPolling10s(benchmark::State& state)
 	MainLoopPolling10s<RunLoop>(state);
 }
 
+void BM_OneBurstPolling10s(benchmark::State& state)
+{
+	MainLoopPolling10s<RunLoopOneBurst>(state);
+}
+
 void BM_PassOverAllPolling10s(benchmark::State& state)
 {
 	MainLoopPolling10s<RunLoopPassOverAll>(state);
@@ -279,14 +355,15 @@ void BM_PassOverAllPolling10s(benchmark::State& state)
 // 10,000 devices of 4 controls each: heap per device, idle CPU, and the reaction while
 // every control is polled every 60 s (about 670 answers a second). The configuration
 // save at this size is measured in config_scale_bench.
-void BM_TenThousandDevices(benchmark::State& state)
+template <void (*LOOP)(DEVICE_LIST&, double)>
+void TenThousandDevices(benchmark::State& state)
 {
 	constexpr int kMany = 10000;
 	std::unique_ptr<FIXTURE> idle = std::make_unique<FIXTURE>(100000, kMany, 4);
 	for(auto _ : state) {
 		double cpu0 = ThreadCpuMs();
 		auto t0 = Clock::now();
-		RunLoop(idle->list, 3);
+		LOOP(idle->list, 5);
 		double wall = std::chrono::duration<double>(Clock::now() - t0).count();
 		state.SetIterationTime(wall);
 		state.counters["idle_cpu_ms_per_s"] = (ThreadCpuMs() - cpu0) / wall;
@@ -294,10 +371,22 @@ void BM_TenThousandDevices(benchmark::State& state)
 	state.counters["heap_bytes_per_device"] = static_cast<double>(idle->heapPerDevice);
 	idle.reset();
 	FIXTURE busy(60, kMany, 4);
-	RunLoop(busy.list, 10);
+	double cpu0 = ThreadCpuMs();
+	LOOP(busy.list, 10);
+	state.counters["busy_cpu_ms_per_s"] = (ThreadCpuMs() - cpu0) / 10;
 	state.counters["answers"] = static_cast<double>(busy.micros.size());
 	state.counters["arrival_to_update_p50_us"] = Percentile(busy.micros, 0.5);
 	state.counters["arrival_to_update_p99_us"] = Percentile(busy.micros, 0.99);
+}
+
+void BM_TenThousandDevices(benchmark::State& state)
+{
+	TenThousandDevices<RunLoop>(state);
+}
+
+void BM_TenThousandDevicesOneBurst(benchmark::State& state)
+{
+	TenThousandDevices<RunLoopOneBurst>(state);
 }
 
 // One per-second pass over 10,000 idle devices of 4 controls each, nothing due: what the
@@ -353,8 +442,10 @@ void BM_CoapClientRoundTrip(benchmark::State& state)
 
 BENCHMARK(BM_MainLoopIdle)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainLoopPolling10s)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneBurstPolling10s)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PassOverAllPolling10s)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandDevices)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenThousandDevicesOneBurst)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TickPassTenThousandIdle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CoapClientRoundTrip)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -363,6 +454,8 @@ BENCHMARK(BM_CoapClientRoundTrip)->Iterations(20)->UseManualTime()->Unit(benchma
 int main(int argc, char** argv)
 {
 	RaiseDescriptorLimit(); // ten thousand device sockets
+	sched_getaffinity(0, sizeof g_cpus, &g_cpus);
+	PinTo(false);
 	benchmark::Initialize(&argc, argv);
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();

@@ -92,6 +92,7 @@ public:
 	SKT Skt;
 	std::function<void(const std::string&)> OnQueryResult;
 	int TreeNode = 0;
+	int TickSlot = -1; // the slot of the device list's wheel in which it steps, -1 none
 
 	static constexpr size_t kMaxQueue = 100;
 	static constexpr size_t kRecvBufSize = 2047;
@@ -199,8 +200,9 @@ private:
 	// observation it holds: such a datagram is dropped unread.
 	bool Awaited(const COAP_MSG& msg) const;
 	void Reject(const COAP_MSG& msg);
-	// One datagram off the socket, handled; false when nothing was waiting.
-	bool ReadOne();
+	// One datagram off the socket, handled; false when nothing was waiting. `batch`: how
+	// many the caller reads at most in a row (the socket may fetch them in one call).
+	bool ReadOne(int batch = 1);
 	// An answer to the registration request, whose payload (the issued key) is never logged.
 	bool IsRegistrationAnswer(const COAP_MSG& msg) const;
 

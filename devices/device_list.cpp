@@ -86,12 +86,29 @@ void DEVICE_LIST::PollAll()
 	FlushRemovals();
 }
 
+bool DEVICE_LIST::Step(DEVICE& d, int& quiet)
+{
+	const int sends = d.SentCnt + d.ResentCnt;
+	d.Tick();
+	if(d.Changed) {
+		d.Changed = false;
+		changed_ = true;
+	}
+	// A datagram that went out is followed by a readiness check, so an answer waits behind
+	// one send, not behind a slice of them.
+	if(d.SentCnt + d.ResentCnt != sends || ++quiet == kTickSlice) {
+		quiet = 0;
+		return true;
+	}
+	return false;
+}
+
 void DEVICE_LIST::TickAll(const std::function<void()>& between)
 {
 	std::lock_guard guard(lock_);
 	{
 		BUSY busy(busy_);
-		int slice = 0;
+		int quiet = 0;
 		// Removals wait until the pass is over, but a nested load may shorten the list.
 		for(size_t i = items_.size(); i-- > 0;) {
 			if(i >= items_.size())
@@ -102,23 +119,79 @@ void DEVICE_LIST::TickAll(const std::function<void()>& between)
 				items_[i - kPrefetchAhead]->PrefetchTick();
 			if(i >= kPrefetchAhead / 2)
 				items_[i - kPrefetchAhead / 2]->PrefetchCtrls();
-			DEVICE& d = *items_[i];
-			const int sends = d.SentCnt + d.ResentCnt;
-			d.Tick();
-			if(d.Changed) {
-				d.Changed = false;
-				changed_ = true;
-			}
-			// A datagram that went out is followed by a readiness check, so an answer waits
-			// behind one send, not behind a slice of them.
-			bool sent = d.SentCnt + d.ResentCnt != sends;
-			if(between && (sent || ++slice == kTickSlice) && i > 0) {
-				slice = 0;
+			if(Step(*items_[i], quiet) && between && i > 0)
 				between();
-			}
 		}
 	}
 	FlushRemovals();
+}
+
+// Five slots a second: each slot costs the main loop a wake-up of its own and a walk over
+// devices no longer in the caches, so more slots cost idle time (a timed wake-up alone is
+// tens of microseconds on a virtual machine), while fewer would put more sends between two
+// quiet spells. The sends of a slot are still separated by readiness checks.
+std::int64_t DEVICE_LIST::SlotDue(std::int64_t n) const
+{
+	return wheelStartMs_ + n / kSlotsPerSecond * 1000 + n % kSlotsPerSecond * 1000 / kSlotsPerSecond;
+}
+
+void DEVICE_LIST::TickSlot(int slot, const std::function<void()>& between)
+{
+	std::vector<DEVICE*>& devices = slots_[static_cast<size_t>(slot)];
+	int quiet = 0;
+	// Last to first as in TickAll. Devices that join during the pass are appended behind
+	// the walk and step from the next second on; those that leave leave a gap.
+	for(size_t i = devices.size(); i-- > 0;) {
+		if(i >= kPrefetchAhead && devices[i - kPrefetchAhead])
+			devices[i - kPrefetchAhead]->PrefetchTick();
+		if(i >= kPrefetchAhead / 2 && devices[i - kPrefetchAhead / 2])
+			devices[i - kPrefetchAhead / 2]->PrefetchCtrls();
+		if(DEVICE* d = devices[i]; d && Step(*d, quiet) && between && i > 0)
+			between();
+	}
+}
+
+std::int64_t DEVICE_LIST::TickDue(const std::function<void()>& between)
+{
+	std::lock_guard guard(lock_);
+	const std::int64_t nowMs = clock_.MonotonicMs();
+	// An empty list keeps no time: devices that join later start a wheel of their own
+	// rather than catch up on seconds in which there was nothing to step.
+	if(items_.empty()) {
+		wheelStarted_ = false;
+		return -1;
+	}
+	// A step nested in another (a dialog's loop run from `between`) leaves the wheel to it.
+	if(inWheel_)
+		return std::max<std::int64_t>(SlotDue(slotsDone_) - nowMs, 0);
+	if(!wheelStarted_) {
+		wheelStarted_ = true;
+		wheelStartMs_ = nowMs;
+		slotsDone_ = 0;
+	}
+	{
+		BUSY busy(busy_);
+		inWheel_ = true;
+		// A loop held up for longer than the catch-up reaches gives up the oldest seconds.
+		const std::int64_t behind = (nowMs - SlotDue(slotsDone_)) / 1000;
+		if(behind > kMaxCatchUpSeconds)
+			slotsDone_ += (behind - kMaxCatchUpSeconds) * kSlotsPerSecond;
+		while(SlotDue(slotsDone_) <= nowMs) {
+			const int slot = static_cast<int>(slotsDone_ % kSlotsPerSecond);
+			bool any = !slots_[static_cast<size_t>(slot)].empty();
+			TickSlot(slot, between);
+			slotsDone_++;
+			// Catching up, the answers to one slot's requests are read before the next slot.
+			if(any && between && SlotDue(slotsDone_) <= nowMs)
+				between();
+		}
+		inWheel_ = false;
+	}
+	FlushRemovals();
+	for(std::int64_t n = slotsDone_; n < slotsDone_ + kSlotsPerSecond; n++)
+		if(!slots_[static_cast<size_t>(n % kSlotsPerSecond)].empty())
+			return std::max<std::int64_t>(SlotDue(n) - clock_.MonotonicMs(), 0);
+	return -1;
 }
 
 bool DEVICE_LIST::TakeChanged()
@@ -132,6 +205,27 @@ bool DEVICE_LIST::TakeChanged()
 void DEVICE_LIST::Own(DEVICE& device)
 {
 	device.Skt.OnReadable = [this, &device] { OnReady(device); };
+	// Joining devices are dealt round the wheel, so every slot holds about as many.
+	device.TickSlot = nextSlot_;
+	slots_[static_cast<size_t>(nextSlot_)].push_back(&device);
+	nextSlot_ = (nextSlot_ + 1) % kSlotsPerSecond;
+}
+
+void DEVICE_LIST::Unslot(const DEVICE& device)
+{
+	if(device.TickSlot < 0 || device.TickSlot >= kSlotsPerSecond)
+		return;
+	std::vector<DEVICE*>& slot = slots_[static_cast<size_t>(device.TickSlot)];
+	auto it = std::find(slot.begin(), slot.end(), &device);
+	if(it == slot.end())
+		return;
+	// A pass may be walking this slot: leave a gap that it skips.
+	if(busy_ > 0) {
+		*it = nullptr;
+		gaps_ = true;
+	}
+	else
+		slot.erase(it);
 }
 
 void DEVICE_LIST::OnReady(DEVICE& device)
@@ -168,6 +262,7 @@ void DEVICE_LIST::Jsonize(JsonIO& io)
 	const size_t count = array.Size();
 	while(items_.size() > count) {
 		items_.back()->Stop();
+		Unslot(*items_.back());
 		items_.pop_back();
 	}
 	items_.reserve(count);
@@ -226,18 +321,33 @@ bool DEVICE_LIST::Remove(DEVICE* device)
 			removals_.push_back(device);
 		return true;
 	}
+	Unslot(*device);
 	std::erase_if(items_, [&](const auto& d) { return d.get() == device; });
 	return true;
 }
 
 void DEVICE_LIST::FlushRemovals()
 {
-	if(busy_ > 0 || removals_.empty())
+	if(busy_ > 0)
+		return;
+	// Gaps left in the slots by devices that went during a pass.
+	if(gaps_) {
+		gaps_ = false;
+		for(auto& slot : slots_)
+			std::erase(slot, nullptr);
+	}
+	if(removals_.empty())
 		return;
 	std::vector<DEVICE*> removals;
 	removals.swap(removals_);
-	for(DEVICE* device : removals)
-		std::erase_if(items_, [&](const auto& d) { return d.get() == device; });
+	for(DEVICE* device : removals) {
+		// A load during the pass may have deleted it already.
+		auto it = std::find_if(items_.begin(), items_.end(), [&](const auto& d) { return d.get() == device; });
+		if(it == items_.end())
+			continue;
+		Unslot(*device);
+		items_.erase(it);
+	}
 }
 
 int DEVICE_LIST::IndexOf(const DEVICE* device) const

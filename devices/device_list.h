@@ -46,11 +46,21 @@ public:
 	void StartAll();
 	// Lets every device, last to first, handle what its socket received.
 	void PollAll();
-	// The per-second step of every device, last to first. After every device that sent a
-	// datagram, and every kTickSlice devices that did not, `between` runs (the main loop
-	// handles the sockets that became ready), so that no answer waits behind the sends of
-	// other devices.
+	// The per-second step of every device at once, last to first. After every device that
+	// sent a datagram, and every kTickSlice devices that did not, `between` runs (the main
+	// loop handles the sockets that became ready), so that no answer waits behind the sends
+	// of other devices.
 	void TickAll(const std::function<void()>& between = {});
+	// The per-second steps spread over the second: every device belongs to one of
+	// kSlotsPerSecond slots of a wheel, and the devices of slot k step at k / kSlotsPerSecond
+	// of every second after the wheel started, so the main loop reads answers between a few
+	// sends instead of behind all of them. TickDue steps the slots that came due on the
+	// list's monotonic clock (the first call starts the wheel), one after the other, with
+	// `between` after each sender (as in TickAll) and between slots. A loop that was late
+	// catches up: each device still steps once for every second that passed, in order, up to
+	// kMaxCatchUpSeconds. Returns the milliseconds until the next slot that holds a device
+	// is due, -1 when the list is empty.
+	std::int64_t TickDue(const std::function<void()>& between = {});
 	// True when a device reported a change since the last call (by its poll step, its
 	// per-second step or its socket becoming ready); clears the flag.
 	bool TakeChanged();
@@ -58,7 +68,9 @@ public:
 	// Devices a socket-ready call reads at most, and devices ticked between two readiness
 	// checks.
 	static constexpr int kDrainPerTurn = 64;
-	static constexpr int kTickSlice = 32;
+	static constexpr int kTickSlice = 128;
+	static constexpr int kSlotsPerSecond = 5;
+	static constexpr int kMaxCatchUpSeconds = 60;
 	// How far ahead of the per-second pass the devices' fields are fetched.
 	static constexpr size_t kPrefetchAhead = 8;
 
@@ -110,14 +122,29 @@ public:
 
 private:
 	void FlushRemovals();
-	// The list's devices read their sockets when the main loop reports them ready.
+	// The list's devices read their sockets when the main loop reports them ready, and
+	// each joins a slot of the wheel.
 	void Own(DEVICE& device);
 	void OnReady(DEVICE& device);
+	// Takes a device out of its wheel slot (a gap while a pass runs, closed afterwards).
+	void Unslot(const DEVICE& device);
+	// The start of slot number `n` counted from the wheel's start.
+	std::int64_t SlotDue(std::int64_t n) const;
+	void TickSlot(int slot, const std::function<void()>& between);
+	// One device's per-second step within a pass; true when `between` is due after it.
+	bool Step(DEVICE& device, int& quiet);
 
 	CLOCK& clock_;
 	mutable std::recursive_mutex lock_;
 	std::vector<std::unique_ptr<DEVICE>> items_;
 	std::vector<DEVICE*> removals_;
+	std::vector<std::vector<DEVICE*>> slots_ = std::vector<std::vector<DEVICE*>>(kSlotsPerSecond);
+	int nextSlot_ = 0; // slot of the next device to join
+	bool wheelStarted_ = false;
+	bool inWheel_ = false;
+	bool gaps_ = false;             // a slot holds the gap of a device that left during a pass
+	std::int64_t wheelStartMs_ = 0; // when slot 0 of the first second was due
+	std::int64_t slotsDone_ = 0;    // slots stepped since then
 	std::vector<pollfd> pollfds_;
 	int busy_ = 0;
 	bool changed_ = false;

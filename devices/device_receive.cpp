@@ -40,13 +40,19 @@ void DEVICE::Poll()
 
 int DEVICE::Drain(int most)
 {
+	// The datagrams are taken from the kernel in batches of what is left of `most`, and each
+	// is checked and handled on its own; once the socket is known to be empty, no further
+	// system call asks again.
 	int n = 0;
-	while(n < most && ReadOne())
+	while(n < most && ReadOne(most - n)) {
 		n++;
+		if(Skt.Drained)
+			break;
+	}
 	return n;
 }
 
-bool DEVICE::ReadOne()
+bool DEVICE::ReadOne(int batch)
 {
 	if(Skt.Handle < 0)
 		return false;
@@ -56,7 +62,7 @@ bool DEVICE::ReadOne()
 	}
 	std::uint8_t buf[kRecvBufSize];
 	std::string sender;
-	int n = Skt.Recv(buf, sizeof buf, &sender);
+	int n = Skt.Recv(buf, sizeof buf, &sender, batch);
 	// The requests that waited for the handshake go out now, not at the next tick.
 	if(Skt.SessionReady)
 		DrainQueue();

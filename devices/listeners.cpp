@@ -150,12 +150,13 @@ bool LISTENERS::Read(LISTENER_SKT& listener, int most)
 			return false;
 		}
 		std::string sender;
-		int n = listener.Recv(buffer_.data(), buffer_.size(), &sender);
+		int n = listener.Recv(buffer_.data(), buffer_.size(), &sender, most - read);
 		if(n <= 0)
 			return read > 0;
+		const bool drained = listener.Drained;
 		Route(listener, buffer_.data(), static_cast<size_t>(n), sender);
 		// The shell may have reopened the listeners while it handled the datagram.
-		if(!Holds(&listener))
+		if(!Holds(&listener) || drained)
 			return true;
 	}
 	return true;

@@ -168,6 +168,8 @@ bool SKT::CloseSocket()
 	// Each session is bound to this handle, so they end with it.
 	sessions_.clear();
 	pending_.clear();
+	ahead_.clear();
+	aheadNext_ = 0;
 	SktState = 0;
 	if(Handle < 0)
 		return false;
@@ -177,15 +179,18 @@ bool SKT::CloseSocket()
 	return true;
 }
 
-int SKT::Recv(std::uint8_t* buf, size_t size, std::string* sender)
+int SKT::Recv(std::uint8_t* buf, size_t size, std::string* sender, int batch)
 {
 	LastError = 0;
 	LastAlert = 0;
 	SessionReady = false;
+	Drained = false;
 	if(Handle < 0)
 		return 0;
 	if(!pending_.empty())
 		return TakePending(buf, size, sender);
+	if(aheadNext_ < ahead_.size() || (batch > 1 && Datagram && !Dtls))
+		return RecvBatch(buf, size, sender, std::min(batch, kMaxBatch));
 	SOCK_ADDR from;
 	iovec iov{buf, size};
 	alignas(cmsghdr) char control[256];
@@ -198,6 +203,7 @@ int SKT::Recv(std::uint8_t* buf, size_t size, std::string* sender)
 	msg.msg_controllen = sizeof control;
 	ssize_t n = recvmsg(Handle, &msg, MSG_DONTWAIT);
 	if(n < 0) {
+		Drained = errno == EAGAIN || errno == EWOULDBLOCK;
 		if(errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
 			return 0;
 		LastError = errno;
@@ -215,6 +221,66 @@ int SKT::Recv(std::uint8_t* buf, size_t size, std::string* sender)
 	if(!Dtls || !Datagram)
 		return static_cast<int>(n);
 	return DtlsRecv(from, buf, static_cast<size_t>(n), size);
+}
+
+int SKT::RecvBatch(std::uint8_t* buf, size_t size, std::string* sender, int batch)
+{
+	if(aheadNext_ >= ahead_.size()) {
+		ahead_.clear();
+		aheadNext_ = 0;
+		// One system call for what the caller will read anyway. The ones after the first
+		// land in a shared scratch buffer and are kept, in order, for the next calls.
+		thread_local std::vector<std::uint8_t> scratch;
+		scratch.resize(static_cast<size_t>(batch - 1) * size);
+		mmsghdr msgs[kMaxBatch]{};
+		iovec iov[kMaxBatch];
+		SOCK_ADDR from[kMaxBatch];
+		for(int i = 0; i < batch; i++) {
+			iov[i] = {i == 0 ? buf : scratch.data() + static_cast<size_t>(i - 1) * size, size};
+			msgs[i].msg_hdr.msg_name = &from[i].Storage;
+			msgs[i].msg_hdr.msg_namelen = sizeof from[i].Storage;
+			msgs[i].msg_hdr.msg_iov = &iov[i];
+			msgs[i].msg_hdr.msg_iovlen = 1;
+		}
+		int got = recvmmsg(Handle, msgs, static_cast<unsigned>(batch), MSG_DONTWAIT, nullptr);
+		aheadDrained_ = false;
+		if(got <= 0) {
+			Drained = got == 0 || errno == EAGAIN || errno == EWOULDBLOCK;
+			if(got == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+				return 0;
+			LastError = errno;
+			return -1;
+		}
+		for(int i = 0; i < got; i++) {
+			from[i].Len = msgs[i].msg_hdr.msg_namelen;
+			// A datagram cut short by the buffer is dropped, as Recv drops it.
+			if(msgs[i].msg_hdr.msg_flags & MSG_TRUNC)
+				continue;
+			const std::uint8_t* data = static_cast<const std::uint8_t*>(iov[i].iov_base);
+			ahead_.push_back({std::string(reinterpret_cast<const char*>(data), msgs[i].msg_len), from[i]});
+		}
+		// Fewer than asked for: the kernel's queue is empty now.
+		aheadDrained_ = got < batch;
+	}
+	// An empty datagram says nothing; the next one read ahead is handed out instead, so
+	// that nothing stays behind once the caller sees 0.
+	int n = 0;
+	while(n == 0 && aheadNext_ < ahead_.size()) {
+		const PENDING& next = ahead_[aheadNext_++];
+		if(next.Data.size() > size)
+			continue; // cannot happen for a caller that keeps its buffer size: dropped
+		Addr = next.From;
+		if(sender)
+			*sender = next.From.Text();
+		std::memcpy(buf, next.Data.data(), next.Data.size());
+		n = static_cast<int>(next.Data.size());
+	}
+	if(aheadNext_ >= ahead_.size()) {
+		ahead_.clear();
+		aheadNext_ = 0;
+		Drained = aheadDrained_;
+	}
+	return n;
 }
 
 int SKT::TakePending(std::uint8_t* buf, size_t size, std::string* sender)

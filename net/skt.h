@@ -79,7 +79,15 @@ public:
 	// failure. `sender`, when given, receives the sender's address text. With DTLS a peer
 	// may pack several records into one datagram: the first one's plaintext is returned and
 	// the others' are kept, in order, for the following calls.
-	int Recv(std::uint8_t* buf, size_t size, std::string* sender = nullptr);
+	// A caller about to read up to `batch` datagrams in a row lets a plain datagram socket
+	// take them from the kernel in one call (recvmmsg); the ones after the first are handed
+	// out by the next calls, so the caller must make them (or until Recv gives 0).
+	int Recv(std::uint8_t* buf, size_t size, std::string* sender = nullptr, int batch = 1);
+	// The last Recv left nothing behind: the kernel had no further datagram and none is
+	// read ahead. (Unknown after a read of one datagram: false.)
+	bool Drained = false;
+	// Datagrams one Recv takes from the kernel at most.
+	static constexpr int kMaxBatch = 16;
 
 	// Send sends to the last peer (Addr).
 	[[nodiscard]] bool Send(const std::uint8_t* data, size_t len);
@@ -111,7 +119,8 @@ private:
 		std::int64_t LastUse = 0;
 	};
 
-	// Plaintext of a record that came packed behind another one in the same datagram.
+	// Plaintext of a record that came packed behind another one in the same datagram; also
+	// a datagram read ahead.
 	struct PENDING {
 		std::string Data;
 		SOCK_ADDR From;
@@ -134,6 +143,8 @@ private:
 	// others' kept for the next calls; `failed` when the session failed on the way.
 	int ReadRecords(DTLS_PEER& peer, const SOCK_ADDR& sender, std::uint8_t* buf, size_t size, bool& failed);
 	int TakePending(std::uint8_t* buf, size_t size, std::string* sender);
+	// Several plain datagrams in one call: the first into `buf`, the others read ahead.
+	int RecvBatch(std::uint8_t* buf, size_t size, std::string* sender, int batch);
 	void DropSession(int index);
 	bool DtlsWrite(int index, const std::uint8_t* data, size_t len);
 	bool SendPlain(const std::uint8_t* data, size_t len);
@@ -141,5 +152,8 @@ private:
 	CLOCK& clock_;
 	std::vector<SESSION> sessions_;
 	std::deque<PENDING> pending_;
+	std::vector<PENDING> ahead_; // datagrams read ahead, handed out from aheadNext_ on
+	size_t aheadNext_ = 0;
+	bool aheadDrained_ = false;       // the kernel's queue was empty after the datagrams read ahead
 	std::vector<std::uint8_t> plain_; // decrypted records before they are handed out
 };

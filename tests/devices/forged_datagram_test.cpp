@@ -147,4 +147,46 @@ TEST_F(Forged, OnlyTheDevicesOwnNotificationIsTaken)
 		}
 }
 
+// A burst on one socket: the main loop reads at most its per-turn bound in one turn (the
+// rest waits for the next turn, the socket still readable), however many the kernel hands
+// over in one call, and checks the sender of each datagram on its own.
+TEST_F(Forged, BurstIsReadUpToTheTurnBoundAndEachSenderChecked)
+{
+	dev->Start();
+	Answer(205, "", 40);
+	RESPONDER stranger("127.0.0.1"); // the device's host, another port
+	struct TARGET {
+		const char* name;
+		std::string address;
+		int port;
+		int bound;
+	};
+	const TARGET targets[] = {{"listener", "127.0.0.2", listenPort, LISTENERS::kDrainPerTurn},
+	                          {"device socket", "127.0.0.1", DevicePort(), DEVICE_LIST::kDrainPerTurn}};
+	for(const TARGET& t : targets) {
+		SCOPED_TRACE(t.name);
+		const int total = t.bound + 17;
+		int fromDevice = 0;
+		const int recv0 = dev->RecvCnt;
+		const std::int64_t dropped0 = Dropped();
+		for(int i = 0; i < total; i++) {
+			// Every third from a stranger; the device's own are no CoAP, but read and counted.
+			SKT& from = i % 3 == 2 ? stranger.Skt : peer.Skt;
+			fromDevice += &from == &peer.Skt;
+			const std::string bytes = "\xff" + std::to_string(i);
+			ASSERT_TRUE(
+			    from.SendTo(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &t.address, t.port, 0));
+		}
+		auto read = [&] { return (dev->RecvCnt - recv0) + static_cast<int>(Dropped() - dropped0); };
+		ThePollSet().Dispatch();
+		EXPECT_EQ(read(), t.bound) << "one turn reads its bound";
+		ThePollSet().Dispatch();
+		EXPECT_EQ(read(), total) << "the rest in the next turn: nothing was held back unseen";
+		EXPECT_EQ(dev->RecvCnt - recv0, fromDevice);
+		EXPECT_EQ(Dropped() - dropped0, total - fromDevice) << "each stranger's datagram dropped";
+		EXPECT_EQ(ThePollSet().Dispatch(), 0) << "nothing left";
+	}
+	EXPECT_TRUE(dev->Skt.Drained) << "the last read saw the socket empty";
+}
+
 } // namespace
