@@ -18,48 +18,113 @@ static void SetError(std::string* error, const std::string& what)
 		*error = what + ": " + std::strerror(errno);
 }
 
-bool SaveFileAtomic(const std::string& path, std::string_view data, std::string* error, unsigned mode)
+// Write-back of a file's data is started in steps of this size while the file is written,
+// so that the flush at the end waits only for the last part.
+static constexpr unsigned long long kWriteBackStep = 8u << 20;
+
+ATOMIC_FILE::~ATOMIC_FILE()
 {
-	std::string tmp = path + std::string(kSavingInfix) + "XXXXXX";
-	int fd = mkstemp(tmp.data());
-	if(fd < 0) {
-		SetError(error, "cannot create a temporary file beside " + path);
+	Discard();
+}
+
+void ATOMIC_FILE::Fail(const std::string& what)
+{
+	if(error_.empty())
+		SetError(&error_, what);
+	Discard();
+}
+
+void ATOMIC_FILE::Discard()
+{
+	if(fd_ < 0)
+		return;
+	close(fd_);
+	fd_ = -1;
+	unlink(tmp_.c_str());
+}
+
+bool ATOMIC_FILE::Open(const std::string& path, unsigned mode)
+{
+	Discard();
+	path_ = path;
+	tmp_ = path + std::string(kSavingInfix) + "XXXXXX";
+	error_.clear();
+	written_ = started_ = 0;
+	fd_ = mkstemp(tmp_.data());
+	if(fd_ < 0) {
+		SetError(&error_, "cannot create a temporary file beside " + path);
 		return false;
 	}
 	// Keep the mode of the file being replaced; a new file gets `mode`.
 	struct stat st;
-	fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode);
+	fchmod(fd_, stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : mode);
+	return true;
+}
 
+bool ATOMIC_FILE::Write(std::string_view data)
+{
+	if(fd_ < 0) {
+		if(error_.empty())
+			error_ = "no file open";
+		return false;
+	}
 	const char* p = data.data();
 	size_t left = data.size();
-	bool ok = true;
 	while(left > 0) {
-		ssize_t n = write(fd, p, left);
+		ssize_t n = write(fd_, p, left);
 		if(n < 0) {
 			if(errno == EINTR)
 				continue;
-			SetError(error, "cannot write " + tmp);
-			ok = false;
-			break;
+			Fail("cannot write " + tmp_);
+			return false;
 		}
 		p += n;
 		left -= static_cast<size_t>(n);
+		written_ += static_cast<unsigned long long>(n);
 	}
-	if(ok && fsync(fd) != 0) {
-		SetError(error, "cannot flush " + tmp);
-		ok = false;
+	if(written_ - started_ >= kWriteBackStep) {
+		// Only a head start: the flush at Commit still waits for every byte.
+		sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+		                SYNC_FILE_RANGE_WRITE);
+		started_ = written_;
 	}
-	if(close(fd) != 0 && ok) {
-		SetError(error, "cannot close " + tmp);
-		ok = false;
+	return true;
+}
+
+bool ATOMIC_FILE::Commit()
+{
+	if(fd_ < 0) {
+		if(error_.empty())
+			error_ = "no file open";
+		return false;
 	}
-	if(ok && rename(tmp.c_str(), path.c_str()) != 0) {
-		SetError(error, "cannot replace " + path);
-		ok = false;
+	if(fsync(fd_) != 0) {
+		Fail("cannot flush " + tmp_);
+		return false;
 	}
-	if(!ok)
-		unlink(tmp.c_str());
-	return ok;
+	int fd = fd_;
+	fd_ = -1;
+	if(close(fd) != 0) {
+		SetError(&error_, "cannot close " + tmp_);
+		unlink(tmp_.c_str());
+		return false;
+	}
+	if(rename(tmp_.c_str(), path_.c_str()) != 0) {
+		SetError(&error_, "cannot replace " + path_);
+		unlink(tmp_.c_str());
+		return false;
+	}
+	return true;
+}
+
+bool SaveFileAtomic(const std::string& path, std::string_view data, std::string* error, unsigned mode)
+{
+	ATOMIC_FILE file;
+	if(file.Open(path, mode) && file.Write(data) && file.Commit())
+		return true;
+	if(error)
+		*error = file.Error();
+	return false;
 }
 
 int RemoveStaleSaves(const std::string& path)

@@ -11,6 +11,37 @@
 [[nodiscard]] bool SaveFileAtomic(const std::string& path, std::string_view data, std::string* error = nullptr,
                                   unsigned mode = 0644);
 
+// ATOMIC_FILE: the same step for data written in pieces: Open, Write as often as needed,
+// Commit. What was written goes to the disk while later pieces are still being made. A file
+// not committed (a failed write, or destroyed before Commit) is removed; the old one stays.
+class ATOMIC_FILE {
+public:
+	ATOMIC_FILE() = default;
+	ATOMIC_FILE(const ATOMIC_FILE&) = delete;
+	ATOMIC_FILE& operator=(const ATOMIC_FILE&) = delete;
+	~ATOMIC_FILE();
+
+	// Opens the temporary file that will replace `path`; `mode` applies to a new file.
+	[[nodiscard]] bool Open(const std::string& path, unsigned mode = 0644);
+	// Appends `data`; false from the first failure on (nothing more is written).
+	bool Write(std::string_view data);
+	// Flushes everything to disk and puts the file in place of the old one.
+	[[nodiscard]] bool Commit();
+	// Why the first step that failed did, empty while none did.
+	const std::string& Error() const { return error_; }
+
+private:
+	void Fail(const std::string& what);
+	void Discard();
+
+	std::string path_;
+	std::string tmp_;
+	std::string error_;
+	int fd_ = -1;
+	unsigned long long written_ = 0; // bytes in the file
+	unsigned long long started_ = 0; // bytes whose write-back to the disk was started
+};
+
 // RemoveStaleSaves removes the temporary files that saves of `path` left behind when the
 // process was killed in the middle of one, and gives their number. Only regular files of
 // exactly that name pattern are touched (a link of that name is removed, never followed).

@@ -100,16 +100,34 @@ void JsonIO::PutUnsigned(std::uint64_t value)
 	    value, [&](JSON_TEXT& text) { text.Unsigned(value); }, OPEN::kPlain);
 }
 
+// The fresh tree value is made only for a tree: writing text, an object or array costs no
+// allocation.
 void JsonIO::StartObject()
 {
-	Write(
-	    Json::object(), [](JSON_TEXT& text) { text.Text() += '{'; }, OPEN::kObject);
+	if(out_ || !text_)
+		*out_ = Json::object();
+	else if(open_ == OPEN::kNothing) {
+		text_->Raw('{');
+		open_ = OPEN::kObject;
+	}
 }
 
 void JsonIO::StartArray()
 {
-	Write(
-	    Json::array(), [](JSON_TEXT& text) { text.Text() += '['; }, OPEN::kArray);
+	if(out_ || !text_)
+		*out_ = Json::array();
+	else if(open_ == OPEN::kNothing) {
+		text_->Raw('[');
+		open_ = OPEN::kArray;
+	}
+}
+
+JSON_TEXT* JsonIO::PutText()
+{
+	if(out_ || !text_ || open_ != OPEN::kNothing)
+		return nullptr;
+	open_ = OPEN::kPlain;
+	return text_;
 }
 
 // Members or elements given as a tree come out before the next one written as text.
@@ -163,7 +181,9 @@ JsonIO JsonIO::TextChild(OPEN kind, const char* key)
 	else
 		StartArray();
 	FlushTree();
-	JsonIO child(state_, nullptr, nullptr);
+	// The child shares the state without owning it (no count to keep per value): the
+	// writer's IOs are used inside one another, the outermost one living longest.
+	JsonIO child(std::shared_ptr<State>(std::shared_ptr<State>(), state_.get()), nullptr, nullptr);
 	if(open_ != kind) { // the value is something else already: the child goes nowhere
 		child.tree_ = std::make_shared<Json>();
 		child.out_ = child.tree_.get();
@@ -177,6 +197,18 @@ JsonIO JsonIO::TextChild(OPEN kind, const char* key)
 	child.depth_ = depth_ + 1;
 	child.oneLine_ = oneLine_;
 	return child;
+}
+
+bool JsonIO::TextMember(const char* key)
+{
+	StartObject();
+	FlushTree();
+	if(open_ != OPEN::kObject)
+		return false;
+	text_->Next(any_, depth_, oneLine_);
+	text_->Key(key);
+	any_ = true;
+	return true;
 }
 
 void JsonIO::End()

@@ -83,6 +83,10 @@ public:
 	JsonIO Element();
 	// Writing text: this value (an object or array of plain values) stands on one line.
 	void OneLine() { oneLine_ = true; }
+	// Writing text: the text to write this whole value into, in one piece and on one line
+	// (it then counts as written); null when writing a tree, or when something was written
+	// here already. For long runs of small values that a record writes in a loop of its own.
+	JSON_TEXT* PutText();
 	// Writing text: the value is complete (nothing written: null). Nothing for a tree.
 	void End();
 
@@ -136,6 +140,9 @@ private:
 	std::shared_ptr<Json> tree_; // kTree: the value; kObject, kArray: members or elements to come out
 
 	JsonIO TextChild(OPEN kind, const char* key);
+	// Writing text: begins the member `key` of this object, whose value is written next
+	// straight into the text; false when this value is something else already.
+	bool TextMember(const char* key);
 	// Writes `value` into the tree, or as text (`write`) when nothing stands here yet; the
 	// value has then become `becomes`.
 	template <class T, class WRITE>
@@ -226,6 +233,27 @@ JsonIO& JsonIO::operator()(const char* key, T& value)
 		JsonizeValue(io, value);
 	}
 	else if(text_) {
+		// A plain value goes straight into the text, without an IO of its own.
+		if constexpr(std::same_as<T, bool> || std::same_as<T, double> || std::same_as<T, std::string>) {
+			if(TextMember(key)) {
+				if constexpr(std::same_as<T, bool>)
+					text_->Bool(value);
+				else if constexpr(std::same_as<T, double>)
+					text_->Double(value);
+				else
+					text_->String(value);
+				return *this;
+			}
+		}
+		else if constexpr(std::integral<T>) {
+			if(TextMember(key)) {
+				if constexpr(std::is_signed_v<T>)
+					text_->Int(value);
+				else
+					text_->Unsigned(value);
+				return *this;
+			}
+		}
 		JsonIO io = Member(key);
 		JsonizeValue(io, value);
 		io.End();
@@ -262,7 +290,7 @@ std::string StoreAsText(T& record)
 	JsonIO io = JsonIO::TextWriter(text);
 	record.Jsonize(io);
 	io.End();
-	return std::move(text.Text());
+	return text.Take();
 }
 
 // LoadFromJson reads `in` into `record`; false when `in` is not an object or a value had

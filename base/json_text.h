@@ -5,8 +5,16 @@
 // array may also stand on one line ({"Sum": 1.5, "Cnt": 3}). Numbers are written in their
 // shortest form that reads back as the same value; a number that is not finite is written
 // as null (as JSON has none); invalid UTF-8 in strings is replaced by U+FFFD.
+//
+// The text is gathered whole, or handed on in pieces while it is written (to a file, so
+// that a large document never stands in memory at once and its first part is on its way
+// while the rest is built).
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,10 +22,41 @@
 
 class JSON_TEXT {
 public:
-	std::string& Text() { return out_; }
+	// Takes a piece of the text; false when it could not (the writing then stops).
+	using SINK = std::function<bool(std::string_view piece)>;
 
-	void Null() { out_ += "null"; }
-	void Bool(bool value) { out_ += value ? "true" : "false"; }
+	// The whole text gathers here (View(), Take()).
+	JSON_TEXT() = default;
+	// The text goes to `sink` in pieces of at least `piece` bytes (between two members or
+	// elements) as it grows; Flush() hands on the rest.
+	JSON_TEXT(SINK sink, size_t piece);
+	JSON_TEXT(const JSON_TEXT&) = delete;
+	JSON_TEXT& operator=(const JSON_TEXT&) = delete;
+
+	// The text gathered (since the last piece handed on).
+	std::string_view View() const { return {buf_.get(), len_}; }
+	std::string Take();
+	// Hands what was gathered to the sink (nothing without one); false once the sink failed,
+	// after which nothing more is gathered.
+	bool Flush();
+
+	void Raw(char c)
+	{
+		if(len_ == cap_)
+			Grow(1);
+		buf_[len_++] = c;
+	}
+	void Raw(std::string_view text)
+	{
+		if(text.empty())
+			return;
+		if(text.size() > cap_ - len_)
+			Grow(text.size());
+		std::memcpy(buf_.get() + len_, text.data(), text.size());
+		len_ += text.size();
+	}
+	void Null() { Raw("null"); }
+	void Bool(bool value) { Raw(value ? std::string_view("true") : std::string_view("false")); }
 	void Int(std::int64_t value);
 	void Unsigned(std::uint64_t value);
 	void Double(double value);
@@ -26,20 +65,23 @@ public:
 	void Key(std::string_view key)
 	{
 		String(key);
-		out_ += ": ";
+		Raw(": ");
 	}
+	void Key(const char* key);
 
 	// Between the members or elements of an object or array opened at `depth`: before the
 	// first one (`any` false) and before each further one.
 	void Next(bool any, int depth, bool oneLine)
 	{
+		if(len_ >= piece_)
+			Flush();
 		if(oneLine) {
 			if(any)
-				out_ += ", ";
+				Raw(", ");
 			return;
 		}
 		if(any)
-			out_ += ',';
+			Raw(',');
 		NewLine(depth + 1);
 	}
 	// The closing bracket `c` of an object or array opened at `depth`.
@@ -47,7 +89,7 @@ public:
 	{
 		if(any && !oneLine)
 			NewLine(depth);
-		out_ += c;
+		Raw(c);
 	}
 
 	// A whole JSON value at nesting `depth`, in the same layout.
@@ -57,11 +99,25 @@ public:
 private:
 	void NewLine(int depth)
 	{
-		out_ += '\n';
-		out_.append(static_cast<size_t>(depth), '\t');
+		const auto tabs = static_cast<size_t>(depth);
+		if(tabs + 1 > cap_ - len_)
+			Grow(tabs + 1);
+		buf_[len_] = '\n';
+		std::memset(buf_.get() + len_ + 1, '\t', tabs);
+		len_ += tabs + 1;
 	}
+	// Room for `more` bytes after the text.
+	void Grow(size_t more);
+	// `plain` in quotes, as it is (it needs no escape).
+	void Quoted(std::string_view plain);
+	void EscapedString(std::string_view value, size_t plain);
 
-	std::string out_;
+	std::unique_ptr<char[]> buf_;
+	size_t len_ = 0;
+	size_t cap_ = 0;
+	SINK sink_;
+	size_t piece_ = std::numeric_limits<size_t>::max(); // gathered whole without a sink
+	bool failed_ = false;
 };
 
 template <class JSON>
@@ -69,7 +125,7 @@ void JSON_TEXT::Tree(const JSON& value, int depth, bool oneLine)
 {
 	switch(value.type()) {
 	case nlohmann::json::value_t::object: {
-		out_ += '{';
+		Raw('{');
 		bool any = false;
 		for(auto it = value.begin(); it != value.end(); ++it) {
 			Next(any, depth, oneLine);
@@ -81,7 +137,7 @@ void JSON_TEXT::Tree(const JSON& value, int depth, bool oneLine)
 		break;
 	}
 	case nlohmann::json::value_t::array: {
-		out_ += '[';
+		Raw('[');
 		bool any = false;
 		for(const auto& element : value) {
 			Next(any, depth, oneLine);

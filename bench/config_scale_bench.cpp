@@ -1,10 +1,11 @@
 // The configuration at 10,000 devices of 4 controls each, with fresh statistics and with
 // statistics as after about a week of running: the save through APP::SaveCfg (whole file,
-// atomic write), the file size, the load through APP::LoadCfg, the start of the main window
-// on that folder up to its first processed paint, and the heap per device. Beside them, in
-// the same run, the floor of the save: a plain fwrite of a buffer of the file's size (also
-// with the fsync the atomic write does). The load and the start are also given as the
-// process's processor time, which a busy machine distorts less than the wall time.
+// atomic write; beside it the text alone and a second save), the file size, the load
+// through APP::LoadCfg, the start of the main window on that folder up to its first
+// processed paint, and the heap per device. Beside them, in the same run, the floor of the
+// save: a plain fwrite of a buffer of the file's size (also with the fsync the atomic write
+// does). The load and the start are also given as the process's processor time, which a
+// busy machine distorts less than the wall time.
 
 #include <chrono>
 #include <cstdio>
@@ -171,6 +172,20 @@ void Run(benchmark::State& state, bool filled)
 				state.SkipWithError("the configuration was not saved");
 			saveMs = MsSince(t0);
 			state.SetIterationTime(saveMs / 1e3);
+			// Where the time goes: the text alone (handed on in the save's pieces and
+			// dropped), and the same save again (the version it replaces was written by
+			// this process, as in a running application that saves again).
+			t0 = Clock::now();
+			JSON_TEXT text([](std::string_view piece) { return !piece.empty(); }, 1u << 20);
+			JsonIO io = JsonIO::TextWriter(text);
+			app.Jsonize(io);
+			io.End();
+			(void)text.Flush();
+			state.counters["cfg_text_ms"] = MsSince(t0);
+			t0 = Clock::now();
+			if(!app.SaveCfg())
+				state.SkipWithError("the configuration was not saved again");
+			state.counters["cfg_save_again_ms"] = MsSince(t0);
 			ClearDevices();
 			heap0 = mallinfo2().uordblks;
 			t0 = Clock::now();

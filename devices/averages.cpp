@@ -1,5 +1,6 @@
 #include "devices/averages.h"
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -279,29 +280,54 @@ static bool ReadPlainSlot(const JSON_VIEW& in, AV_SLOT& slot)
 	return true;
 }
 
-// One period as stored: {"Index": n, "Avs": [{"Sum": x, "Cnt": n}, ...]}, each slot on
-// a line of its own.
+// One period as stored: {"Index": n, "Avs": [{"Sum": x, "Cnt": n}, ...]}, the slots on one
+// line, an empty slot (no count, a sum of exactly +0.0) as {}. Reading starts every slot of
+// the array from an empty one, so what is written reads back to the bit.
 struct AV_PERIOD_FORM {
 	AV_PERIOD& p;
 	int slots;
+
+	static bool IsEmpty(const AV_SLOT& s) { return s.Cnt == 0 && std::bit_cast<std::uint64_t>(s.Sum) == 0; }
+
+	void StoreSlots(JsonIO& io) const
+	{
+		if(JSON_TEXT* text = io.PutText()) {
+			text->Raw('[');
+			for(int i = 0; i < slots; i++) {
+				const AV_SLOT& s = p.Slots[static_cast<size_t>(i)];
+				if(i > 0)
+					text->Raw(", ");
+				if(IsEmpty(s)) {
+					text->Raw("{}");
+					continue;
+				}
+				text->Raw("{\"Sum\": ");
+				text->Double(s.Sum);
+				text->Raw(", \"Cnt\": ");
+				text->Unsigned(s.Cnt);
+				text->Raw('}');
+			}
+			text->Raw(']');
+			return;
+		}
+		Json& avs = io.Out() = Json::array();
+		for(int i = 0; i < slots; i++) {
+			const AV_SLOT& s = p.Slots[static_cast<size_t>(i)];
+			avs.push_back(IsEmpty(s) ? Json::object() : Json{{"Sum", s.Sum}, {"Cnt", s.Cnt}});
+		}
+	}
 
 	void Jsonize(JsonIO& io)
 	{
 		io("Index", p.Index);
 		if(io.IsStoring()) {
 			JsonIO avs = io.Member("Avs");
-			avs.StartArray();
-			for(int s = 0; s < slots; s++) {
-				JsonIO slot = avs.Element();
-				slot.OneLine();
-				JsonizeValue(slot, p.Slots[static_cast<size_t>(s)]);
-				slot.End();
-			}
+			StoreSlots(avs);
 			avs.End();
 			return;
 		}
-		// Element s into slot s; elements beyond the slots are read (from empty ones) and
-		// dropped.
+		// Element s into slot s, read from an empty slot; elements beyond the slots are read
+		// and dropped.
 		JSON_VIEW avs = io.Find("Avs");
 		if(!avs)
 			return;
@@ -313,6 +339,7 @@ struct AV_PERIOD_FORM {
 		for(JSON_CURSOR c = avs.Items(); !c.Done() && s < count && !io.Failed(); c.Next(), s++) {
 			AV_SLOT beyond;
 			AV_SLOT& slot = s < static_cast<size_t>(slots) ? p.Slots[s] : beyond;
+			slot = AV_SLOT();
 			if(!ReadPlainSlot(c.Value(), slot)) {
 				JsonIO element = array.At(c.Value(), s);
 				JsonizeValue(element, slot);

@@ -70,8 +70,8 @@ public:
 
 	const AV_SLOT& Slot(int period, int slot) const { return periods_[period].Slots[slot]; }
 
-	// "Minute", "Hour", ... "Decade", each {"Index": n, "Avs": [{"Sum": x, "Cnt": n}...]},
-	// then "Rolled", the civil time of the last roll (absent in older files: the next
+	// "Minute", "Hour", ... "Decade", each {"Index": n, "Avs": [{"Sum": x, "Cnt": n}...]}
+	// with an empty slot written as {}, then "Rolled", the civil time of the last roll (absent in older files: the next
 	// roll then steps from the stored indexes).
 	void Jsonize(JsonIO& io);
 

@@ -36,12 +36,22 @@ CFG_LOAD_RESULT LoadJsonFile(const std::string& path, const std::function<void(J
 	return result;
 }
 
+// The text goes to the file in pieces of this size while it is written.
+static constexpr size_t kSavePiece = 1u << 20;
+
 bool SaveJsonFile(const std::string& path, const std::function<void(JsonIO&)>& jsonize, std::string* error)
 {
-	JSON_TEXT text;
-	JsonIO io = JsonIO::TextWriter(text);
-	jsonize(io);
-	io.End();
-	text.Text() += '\n';
-	return SaveFileAtomic(path, text.Text(), error, 0600);
+	ATOMIC_FILE file;
+	bool saved = file.Open(path, 0600);
+	if(saved) {
+		JSON_TEXT text([&file](std::string_view piece) { return file.Write(piece); }, kSavePiece);
+		JsonIO io = JsonIO::TextWriter(text);
+		jsonize(io);
+		io.End();
+		text.Raw('\n');
+		saved = text.Flush() && file.Commit();
+	}
+	if(!saved && error)
+		*error = file.Error();
+	return saved;
 }

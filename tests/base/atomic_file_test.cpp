@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -58,6 +59,72 @@ std::set<std::string> FilesIn(const std::string& folder)
 	for(const auto& e : std::filesystem::directory_iterator(folder))
 		names.insert(e.path().filename().string());
 	return names;
+}
+
+// Written in pieces, the file replaces the old one only at Commit, whole; a file left
+// without Commit, or one whose write failed, is removed and the old one stays.
+TEST(AtomicFile, WrittenInPieces)
+{
+	TEMP_DIR dir;
+	const std::string path = dir.File("x.cfg");
+	ASSERT_TRUE(SaveFileAtomic(path, "old", nullptr, 0640));
+	// Enough pieces for the write-back to be started on the way.
+	const std::string piece(3 << 20, 'p');
+	std::string expected;
+	{
+		ATOMIC_FILE file;
+		ASSERT_TRUE(file.Open(path, 0600));
+		for(int i = 0; i < 4; i++) {
+			ASSERT_TRUE(file.Write(piece)) << file.Error();
+			ASSERT_TRUE(file.Write(std::to_string(i)));
+			expected += piece + std::to_string(i);
+			EXPECT_EQ(ReadWholeFile(path), "old") << "not in place before Commit";
+		}
+		ASSERT_TRUE(file.Commit()) << file.Error();
+		EXPECT_TRUE(file.Error().empty());
+	}
+	EXPECT_TRUE(ReadWholeFile(path) == expected);
+	struct stat st;
+	ASSERT_EQ(stat(path.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file's mode";
+	EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string>{"x.cfg"});
+
+	{
+		ATOMIC_FILE abandoned;
+		ASSERT_TRUE(abandoned.Open(path));
+		ASSERT_TRUE(abandoned.Write("half"));
+		EXPECT_EQ(FilesIn(dir.Path()).size(), 2u) << "the temporary file";
+	}
+	EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string>{"x.cfg"});
+	EXPECT_TRUE(ReadWholeFile(path) == expected);
+
+	ATOMIC_FILE nowhere;
+	EXPECT_FALSE(nowhere.Open(dir.File("missing/x.cfg")));
+	EXPECT_FALSE(nowhere.Error().empty());
+	EXPECT_FALSE(nowhere.Write("data"));
+	EXPECT_FALSE(nowhere.Commit());
+}
+
+// A write that fails half way (the file size limit stands in for a full disk) fails the
+// whole save with the reason, leaves the old file and no temporary one.
+TEST(AtomicFile, FailedWriteOnTheWayKeepsTheOldFile)
+{
+	TEMP_DIR dir;
+	const std::string path = dir.File("x.cfg");
+	ASSERT_TRUE(SaveFileAtomic(path, "old"));
+	ATOMIC_FILE file;
+	{
+		FILE_SIZE_LIMIT limit(1 << 20);
+		ASSERT_TRUE(limit.Ok());
+		ASSERT_TRUE(file.Open(path));
+		EXPECT_TRUE(file.Write(std::string(600000, 'a')));
+		EXPECT_FALSE(file.Write(std::string(600000, 'b')));
+		EXPECT_FALSE(file.Write("c")) << "nothing after a failure";
+		EXPECT_FALSE(file.Commit());
+	}
+	EXPECT_NE(file.Error().find("cannot write"), std::string::npos) << file.Error();
+	EXPECT_EQ(ReadWholeFile(path), "old");
+	EXPECT_EQ(FilesIn(dir.Path()), std::set<std::string>{"x.cfg"});
 }
 
 // A process killed in the middle of saves leaves at most its temporary file, which the

@@ -191,4 +191,76 @@ TEST(JsonText, Layout)
 	                          "}");
 }
 
+// Keys as the text writer writes them, the plain ones by a shorter way: the same as the
+// tree's writer whatever they hold.
+TEST(JsonText, KeysAsTheTreeWritesThem)
+{
+	struct ODD_KEYS {
+		int a = 1, b = 2, c = 3, d = 4, e = 5;
+		std::string f = "x";
+		void Jsonize(JsonIO& io)
+		{
+			io("plain", a)("quote \" and back \\ slash", b)("tab\tand\x01", c);
+			io("Gr\u00f6\u00dfe", d)("broken \xff", e)("", f);
+		}
+	};
+	ODD_KEYS r;
+	const std::string text = StoreAsText(r);
+	Json parsed;
+	ASSERT_TRUE(ParseJson(text, parsed)) << text;
+	EXPECT_EQ(DumpJson(parsed), DumpJson(StoreAsJson(r)));
+	EXPECT_NE(text.find("\t\"quote \\\" and back \\\\ slash\": 2,\n"), std::string::npos) << text;
+	EXPECT_NE(text.find("\t\"tab\\tand\\u0001\": 3,\n"), std::string::npos) << text;
+}
+
+// Handed on in pieces (as the configuration file is written), the text is the same as
+// gathered whole; every piece but the last holds at least the piece size, and once the
+// taker fails nothing more is handed on.
+TEST(JsonText, HandedOnInPieces)
+{
+	RECORD r;
+	r.text = "some text";
+	for(int i = 0; i < 200; i++)
+		r.pairs.push_back({i * 0.25, static_cast<std::uint32_t>(i)});
+	r.words.assign(100, "word");
+	const std::string whole = StoreAsText(r);
+	for(size_t piece : {size_t{1}, size_t{64}, size_t{1000}, whole.size() * 2}) {
+		SCOPED_TRACE(piece);
+		std::vector<std::string> pieces;
+		JSON_TEXT text(
+		    [&](std::string_view p) {
+			    pieces.emplace_back(p);
+			    return true;
+		    },
+		    piece);
+		JsonIO io = JsonIO::TextWriter(text);
+		r.Jsonize(io);
+		io.End();
+		ASSERT_TRUE(text.Flush());
+		std::string joined;
+		for(size_t i = 0; i < pieces.size(); i++) {
+			if(i + 1 < pieces.size()) {
+				EXPECT_GE(pieces[i].size(), piece) << i;
+			}
+			joined += pieces[i];
+		}
+		EXPECT_EQ(joined, whole);
+		EXPECT_EQ(pieces.size() > 1, piece < whole.size() / 2);
+		EXPECT_TRUE(text.View().empty());
+	}
+
+	int calls = 0;
+	JSON_TEXT failing(
+	    [&](std::string_view) {
+		    calls++;
+		    return calls < 2;
+	    },
+	    64);
+	JsonIO io = JsonIO::TextWriter(failing);
+	r.Jsonize(io);
+	io.End();
+	EXPECT_FALSE(failing.Flush());
+	EXPECT_EQ(calls, 2) << "nothing more after the failure";
+}
+
 } // namespace

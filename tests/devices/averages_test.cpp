@@ -3,6 +3,7 @@
 
 #include "devices/averages.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -339,7 +340,7 @@ TEST(Averages, SlotsReadAsEachSlotOnItsOwn)
 }
 
 // The stored form written as text (the configuration file's writer) holds what the tree
-// holds and reads back to the same slots, to the bit, with each slot on a line of its own.
+// holds and reads back to the same slots, to the bit, with the slots of a period on one line.
 TEST(Averages, TextFormReadsBackTheSameSlots)
 {
 	const double kExtremes[] = {
@@ -376,8 +377,83 @@ TEST(Averages, TextFormReadsBackTheSameSlots)
 			for(int s = 0; s < AvPeriodSlots(k); s++)
 				EXPECT_EQ(std::signbit(b.Slot(k, s).Sum), std::signbit(a.Slot(k, s).Sum)) << k << " " << s;
 		EXPECT_EQ(StoreAsText(b), text);
-		EXPECT_NE(text.find("\n\t\t\t{\"Sum\": 0.0, \"Cnt\": 0}"), std::string::npos) << "a slot on each line";
+		EXPECT_NE(text.find("\n\t\t\"Avs\": [{}, "), std::string::npos) << "the slots on the line of \"Avs\"";
 	}
+}
+
+bool SameBits(double a, double b)
+{
+	return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// Every slot is written, an empty one (no count, a sum of exactly +0.0) as {}; whatever
+// the statistics that read the file held before, they come back to the bit, through the
+// text of the file and through the tree.
+TEST(Averages, StoredSlotsReadBackWhateverTheReaderHeld)
+{
+	struct CASE {
+		const char* name;
+		AV_SLOT slot;
+		const char* text; // as written in "Avs"
+	};
+	const CASE cases[] = {
+	    {"empty", {0.0, 0}, "{}"},
+	    {"minus zero without a count", {-0.0, 0}, R"({"Sum": -0.0, "Cnt": 0})"},
+	    {"zero with a count", {0.0, 2}, R"({"Sum": 0.0, "Cnt": 2})"},
+	    {"a sum without a count", {0.5, 0}, R"({"Sum": 0.5, "Cnt": 0})"},
+	    {"whole sum", {12.0, 3}, R"({"Sum": 12.0, "Cnt": 3})"},
+	    {"extremes",
+	     {-std::numeric_limits<double>::denorm_min(), std::numeric_limits<std::uint32_t>::max()},
+	     R"({"Sum": -5e-324, "Cnt": 4294967295})"},
+	};
+	const char* keys[] = {"Minute", "Hour", "Day", "Week", "Month", "Year", "Decade"};
+	const std::int64_t rolled = CivilSeconds(At(2026, 12, 17, 14, 30, 15));
+	// Statistics with every slot of every period at `slot` but the i-th at cases[i].
+	auto with = [&](const AV_SLOT& slot, bool cases_in) {
+		Json j = Json::object();
+		for(int k = 0; k < kAvPeriods; k++) {
+			Json avs = Json::array();
+			for(int s = 0; s < AvPeriodSlots(k); s++) {
+				const AV_SLOT& v = cases_in ? cases[static_cast<size_t>(s) % std::size(cases)].slot : slot;
+				avs.push_back({{"Sum", v.Sum}, {"Cnt", v.Cnt}});
+			}
+			j[keys[k]] = {{"Index", k}, {"Avs", avs}};
+		}
+		j["Rolled"] = rolled;
+		AVERAGES a;
+		EXPECT_TRUE(LoadFromJson(a, j));
+		return a;
+	};
+	AVERAGES source = with({}, true);
+	const std::string text = StoreAsText(source);
+	std::string line = "\"Avs\": [";
+	for(size_t s = 0; s < 60; s++)
+		line += std::string(s > 0 ? ", " : "") + cases[s % std::size(cases)].text;
+	EXPECT_NE(text.find("\n\t\t" + line + "]\n"), std::string::npos) << text;
+	Json parsed;
+	ASSERT_TRUE(ParseJson(text, parsed));
+	EXPECT_EQ(DumpJson(parsed), DumpJson(StoreAsJson(source)));
+
+	struct READER {
+		const char* name;
+		AV_SLOT held;
+	};
+	const READER readers[] = {{"fresh", {}}, {"holding other values", {7.5, 9}}, {"holding minus zero", {-0.0, 0}}};
+	const Json tree = StoreAsJson(source);
+	for(const READER& r : readers)
+		for(const Json* form : {static_cast<const Json*>(&parsed), &tree}) {
+			SCOPED_TRACE(std::string(r.name) + (form == &parsed ? ", from the text" : ", from the tree"));
+			AVERAGES back = with(r.held, false);
+			ASSERT_TRUE(LoadFromJson(back, *form));
+			EXPECT_TRUE(back == source);
+			for(int k = 0; k < kAvPeriods; k++)
+				for(int s = 0; s < AvPeriodSlots(k); s++) {
+					const CASE& c = cases[static_cast<size_t>(s) % std::size(cases)];
+					EXPECT_TRUE(SameBits(back.Slot(k, s).Sum, c.slot.Sum)) << c.name << ", period " << k;
+					EXPECT_EQ(back.Slot(k, s).Cnt, c.slot.Cnt) << c.name << ", period " << k;
+				}
+			EXPECT_EQ(StoreAsText(back), text);
+		}
 }
 
 TEST(Averages, ClockSetBack)
