@@ -5,10 +5,11 @@
 // whole 16-byte blocks: at least kInline bytes, and the size rounded up to 16. The encoder
 // reads the path that way, a block at a time, whatever its length.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iosfwd>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -51,7 +52,14 @@ public:
 	[[nodiscard]] std::string str() const { return std::string(view()); }
 
 	void clear() { size_ = 0; }
-	void assign(std::string_view text);
+	void assign(std::string_view text)
+	{
+		// A text inside this path's own storage always fits it, so it is never freed here.
+		Reserve(text.size());
+		if(!text.empty())
+			std::memmove(Storage(), text.data(), text.size());
+		size_ = static_cast<std::uint32_t>(text.size());
+	}
 	COAP_PATH& append(std::string_view text)
 	{
 		if(size_ + text.size() > capacity_) [[unlikely]]
@@ -77,9 +85,30 @@ public:
 private:
 	char* Storage() { return heap_ != nullptr ? heap_ : inline_; }
 	// Grows the storage to hold `size` bytes, keeping the text.
-	void Reserve(std::size_t size);
+	void Reserve(std::size_t size)
+	{
+		if(size <= capacity_)
+			return;
+		// Whole 16-byte blocks, zeroed: the encoder reads the last block as a whole.
+		const std::size_t capacity = (std::max<std::size_t>(size, 2 * std::size_t{capacity_}) + 15) & ~std::size_t{15};
+		char* grown = new char[capacity]();
+		std::memcpy(grown, data(), size_);
+		delete[] heap_;
+		heap_ = grown;
+		capacity_ = static_cast<std::uint32_t>(capacity);
+	}
 	// Appends `text`, which does not fit the storage as it is.
-	COAP_PATH& Grow(std::string_view text);
+	COAP_PATH& Grow(std::string_view text)
+	{
+		const auto at = reinterpret_cast<std::uintptr_t>(text.data());
+		const auto own = reinterpret_cast<std::uintptr_t>(data());
+		if(at >= own && at < own + capacity_) {
+			// A piece of this very path, which the growth frees: copied first.
+			return append(std::string(text));
+		}
+		Reserve(size_ + text.size());
+		return append(text);
+	}
 	// Takes the text of `other`, which is left empty.
 	void Take(COAP_PATH& other) noexcept
 	{
@@ -99,4 +128,7 @@ private:
 	char inline_[kInline] = {};
 };
 
-std::ostream& operator<<(std::ostream& os, const COAP_PATH& path);
+inline std::ostream& operator<<(std::ostream& os, const COAP_PATH& path)
+{
+	return os << path.view();
+}
