@@ -5,6 +5,10 @@
 // which is what our decoder hands its callers. Its "encode" builds a PDU with token,
 // options and payload; libcoap writes the 4 header bytes only when it sends, through a
 // function it does not export, so that last step is not in its figure.
+//
+// Both encoders start from the same COAP_MSG records (path as one text, split by each
+// side) and produce the same datagram bytes. Ours is measured as the send path uses it:
+// CoapEncode(msg, buffer) into one reused string; as a fresh string per message too.
 
 #include <benchmark/benchmark.h>
 
@@ -122,9 +126,7 @@ void BM_EncodeOursIntoBuffer(benchmark::State& state)
 	std::string buffer;
 	for(auto _ : state)
 		for(const COAP_MSG& m : c.messages) {
-			const std::size_t size = CoapEncodedSize(m);
-			buffer.resize(size);
-			benchmark::DoNotOptimize(CoapEncode(m, buffer.data()));
+			benchmark::DoNotOptimize(CoapEncode(m, buffer));
 			benchmark::DoNotOptimize(buffer.data());
 		}
 	state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));

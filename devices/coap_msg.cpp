@@ -1,7 +1,12 @@
 #include "devices/coap_msg.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "devices/coap_option.h"
 
@@ -41,21 +46,19 @@ void COAP_MSG::SetBlock2(std::uint32_t offset, std::uint32_t size, bool more)
 
 namespace {
 
-// RFC 7959 section 2.2: NUM << 4 | M << 3 | SZX, with the block size 2^(SZX + 4).
+// RFC 7959 section 2.2: NUM << 4 | M << 3 | SZX, with the block size 2^(SZX + 4). Sizes
+// other than 32 to 2048 have SZX 0. Computed without branches: whether a block option is
+// present varies from message to message, so the encoder works its value out either way.
 std::uint32_t BlockValue(const COAP_BLOCK& b)
 {
-	std::uint32_t szx = 0;
-	switch(b.Size / 16) {
-	case 2: szx = 1; break;
-	case 4: szx = 2; break;
-	case 8: szx = 3; break;
-	case 16: szx = 4; break;
-	case 32: szx = 5; break;
-	case 64: szx = 6; break;
-	case 128: szx = 7; break;
-	default: break;
-	}
-	return (b.Offset / b.Size) << 4 | (b.More ? 8u : 0u) | szx;
+	const std::uint32_t q = b.Size >> 4;
+	const bool known = (q - 2 <= 126) & ((q & (q - 1)) == 0);
+	const std::uint32_t szx = known ? static_cast<std::uint32_t>(__builtin_ctz(q | 0x100)) : 0;
+	// Block sizes are powers of two; an absent option has size 0, whose value is unused.
+	std::uint32_t num = b.Offset >> __builtin_ctz(b.Size | 0x80000000u);
+	if((b.Size & (b.Size - 1)) != 0) [[unlikely]]
+		num = b.Offset / b.Size;
+	return num << 4 | (b.More ? 8u : 0u) | szx;
 }
 
 COAP_BLOCK BlockOf(std::string_view value)
@@ -74,158 +77,358 @@ COAP_BLOCK BlockOf(std::string_view value)
 	return b;
 }
 
-// The Uri-Path of a message as its options take it: without one leading "/", split at
-// every "/", empty pieces included.
-struct URI_PATH {
-	std::string_view segments;
+// The Uri-Path as its options take it: without one leading "/", split at every "/", empty
+// pieces included. A path that is present always gives at least one (maybe empty) option.
+std::string_view PathSegments(const COAP_PATH& path)
+{
+	// data()[0] is readable even for an empty path.
+	const std::size_t skip = path.data()[0] == '/' ? 1 : 0;
+	return {path.data() + skip, path.size() - skip};
+}
+
+// A bit for each "/" among the 32 bytes at `p`, which must all be readable.
+inline std::uint32_t SlashMask32(const char* p)
+{
+#if defined(__SSE2__)
+	const __m128i slash = _mm_set1_epi8('/');
+	const auto* block = reinterpret_cast<const __m128i*>(p);
+	const auto low = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(block), slash)));
+	const auto high = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(block + 1), slash)));
+	return low | high << 16;
+#else
+	std::uint32_t mask = 0;
+	for(unsigned i = 0; i < 32; i++)
+		mask |= static_cast<std::uint32_t>(p[i] == '/') << i;
+	return mask;
+#endif
+}
+
+// The Uri-Path options of a path of at most 32 bytes, in the datagram's terms: the path's
+// bytes follow a first header (which takes the place of a leading "/", or comes before the
+// text), and every other "/" becomes the header of the segment after it.
+struct SHORT_PATH {
+	std::uint64_t headers; // a bit at each header's position
+	std::uint32_t end;     // the options' length
+	std::uint32_t shift;   // where the path's first byte goes: 1 without a leading "/"
+	bool longSegment;      // a segment of 13 bytes or more, whose header needs an extension
 };
 
-URI_PATH PathOf(std::string_view path)
+inline SHORT_PATH ShortPathOf(const COAP_PATH& path)
 {
-	if(!path.empty() && path.front() == '/')
-		path.remove_prefix(1);
-	return {path};
+	const auto n = static_cast<std::uint32_t>(path.size());
+	const std::uint64_t slashes = SlashMask32(path.data()) & ((std::uint64_t{1} << n) - 1);
+	const auto shift = static_cast<std::uint32_t>(~slashes & 1);
+	const std::uint64_t headers = slashes << shift | 1;
+	const std::uint32_t end = n + shift;
+	// Each header covers itself and the 12 bytes after it; a byte left uncovered lies in a
+	// segment of 13 bytes or more.
+	std::uint64_t covered = headers | headers << 1;
+	covered |= covered << 2;
+	covered |= covered << 4;
+	covered |= covered << 5;
+	return {headers, end, shift, (~covered & ((std::uint64_t{1} << end) - 1)) != 0};
 }
 
-// Calls `put(number, value)` for each option of `msg` in ascending number order, the
-// value a byte string, an unsigned number or the whole Uri-Path.
-template <class F>
-void ForEachOption(const COAP_MSG& msg, F put)
+// The extension bytes that the segments of 13 bytes or more add to the path's headers, or
+// -1 when a segment is too long for an option.
+std::int64_t PathExtensionBytes(std::string_view rest)
 {
-	if(!msg.UriHost.empty())
-		put(kOptUriHost, std::string_view(msg.UriHost));
-	if(msg.HasObserve)
-		put(kOptObserve, msg.Observe & 0xFFFFFF); // RFC 7641: at most 3 bytes
-	if(!msg.UriPath.empty())
-		put(kOptUriPath, PathOf(msg.UriPath));
-	if(msg.Format != 0)
-		put(kOptContentFormat, static_cast<std::uint32_t>(msg.Format));
-	if(msg.HasMaxAge)
-		put(kOptMaxAge, msg.MaxAge);
-	if(!msg.UriQuery.empty())
-		put(kOptUriQuery, std::string_view(msg.UriQuery));
-	if(msg.Block2.Has)
-		put(kOptBlock2, BlockValue(msg.Block2));
-	if(msg.Block1.Has)
-		put(kOptBlock1, BlockValue(msg.Block1));
-}
-
-// The bytes of one option, or 0 when its value is too long for an option.
-std::size_t OptionSize(std::uint32_t delta, std::string_view value)
-{
-	return value.size() <= kCoapMaxOptionExt ? CoapOptionSize(delta, value.size()) : 0;
-}
-std::size_t OptionSize(std::uint32_t delta, std::uint32_t value)
-{
-	return CoapOptionSize(delta, CoapUintSize(value));
-}
-// The Uri-Path options take the path's bytes, the separators standing in for the headers
-// of all but the first; segments of 13 bytes or more have extension bytes. The first
-// segment's delta is below 13 (no option before it is above 6), the others' 0.
-std::size_t OptionSize(std::uint32_t, URI_PATH path)
-{
-	std::string_view rest = path.segments;
-	std::size_t size = rest.size() + 1;
-	if(rest.size() < 13)
-		return size;
+	std::int64_t extra = 0;
 	for(;;) {
 		const size_t slash = rest.find('/');
 		const size_t length = std::min(slash, rest.size());
 		if(length > kCoapMaxOptionExt)
-			return 0;
-		size += length >= 269 ? 2 : length >= 13 ? 1 : 0;
+			return -1;
+		extra += length >= 269 ? 2 : length >= 13 ? 1 : 0;
 		if(slash == std::string_view::npos)
-			return size;
+			return extra;
 		rest.remove_prefix(slash + 1);
 	}
 }
 
-char* WriteOption(char* out, std::uint32_t previous, std::uint32_t number, std::string_view value)
+// The bytes of an unsigned option value in its fewest bytes, without branches.
+inline std::uint32_t UintBytes(std::uint32_t value)
 {
-	return CoapWriteOption(out, previous, number, value);
+	const int bits = 63 - __builtin_clzll(std::uint64_t{value} << 1 | 1);
+	return static_cast<std::uint32_t>(bits + 7) >> 3;
 }
-char* WriteOption(char* out, std::uint32_t previous, std::uint32_t number, std::uint32_t value)
+
+// A mask of all ones when `b`, else 0: selections written with it stay free of branches.
+inline std::uint32_t Mask(bool b)
 {
-	return CoapWriteOption(out, previous, number, value);
+	return 0u - static_cast<std::uint32_t>(b);
 }
-char* WriteOption(char* out, std::uint32_t previous, std::uint32_t number, URI_PATH path)
+
+// The size of one option with a value of `length` bytes after the option `last`, 0 when it
+// is absent; `last` moves on to `number` when it is present.
+inline std::size_t OptionBytes(std::uint32_t& last, std::uint32_t number, std::size_t length, bool present)
 {
-	const char* p = path.segments.data();
-	const char* const end = p + path.segments.size();
+	const std::uint32_t delta = number - last;
+	const std::uint32_t keep = Mask(present);
+	last ^= (last ^ number) & keep;
+	const std::size_t size = 1 + (delta >= 13 ? 1 : 0) + (length >= 269 ? 2 : length >= 13 ? 1 : 0) + length;
+	return size & (std::size_t{0} - present);
+}
+
+// The writer below stores whole words and blocks: up to this many bytes past the end of
+// what it has written may be overwritten by it.
+constexpr std::size_t kSpill = 32;
+
+inline void StoreBigEndian32(char* out, std::uint32_t v)
+{
+	if constexpr(std::endian::native == std::endian::little)
+		v = __builtin_bswap32(v);
+	std::memcpy(out, &v, 4);
+}
+
+// One option with an unsigned value (at most 4 bytes, a delta below 269), written when
+// `present` and otherwise leaving only spilled bytes behind; returns the position after it.
+inline char* PutUint(char* out, std::uint32_t& last, std::uint32_t number, std::uint32_t value, bool present)
+{
+	const std::uint32_t delta = number - last;
+	const std::uint32_t ext = delta >= 13 ? 1 : 0;
+	const std::uint32_t n = UintBytes(value);
+	const std::uint32_t nibble = delta - ((delta - 13) & Mask(ext != 0));
+	out[0] = static_cast<char>(nibble << 4 | n);
+	out[1] = static_cast<char>(delta - 13);
+	// The value's bytes, high byte first, at the top of the word.
+	StoreBigEndian32(out + 1 + ext, static_cast<std::uint32_t>(std::uint64_t{value} << (32 - 8 * n)));
+	const std::uint32_t keep = Mask(present);
+	last ^= (last ^ number) & keep;
+	return out + ((1 + ext + n) & keep);
+}
+
+// One option with a byte-string value when it is not empty; exact, no spill.
+inline char* PutText(char* out, std::uint32_t& last, std::uint32_t number, const std::string& value)
+{
+	if(value.empty())
+		return out;
+	out = CoapWriteOption(out, last, number, value);
+	last = number;
+	return out;
+}
+
+// The Uri-Path options one segment at a time (delta `delta` for the first, 0 for the
+// others): for paths longer than a block or with segments of 13 bytes or more.
+char* PutPath(char* out, std::uint32_t delta, std::string_view path)
+{
+	std::uint32_t previous = kOptUriPath - delta;
 	for(;;) {
-		const char* slash = p;
-		while(slash != end && *slash != '/')
-			++slash;
-		out = CoapWriteOption(out, previous, number, std::string_view(p, static_cast<size_t>(slash - p)));
-		previous = number;
-		if(slash == end)
+		const size_t slash = path.find('/');
+		out = CoapWriteOption(out, previous, kOptUriPath, path.substr(0, slash));
+		previous = kOptUriPath;
+		if(slash == std::string_view::npos)
 			return out;
-		p = slash + 1;
+		path.remove_prefix(slash + 1);
 	}
+}
+
+// The Uri-Path options of a short path without long segments: its 32 bytes copied as they
+// are, then each header written over its "/". Spills up to 32 bytes.
+inline char* PutShortPath(char* out, std::uint32_t delta, const char* path, const SHORT_PATH& shape)
+{
+	std::memcpy(out + shape.shift, path, COAP_PATH::kInline);
+	// The headers after the first, and the end, which closes the last segment.
+	const std::uint64_t marks = shape.headers | std::uint64_t{1} << shape.end;
+	std::uint64_t rest = marks & (marks - 1);
+	std::uint32_t at = 0;
+	std::uint32_t base = delta << 4;
+	do {
+		const auto next = static_cast<std::uint32_t>(__builtin_ctzll(rest));
+		out[at] = static_cast<char>(base | (next - at - 1));
+		base = 0;
+		at = next;
+		rest &= rest - 1;
+	} while(rest != 0);
+	return out + shape.end;
+}
+
+// Writes the header, the token and the options of an encodable message and returns the
+// position after them; it may spill up to kSpill bytes past that position.
+char* WriteHead(const COAP_MSG& msg, char* out)
+{
+	const std::size_t tkl = msg.Token.size();
+	// RFC 7252 section 3: Ver (01) | T | TKL, then the code as class.detail, then the id.
+	out[0] = static_cast<char>(0x40 | (msg.Type & 3) << 4 | tkl);
+	out[1] = static_cast<char>(((msg.Code % 100) & 0x1F) | (msg.Code / 100) << 5);
+	out[2] = static_cast<char>(msg.Id >> 8);
+	out[3] = static_cast<char>(msg.Id);
+	out += 4;
+	// The token's 0 to 8 bytes as 8 stores, each reading a byte inside the string (the
+	// last, or the terminating zero of an empty one).
+	const char* token = msg.Token.data();
+	const std::size_t lastByte = tkl != 0 ? tkl - 1 : 0;
+	for(std::size_t i = 0; i < kCoapMaxTokenLen; i++)
+		out[i] = token[i < lastByte ? i : lastByte];
+	out += tkl;
+
+	std::uint32_t last = 0;
+	out = PutText(out, last, kOptUriHost, msg.UriHost);
+	out = PutUint(out, last, kOptObserve, msg.Observe & 0xFFFFFF, msg.HasObserve); // RFC 7641: 3 bytes
+	if(!msg.UriPath.empty()) {
+		const std::uint32_t delta = kOptUriPath - last;
+		const bool inBlock = msg.UriPath.size() <= COAP_PATH::kInline;
+		const SHORT_PATH shape = inBlock ? ShortPathOf(msg.UriPath) : SHORT_PATH{};
+		if(inBlock && !shape.longSegment) [[likely]]
+			out = PutShortPath(out, delta, msg.UriPath.data(), shape);
+		else
+			out = PutPath(out, delta, PathSegments(msg.UriPath));
+		last = kOptUriPath;
+	}
+	out = PutUint(out, last, kOptContentFormat, static_cast<std::uint32_t>(msg.Format), msg.Format != 0);
+	out = PutUint(out, last, kOptMaxAge, msg.MaxAge, msg.HasMaxAge);
+	out = PutText(out, last, kOptUriQuery, msg.UriQuery);
+	out = PutUint(out, last, kOptBlock2, BlockValue(msg.Block2), msg.Block2.Has);
+	out = PutUint(out, last, kOptBlock1, BlockValue(msg.Block1), msg.Block1.Has);
+	return out;
+}
+
+// Room on the stack for the head of a message whose byte strings are short.
+constexpr std::size_t kStackHead = 256;
+
+// An upper bound of what WriteHead writes, spill included.
+std::size_t HeadBound(const COAP_MSG& msg)
+{
+	const std::size_t path = msg.UriPath.size();
+	return 4 + kCoapMaxTokenLen + 5 * 6 + 2 * 5 + msg.UriHost.size() + msg.UriQuery.size() + 2 * path + 3 + kSpill;
+}
+
+char* WritePayload(const COAP_MSG& msg, char* out)
+{
+	const std::size_t n = msg.Payload.size();
+	if(n != 0) {
+		*out++ = static_cast<char>(0xFF);
+		std::memcpy(out, msg.Payload.data(), n);
+	}
+	return out + n;
 }
 
 } // namespace
 
 std::size_t CoapEncodedSize(const COAP_MSG& msg)
 {
-	if(msg.Token.size() > kCoapMaxTokenLen)
+	const std::size_t tkl = msg.Token.size();
+	const bool zeroBlock = (msg.Block1.Has & (msg.Block1.Size == 0)) | (msg.Block2.Has & (msg.Block2.Size == 0));
+	const std::size_t host = msg.UriHost.size();
+	const std::size_t query = msg.UriQuery.size();
+	if((tkl > kCoapMaxTokenLen) | zeroBlock | (host > kCoapMaxOptionExt) | (query > kCoapMaxOptionExt))
 		return 0;
-	if((msg.Block1.Has && msg.Block1.Size == 0) || (msg.Block2.Has && msg.Block2.Size == 0))
-		return 0;
-	// The path and the payload usually live apart from the message: their loads start
-	// together instead of one after the other.
-	__builtin_prefetch(msg.UriPath.data());
-	__builtin_prefetch(msg.Payload.data());
-	std::size_t size = 4 + msg.Token.size();
+	std::size_t size = 4 + tkl;
 	std::uint32_t last = 0;
-	bool ok = true;
-	ForEachOption(msg, [&](std::uint32_t number, auto value) {
-		const std::size_t bytes = OptionSize(number - last, value);
-		ok = ok && bytes != 0;
-		size += bytes;
-		last = number;
-	});
-	if(!ok)
-		return 0;
-	return msg.Payload.empty() ? size : size + 1 + msg.Payload.size();
+	size += OptionBytes(last, kOptUriHost, host, host != 0);
+	size += OptionBytes(last, kOptObserve, UintBytes(msg.Observe & 0xFFFFFF), msg.HasObserve);
+	if(!msg.UriPath.empty()) {
+		// The path's bytes with one header in place of each separator, and one more for
+		// the first segment; its delta is below 13 (no option before it is above 6).
+		const std::string_view path = PathSegments(msg.UriPath);
+		size += path.size() + 1;
+		const bool inBlock = msg.UriPath.size() <= COAP_PATH::kInline;
+		if(!inBlock || ShortPathOf(msg.UriPath).longSegment) [[unlikely]] {
+			const std::int64_t extra = PathExtensionBytes(path);
+			if(extra < 0)
+				return 0;
+			size += static_cast<std::size_t>(extra);
+		}
+		last = kOptUriPath;
+	}
+	const auto format = static_cast<std::uint32_t>(msg.Format);
+	size += OptionBytes(last, kOptContentFormat, UintBytes(format), format != 0);
+	size += OptionBytes(last, kOptMaxAge, UintBytes(msg.MaxAge), msg.HasMaxAge);
+	size += OptionBytes(last, kOptUriQuery, query, query != 0);
+	size += OptionBytes(last, kOptBlock2, UintBytes(BlockValue(msg.Block2)), msg.Block2.Has);
+	size += OptionBytes(last, kOptBlock1, UintBytes(BlockValue(msg.Block1)), msg.Block1.Has);
+	const std::size_t payload = msg.Payload.size();
+	return size + payload + (payload != 0 ? 1 : 0);
 }
 
 std::size_t CoapEncode(const COAP_MSG& msg, char* out)
 {
-	char* const begin = out;
-	// RFC 7252 section 3: Ver (01) | T | TKL, then the code as class.detail, then the id.
-	*out++ = static_cast<char>(0x40 | (msg.Type & 3) << 4 | msg.Token.size());
-	*out++ = static_cast<char>(((msg.Code % 100) & 0x1F) | (msg.Code / 100) << 5);
-	*out++ = static_cast<char>(msg.Id >> 8);
-	*out++ = static_cast<char>(msg.Id);
-	if(!msg.Token.empty())
-		std::memcpy(out, msg.Token.data(), msg.Token.size());
-	out += msg.Token.size();
-
-	std::uint32_t last = 0;
-	ForEachOption(msg, [&](std::uint32_t number, auto value) {
-		out = WriteOption(out, last, number, value);
-		last = number;
-	});
-
-	if(!msg.Payload.empty()) {
-		*out++ = static_cast<char>(0xFF);
-		std::memcpy(out, msg.Payload.data(), msg.Payload.size());
-		out += msg.Payload.size();
+	if(msg.Token.size() > kCoapMaxTokenLen) [[unlikely]]
+		return 0;
+	char* end;
+	if(msg.Payload.size() >= kSpill) {
+		// The head's spill lands where the payload goes next.
+		end = WritePayload(msg, WriteHead(msg, out));
 	}
-	return static_cast<std::size_t>(out - begin);
+	else if(HeadBound(msg) <= kStackHead) {
+		char head[kStackHead];
+		const std::size_t used = static_cast<std::size_t>(WriteHead(msg, head) - head);
+		std::memcpy(out, head, used);
+		end = WritePayload(msg, out + used);
+	}
+	else {
+		// Long byte strings and at most a few payload bytes: the head goes through a
+		// buffer that each thread keeps for such messages.
+		const std::size_t size = CoapEncodedSize(msg);
+		if(size == 0)
+			return 0;
+		thread_local std::string head;
+		if(head.size() < size + kSpill)
+			head.resize(size + kSpill);
+		const std::size_t used = static_cast<std::size_t>(WriteHead(msg, head.data()) - head.data());
+		std::memcpy(out, head.data(), used);
+		end = WritePayload(msg, out + used);
+	}
+	return static_cast<std::size_t>(end - out);
+}
+
+std::size_t CoapEncode(const COAP_MSG& msg, std::string& out)
+{
+	const bool zeroBlock = (msg.Block1.Has & (msg.Block1.Size == 0)) | (msg.Block2.Has & (msg.Block2.Size == 0));
+	if((msg.Token.size() <= kCoapMaxTokenLen) & !zeroBlock & (HeadBound(msg) <= kStackHead)) [[likely]] {
+		// Short byte strings: the head is written once, on the stack, and its length gives
+		// the datagram's.
+		char head[kStackHead];
+		const auto used = static_cast<std::size_t>(WriteHead(msg, head) - head);
+		const std::size_t payload = msg.Payload.size();
+		const std::size_t size = used + payload + (payload != 0 ? 1 : 0);
+		out.resize(size);
+		std::memcpy(out.data(), head, used);
+		WritePayload(msg, out.data() + used);
+		return size;
+	}
+	const std::size_t size = CoapEncodedSize(msg);
+	if(size == 0) {
+		out.clear();
+		return 0;
+	}
+	// Written in place with room for the spill, which the final length then cuts off.
+	out.resize(size + kSpill);
+	WritePayload(msg, WriteHead(msg, out.data()));
+	out.resize(size);
+	return size;
 }
 
 std::string CoapEncode(const COAP_MSG& msg)
 {
 	std::string out;
-	const std::size_t size = CoapEncodedSize(msg);
-	if(size == 0)
-		return out;
-	out.resize(size);
-	CoapEncode(msg, out.data());
+	CoapEncode(msg, out);
 	return out;
 }
+
+namespace {
+
+// Makes `msg` equal to COAP_MSG() without giving up the storage of its byte strings.
+void Empty(COAP_MSG& msg)
+{
+	msg.Id = 0;
+	msg.Payload.clear();
+	msg.Token.clear();
+	msg.UriHost.clear();
+	msg.UriPath.clear();
+	msg.UriQuery.clear();
+	msg.Type = 0;
+	msg.Code = 0;
+	msg.Format = 0;
+	msg.Observe = 0;
+	msg.HasObserve = false;
+	msg.MaxAge = 0;
+	msg.HasMaxAge = false;
+	msg.Block1 = {};
+	msg.Block2 = {};
+}
+
+} // namespace
 
 std::size_t CoapDecode(COAP_MSG& msg, const void* data, std::size_t length)
 {
@@ -238,8 +441,8 @@ std::size_t CoapDecode(COAP_MSG& msg, std::string_view in)
 		return 0;
 	const auto* p = reinterpret_cast<const std::uint8_t*>(in.data());
 	// A message to decode into always starts empty, so nothing of an earlier message
-	// (its Uri-Host or Uri-Path) carries over.
-	msg = COAP_MSG();
+	// (its Uri-Host or Uri-Path) carries over; its byte strings keep their storage.
+	Empty(msg);
 	msg.Type = (p[0] >> 4) & 3;
 	msg.Code = (p[1] >> 5) * 100 + (p[1] & 0x1F);
 	msg.Id = p[2] << 8 | p[3];

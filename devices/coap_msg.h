@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "devices/coap_path.h"
+
 // One block option (RFC 7959 section 2.2).
 struct COAP_BLOCK {
 	std::uint32_t Offset = 0; // byte offset of the block in the whole body
@@ -50,7 +52,7 @@ struct COAP_MSG {
 	std::string Payload; // payload bytes, without the marker
 	std::string Token;
 	std::string UriHost;       // Uri-Host; empty = absent
-	std::string UriPath;       // segments separated by "/"; empty = no Uri-Path
+	COAP_PATH UriPath;         // segments separated by "/"; empty = no Uri-Path
 	std::string UriQuery;      // the whole query, sent as one Uri-Query; empty = absent
 	std::uint8_t Type = 0;     // kCoapCon, kCoapNon, kCoapAck, kCoapRst
 	std::uint32_t Code = 0;    // class * 100 + detail
@@ -84,6 +86,10 @@ struct COAP_MSG {
 // which must have room for that many bytes, and returns the length.
 [[nodiscard]] std::size_t CoapEncodedSize(const COAP_MSG& msg);
 std::size_t CoapEncode(const COAP_MSG& msg, char* out);
+// The send path's form: the datagram replaces the contents of `out`, whose storage is
+// reused (it grows only for a longer datagram than any before); returns its length, 0 with
+// `out` emptied when the message cannot be encoded.
+std::size_t CoapEncode(const COAP_MSG& msg, std::string& out);
 
 // CoapDecode fills `msg` from one datagram, starting from an empty message, and returns
 // the number of bytes used (the whole datagram), or 0 when the bytes are no valid

@@ -99,11 +99,53 @@ struct COAP_OPTION {
 	std::string_view Value;   // the value bytes, inside the datagram
 };
 
+// Reads the extension of one nibble at `pos`; false when it runs past the end or the
+// nibble is the reserved 15.
+inline bool CoapReadExtension(std::string_view data, std::size_t& pos, unsigned nibble, std::uint32_t& value)
+{
+	const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
+	if(nibble < 13) {
+		value = nibble;
+		return true;
+	}
+	if(nibble == 13) {
+		if(pos + 1 > data.size())
+			return false;
+		value = p[pos] + 13u;
+		pos += 1;
+		return true;
+	}
+	if(nibble == 14) {
+		if(pos + 2 > data.size())
+			return false;
+		value = (p[pos] << 8 | p[pos + 1]) + 269u;
+		pos += 2;
+		return true;
+	}
+	return false;
+}
+
 // CoapReadOption reads the option starting at `pos` of `data`, adding its delta to
 // `option.Number`. It returns the position after the option, or 0 when the option is
 // malformed: a nibble 15 (reserved, or the payload marker's pattern in a delta), or an
 // extension or value that runs past the end of the datagram.
-[[nodiscard]] std::size_t CoapReadOption(std::string_view data, std::size_t pos, COAP_OPTION& option);
+[[nodiscard]] inline std::size_t CoapReadOption(std::string_view data, std::size_t pos, COAP_OPTION& option)
+{
+	if(pos >= data.size())
+		return 0;
+	unsigned head = static_cast<std::uint8_t>(data[pos++]);
+	std::uint32_t delta = 0;
+	std::uint32_t length = 0;
+	if(!CoapReadExtension(data, pos, head >> 4, delta) || !CoapReadExtension(data, pos, head & 15, length))
+		return 0;
+	// A value cut short by the end of the datagram is a truncated message, not a shorter
+	// option (RFC 7252 section 3: a message must be processed as a whole or rejected).
+	if(length > data.size() - pos)
+		return 0;
+	option.Number += delta;
+	option.Value = data.substr(pos, length);
+	return pos + length;
+}
 
 // CoapUintValue reads an option value as an unsigned integer, high byte first; of a value
 // longer than 8 bytes the low 64 bits.

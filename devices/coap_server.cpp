@@ -197,10 +197,11 @@ void COAP_SERVER::Handle(const COAP_MSG& m, SKT& socket)
 		return;
 	}
 
-	const int index = FindResource(m.UriPath);
+	const std::string path = m.UriPath.str();
+	const int index = FindResource(path);
 	if(index >= 0 && m.Code == kCoapGet) {
 		COAP_MSG answer = Response(m, 205);
-		if(m.HasObserve && Observe(m, m.UriPath, socket))
+		if(m.HasObserve && Observe(m, path, socket))
 			answer.SetObserve(sequence_++ & 0xFFFFFF);
 		answer.SetMaxAge(kNotifySecs);
 		answer.Payload = Resources[index].Value;

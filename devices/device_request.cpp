@@ -85,11 +85,8 @@ bool DEVICE::SendRequestId(const COAP_MSG& msg, REQUEST_TYPE type, int ctrlId, b
 		// The datagram is written straight into a buffer that requests keep reusing; once
 		// sent it changes places with LastDatagram, whose buffer serves the next request.
 		thread_local std::string bytes;
-		const std::size_t size = CoapEncodedSize(msg);
-		if(size == 0)
+		if(CoapEncode(msg, bytes) == 0)
 			return fromQueue; // cannot be encoded: never will be; the queue drops it
-		bytes.resize(size);
-		CoapEncode(msg, bytes.data());
 		if(SendNow(bytes)) {
 			openFailLogged_ = false;
 			if(Cfg.LoggingLevel >= 4)
