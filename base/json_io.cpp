@@ -183,7 +183,7 @@ JsonIO JsonIO::TextChild(OPEN kind, const char* key)
 	FlushTree();
 	// The child shares the state without owning it (no count to keep per value): the
 	// writer's IOs are used inside one another, the outermost one living longest.
-	JsonIO child(std::shared_ptr<State>(std::shared_ptr<State>(), state_.get()), nullptr, nullptr);
+	JsonIO child(state_, nullptr, nullptr);
 	if(open_ != kind) { // the value is something else already: the child goes nowhere
 		child.tree_ = std::make_shared<Json>();
 		child.out_ = child.tree_.get();
