@@ -1,5 +1,6 @@
 #include "devices/averages.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -326,8 +327,7 @@ struct AV_PERIOD_FORM {
 			avs.End();
 			return;
 		}
-		// Element s into slot s, read from an empty slot; elements beyond the slots are read
-		// and dropped.
+		// Element s into slot s; elements beyond the slots are read and dropped.
 		JSON_VIEW avs = io.Find("Avs");
 		if(!avs)
 			return;
@@ -335,11 +335,12 @@ struct AV_PERIOD_FORM {
 		size_t count = 0;
 		if(!JsonizeArrayBegin(array, count))
 			return;
+		// The slots the array covers are copied from it whole, as if read into fresh ones.
+		std::fill_n(p.Slots.begin(), std::min(count, static_cast<size_t>(slots)), AV_SLOT());
 		size_t s = 0;
 		for(JSON_CURSOR c = avs.Items(); !c.Done() && s < count && !io.Failed(); c.Next(), s++) {
 			AV_SLOT beyond;
 			AV_SLOT& slot = s < static_cast<size_t>(slots) ? p.Slots[s] : beyond;
-			slot = AV_SLOT();
 			if(!ReadPlainSlot(c.Value(), slot)) {
 				JsonIO element = array.At(c.Value(), s);
 				JsonizeValue(element, slot);

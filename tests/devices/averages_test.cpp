@@ -278,8 +278,8 @@ TEST(Averages, StoredForm)
 }
 
 // The stored slots read in one pass where they have their usual form: each "Avs" reads
-// as the slots read one by one would, on top of slots already set, with every rule of
-// the reading (null, keys given twice, conversions, ranges, where a wrong value stops).
+// as the slots read one by one into fresh ones would, slots beyond the array keeping what
+// they held, with every rule of the reading (null, keys given twice, conversions, ranges, where a wrong value stops).
 TEST(Averages, SlotsReadAsEachSlotOnItsOwn)
 {
 	struct ONE_BY_ONE {
@@ -316,11 +316,13 @@ TEST(Averages, SlotsReadAsEachSlotOnItsOwn)
 		JSON_DOC doc;
 		ASSERT_TRUE(doc.Parse(R"({"Minute": {"Index": 1, "Avs": )" + avs + "}}"));
 
+		// The slots an array covers are read from fresh ones.
 		MINUTE expect;
-		expect.minute.avs.assign(before, before + 60);
 		std::string expectError;
 		bool expectRead = LoadFromJson(expect, doc.Root(), &expectError);
 		expect.minute.avs.resize(60, AV_SLOT{});
+		const JSON_VIEW avs = doc.Root().Find("Minute").Find("Avs");
+		const int covered = avs.IsArray() ? static_cast<int>(avs.Size()) : 0;
 
 		AVERAGES b;
 		Json set = {{"Minute", {{"Index", 0}, {"Avs", Json::array()}}}};
@@ -332,8 +334,7 @@ TEST(Averages, SlotsReadAsEachSlotOnItsOwn)
 		EXPECT_EQ(error, expectError);
 		for(int s = 0; s < 60; s++) {
 			// Slots beyond a shorter array keep what they held.
-			AV_SLOT want =
-			    s < static_cast<int>(doc.Root().Find("Minute").Find("Avs").Size()) ? expect.minute.avs[s] : before[s];
+			AV_SLOT want = s < covered ? expect.minute.avs[s] : before[s];
 			EXPECT_EQ(b.Slot(0, s), want) << s;
 		}
 	}
