@@ -79,7 +79,8 @@ TEST_F(SqlLogMariaDb, AStoppedServerNeitherHoldsTheWindowNorCostsTheFileLog)
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
 	app.sqlLog.Cfg = target.cfg;
-	app.Startup();
+	// The window's own start-up step (its first event-loop turn) connects the log; run
+	// again by hand, it would log a second start-up row.
 	const std::string started = "SELECT COUNT(*) FROM IOT_LOG WHERE LOG_MESSAGE = 'Application starting up'";
 	ASSERT_TRUE(QtWaitUntil([&] { return Server()->Query(started) == "1\n"; }, 20s)) << Server()->Query(started);
 
