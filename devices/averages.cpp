@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <string>
 
 namespace {
 
 constexpr int kSlots[kAvPeriods] = {60, 60, 24, 7, 31, 12, 10};
+constexpr int kFirst[kAvPeriods] = {0, 60, 120, 144, 151, 182, 194}; // of each period's slots
 constexpr const char* kKeys[kAvPeriods] = {"Minute", "Hour", "Day", "Week", "Month", "Year", "Decade"};
 constexpr const char* kUnits[kAvPeriods] = {"Seconds", "Minutes", "Hours", "Days", "Days", "Months", "Years"};
 enum { kMinute, kHour, kDay, kWeek, kMonth, kYear, kDecade };
@@ -114,15 +116,48 @@ LOCAL_TIME CivilTime(std::int64_t civil)
 	return t;
 }
 
+AVERAGES::AVERAGES(const AVERAGES& o)
+    : slots_(o.slots_ ? std::make_unique<SLOTS>(*o.slots_) : nullptr), index_(o.index_), rolled_(o.rolled_),
+      hasRolled_(o.hasRolled_)
+{}
+
+AVERAGES& AVERAGES::operator=(const AVERAGES& o)
+{
+	if(this != &o)
+		*this = AVERAGES(o);
+	return *this;
+}
+
+const AV_SLOT& AVERAGES::Slot(int period, int slot) const
+{
+	static const AV_SLOT kEmpty;
+	if(!slots_ || period < 0 || period >= kAvPeriods || !ValidSlot(period, slot))
+		return kEmpty;
+	return (*slots_)[static_cast<size_t>(kFirst[period] + slot)];
+}
+
+AV_SLOT* AVERAGES::PeriodSlots(int period)
+{
+	if(!slots_)
+		slots_ = std::make_unique<SLOTS>();
+	return slots_->data() + kFirst[period];
+}
+
+void AVERAGES::ClearSlot(int period, int slot)
+{
+	if(slots_)
+		(*slots_)[static_cast<size_t>(kFirst[period] + slot)] = AV_SLOT();
+}
+
 void AVERAGES::StepTo(int period, int slot)
 {
-	AV_PERIOD& p = periods_[period];
-	for(int steps = 0; p.Index != slot && steps <= kSlots[period]; steps++) {
-		p.Index = ValidSlot(period, p.Index + 1) && p.Index >= 0 ? p.Index + 1 : 0;
-		ClearSlot(period, p.Index);
+	std::int32_t& index = index_[static_cast<size_t>(period)];
+	for(int steps = 0; index != slot && steps <= kSlots[period]; steps++) {
+		index = ValidSlot(period, index + 1) && index >= 0 ? index + 1 : 0;
+		ClearSlot(period, index);
 	}
-	if(p.Index != slot) { // an index that never meets the slot; cannot happen for valid slots
-		p.Index = slot;
+	if(index != slot) { // an index that never meets the slot; cannot happen for valid slots
+		index = slot;
 		ClearSlot(period, slot);
 	}
 }
@@ -147,22 +182,22 @@ void AVERAGES::Roll(const LOCAL_TIME& now)
 	std::int64_t civil = CivilSeconds(now);
 	for(int k = 0; k < kAvPeriods; k++) {
 		int slot = SlotOf(k, now);
-		AV_PERIOD& p = periods_[k];
+		std::int32_t& index = index_[static_cast<size_t>(k)];
 		if(!hasRolled_) {
 			StepTo(k, slot);
 			continue;
 		}
 		std::int64_t elapsed = PositionOf(k, civil) - PositionOf(k, rolled_);
 		if(elapsed < 0)
-			p.Index = slot; // the clock was set back: the slots ahead are cleared when reached
+			index = slot; // the clock was set back: the slots ahead are cleared when reached
 		else if(elapsed >= kSlots[k]) {
-			for(int s = 0; s < kSlots[k]; s++)
-				ClearSlot(k, s);
-			p.Index = slot;
+			if(slots_)
+				std::fill_n(PeriodSlots(k), kSlots[k], AV_SLOT());
+			index = slot;
 		}
 		else if(k == kMonth) {
 			RollMonth(PositionOf(k, rolled_), PositionOf(k, civil));
-			p.Index = slot;
+			index = slot;
 		}
 		else if(elapsed > 0)
 			StepTo(k, slot);
@@ -178,7 +213,7 @@ void AVERAGES::AddSample(double value, const LOCAL_TIME& now, const std::optiona
 	Roll(now);
 	std::int64_t civilNow = CivilSeconds(now);
 	for(int k = 0; k < kAvPeriods; k++) {
-		int slot = periods_[k].Index;
+		int slot = index_[static_cast<size_t>(k)];
 		if(at) {
 			// A value with its own time counts only in the periods whose window (the
 			// current cycle back to the slot after the current one) holds that time.
@@ -194,7 +229,7 @@ void AVERAGES::AddSample(double value, const LOCAL_TIME& now, const std::optiona
 		}
 		if(!ValidSlot(k, slot))
 			continue;
-		AV_SLOT& s = periods_[k].Slots[slot];
+		AV_SLOT& s = PeriodSlots(k)[slot];
 		s.Sum += value;
 		s.Cnt++;
 	}
@@ -202,7 +237,7 @@ void AVERAGES::AddSample(double value, const LOCAL_TIME& now, const std::optiona
 
 std::int32_t AVERAGES::GetIndex(int period) const
 {
-	return period >= 0 && period < kAvPeriods ? periods_[period].Index : 0;
+	return period >= 0 && period < kAvPeriods ? index_[static_cast<size_t>(period)] : 0;
 }
 
 std::vector<CHART_POINT> AVERAGES::GetSeries(int period, const LOCAL_TIME& now) const
@@ -210,16 +245,15 @@ std::vector<CHART_POINT> AVERAGES::GetSeries(int period, const LOCAL_TIME& now) 
 	std::vector<CHART_POINT> points;
 	if(period < 0 || period >= kAvPeriods)
 		return points;
-	const AV_PERIOD& p = periods_[period];
 	int n = kSlots[period];
-	int index = ValidSlot(period, p.Index) ? p.Index : 0;
+	int index = ValidSlot(period, index_[static_cast<size_t>(period)]) ? index_[static_cast<size_t>(period)] : 0;
 	// Days of the previous month that it did not have: their slots lie after the index.
 	int firstMissing = n;
 	if(period == kMonth)
 		firstMissing = DaysInMonth(now.month == 1 ? now.year - 1 : now.year, now.month == 1 ? 12 : now.month - 1);
 	for(int i = 1; i <= n; i++) {
 		int s = (index + i) % n;
-		const AV_SLOT& slot = p.Slots[s];
+		const AV_SLOT& slot = Slot(period, s);
 		if(slot.Cnt == 0 || (s > index && s >= firstMissing))
 			continue;
 		points.push_back({static_cast<double>(s <= index ? s : s - n), slot.Sum / slot.Cnt});
@@ -229,11 +263,11 @@ std::vector<CHART_POINT> AVERAGES::GetSeries(int period, const LOCAL_TIME& now) 
 
 bool AVERAGES::GetRange(int period, double& largest, double& smallest) const
 {
-	if(period < 0 || period >= kAvPeriods)
+	if(period < 0 || period >= kAvPeriods || !slots_)
 		return false;
 	bool any = false;
 	for(int s = kSlots[period] - 1; s >= 0; s--) {
-		const AV_SLOT& slot = periods_[period].Slots[s];
+		const AV_SLOT& slot = Slot(period, s);
 		if(slot.Cnt == 0)
 			continue;
 		double av = slot.Sum / slot.Cnt;
@@ -285,17 +319,38 @@ static bool ReadPlainSlot(const JSON_VIEW& in, AV_SLOT& slot)
 // line, an empty slot (no count, a sum of exactly +0.0) as {}. Reading starts every slot of
 // the array from an empty one, so what is written reads back to the bit.
 struct AV_PERIOD_FORM {
-	AV_PERIOD& p;
-	int slots;
+	AVERAGES& a;
+	int period;
 
 	static bool IsEmpty(const AV_SLOT& s) { return s.Cnt == 0 && std::bit_cast<std::uint64_t>(s.Sum) == 0; }
 
+	// "[{}, {}, ...]" with the period's number of slots.
+	static std::string_view EmptyText(int period)
+	{
+		static const auto kTexts = [] {
+			std::array<std::string, kAvPeriods> texts;
+			for(int k = 0; k < kAvPeriods; k++) {
+				texts[static_cast<size_t>(k)] = "[{}";
+				for(int i = 1; i < kSlots[k]; i++)
+					texts[static_cast<size_t>(k)] += ", {}";
+				texts[static_cast<size_t>(k)] += ']';
+			}
+			return texts;
+		}();
+		return kTexts[static_cast<size_t>(period)];
+	}
+
 	void StoreSlots(JsonIO& io) const
 	{
+		const int slots = kSlots[period];
 		if(JSON_TEXT* text = io.PutText()) {
+			if(!a.slots_) {
+				text->Raw(EmptyText(period));
+				return;
+			}
 			text->Raw('[');
 			for(int i = 0; i < slots; i++) {
-				const AV_SLOT& s = p.Slots[static_cast<size_t>(i)];
+				const AV_SLOT& s = a.Slot(period, i);
 				if(i > 0)
 					text->Raw(", ");
 				if(IsEmpty(s)) {
@@ -313,14 +368,14 @@ struct AV_PERIOD_FORM {
 		}
 		Json& avs = io.Out() = Json::array();
 		for(int i = 0; i < slots; i++) {
-			const AV_SLOT& s = p.Slots[static_cast<size_t>(i)];
+			const AV_SLOT& s = a.Slot(period, i);
 			avs.push_back(IsEmpty(s) ? Json::object() : Json{{"Sum", s.Sum}, {"Cnt", s.Cnt}});
 		}
 	}
 
 	void Jsonize(JsonIO& io)
 	{
-		io("Index", p.Index);
+		io("Index", a.index_[static_cast<size_t>(period)]);
 		if(io.IsStoring()) {
 			JsonIO avs = io.Member("Avs");
 			StoreSlots(avs);
@@ -336,23 +391,27 @@ struct AV_PERIOD_FORM {
 		if(!JsonizeArrayBegin(array, count))
 			return;
 		// The slots the array covers are copied from it whole, as if read into fresh ones.
-		std::fill_n(p.Slots.begin(), std::min(count, static_cast<size_t>(slots)), AV_SLOT());
+		std::array<AV_SLOT, 60> read{};
+		const size_t covered = std::min(count, static_cast<size_t>(kSlots[period]));
 		size_t s = 0;
 		for(JSON_CURSOR c = avs.Items(); !c.Done() && s < count && !io.Failed(); c.Next(), s++) {
 			AV_SLOT beyond;
-			AV_SLOT& slot = s < static_cast<size_t>(slots) ? p.Slots[s] : beyond;
+			AV_SLOT& slot = s < covered ? read[s] : beyond;
 			if(!ReadPlainSlot(c.Value(), slot)) {
 				JsonIO element = array.At(c.Value(), s);
 				JsonizeValue(element, slot);
 			}
 		}
+		if(a.slots_ || std::any_of(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(covered),
+		                           [](const AV_SLOT& slot) { return !IsEmpty(slot); }))
+			std::copy_n(read.begin(), covered, a.PeriodSlots(period));
 	}
 };
 
 void AVERAGES::Jsonize(JsonIO& io)
 {
 	for(int k = 0; k < kAvPeriods; k++) {
-		AV_PERIOD_FORM form{periods_[k], kSlots[k]};
+		AV_PERIOD_FORM form{*this, k};
 		io(kKeys[k], form);
 	}
 	if(io.IsLoading()) {
@@ -367,8 +426,11 @@ void AVERAGES::Jsonize(JsonIO& io)
 
 bool AVERAGES::operator==(const AVERAGES& o) const
 {
+	if(index_ != o.index_ || rolled_ != o.rolled_ || hasRolled_ != o.hasRolled_)
+		return false;
 	for(int k = 0; k < kAvPeriods; k++)
-		if(periods_[k].Index != o.periods_[k].Index || periods_[k].Slots != o.periods_[k].Slots)
-			return false;
-	return rolled_ == o.rolled_ && hasRolled_ == o.hasRolled_;
+		for(int s = 0; s < kSlots[k]; s++)
+			if(Slot(k, s) != o.Slot(k, s))
+				return false;
+	return true;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,11 +20,6 @@ struct AV_SLOT {
 
 	void Jsonize(JsonIO& io);
 	bool operator==(const AV_SLOT&) const = default;
-};
-
-struct AV_PERIOD {
-	std::array<AV_SLOT, 60> Slots{}; // the first AvPeriodSlots(number) are used
-	std::int32_t Index = 0;          // the slot of the time position last rolled to
 };
 
 // Points of the charts: x (a slot number, or a time in seconds) and y.
@@ -49,6 +45,13 @@ LOCAL_TIME CivilTime(std::int64_t civilSeconds);
 
 class AVERAGES {
 public:
+	AVERAGES() = default;
+	AVERAGES(const AVERAGES& o);
+	AVERAGES& operator=(const AVERAGES& o);
+	AVERAGES(AVERAGES&&) noexcept = default;
+	AVERAGES& operator=(AVERAGES&&) noexcept = default;
+	~AVERAGES() = default;
+
 	// Roll advances every period to `now`: the slots passed since the last roll are
 	// cleared, a whole period when a full cycle or more has passed. A clock set back
 	// only moves the current slot.
@@ -68,7 +71,8 @@ public:
 	// slot has a count.
 	bool GetRange(int period, double& largest, double& smallest) const;
 
-	const AV_SLOT& Slot(int period, int slot) const { return periods_[period].Slots[slot]; }
+	// Slot: an empty slot for a slot number the period does not have.
+	const AV_SLOT& Slot(int period, int slot) const;
 
 	// "Minute", "Hour", ... "Decade", each {"Index": n, "Avs": [{"Sum": x, "Cnt": n}...]}
 	// with an empty slot written as {}, then "Rolled", the civil time of the last roll (absent in older files: the next
@@ -78,11 +82,19 @@ public:
 	bool operator==(const AVERAGES&) const;
 
 private:
-	void ClearSlot(int period, int slot) { periods_[period].Slots[slot] = AV_SLOT(); }
+	friend struct AV_PERIOD_FORM;
+
+	// The slots of all periods one after another, 60 + 60 + 24 + 7 + 31 + 12 + 10. Most
+	// controls never get a value, so the slots are only held once one is not empty.
+	using SLOTS = std::array<AV_SLOT, 204>;
+
+	AV_SLOT* PeriodSlots(int period); // allocates the slots
+	void ClearSlot(int period, int slot);
 	void StepTo(int period, int slot);
 	void RollMonth(std::int64_t fromDays, std::int64_t toDays);
 
-	std::array<AV_PERIOD, kAvPeriods> periods_{};
-	std::int64_t rolled_ = 0; // CivilSeconds of the last roll; 0 unknown
+	std::unique_ptr<SLOTS> slots_;
+	std::array<std::int32_t, kAvPeriods> index_{}; // the slot of the time position last rolled to
+	std::int64_t rolled_ = 0;                      // CivilSeconds of the last roll; 0 unknown
 	bool hasRolled_ = false;
 };

@@ -457,6 +457,59 @@ TEST(Averages, StoredSlotsReadBackWhateverTheReaderHeld)
 		}
 }
 
+// Each period's slots are its own: values stored in every slot of every period read back
+// where they were, copies are independent, and statistics that never had a value (or had
+// them all rolled away) are written and compared as empty ones, and clear what a reader held.
+TEST(Averages, PeriodsKeepTheirOwnSlotsAndEmptyOnesStayEmpty)
+{
+	const char* keys[] = {"Minute", "Hour", "Day", "Week", "Month", "Year", "Decade"};
+	Json j = Json::object();
+	for(int k = 0; k < kAvPeriods; k++) {
+		Json avs = Json::array();
+		for(int s = 0; s < AvPeriodSlots(k); s++)
+			avs.push_back({{"Sum", k * 100 + s}, {"Cnt", 1}});
+		j[keys[k]] = {{"Index", 0}, {"Avs", avs}};
+	}
+	AVERAGES a;
+	ASSERT_TRUE(LoadFromJson(a, j));
+	for(int k = 0; k < kAvPeriods; k++) {
+		const int n = AvPeriodSlots(k);
+		for(int s = 0; s < n; s++)
+			EXPECT_EQ(a.Slot(k, s).Sum, k * 100 + s) << k << " " << s;
+		EXPECT_EQ(a.Slot(k, -1), AV_SLOT()) << k;
+		EXPECT_EQ(a.Slot(k, n), AV_SLOT()) << k;
+		double largest = 0, smallest = 0;
+		ASSERT_TRUE(a.GetRange(k, largest, smallest));
+		EXPECT_EQ(largest, k * 100 + n - 1);
+		EXPECT_EQ(smallest, k * 100);
+	}
+
+	AVERAGES copy = a;
+	const LOCAL_TIME t = At(2026, 3, 9, 10, 15, 30);
+	copy.AddSample(5, t);
+	EXPECT_FALSE(copy == a);
+	EXPECT_EQ(a.Slot(0, 30).Sum, 30);
+	copy = a;
+	EXPECT_TRUE(copy == a);
+
+	// Never a value, and every value rolled away ten years later.
+	AVERAGES fresh, rolledAway;
+	fresh.Roll(t);
+	rolledAway.AddSample(5, t);
+	fresh.Roll(Plus(t, 11LL * 366 * 86400));
+	rolledAway.Roll(Plus(t, 11LL * 366 * 86400));
+	EXPECT_TRUE(fresh == rolledAway);
+	EXPECT_EQ(StoreAsText(fresh), StoreAsText(rolledAway));
+	double largest = 0, smallest = 0;
+	EXPECT_FALSE(fresh.GetRange(0, largest, smallest));
+	EXPECT_TRUE(fresh.GetSeries(0, t).empty());
+
+	AVERAGES reader = a;
+	ASSERT_TRUE(LoadFromJson(reader, StoreAsJson(fresh)));
+	EXPECT_TRUE(reader == fresh);
+	EXPECT_EQ(StoreAsText(reader), StoreAsText(fresh));
+}
+
 TEST(Averages, ClockSetBack)
 {
 	AVERAGES a;
