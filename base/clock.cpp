@@ -28,7 +28,19 @@ public:
 		using namespace std::chrono;
 		return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 	}
-	LOCAL_TIME LocalNow() const override { return LocalTimeOf(UnixNow()); }
+	LOCAL_TIME LocalNow() const override
+	{
+		// The events of one second share their conversion: the zone's rules are read at
+		// start, so the same second always gives the same local time.
+		thread_local std::int64_t second = -1;
+		thread_local LOCAL_TIME local;
+		const std::int64_t now = UnixNow();
+		if(now != second) {
+			local = LocalTimeOf(now);
+			second = now;
+		}
+		return local;
+	}
 	std::int64_t MonotonicMs() const override
 	{
 		using namespace std::chrono;
