@@ -61,16 +61,23 @@ void LOG_MODEL::Append(std::string_view time, std::string_view source, std::stri
 	}
 	row.seq = nextSeq_++;
 	rows_.push_back(row);
-	if(!flushPosted_) {
+	if(!flushPosted_ && !held_) {
 		flushPosted_ = true;
 		QMetaObject::invokeMethod(
 		    this,
 		    [this] {
 			    flushPosted_ = false;
-			    Flush();
+			    if(!held_)
+				    Flush();
 		    },
 		    Qt::QueuedConnection);
 	}
+}
+
+void LOG_MODEL::Release()
+{
+	held_ = false;
+	Flush();
 }
 
 void LOG_MODEL::Flush()

@@ -38,6 +38,11 @@ public:
 	// Hands the rows appended since the last batch to the views; emits RowsAdded when there
 	// were any.
 	void Flush();
+	// While held, appended rows wait past the end of their turn until Release, which hands
+	// them on in one batch.
+	void Hold() { held_ = true; }
+	void Release();
+	bool Held() const { return held_; }
 	// The rows, those not yet handed to the views included.
 	int Rows() const { return static_cast<int>(rows_.size()); }
 	void Clear();
@@ -96,6 +101,7 @@ private:
 	std::uint64_t firstBlock_ = 0;   // the number of blocks_.front()
 	size_t shown_ = 0;               // rows the views know of; the rest wait for the next batch
 	bool flushPosted_ = false;       // a batch is due at the end of this event-loop turn
+	bool held_ = false;              // batches wait for Release
 	std::uint64_t nextSeq_ = 0;
 	bool inArrivalOrder_ = true;
 	bool showSource_ = false;

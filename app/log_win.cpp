@@ -1,5 +1,6 @@
 #include "app/log_win.h"
 
+#include <chrono>
 #include <fstream>
 #include <utility>
 
@@ -20,9 +21,10 @@
 
 namespace {
 
-// New rows are painted at most this often (ms): a burst of lines would otherwise repaint
-// the list after every event-loop turn, far more often than anyone can read it.
-constexpr qint64 kPaintInterval = 40;
+// New rows reach a shown list at most this often (ms): a burst of lines would otherwise
+// lay out and repaint the list after every event-loop turn, far more often than anyone can
+// read it.
+constexpr std::int64_t kPaintInterval = 40;
 
 } // namespace
 
@@ -114,8 +116,8 @@ void LOG_WIN::showEvent(QShowEvent* event)
 	}
 }
 
-std::string LOG_WIN::AddLine(const std::string& source, const std::string& type, const std::string& message,
-                             const LOCAL_TIME& at)
+const std::string& LOG_WIN::AddLine(const std::string& source, const std::string& type, const std::string& message,
+                                    const LOCAL_TIME& at)
 {
 	if(!(at == timeAt_)) {
 		timeAt_ = at;
@@ -126,40 +128,43 @@ std::string LOG_WIN::AddLine(const std::string& source, const std::string& type,
 	model_->Append(time, withSource ? std::string_view(source) : std::string_view(), type, message);
 	const std::string_view sourceView = source;
 	linesAdded_ = true;
-	return LogFileLine(time, withSource ? &sourceView : nullptr, type, message);
+	fileLine_.clear();
+	AppendLogFileLine(fileLine_, time, withSource ? &sourceView : nullptr, type, message);
+	return fileLine_;
 }
 
 void LOG_WIN::OnRowsAdded()
 {
+	if(isVisible())
+		HoldBatches();
 	if(!std::exchange(linesAdded_, false) || !AutoScroll)
 		return;
 	// Only the cursor moves: selecting each new row would cost more than the row itself.
 	const QModelIndex last = model_->index(model_->rowCount() - 1, 0);
 	selectionModel()->setCurrentIndex(last, QItemSelectionModel::NoUpdate);
 	// A hidden list is laid out only when it shows.
-	if(isVisible()) {
-		HoldPaint();
+	if(isVisible())
 		scrollTo(last);
-	}
 }
 
-void LOG_WIN::HoldPaint()
+void LOG_WIN::HoldBatches()
 {
-	// The rows, the cursor and the scroll position follow at once; only painting waits for
-	// the end of the interval when the list was painted a moment ago.
-	if(!painted_.isValid() || !viewport()->updatesEnabled())
+	// Each batch lays out all rows again (the view places rows from the first one on), so
+	// while the list was painted a moment ago, the next lines wait for the end of the
+	// interval and come as one batch.
+	if(paintedAt_ < 0 || model_->Held())
 		return;
-	const qint64 since = painted_.elapsed();
+	const std::int64_t since = clock_.MonotonicMs() - paintedAt_;
 	if(since >= kPaintInterval)
 		return;
-	viewport()->setUpdatesEnabled(false);
-	QTimer::singleShot(kPaintInterval - since, this, [this] { viewport()->setUpdatesEnabled(true); });
+	model_->Hold();
+	QTimer::singleShot(std::chrono::milliseconds(kPaintInterval - since), this, [this] { model_->Release(); });
 }
 
 void LOG_WIN::paintEvent(QPaintEvent* event)
 {
 	QTableView::paintEvent(event);
-	painted_.start();
+	paintedAt_ = clock_.MonotonicMs();
 }
 
 void LOG_WIN::LoadLog(const std::string& path)

@@ -5,9 +5,9 @@
 // A table view with rows of one fixed height: a batch of new rows costs the same however
 // many rows the list already holds.
 
+#include <cstdint>
 #include <string>
 
-#include <QElapsedTimer>
 #include <QTableView>
 
 #include "app/core/log_file.h"
@@ -34,12 +34,14 @@ public:
 	void SetColumns(const std::string& appName, bool showSource);
 
 	// Appends one row stamped with `at` and returns it as a line of a log file (without
-	// the source when the list shows none). The rows of one event-loop turn reach the view
-	// together; with AutoScroll the cursor then moves to the last row, selecting nothing.
-	std::string AddLine(const std::string& source, const std::string& type, const std::string& message,
-	                    const LOCAL_TIME& at);
+	// the source when the list shows none), valid until the next line is added. The rows
+	// of one event-loop turn reach the view together (a shown list painted a moment ago
+	// takes them at most every 40 ms); with AutoScroll the cursor then moves to the last
+	// row, selecting nothing.
+	const std::string& AddLine(const std::string& source, const std::string& type, const std::string& message,
+	                           const LOCAL_TIME& at);
 	// The same stamped with the local time now.
-	std::string AddLine(const std::string& source, const std::string& type, const std::string& message)
+	const std::string& AddLine(const std::string& source, const std::string& type, const std::string& message)
 	{
 		return AddLine(source, type, message, clock_.LocalNow());
 	}
@@ -75,17 +77,18 @@ private:
 	void OnHeaderClicked(int column);
 	void OnRowsAdded();
 	void FitRowHeight();
-	void HoldPaint();
+	void HoldBatches();
 
 	CLOCK& clock_;
 	LOG_MODEL* model_;
 	std::string folder_;
 	std::string fileName_;
 	std::string appName_;
-	bool widthsShared_ = false; // initial column widths applied
-	bool linesAdded_ = false;   // AddLine added rows the view has not shown yet
-	QElapsedTimer painted_;     // since the rows were last painted
+	bool widthsShared_ = false;   // initial column widths applied
+	bool linesAdded_ = false;     // AddLine added rows the view has not shown yet
+	std::int64_t paintedAt_ = -1; // the clock's MonotonicMs when the rows were last painted; -1 never
 	// The time text of the last line: the lines of one second share it.
 	LOCAL_TIME timeAt_;
 	std::string timeText_ = LogTimeText(timeAt_);
+	std::string fileLine_; // the last line added, as the log file takes it
 };

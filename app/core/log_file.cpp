@@ -90,11 +90,10 @@ void AppendField(std::string& out, std::string_view field)
 
 } // namespace
 
-std::string LogFileLine(std::string_view time, const std::string_view* source, std::string_view type,
-                        std::string_view message)
+void AppendLogFileLine(std::string& line, std::string_view time, const std::string_view* source, std::string_view type,
+                       std::string_view message)
 {
-	std::string line;
-	line.reserve(time.size() + (source ? source->size() : 0) + type.size() + message.size() + 4);
+	line.reserve(line.size() + time.size() + (source ? source->size() : 0) + type.size() + message.size() + 4);
 	AppendField(line, time);
 	if(source) {
 		line += '\t';
@@ -105,6 +104,13 @@ std::string LogFileLine(std::string_view time, const std::string_view* source, s
 	line += '\t';
 	AppendField(line, message);
 	line += '\n';
+}
+
+std::string LogFileLine(std::string_view time, const std::string_view* source, std::string_view type,
+                        std::string_view message)
+{
+	std::string line;
+	AppendLogFileLine(line, time, source, type, message);
 	return line;
 }
 

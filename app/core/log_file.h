@@ -40,6 +40,9 @@ struct LOG_ENTRY {
 // LogFileLine builds one file line, LF included; `source` is left out when null.
 [[nodiscard]] std::string LogFileLine(std::string_view time, const std::string_view* source, std::string_view type,
                                       std::string_view message);
+// The same appended to `line`.
+void AppendLogFileLine(std::string& line, std::string_view time, const std::string_view* source, std::string_view type,
+                       std::string_view message);
 
 // SplitLogLine reads one line (without its LF) of a log file: the time up to the first TAB,
 // which must not be the first character, then (with `withSource`) the source, the type, and

@@ -13,6 +13,7 @@
 #include "app/core/event_log_file.h"
 #include "app/log_model.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/qt_wait.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -160,6 +161,51 @@ TEST(LogWin, BurstReachesTheViewInOneTurnAndScrollsWithoutSelecting)
 	EXPECT_EQ(f.log.currentIndex().row(), 5000);
 	EXPECT_EQ(f.log.Model().data(f.log.Model().index(5000, 3), Qt::DisplayRole).toString(), "next");
 	EXPECT_FALSE(f.log.selectionModel()->hasSelection());
+}
+
+// A shown list painted a moment ago takes the lines of the following turns as one batch
+// at the end of the interval (each batch lays out every row again); the cursor and the
+// scroll position then reach the last row. A list not painted lately takes each turn's.
+TEST(LogWin, AListPaintedAMomentAgoTakesTheNextTurnsAsOneBatch)
+{
+	LOG_FIXTURE f;
+	f.log.resize(600, 300);
+	f.log.show();
+	int insertions = 0;
+	QObject::connect(&f.log.Model(), &QAbstractItemModel::rowsInserted, [&] { ++insertions; });
+	for(int i = 0; i < 50; ++i)
+		f.log.AddLine("s", "t", std::to_string(i));
+	QCoreApplication::processEvents();
+	ASSERT_EQ(insertions, 1);
+	f.clock.AdvanceMs(1000);
+	f.log.viewport()->repaint();
+
+	// Painted just now: the next turn's batch comes at once, the turns after it wait.
+	f.log.AddLine("s", "t", "a");
+	QCoreApplication::processEvents();
+	EXPECT_EQ(insertions, 2);
+	for(const char* text : {"b", "c", "d"}) {
+		f.log.AddLine("s", "t", text);
+		QCoreApplication::processEvents();
+	}
+	EXPECT_EQ(insertions, 2);
+	EXPECT_EQ(f.log.Model().rowCount(), 51);
+	EXPECT_EQ(f.log.RowCount(), 54);
+	EXPECT_EQ(f.log.Cell(53, 3), "d");
+	EXPECT_TRUE(QtWaitUntil([&] { return insertions == 3; }));
+	EXPECT_EQ(insertions, 3) << "the waiting lines in one batch";
+	ASSERT_EQ(f.log.Model().rowCount(), 54);
+	const QModelIndex last = f.log.Model().index(53, 0);
+	EXPECT_EQ(f.log.currentIndex(), last);
+	EXPECT_TRUE(f.log.viewport()->rect().intersects(f.log.visualRect(last))) << "last row scrolled into view";
+
+	// Long after the last paint each turn's lines come in their own turn again.
+	EXPECT_TRUE(QtWaitUntil([&] { return !f.log.Model().Held(); }));
+	f.clock.AdvanceMs(1000);
+	f.log.AddLine("s", "t", "e");
+	QCoreApplication::processEvents();
+	EXPECT_EQ(insertions, 4);
+	EXPECT_EQ(f.log.currentIndex().row(), 54);
 }
 
 TEST(LogWin, HeaderClicksSortAndASecondClickOnTheSameColumnTurnsTheOrder)
