@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include "base/huge_pages.h"
+
 static constexpr std::string_view kSavingInfix = ".saving-";
 
 static void SetError(std::string* error, const std::string& what)
@@ -163,6 +165,7 @@ bool LoadFile(const std::string& path, std::string& out, std::string* error, siz
 	struct stat st;
 	if(fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
 		data.reserve(static_cast<size_t>(st.st_size) + spare);
+	AdviseHugePages(data.data(), data.capacity());
 	char buf[65536];
 	for(;;) {
 		ssize_t n = read(fd, buf, sizeof buf);

@@ -6,6 +6,7 @@
 
 #include <simdjson.h>
 
+#include "base/huge_pages.h"
 #include "base/json_io.h"
 #include "base/utf8.h"
 
@@ -215,8 +216,15 @@ struct JSON_DOC::IMPL {
 		parsed = false;
 		size_t size = text.size();
 		simdjson::error_code e = simdjson::SUCCESS;
-		if(parser.max_depth() != maxDepth || parser.capacity() < size)
+		if(parser.max_depth() != maxDepth || parser.capacity() < size) {
 			e = parser.allocate(size, maxDepth);
+			// The document's tape takes 8 bytes and its strings up to 5/3 of a byte for
+			// each byte of text.
+			if(!e) {
+				AdviseHugePages(parser.doc.tape.get(), size * 8);
+				AdviseHugePages(parser.doc.string_buf.get(), size * 5 / 3);
+			}
+		}
 		if(!e) {
 			text.append(kPadding, '\0'); // in place when the capacity holds it
 			e = parser.parse(text.data(), size, false).get(root);

@@ -7,6 +7,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "base/huge_pages.h"
+
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23 // Linux 5.14
 #endif
@@ -41,6 +43,7 @@ PAGES::PAGES(size_t size)
 			::munmap(begin + head + pages, extra - head);
 		begin += head;
 	}
+	AdviseHugePages(begin, pages);
 	PrefaultForWrite(begin, pages);
 	data_ = begin;
 	size_ = pages;

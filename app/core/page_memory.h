@@ -8,7 +8,9 @@
 
 #include <cstddef>
 
-inline constexpr size_t kLargePage = size_t{2} << 20;
+#include "base/huge_pages.h"
+
+inline constexpr size_t kLargePage = kHugePage;
 
 // PAGES owns `size` bytes of zeroed memory mapped for this process alone.
 class PAGES {
