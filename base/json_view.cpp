@@ -218,9 +218,10 @@ struct JSON_DOC::IMPL {
 		simdjson::error_code e = simdjson::SUCCESS;
 		if(parser.max_depth() != maxDepth || parser.capacity() < size) {
 			e = parser.allocate(size, maxDepth);
-			// The document's tape takes 8 bytes and its strings up to 5/3 of a byte for
-			// each byte of text.
+			// For each byte of text the first stage's structural indexes take 4 bytes, the
+			// document's tape 8 and its strings up to 5/3.
 			if(!e) {
+				AdviseHugePages(parser.implementation->structural_indexes.get(), size * 4);
 				AdviseHugePages(parser.doc.tape.get(), size * 8);
 				AdviseHugePages(parser.doc.string_buf.get(), size * 5 / 3);
 			}
