@@ -28,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include "base/clock.h"
 #include "base/shell.h"
 #include "devices/device_list.h"
 #include "net/fd_limit.h"
@@ -255,6 +256,9 @@ struct FIXTURE {
 				c.Cfg.UpdatePeriod = updatePeriod;
 				// Spread the polls over the seconds.
 				c.StatusCountdown = updatePeriod > 1000 ? updatePeriod : 1 + (i + k * 3) % updatePeriod;
+				// A control that has had a value, as after the first round of polls: the
+				// first value of a run also sets up the control's statistics.
+				c.Averages.AddSample(0, SystemClock().LocalNow());
 			}
 		}
 		list.StartAll();
