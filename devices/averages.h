@@ -84,8 +84,9 @@ public:
 private:
 	friend struct AV_PERIOD_FORM;
 
-	// The slots of all periods one after another, 60 + 60 + 24 + 7 + 31 + 12 + 10. Most
-	// controls never get a value, so the slots are only held once one is not empty.
+	// The slots of all periods one after another, 60 + 60 + 24 + 7 + 31 + 12 + 10, held
+	// only once one is not empty: a control without values (a fresh configuration, a
+	// control never polled) costs no slots.
 	using SLOTS = std::array<AV_SLOT, 204>;
 
 	AV_SLOT* PeriodSlots(int period); // allocates the slots
