@@ -152,13 +152,22 @@ void LOG_WIN::HoldBatches()
 	// Each batch lays out all rows again (the view places rows from the first one on), so
 	// while the list was painted a moment ago, the next lines wait for the end of the
 	// interval and come as one batch.
-	if(paintedAt_ < 0 || model_->Held())
-		return;
-	const std::int64_t since = clock_.MonotonicMs() - paintedAt_;
-	if(since >= kPaintInterval)
+	if(paintedAt_ < 0 || model_->Held() || clock_.MonotonicMs() - paintedAt_ >= kPaintInterval)
 		return;
 	model_->Hold();
-	QTimer::singleShot(std::chrono::milliseconds(kPaintInterval - since), this, [this] { model_->Release(); });
+	releaseAt_ = paintedAt_ + kPaintInterval;
+	ReleaseBatchesInTime();
+}
+
+void LOG_WIN::ReleaseBatchesInTime()
+{
+	// On the window's clock: a timer that fires a little early waits for the rest.
+	const std::int64_t left = releaseAt_ - clock_.MonotonicMs();
+	if(left <= 0) {
+		model_->Release();
+		return;
+	}
+	QTimer::singleShot(std::chrono::milliseconds(left), this, &LOG_WIN::ReleaseBatchesInTime);
 }
 
 void LOG_WIN::paintEvent(QPaintEvent* event)

@@ -78,6 +78,7 @@ private:
 	void OnRowsAdded();
 	void FitRowHeight();
 	void HoldBatches();
+	void ReleaseBatchesInTime();
 
 	CLOCK& clock_;
 	LOG_MODEL* model_;
@@ -87,6 +88,7 @@ private:
 	bool widthsShared_ = false;   // initial column widths applied
 	bool linesAdded_ = false;     // AddLine added rows the view has not shown yet
 	std::int64_t paintedAt_ = -1; // the clock's MonotonicMs when the rows were last painted; -1 never
+	std::int64_t releaseAt_ = 0;  // while the model holds batches: when they go to the view
 	// The time text of the last line: the lines of one second share it.
 	LOCAL_TIME timeAt_;
 	std::string timeText_ = LogTimeText(timeAt_);

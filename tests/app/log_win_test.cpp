@@ -178,6 +178,7 @@ TEST(LogWin, AListPaintedAMomentAgoTakesTheNextTurnsAsOneBatch)
 	QCoreApplication::processEvents();
 	ASSERT_EQ(insertions, 1);
 	f.clock.AdvanceMs(1000);
+	EXPECT_TRUE(QtWaitUntil([&] { return !f.log.Model().Held(); }));
 	f.log.viewport()->repaint();
 
 	// Painted just now: the next turn's batch comes at once, the turns after it wait.
@@ -192,6 +193,10 @@ TEST(LogWin, AListPaintedAMomentAgoTakesTheNextTurnsAsOneBatch)
 	EXPECT_EQ(f.log.Model().rowCount(), 51);
 	EXPECT_EQ(f.log.RowCount(), 54);
 	EXPECT_EQ(f.log.Cell(53, 3), "d");
+	// The interval ends on the window's clock.
+	QCoreApplication::processEvents();
+	EXPECT_EQ(insertions, 2);
+	f.clock.AdvanceMs(40);
 	EXPECT_TRUE(QtWaitUntil([&] { return insertions == 3; }));
 	EXPECT_EQ(insertions, 3) << "the waiting lines in one batch";
 	ASSERT_EQ(f.log.Model().rowCount(), 54);
@@ -200,8 +205,8 @@ TEST(LogWin, AListPaintedAMomentAgoTakesTheNextTurnsAsOneBatch)
 	EXPECT_TRUE(f.log.viewport()->rect().intersects(f.log.visualRect(last))) << "last row scrolled into view";
 
 	// Long after the last paint each turn's lines come in their own turn again.
-	EXPECT_TRUE(QtWaitUntil([&] { return !f.log.Model().Held(); }));
 	f.clock.AdvanceMs(1000);
+	EXPECT_TRUE(QtWaitUntil([&] { return !f.log.Model().Held(); }));
 	f.log.AddLine("s", "t", "e");
 	QCoreApplication::processEvents();
 	EXPECT_EQ(insertions, 4);
