@@ -1,6 +1,7 @@
 #include "devices/averages.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -8,7 +9,13 @@
 namespace {
 
 constexpr int kSlots[kAvPeriods] = {60, 60, 24, 7, 31, 12, 10};
-constexpr int kFirst[kAvPeriods] = {0, 60, 120, 144, 151, 182, 194}; // of each period's slots
+// Where each period's slots start in the one array of all slots.
+constexpr std::array<int, kAvPeriods> kFirst = [] {
+	std::array<int, kAvPeriods> first{};
+	for(int k = 1; k < kAvPeriods; k++)
+		first[static_cast<size_t>(k)] = first[static_cast<size_t>(k - 1)] + kSlots[k - 1];
+	return first;
+}();
 constexpr const char* kKeys[kAvPeriods] = {"Minute", "Hour", "Day", "Week", "Month", "Year", "Decade"};
 constexpr const char* kUnits[kAvPeriods] = {"Seconds", "Minutes", "Hours", "Days", "Days", "Months", "Years"};
 enum { kMinute, kHour, kDay, kWeek, kMonth, kYear, kDecade };
@@ -133,20 +140,21 @@ const AV_SLOT& AVERAGES::Slot(int period, int slot) const
 	static const AV_SLOT kEmpty;
 	if(!slots_ || period < 0 || period >= kAvPeriods || !ValidSlot(period, slot))
 		return kEmpty;
-	return (*slots_)[static_cast<size_t>(kFirst[period] + slot)];
+	return (*slots_)[static_cast<size_t>(kFirst[static_cast<size_t>(period)] + slot)];
 }
 
 AV_SLOT* AVERAGES::PeriodSlots(int period)
 {
+	static_assert(std::tuple_size_v<SLOTS> == kFirst[kAvPeriods - 1] + kSlots[kAvPeriods - 1]);
 	if(!slots_)
 		slots_ = std::make_unique<SLOTS>();
-	return slots_->data() + kFirst[period];
+	return slots_->data() + kFirst[static_cast<size_t>(period)];
 }
 
 void AVERAGES::ClearSlot(int period, int slot)
 {
 	if(slots_)
-		(*slots_)[static_cast<size_t>(kFirst[period] + slot)] = AV_SLOT();
+		(*slots_)[static_cast<size_t>(kFirst[static_cast<size_t>(period)] + slot)] = AV_SLOT();
 }
 
 void AVERAGES::StepTo(int period, int slot)
@@ -246,7 +254,8 @@ std::vector<CHART_POINT> AVERAGES::GetSeries(int period, const LOCAL_TIME& now) 
 	if(period < 0 || period >= kAvPeriods)
 		return points;
 	int n = kSlots[period];
-	int index = ValidSlot(period, index_[static_cast<size_t>(period)]) ? index_[static_cast<size_t>(period)] : 0;
+	const int stored = index_[static_cast<size_t>(period)];
+	const int index = ValidSlot(period, stored) ? stored : 0;
 	// Days of the previous month that it did not have: their slots lie after the index.
 	int firstMissing = n;
 	if(period == kMonth)
