@@ -71,8 +71,9 @@ struct DEVICE_CTRL {
 	bool ObserveOn = false;
 	bool ObserveRefused = false;
 	bool HysteresisLatch = false;
-	std::int64_t LastUpdate = 0;  // seconds since 1970, 0 never
-	std::int64_t LastCmdTime = 0; // seconds since 1970, 0 never
+	bool SampleWriteFailed = false; // the last write of the sample file failed, and the log says so
+	std::int64_t LastUpdate = 0;    // seconds since 1970, 0 never
+	std::int64_t LastCmdTime = 0;   // seconds since 1970, 0 never
 	std::int32_t CmdDuration = 0;
 	std::int32_t UpdateSeconds = 60;
 	std::int32_t ReqFormat = 0;

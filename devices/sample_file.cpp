@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/format.h"
 #include "base/shell.h"
@@ -56,17 +61,50 @@ std::string SampleLine(const LOCAL_TIME& t, double value)
 	              DoubleText(value));
 }
 
-void AppendSample(const DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso, std::int64_t unixTime,
+namespace {
+
+// Writes `line` at the end of the open file `fd`, after a line feed when the file's last
+// line was left unterminated (a write cut short, an edit by hand), so that the new sample
+// never joins the text before it. 0, or the error.
+int AppendLine(int fd, std::string line)
+{
+	struct stat st {};
+	if(fstat(fd, &st) != 0)
+		return errno;
+	char last = '\n';
+	if(st.st_size > 0 && pread(fd, &last, 1, st.st_size - 1) != 1)
+		return errno;
+	if(last != '\n')
+		line.insert(line.begin(), '\n');
+	for(size_t done = 0; done < line.size();) {
+		ssize_t n = write(fd, line.data() + done, line.size() - done);
+		if(n < 0 && errno == EINTR)
+			continue;
+		if(n <= 0)
+			return n < 0 ? errno : EIO;
+		done += static_cast<size_t>(n);
+	}
+	return 0;
+}
+
+} // namespace
+
+void AppendSample(DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso, std::int64_t unixTime,
                   const CLOCK& clock)
 {
 	std::string path = SampleFilePath(ctrl, deviceId, useIpso);
 	if(path.empty())
 		return;
 	std::string line = SampleLine(unixTime != 0 ? LocalTimeOf(unixTime) : clock.LocalNow(), value);
-	if(std::FILE* f = std::fopen(path.c_str(), "ab")) {
-		std::fwrite(line.data(), 1, line.size(), f);
-		std::fclose(f);
-	}
+	int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+	int err = fd < 0 ? errno : AppendLine(fd, std::move(line));
+	if(fd >= 0 && close(fd) != 0 && err == 0)
+		err = errno;
+	// A full disk or a folder that cannot be written fails every sample alike: said once,
+	// and again only after a write has worked in between.
+	if(err != 0 && !ctrl.SampleWriteFailed)
+		Log(kAppLogSource, "Failure", Format("Sample file %s could not be written: %s", path, std::strerror(err)));
+	ctrl.SampleWriteFailed = err != 0;
 }
 
 namespace {

@@ -29,10 +29,11 @@ std::string SampleFilePath(const DEVICE_CTRL& ctrl, std::int32_t deviceId, bool 
 void AddSample(DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso, std::int64_t unixTime,
                const CLOCK& clock);
 
-// AppendSample: one line at the end of the sample file, created when missing; the time
-// is `unixTime` (0: the clock's present) in local time. A file that cannot be opened is
-// skipped silently.
-void AppendSample(const DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso, std::int64_t unixTime,
+// AppendSample: one line at the end of the sample file, created when missing, on a line
+// of its own also when the file's last line is unterminated; the time is `unixTime` (0:
+// the clock's present) in local time. A file that cannot be opened or written is logged
+// once ("Failure") and again only after a write has worked in between.
+void AppendSample(DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso, std::int64_t unixTime,
                   const CLOCK& clock);
 
 // ReadSamples: the points of the control's sample file in time order (x the local civil

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fake_clock.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/recording_shell.h"
 #include "tests/support/temp_dir.h"
 
@@ -96,6 +97,82 @@ TEST(SampleFile, NothingWrittenWithoutStoreDataOrFolder)
 	EXPECT_TRUE(ReadSamples(c, 1, false, hi, lo).empty());
 	EXPECT_EQ(hi, 1);
 	EXPECT_EQ(lo, 2);
+}
+
+TEST(SampleFile, NewSampleStartsItsOwnLine)
+{
+	const std::string sample = "2026-12-18 00:33:11\t20.5\n";
+	struct CASE {
+		const char* name;
+		const char* before; // nullptr: no file
+		std::string after;
+	};
+	const CASE cases[] = {
+	    {"no file", nullptr, sample},
+	    {"empty file", "", sample},
+	    {"terminated last line", "2026-12-18 00:33:10\t2.5\n", "2026-12-18 00:33:10\t2.5\n" + sample},
+	    {"unterminated last line", "2026-12-18 00:33:10\t2.5", "2026-12-18 00:33:10\t2.5\n" + sample},
+	    {"line cut short", "2026-12-18 00:3", "2026-12-18 00:3\n" + sample},
+	};
+	FAKE_CLOCK clock;
+	clock.SetLocal({2026, 12, 18, 0, 33, 11, 5});
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		TEMP_DIR dir;
+		RECORDING_SHELL shell;
+		shell.CfgFolder = dir.Path();
+		shell.ShowCtrlNode = false;
+		DEVICE_CTRL ctrl = Ctrl("T", "/t");
+		const std::string path = SampleFilePath(ctrl, 1, false);
+		if(c.before)
+			WriteWholeFile(path, c.before);
+		AppendSample(ctrl, 1, 20.5, false, 0, clock);
+		EXPECT_EQ(ReadWholeFile(path), c.after);
+		EXPECT_TRUE(shell.Lines.empty());
+	}
+}
+
+// A write that fails (a full disk, a folder that is gone) is said once per control, not
+// once per sample, and again only after a write has worked in between.
+TEST(SampleFile, FailedWriteIsLoggedOnce)
+{
+	FAKE_CLOCK clock;
+	TEMP_DIR dir;
+	RECORDING_SHELL shell;
+	shell.ShowCtrlNode = false;
+	DEVICE_CTRL ctrl = Ctrl("T", "/t");
+	auto failures = [&] {
+		int n = 0;
+		for(const LOG_LINE& l : shell.Lines)
+			n += l.Type == "Failure" && l.Message.find("could not be written") != std::string::npos;
+		return n;
+	};
+
+	shell.CfgFolder = dir.File("gone");
+	for(int i = 0; i < 3; i++)
+		AddSample(ctrl, 1, i, false, 0, clock);
+	EXPECT_EQ(failures(), 1);
+	EXPECT_TRUE(
+	    shell.Has("Sample file " + dir.File("gone/T #1-2.Data") + " could not be written: No such file or directory"));
+
+	shell.CfgFolder = dir.Path();
+	const std::string path = SampleFilePath(ctrl, 1, false);
+	AddSample(ctrl, 1, 5, false, 0, clock);
+	const std::string written = ReadWholeFile(path);
+	ASSERT_FALSE(written.empty());
+	{
+		FILE_SIZE_LIMIT full(written.size()); // as a full disk: the file cannot grow
+		ASSERT_TRUE(full.Ok());
+		for(int i = 0; i < 3; i++)
+			AddSample(ctrl, 1, 6 + i, false, 0, clock);
+	}
+	EXPECT_EQ(failures(), 2) << "again, since a write worked in between";
+	EXPECT_TRUE(shell.Has("Sample file " + path + " could not be written: File too large"));
+	EXPECT_EQ(ReadWholeFile(path), written);
+	AddSample(ctrl, 1, 9, false, 0, clock);
+	EXPECT_EQ(failures(), 2);
+	double hi = 0, lo = 0;
+	EXPECT_EQ(ReadSampleFile(path, hi, lo).size(), 2u);
 }
 
 TEST(SampleFile, ReadsUnorderedFileAndSkipsJunk)
