@@ -82,8 +82,9 @@ public:
 	bool AwaitSeparate = false; // the request was acknowledged empty; its answer comes separately
 	int LastRespCode = 0;
 	int SentCnt = 0, RecvCnt = 0, ResentCnt = 0;
-	// Datagrams that did not come from the device, or notifications of no observation it
-	// holds: dropped unlogged, only counted.
+	// Datagrams that did not come from the device, answers that do not match the awaited
+	// request, notifications of no observation it holds or older than one already taken:
+	// dropped unlogged, only counted.
 	std::int64_t DroppedCnt = 0;
 	std::string LastDatagram;
 	std::string LastHost;
@@ -150,6 +151,10 @@ public:
 	// Reads what the socket holds, at most `most` datagrams (so that one flooded socket
 	// cannot starve the others); how many were read.
 	int Drain(int most);
+	// Receive decodes and handles one datagram; true when it was taken, false when it is no
+	// CoAP message or was dropped (counted in DroppedCnt): an answer that does not match the
+	// awaited request, a message for an observation we do not hold, or a notification older
+	// than one already taken.
 	bool Receive(std::string_view datagram, const std::string& sender);
 	void OnMessage(const COAP_MSG& msg);
 	bool Acknowledge(const COAP_MSG& msg);
@@ -196,10 +201,18 @@ private:
 	void CancelRestore(int ctrlId);
 	void RunRestores();
 	bool FromDevice() const;
-	// False for an answer sent on the device's own accord that belongs to no request or
-	// observation it holds: such a datagram is dropped unread.
+	// False for an answer that belongs to no request or observation the device holds: an
+	// acknowledgement without the awaited id and token, or a message of the device's own
+	// accord with a token we did not give out. Such a datagram is dropped unread.
 	bool Awaited(const COAP_MSG& msg) const;
-	void Reject(const COAP_MSG& msg);
+	// False for a notification older than the newest its observation took; true for it and
+	// anything else. A fresh notification becomes its observation's newest.
+	bool Fresh(const COAP_MSG& msg);
+	// The last control whose observation token is `token`, -1 none.
+	int CtrlOfToken(const std::string& token) const;
+	// An empty message of `type` (acknowledgement or reset) with the id of `msg`, sent
+	// without a log line.
+	void SendEmpty(const COAP_MSG& msg, std::uint8_t type);
 	// One datagram off the socket, handled; false when nothing was waiting. `batch`: how
 	// many the caller reads at most in a row (the socket may fetch them in one call).
 	bool ReadOne(int batch = 1);

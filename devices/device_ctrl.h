@@ -9,6 +9,7 @@
 
 #include "base/json_io.h"
 #include "devices/averages.h"
+#include "devices/observe_order.h"
 
 // One row of the class table: what kind of thing a control is and which IPSO object and
 // resource ids carry its value.
@@ -67,6 +68,7 @@ struct DEVICE_CTRL {
 	double Value = 0;
 	std::string ValueText;
 	std::string ObsToken;
+	OBSERVE_ORDER ObsOrder; // the newest notification of the observation of ObsToken
 	bool Observable = false;
 	bool ObserveOn = false;
 	bool ObserveRefused = false;

@@ -101,9 +101,21 @@ bool DEVICE::Receive(std::string_view datagram, const std::string& sender)
 		return false;
 	if(!Awaited(msg)) {
 		// Dropped before anything is logged or changed: a flood of them costs no log line.
+		// RFC 7252 section 4.2: a confirmable message we cannot process is rejected with a
+		// Reset; for a notification it also ends the observation at the device (RFC 7641
+		// section 3.6).
 		DroppedCnt++;
 		if(msg.Type == kCoapCon)
-			Reject(msg);
+			SendEmpty(msg, kCoapRst);
+		return false;
+	}
+	if(!Fresh(msg)) {
+		// An older notification than one already taken, late or replayed: its value is out
+		// of date. A confirmable one is still acknowledged, so that the device stops
+		// resending it and keeps the observation (RFC 7641 section 4.5).
+		DroppedCnt++;
+		if(msg.Type == kCoapCon)
+			SendEmpty(msg, kCoapAck);
 		return false;
 	}
 	if(Cfg.LoggingLevel >= 4)
@@ -133,8 +145,14 @@ bool DEVICE::Receive(std::string_view datagram, const std::string& sender)
 
 bool DEVICE::Awaited(const COAP_MSG& msg) const
 {
-	// Only answers the device sends on its own need this: a request from the device is
-	// matched by its path, and an acknowledgement by the awaited message id.
+	if(msg.Type == kCoapAck) {
+		// RFC 7252 section 5.3.2: an answer belongs to the awaited request when it carries
+		// its message id and, unless it is the empty acknowledgement that announces a
+		// separate answer, its token as well. Anyone who can send from the device's address
+		// could otherwise have a guessed id taken as the answer.
+		return InFlightId != -1 && msg.Id == InFlightId && (msg.Code == 0 || msg.Token == InFlightToken);
+	}
+	// A request from the device is matched by its path, a reset changes nothing.
 	if((msg.Type != kCoapCon && msg.Type != kCoapNon) || msg.Code < 200)
 		return true;
 	// RFC 7641 section 3.2: a notification belongs to the observation whose token it
@@ -144,17 +162,34 @@ bool DEVICE::Awaited(const COAP_MSG& msg) const
 		return false;
 	if(InFlightId != -1 && msg.Token == InFlightToken)
 		return true; // the awaited answer, sent separately
-	return std::any_of(Ctrls.begin(), Ctrls.end(), [&](const DEVICE_CTRL& c) { return c.ObsToken == msg.Token; });
+	return CtrlOfToken(msg.Token) >= 0;
 }
 
-void DEVICE::Reject(const COAP_MSG& msg)
+bool DEVICE::Fresh(const COAP_MSG& msg)
 {
-	// RFC 7252 section 4.2: a confirmable message we cannot process is rejected with a
-	// Reset; for a notification it also ends the observation at the device (RFC 7641
-	// section 3.6).
-	COAP_MSG rst;
-	rst.Init(kCoapRst, 0, msg.Id);
-	std::string bytes = CoapEncode(rst);
+	if((msg.Type != kCoapCon && msg.Type != kCoapNon) || msg.Code < 200 || !msg.HasObserve || msg.Token.empty())
+		return true;
+	// The answer to the awaited request, sent separately, is taken like one that came with
+	// the acknowledgement; HandleAnswer notes its number.
+	if(InFlightId != -1 && msg.Token == InFlightToken)
+		return true;
+	int index = CtrlOfToken(msg.Token);
+	return index < 0 || Ctrls[static_cast<size_t>(index)].ObsOrder.Take(msg.Observe, clock_.MonotonicMs());
+}
+
+int DEVICE::CtrlOfToken(const std::string& token) const
+{
+	for(size_t i = Ctrls.size(); i-- > 0;)
+		if(Ctrls[i].ObsToken == token)
+			return static_cast<int>(i);
+	return -1;
+}
+
+void DEVICE::SendEmpty(const COAP_MSG& msg, std::uint8_t type)
+{
+	COAP_MSG answer;
+	answer.Init(type, 0, msg.Id);
+	std::string bytes = CoapEncode(answer);
 	(void)Skt.Send(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
@@ -176,14 +211,6 @@ void DEVICE::OnMessage(const COAP_MSG& msg)
 		// The answer to the awaited request, sent on its own after an empty acknowledgement
 		// (or with the acknowledgement lost): it carries the request's token.
 		bool separate = InFlightId != -1 && !InFlightToken.empty() && msg.Token == InFlightToken && msg.Code >= 200;
-		int index = -1;
-		if(!separate) {
-			for(size_t i = Ctrls.size(); i-- > 0 && index < 0;) {
-				const DEVICE_CTRL& c = Ctrls[i];
-				if(msg.Token.empty() ? PathOf(c.Cfg.Node) == PathOf(msg.UriPath) : c.ObsToken == msg.Token)
-					index = static_cast<int>(i);
-			}
-		}
 		COAP_MSG ack;
 		ack.Init(kCoapAck, 0, msg.Id);
 		if(separate) {
@@ -192,6 +219,13 @@ void DEVICE::OnMessage(const COAP_MSG& msg)
 			HandleAnswer(msg);
 			return;
 		}
+		int index = -1;
+		if(!msg.Token.empty())
+			index = CtrlOfToken(msg.Token);
+		else
+			for(size_t i = Ctrls.size(); i-- > 0 && index < 0;)
+				if(PathOf(Ctrls[i].Cfg.Node) == PathOf(msg.UriPath))
+					index = static_cast<int>(i);
 		if(index >= 0) {
 			if(Cfg.LoggingLevel >= 4)
 				Log(Format("%s [%s]", Cfg.Name, Cfg.IpAdr), "Report", Format("Resource updated - %s", msg.Payload));
@@ -202,7 +236,7 @@ void DEVICE::OnMessage(const COAP_MSG& msg)
 				return;
 		}
 		if(msg.Type == kCoapCon)
-			Reject(msg);
+			SendEmpty(msg, kCoapRst);
 		return;
 	}
 	if(msg.Type != kCoapAck || InFlightId == -1 || msg.Id != InFlightId)
@@ -252,6 +286,12 @@ void DEVICE::HandleAnswer(const COAP_MSG& msg)
 		}
 		ReqType = kReqIdle;
 		int index = CtrlIndexOf(ctrlId);
+		// The answer to a registration is its observation's first notification (RFC 7641
+		// section 3.4): the notifications after it must be newer. An answer overtaken by a
+		// newer notification is still the answer, but does not become the newest.
+		if(index >= 0 && whole.HasObserve && !msg.Token.empty() &&
+		   msg.Token == Ctrls[static_cast<size_t>(index)].ObsToken)
+			(void)Ctrls[static_cast<size_t>(index)].ObsOrder.Take(whole.Observe, clock_.MonotonicMs());
 		switch(type) {
 		case kReqResources:
 			if(whole.Payload != LinkText) {

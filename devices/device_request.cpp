@@ -159,6 +159,7 @@ void DEVICE::SetToken(DEVICE_CTRL& ctrl, COAP_MSG& msg)
 	token += static_cast<char>(RandomByte());
 	msg.Token = token;
 	ctrl.ObsToken = token;
+	ctrl.ObsOrder.Reset();
 }
 
 void DEVICE::QueryStatus(int index)

@@ -140,7 +140,13 @@ TEST_F(Engine, OfflineAndBackOnline)
 	dev.KeepAlive();
 	Second();
 	EXPECT_EQ(shell.Count("Device [127.0.0.1] has stopped responding"), 1) << "reported once";
-	// The keep-alive reopened the socket; its answer brings the device back.
+	// The keep-alive reopened the socket, but its answer comes after the give-up: that
+	// exchange is over, and a late answer is dropped like a stranger's.
+	AnswerNext();
+	EXPECT_TRUE(dev.Offline);
+	EXPECT_EQ(dev.DroppedCnt, 1);
+	// The answer to the next keep-alive brings the device back.
+	dev.KeepAlive();
 	AnswerNext();
 	EXPECT_FALSE(dev.Offline);
 	EXPECT_TRUE(shell.Has("Device is responding again"));
@@ -177,6 +183,7 @@ TEST_F(Engine, KeepAliveWaitsForTheAwaitedRequestAndStopsWithTheDevice)
 	// Answer by hand (the request was drained above).
 	COAP_MSG ack;
 	ack.Init(kCoapAck, 205, dev.InFlightId);
+	ack.Token = dev.InFlightToken;
 	peer.Reply(ack);
 	PollDevice();
 	EXPECT_EQ(dev.InFlightId, -1);

@@ -320,12 +320,12 @@ TEST_F(Gateway, LateAnswerAfterTheRegistrationWasGivenUpIsNotLogged)
 	COAP_MSG ping;
 	ASSERT_TRUE(gw.Next(ping));
 	EXPECT_EQ(d.ReqType, kReqKeepAlive);
+	const std::int64_t dropped = d.DroppedCnt;
+	const size_t lines = shell.Lines.size();
 	gw.Reply(AnswerTo(post, 201, std::string("{\"9091\":\"") + kIssued + "\"}"));
 	PollDevice(d);
-	bool traffic = false;
-	for(const LOG_LINE& l : shell.Lines)
-		traffic = traffic || (l.Type.rfind("Rx ", 0) == 0 && l.Message.empty());
-	EXPECT_TRUE(traffic) << "the traffic line is written, without its payload";
+	EXPECT_EQ(shell.Lines.size(), lines) << "an answer to a request no longer awaited is dropped without a log line";
+	EXPECT_EQ(d.DroppedCnt, dropped + 1);
 	EXPECT_TRUE(d.RegPskKey.empty()) << "an answer to a request no longer awaited";
 	EXPECT_FALSE(shell.Mentions(kIssued));
 }
