@@ -12,22 +12,11 @@
 
 namespace {
 
-struct Answers : ::testing::Test {
-	RECORDING_SHELL shell;
-	FAKE_CLOCK clock;
-	RESPONDER peer;
-	DEVICE dev{clock};
-
+struct Answers : ENGINE_TEST {
 	void SetUp() override
 	{
-		AimAt(dev, peer);
-		dev.Cfg.PollingPeriod = 1000;
+		ENGINE_TEST::SetUp();
 		dev.Cfg.LoggingLevel = 4; // every datagram taken writes a traffic line
-	}
-	void PollDevice()
-	{
-		for(int i = 0; i < 8; i++)
-			dev.Poll();
 	}
 	COAP_MSG NextRequest()
 	{

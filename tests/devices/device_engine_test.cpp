@@ -11,27 +11,11 @@
 
 namespace {
 
-struct Engine : ::testing::Test {
-	RECORDING_SHELL shell;
-	FAKE_CLOCK clock;
-	RESPONDER peer;
-	DEVICE dev{clock};
-
-	void SetUp() override
-	{
-		AimAt(dev, peer);
-		dev.Cfg.PollingPeriod = 1000;
-	}
+struct Engine : ENGINE_TEST {
 	void Second()
 	{
 		clock.Advance(1);
 		dev.Tick();
-	}
-	// Lets the device read what arrived (several polls: one datagram each).
-	void PollDevice()
-	{
-		for(int i = 0; i < 8; i++)
-			dev.Poll();
 	}
 	// Answers the next request with `payload`.
 	COAP_MSG AnswerNext(std::uint32_t code = 205, const std::string& payload = "", int format = 0)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "base/shell.h"
 #include "devices/coap_msg.h"
 #include "devices/device.h"
@@ -45,3 +47,24 @@ void AimAt(DEVICE& device, const RESPONDER& responder);
 
 // One adapter "lo" (number 1) with the one `address`, as the listeners' adapter source.
 std::function<int(std::vector<NET_ADAPTER>&)> OneAdapter(const std::string& address);
+
+// One device aimed at a responder, time from a fake clock, log lines recorded; keep-alives
+// never fall due within a test.
+struct ENGINE_TEST : ::testing::Test {
+	RECORDING_SHELL shell;
+	FAKE_CLOCK clock;
+	RESPONDER peer;
+	DEVICE dev{clock};
+
+	void SetUp() override
+	{
+		AimAt(dev, peer);
+		dev.Cfg.PollingPeriod = 1000;
+	}
+	// Lets the device read what arrived (several polls: one datagram each).
+	void PollDevice()
+	{
+		for(int i = 0; i < 8; i++)
+			dev.Poll();
+	}
+};
