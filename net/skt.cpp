@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "net/fd_limit.h"
 #include "net/poll_set.h"
 #include "net/resolver.h"
 
@@ -24,6 +25,12 @@ bool SKT::MakeSocket(bool stream, bool ipv6, bool ownPort)
 	Datagram = !stream;
 	Ipv6 = ipv6;
 	Handle = socket(ipv6 ? AF_INET6 : AF_INET, (stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
+	if(Handle >= 0 && InDescriptorReserve(Handle)) {
+		// Left to the rest of the process: this socket waits as if the limit were reached.
+		close(Handle);
+		Handle = -1;
+		errno = EMFILE;
+	}
 	if(Handle < 0) {
 		LastError = OpenError = errno;
 		return false;
