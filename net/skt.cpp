@@ -535,6 +535,17 @@ int SKT::PeerSession(const SOCK_ADDR& sender)
 	return -1;
 }
 
+void SKT::MakeRoomForHandshake()
+{
+	// Sessions stay in the order they were made, so the first one accepting is the oldest.
+	size_t halfOpen = 0, oldest = 0;
+	for(size_t i = 0; i < sessions_.size(); i++)
+		if(sessions_[i].Peer->Mode() == DTLS_PEER::kAccepting && halfOpen++ == 0)
+			oldest = i;
+	if(halfOpen >= kMaxHalfOpen)
+		DropSession(static_cast<int>(oldest));
+}
+
 int SKT::AdmitSession(const SOCK_ADDR& sender, const std::uint8_t* data, size_t len)
 {
 	// A device's socket talks only to the peers it sent to: anyone else is dropped unread.
@@ -545,6 +556,7 @@ int SKT::AdmitSession(const SOCK_ADDR& sender, const std::uint8_t* data, size_t 
 	// proves it receives at its address: a spoofed ClientHello makes no session.
 	if(!factory->Admit(Handle, sender.Storage, sender.Len, data, len))
 		return -1;
+	MakeRoomForHandshake();
 	DTLS_KEYS keys{PskKey, PskId, {}};
 	if(PskLookup)
 		keys.PskLookup = [lookup = PskLookup, text = sender.Text()](std::string_view identity) {
