@@ -338,6 +338,7 @@ private:
 	// Devices added automatically in this run; adding stops at kAutoAddLimit.
 	int autoAdded_ = 0;
 	bool autoAddLimitSaid_ = false;
+	bool foundLimitSaid_ = false; // the found list's limit was logged in this run
 };
 
 // The one main window; null until it is built and installed, and again once destroyed.

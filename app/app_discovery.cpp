@@ -25,6 +25,14 @@ DEVICE* APP::AddDiscoveredDevice(const std::string& sender, int adapter, bool cr
 		           kAutoAddLimit),
 		    std::nullopt);
 	}
+	if(intake.What == INTAKE::FoundFull && !foundLimitSaid_) {
+		foundLimitSaid_ = true;
+		Log(kAppLogSource, "Alert",
+		    Format("The list of found devices holds %d devices and takes no more; devices that answer discovery "
+		           "now are not listed until it has room",
+		           kFoundLimit),
+		    std::nullopt);
+	}
 	if(intake.What == INTAKE::NewManaged)
 		autoAdded_++;
 	if(intake.What == INTAKE::NewManaged && !devicesFound.IsOpen()) {

@@ -260,6 +260,7 @@ void DEVICE_LIST::Jsonize(JsonIO& io)
 		return;
 	}
 	const size_t count = array.Size();
+	ForgetAddresses();
 	while(items_.size() > count) {
 		items_.back()->Stop();
 		Unslot(*items_.back());
@@ -323,7 +324,14 @@ bool DEVICE_LIST::Remove(DEVICE* device)
 	}
 	Unslot(*device);
 	std::erase_if(items_, [&](const auto& d) { return d.get() == device; });
+	ForgetAddresses();
 	return true;
+}
+
+void DEVICE_LIST::ForgetAddresses() const
+{
+	byAddress_.clear();
+	indexed_ = 0;
 }
 
 void DEVICE_LIST::FlushRemovals()
@@ -347,6 +355,7 @@ void DEVICE_LIST::FlushRemovals()
 			continue;
 		Unslot(*device);
 		items_.erase(it);
+		ForgetAddresses();
 	}
 }
 
@@ -371,6 +380,24 @@ DEVICE* DEVICE_LIST::FindByIp(const std::string& ip) const
 	for(auto& d : items_)
 		if(d->Cfg.IpAdr == ip)
 			return d.get();
+	return nullptr;
+}
+
+DEVICE* DEVICE_LIST::FindByAddress(const std::string& address) const
+{
+	std::lock_guard guard(lock_);
+	for(int pass = 0; pass < 2; pass++) {
+		// Devices only join at the end, so those added since the last look-up are the tail.
+		for(; indexed_ < items_.size(); indexed_++)
+			byAddress_[items_[indexed_]->Cfg.IpAdr] = items_[indexed_].get();
+		auto it = byAddress_.find(address);
+		if(it == byAddress_.end())
+			return nullptr;
+		if(it->second->Cfg.IpAdr == address)
+			return it->second;
+		// That device's address was changed since it was indexed: index them all again.
+		ForgetAddresses();
+	}
 	return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/clock.h"
@@ -90,6 +91,12 @@ public:
 	int IndexOf(const DEVICE* device) const;
 	DEVICE* Get(int index) const;
 	DEVICE* FindByIp(const std::string& ip) const;
+	// The last device whose address is exactly `address`, from an index by address rather
+	// than a walk over the list: the found list takes answers from anyone on the network.
+	// The index reads a device's address at the first look-up after the device joined; an
+	// address changed later is seen once the list has lost a device or been loaded (entries
+	// of the found list keep the address they were found at).
+	DEVICE* FindByAddress(const std::string& address) const;
 	DEVICE* FindNextInGroup(const std::string& group, int& devicePos, int& ctrlPos) const;
 	DEVICE* FindDevice(DEV_CTRL_ID& id) const;
 	DEVICE* FindDeviceCtrl(DEV_CTRL_ID& id) const;
@@ -122,6 +129,8 @@ public:
 
 private:
 	void FlushRemovals();
+	// Devices left the list or took other addresses: the index is built again when needed.
+	void ForgetAddresses() const;
 	// The list's devices read their sockets when the main loop reports them ready, and
 	// each joins a slot of the wheel.
 	void Own(DEVICE& device);
@@ -149,6 +158,9 @@ private:
 	int busy_ = 0;
 	bool changed_ = false;
 	int nextId_ = 0;
+	// FindByAddress's index of items_[0, indexed_): the last device at each address.
+	mutable std::unordered_map<std::string, DEVICE*> byAddress_;
+	mutable size_t indexed_ = 0;
 	int reservedAbove_ = 0; // IDs below it may be named by rules or layouts
 };
 

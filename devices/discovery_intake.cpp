@@ -9,7 +9,8 @@
 #include "devices/device_list.h"
 #include "devices/discovery.h"
 
-// The last device of `list` whose address is exactly `sender`.
+// The last device of `list` whose address is exactly `sender`. (The managed list is the
+// user's own and bounded by what automatic adding may make; the found list is indexed.)
 static DEVICE* FindBySender(const DEVICE_LIST& list, const std::string& sender)
 {
 	for(int i = list.GetCount() - 1; i >= 0; i--)
@@ -24,10 +25,12 @@ DISCOVERY_INTAKE TakeDiscoveryAnswer(DEVICE_LIST& managed, DEVICE_LIST& found, c
 {
 	if(DEVICE* known = FindBySender(managed, sender))
 		return {INTAKE::Known, known};
-	if(DEVICE* again = FindBySender(found, sender))
+	if(DEVICE* again = found.FindByAddress(sender))
 		return {INTAKE::FoundAgain, again};
 	if(!create)
 		return {};
+	if(!cfg.AutoAddDevices && found.GetCount() >= kFoundLimit)
+		return {INTAKE::FoundFull, nullptr};
 	DEVICE_LIST& list = cfg.AutoAddDevices ? managed : found;
 	DEVICE* device = list.Add();
 	device->Cfg.Name = Format("Device %d", list.GetCount());

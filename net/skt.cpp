@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "net/fd_limit.h"
 #include "net/poll_set.h"
 #include "net/resolver.h"
 
@@ -24,6 +25,12 @@ bool SKT::MakeSocket(bool stream, bool ipv6, bool ownPort)
 	Datagram = !stream;
 	Ipv6 = ipv6;
 	Handle = socket(ipv6 ? AF_INET6 : AF_INET, (stream ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
+	if(Handle >= 0 && InDescriptorReserve(Handle)) {
+		// Left to the rest of the process: this socket waits as if the limit were reached.
+		close(Handle);
+		Handle = -1;
+		errno = EMFILE;
+	}
 	if(Handle < 0) {
 		LastError = OpenError = errno;
 		return false;
@@ -528,6 +535,17 @@ int SKT::PeerSession(const SOCK_ADDR& sender)
 	return -1;
 }
 
+void SKT::MakeRoomForHandshake()
+{
+	// Sessions stay in the order they were made, so the first one accepting is the oldest.
+	size_t halfOpen = 0, oldest = 0;
+	for(size_t i = 0; i < sessions_.size(); i++)
+		if(sessions_[i].Peer->Mode() == DTLS_PEER::kAccepting && halfOpen++ == 0)
+			oldest = i;
+	if(halfOpen >= kMaxHalfOpen)
+		DropSession(static_cast<int>(oldest));
+}
+
 int SKT::AdmitSession(const SOCK_ADDR& sender, const std::uint8_t* data, size_t len)
 {
 	// A device's socket talks only to the peers it sent to: anyone else is dropped unread.
@@ -538,6 +556,7 @@ int SKT::AdmitSession(const SOCK_ADDR& sender, const std::uint8_t* data, size_t 
 	// proves it receives at its address: a spoofed ClientHello makes no session.
 	if(!factory->Admit(Handle, sender.Storage, sender.Len, data, len))
 		return -1;
+	MakeRoomForHandshake();
 	DTLS_KEYS keys{PskKey, PskId, {}};
 	if(PskLookup)
 		keys.PskLookup = [lookup = PskLookup, text = sender.Text()](std::string_view identity) {

@@ -109,6 +109,10 @@ public:
 	// Sessions idle for longer than this are dropped; the sweep runs at most this often.
 	static constexpr std::int64_t kSessionIdle = 1200;
 	static constexpr std::int64_t kSweepSpacing = 120;
+	// Server sessions still in their handshake that a socket keeps at most. Anyone who
+	// receives at an address can start one (some 19 kB each), so a new one beyond this
+	// drops the one that started first; sessions that finished their handshake stay.
+	static constexpr size_t kMaxHalfOpen = 256;
 
 private:
 	struct SESSION {
@@ -138,6 +142,8 @@ private:
 	// A server session for a sender without one, when this socket accepts sessions and the
 	// factory admits the datagram (a ClientHello with a valid cookie); -1 otherwise.
 	int AdmitSession(const SOCK_ADDR& sender, const std::uint8_t* data, size_t len);
+	// Drops the oldest server session in its handshake when kMaxHalfOpen are under way.
+	void MakeRoomForHandshake();
 	int DtlsRecv(const SOCK_ADDR& sender, std::uint8_t* buf, size_t len, size_t size);
 	// The application data of the fed datagram: the first record's plaintext into `buf`, the
 	// others' kept for the next calls; `failed` when the session failed on the way.

@@ -1,5 +1,5 @@
 // Saves that answers from the network cause: gathered to at most one a second and made at
-// exit; automatic adding stops at its limit and says so once.
+// exit; automatic adding stops at its limit and says so once, and so does the found list.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "devices/discovery.h"
 #include "devices/discovery_intake.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/heap_in_use.h"
 #include "tests/support/qt_wait.h"
 
 namespace {
@@ -70,6 +71,32 @@ TEST(NetworkSaves, AutomaticAddingStopsAtItsLimit)
 	EXPECT_EQ(said, 1);
 	// A device that is already managed is still recognised.
 	EXPECT_EQ(app.AddDiscoveredDevice(Sender(3), 0, true, LinkAnswer()), DeviceList.Get(3));
+}
+
+// Twenty thousand senders answer while automatic adding is off: the found list stops at
+// its limit, in bounded memory, and the log says so once.
+TEST(NetworkSaves, FoundListStopsAtItsLimitAndSaysSoOnce)
+{
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+	ASSERT_FALSE(Discovery.Cfg.AutoAddDevices);
+	app.Startup();
+	constexpr int kSenders = 20000;
+	// A found entry takes some 2 kB of heap under the sanitizer: the entries kept take about
+	// 9 MB, all 20,000 would take 45 MB.
+	constexpr size_t kHeapBound = 16u << 20;
+	const size_t heapBefore = HeapInUse();
+	for(int i = 0; i < kSenders; i++)
+		app.AddDiscoveredDevice(Sender(i), 0, true, LinkAnswer());
+	EXPECT_LT(HeapInUse() - heapBefore, kHeapBound);
+	EXPECT_EQ(app.discovered->GetCount(), kFoundLimit);
+	EXPECT_EQ(DeviceList.GetCount(), 0);
+	int said = 0;
+	for(const std::string& line : f.LogLines())
+		said += line.find("takes no more") != std::string::npos;
+	EXPECT_EQ(said, 1);
+	EXPECT_EQ(app.AddDiscoveredDevice(Sender(5), 0, true, LinkAnswer()), app.discovered->Get(5))
+	    << "a listed sender is still found";
 }
 
 } // namespace

@@ -144,6 +144,40 @@ TEST_F(List, FindByPeerComparesAddresses)
 	EXPECT_EQ(list.FindByPeer("10.0.0.9", 5000), nullptr);
 }
 
+// The index by address follows what happens to the list: a device added after the last
+// look-up, one that leaves (the one before it at that address is found again, no stale
+// pointer is handed out), an address changed after indexing, and a load.
+TEST_F(List, FindByAddressFollowsTheList)
+{
+	auto at = [&](const std::string& address) {
+		DEVICE* d = list.Add();
+		d->Cfg.IpAdr = address;
+		return d;
+	};
+	DEVICE* a = at("10.0.0.1");
+	DEVICE* b = at("10.0.0.2");
+	DEVICE* c = at("10.0.0.1");
+	EXPECT_EQ(list.FindByAddress("10.0.0.1"), c) << "the last one at the address";
+	EXPECT_EQ(list.FindByAddress("10.0.0.2"), b);
+	EXPECT_EQ(list.FindByAddress("10.0.0.9"), nullptr);
+	EXPECT_EQ(list.FindByAddress("10.0.0.10"), nullptr) << "addresses compare exactly";
+
+	DEVICE* d = at("10.0.0.9");
+	EXPECT_EQ(list.FindByAddress("10.0.0.9"), d) << "added after the last look-up";
+	ASSERT_TRUE(list.Remove(c));
+	EXPECT_EQ(list.FindByAddress("10.0.0.1"), a);
+	b->Cfg.IpAdr = "10.0.0.5";
+	EXPECT_EQ(list.FindByAddress("10.0.0.2"), nullptr) << "no device under an address it left";
+	EXPECT_EQ(list.FindByAddress("10.0.0.5"), b);
+
+	Json cfg = Json::parse(R"([{"ID":3,"Cfg":{"Name":"A","IpAdr":"10.0.0.7"}}])");
+	JsonIO in = JsonIO::Reader(cfg);
+	JsonizeValue(in, list);
+	ASSERT_EQ(list.GetCount(), 1);
+	EXPECT_EQ(list.FindByAddress("10.0.0.7"), list.Get(0));
+	EXPECT_EQ(list.FindByAddress("10.0.0.1"), nullptr);
+}
+
 TEST_F(List, PskKeyOfAnIdentityForTheDtlsListener)
 {
 	auto add = [&](const char* ip, bool tls, const char* id, const char* key) {

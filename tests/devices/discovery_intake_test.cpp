@@ -1,5 +1,6 @@
 // What a discovery answer becomes: the managed device or found device at the sender's
-// address, a new entry in one of the two lists, or nothing.
+// address, a new entry in one of the two lists, or nothing; the found list stays within
+// its limit however many senders answer.
 
 #include "devices/discovery_intake.h"
 
@@ -10,6 +11,7 @@
 #include "devices/device_list.h"
 #include "devices/discovery.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/heap_in_use.h"
 
 namespace {
 
@@ -113,6 +115,78 @@ TEST(DiscoveryIntake, NewEntryTakesItsNameAdapterAndResourcesFromTheAnswer)
 	EXPECT_EQ(bare.Device->Cfg.Name, "Device 1");
 	EXPECT_TRUE(bare.Device->Resources.empty());
 	EXPECT_EQ(bare.Device->LinkText, "");
+}
+
+// Loopback addresses only: nothing is ever sent to a made-up device elsewhere.
+std::string Sender(int n)
+{
+	return "127.2." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+}
+
+// Twenty thousand senders answer while automatic adding is off: the found list fills up to
+// its limit and keeps what it holds, in a bounded amount of memory; what each further
+// answer becomes then, and after an entry has left.
+TEST(DiscoveryIntake, FoundListStopsAtItsLimit)
+{
+	FAKE_CLOCK clock;
+	DEVICE_LIST managed(clock), found(clock);
+	Fill(managed, {"192.0.2.1"});
+	DISCOVERY_CFG cfg;
+	const COAP_MSG answer = Answer(40, "</3311/0/5850>");
+	constexpr int kSenders = 20000;
+	// A found entry takes some 2 kB of heap under the sanitizer: the entries kept take about
+	// 9 MB, all 20,000 would take 45 MB.
+	constexpr size_t kHeapBound = 16u << 20;
+	const size_t heapBefore = HeapInUse();
+	int made = 0, full = 0;
+	for(int i = 0; i < kSenders; i++) {
+		const INTAKE what = TakeDiscoveryAnswer(managed, found, cfg, Sender(i), 1, true, answer, clock).What;
+		made += what == INTAKE::NewFound;
+		full += what == INTAKE::FoundFull;
+	}
+	EXPECT_LT(HeapInUse() - heapBefore, kHeapBound);
+	EXPECT_EQ(made, kFoundLimit);
+	EXPECT_EQ(full, kSenders - kFoundLimit);
+	ASSERT_EQ(found.GetCount(), kFoundLimit);
+	EXPECT_EQ(found.Get(kFoundLimit - 1)->Cfg.IpAdr, Sender(kFoundLimit - 1)) << "the first ones are kept";
+
+	struct CASE {
+		const char* name;
+		std::string sender;
+		bool autoAdd, create;
+		INTAKE what;
+		int foundCount; // afterwards
+	};
+	// clang-format off
+	const CASE cases[] = {
+	    {"a listed sender is found again", Sender(17), false, true, INTAKE::FoundAgain, kFoundLimit},
+	    {"so is the last one listed", Sender(kFoundLimit - 1), false, true, INTAKE::FoundAgain, kFoundLimit},
+	    {"a managed device is known", "192.0.2.1", false, true, INTAKE::Known, kFoundLimit},
+	    {"a new sender is not listed", Sender(kSenders), false, true, INTAKE::FoundFull, kFoundLimit},
+	    {"nor made without create", Sender(kSenders), false, false, INTAKE::Ignored, kFoundLimit},
+	    {"automatic adding is not held back", Sender(kSenders), true, true, INTAKE::NewManaged, kFoundLimit},
+	};
+	// clang-format on
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		cfg.AutoAddDevices = c.autoAdd;
+		const DISCOVERY_INTAKE got = TakeDiscoveryAnswer(managed, found, cfg, c.sender, 1, c.create, answer, clock);
+		EXPECT_EQ(got.What, c.what);
+		EXPECT_EQ(found.GetCount(), c.foundCount);
+		if(got.Device) {
+			EXPECT_EQ(got.Device->Cfg.IpAdr, c.sender);
+		}
+	}
+
+	// An entry that leaves makes room for one sender; the others are still found.
+	cfg.AutoAddDevices = false;
+	ASSERT_TRUE(found.Remove(found.Get(17)));
+	EXPECT_EQ(TakeDiscoveryAnswer(managed, found, cfg, Sender(kSenders + 1), 1, true, answer, clock).What,
+	          INTAKE::NewFound);
+	EXPECT_EQ(TakeDiscoveryAnswer(managed, found, cfg, Sender(17), 1, true, answer, clock).What, INTAKE::FoundFull);
+	const DISCOVERY_INTAKE again = TakeDiscoveryAnswer(managed, found, cfg, Sender(18), 1, true, answer, clock);
+	EXPECT_EQ(again.What, INTAKE::FoundAgain);
+	EXPECT_EQ(again.Device, found.Get(17));
 }
 
 } // namespace

@@ -336,6 +336,61 @@ TEST_F(DtlsSkt, ListenerAdmitsSessionsPerSenderAndFailedHandshakeKeepsAlert)
 	EXPECT_EQ(rx.skt.SessionCount(), 1u) << "the failed session is gone";
 }
 
+// Senders that complete the cookie exchange and go no further: the listener keeps a fixed
+// number of them, dropping the oldest first, and a session that finished its handshake
+// before stays and goes on taking data.
+TEST_F(DtlsSkt, HandshakesUnderWayAreCappedOldestFirst)
+{
+	RECEIVER rx;
+	rx.skt.UseDtls(true);
+	rx.skt.AcceptSessions = true;
+	std::vector<std::uint8_t> buf(64);
+	SKT known;
+	known.Datagram = true;
+	factory.handshakeSteps = 1;
+	ASSERT_TRUE(SendText(known, "hello", kLoop4, rx.port));
+	EXPECT_EQ(rx.skt.Recv(buf.data(), buf.size()), 0);
+	ASSERT_EQ(factory.peers.back()->Mode(), DTLS_PEER::kConnected);
+
+	factory.handshakeSteps = 3; // the others stay in their handshake
+	constexpr size_t kExtra = 5;
+	std::vector<std::unique_ptr<SKT>> senders;
+	for(size_t i = 0; i < SKT::kMaxHalfOpen + kExtra; i++) {
+		senders.push_back(std::make_unique<SKT>());
+		senders.back()->Datagram = true;
+		ASSERT_TRUE(SendText(*senders.back(), "hello", kLoop4, rx.port));
+		EXPECT_EQ(rx.skt.Recv(buf.data(), buf.size()), 0);
+		ASSERT_LE(rx.skt.SessionCount(), 1 + SKT::kMaxHalfOpen);
+	}
+	EXPECT_EQ(rx.skt.SessionCount(), 1 + SKT::kMaxHalfOpen);
+	EXPECT_EQ(rx.skt.LastAlert, 0) << "a dropped handshake is no failure of the datagram read";
+
+	struct CASE {
+		const char* name;
+		SKT* from;
+		const char* datagram;
+		int result;
+		int refused; // cookie exchanges refused meanwhile
+	} cases[] = {
+	    {"the finished session takes data", &known, "data", 4, 0},
+	    {"the oldest sender has no session left", senders[0].get(), "ckx", 0, 1},
+	    {"the last one dropped has none either", senders[kExtra - 1].get(), "ckx", 0, 1},
+	    {"the oldest one kept goes on with its handshake", senders[kExtra].get(), "ckx", 0, 0},
+	    {"the newest one too", senders.back().get(), "ckx", 0, 0},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		const int refused = factory.refused;
+		const size_t made = factory.peers.size();
+		ASSERT_TRUE(SendText(*c.from, c.datagram, kLoop4, rx.port));
+		EXPECT_EQ(rx.skt.Recv(buf.data(), buf.size()), c.result);
+		EXPECT_EQ(factory.refused - refused, c.refused);
+		EXPECT_EQ(factory.peers.size(), made) << "no session made";
+	}
+	EXPECT_EQ(factory.peers[1 + kExtra]->taken, (std::vector<std::string>{"hello", "ckx"}));
+	EXPECT_EQ(factory.peers.back()->taken, (std::vector<std::string>{"hello", "ckx"}));
+}
+
 TEST_F(DtlsSkt, DeviceSocketMakesNoSessionForStrangers)
 {
 	// A device's socket: its one session is with the destination it sent to.
