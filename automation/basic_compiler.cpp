@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/format.h"
+#include "base/utf8.h"
 
 // clang-format off
 const char* const kBasicKeywords[kBasicKeywordCount] = {
@@ -172,7 +173,7 @@ void BASIC_COMPILER::Error(const char* message, const char* keyword)
 	while(end < text_.size() && !IsLineEnd(text_[end]))
 		end++;
 	error_ = Format("SYNTAX ERROR parsing file on line %d at %d&%s&\"%s\"", line_, static_cast<int>(pos_ - lineStart_),
-	                text, text_.substr(lineStart_, end - lineStart_));
+	                text, CutText(text_.substr(lineStart_, end - lineStart_), kBasicQuotedLineBytes));
 	throw RAISED{};
 }
 

@@ -426,6 +426,9 @@ int JsonNestingDepth(std::string_view text)
 	return deepest;
 }
 
+// The longest reason ParseJson gives.
+static constexpr size_t kMaxErrorBytes = 240;
+
 bool ParseJson(std::string_view text, Json& out, std::string* error)
 {
 	if(JsonNestingDepth(text) > kMaxJsonDepth) {
@@ -447,7 +450,9 @@ bool ParseJson(std::string_view text, Json& out, std::string* error)
 				(void)ignored;
 			}
 			catch(const Json::exception& e) {
-				*error = e.what();
+				// The parser quotes the text it last read, which may be most of the input:
+				// the reason is shown and logged, so it is kept to a readable length.
+				*error = CutText(e.what(), kMaxErrorBytes);
 			}
 		}
 		return false;

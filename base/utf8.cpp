@@ -69,3 +69,16 @@ std::string SanitizeUtf8(std::string_view text)
 	}
 	return out;
 }
+
+std::string CutText(std::string_view text, size_t maxBytes)
+{
+	static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+	if(text.size() <= maxBytes)
+		return std::string(text);
+	size_t cut = maxBytes > kEllipsis.size() ? maxBytes - kEllipsis.size() : 0;
+	// Back over the continuation bytes of the character the cut falls into; at most three,
+	// so that text which is not UTF-8 at all is still cut near the limit.
+	for(int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; back++)
+		cut--;
+	return std::string(text.substr(0, cut)).append(kEllipsis);
+}

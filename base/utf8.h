@@ -10,3 +10,9 @@ std::string SanitizeUtf8(std::string_view text);
 
 // IsValidUtf8 reports whether `text` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
+
+// CutText returns `text` unchanged when it has at most `maxBytes` bytes; otherwise its
+// start followed by "…" (U+2026), `maxBytes` bytes at most in all (`maxBytes` is at least
+// 3, the ellipsis). The cut falls on a character boundary: a UTF-8 sequence is never split.
+// For quoting outside text (a source line, a file's content) in messages and logs.
+std::string CutText(std::string_view text, size_t maxBytes);

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include <arpa/inet.h>
+
 #include "base/format.h"
 #include "net/http_response.h"
 #include "net/tcp_socket.h"
@@ -133,7 +135,10 @@ bool HTTP_URL::Parse(std::string_view text, HTTP_URL& out, std::string& error)
 		}
 		url.host = authority.substr(1, close - 1);
 		std::string_view after = authority.substr(close + 1);
-		if(!after.empty() && after.front() != ':') {
+		// Brackets hold an IPv6 address (RFC 3986 section 3.2.2) and nothing else: "[[a]"
+		// would give the host "[a", which written out again no longer parses.
+		in6_addr v6;
+		if(inet_pton(AF_INET6, url.host.c_str(), &v6) != 1 || (!after.empty() && after.front() != ':')) {
 			error = Format("Bad address \"%s\"", std::string(text));
 			return false;
 		}

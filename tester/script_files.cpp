@@ -1,13 +1,16 @@
 #include "tester/script_files.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -20,6 +23,45 @@ void DeletePath(const std::string& path)
 		fs::remove_all(path, ec);
 	else
 		fs::remove(path, ec);
+}
+
+int CreateReplacing(const std::string& path)
+{
+	unlink(path.c_str());
+	// O_EXCL: should anything take the name again meanwhile, nothing is opened through it.
+	return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+bool CopyReplacing(const std::string& from, const std::string& to)
+{
+	std::ifstream in(from, std::ios::binary);
+	if(!in)
+		return false;
+	const int fd = CreateReplacing(to);
+	if(fd < 0)
+		return false;
+	std::FILE* out = fdopen(fd, "wb");
+	if(!out) {
+		close(fd);
+		return false;
+	}
+	char buf[65536];
+	bool ok = true;
+	while(ok) {
+		in.read(buf, sizeof buf);
+		const size_t n = static_cast<size_t>(in.gcount());
+		if(n == 0)
+			break;
+		ok = std::fwrite(buf, 1, n, out) == n;
+	}
+	ok = std::fclose(out) == 0 && ok && !in.bad();
+	return ok;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+	struct stat sa, sb;
+	return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool CompareFiles(const std::string& a, const std::string& b)

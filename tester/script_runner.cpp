@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 #include <strings.h>
+#include <unistd.h>
 
 #include "tester/script_files.h"
 
@@ -20,18 +21,31 @@ bool SCRIPT_RUNNER::Open(const std::string& scriptPath, const std::string& logPa
 {
 	active_ = false;
 	opened_ = true;
-	log_ = std::fopen(logPath.c_str(), "w");
 	std::error_code ec;
-	if(!fs::is_regular_file(scriptPath, ec)) {
-		Write("<<<<< Test script \"" + scriptPath + "\" does not exist\n");
+	const bool exists = fs::is_regular_file(scriptPath, ec);
+	// Compared as files, not by name: "./TestLog", a hard link or a symbolic one is the same.
+	const bool isLog = exists && SameFile(scriptPath, logPath);
+	const bool isCopy = exists && SameFile(scriptPath, workingCopy);
+	if(!isLog) {
+		const int fd = CreateReplacing(logPath);
+		log_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
+		if(fd >= 0 && !log_)
+			close(fd);
+	}
+	if(!exists)
+		startError_ = "<<<<< Test script \"" + scriptPath + "\" does not exist\n";
+	else if(isLog || isCopy)
+		startError_ = "<<<<< Test script \"" + scriptPath + "\" is the " + (isLog ? "result log" : "working copy") +
+		              " of the run; give the script another name\n";
+	if(!startError_.empty()) {
+		Write(startError_);
 		Flush();
 		ended_ = true;
 		return false;
 	}
 	workingCopy_ = workingCopy;
-	if(!fs::equivalent(scriptPath, workingCopy, ec))
-		fs::copy_file(scriptPath, workingCopy, fs::copy_options::overwrite_existing, ec);
-	script_.open(workingCopy, std::ios::binary);
+	if(CopyReplacing(scriptPath, workingCopy))
+		script_.open(workingCopy, std::ios::binary);
 	lineNumber_ = 0;
 	return true;
 }
@@ -350,7 +364,12 @@ bool SCRIPT_RUNNER::Command(const std::string& line, const SCRIPT_FIELDS& f)
 			return false;
 		}
 		if(line.size() >= 7 && UpperAt(line, 4) == 'I' && UpperAt(line, 5) == 'N') {
-			host_.Arm(kExitTimer, ScriptInt(f.f2) * 1000, false);
+			const int seconds = ScriptInt(f.f2);
+			if(seconds < 0 || seconds > kMaxExitInSeconds) {
+				Write("<<<<< EXITIN seconds must be 0 to " + std::to_string(kMaxExitInSeconds) + "\n");
+				ScriptError();
+			}
+			host_.Arm(kExitTimer, seconds * 1000, false);
 			return false;
 		}
 		ended_ = true;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,14 @@ public:
 	SCRIPT_RUNNER(const SCRIPT_RUNNER&) = delete;
 	SCRIPT_RUNNER& operator=(const SCRIPT_RUNNER&) = delete;
 
-	// Creates the result log at `logPath` and copies the script to `workingCopy`. A missing
-	// script is written to the log and answers false (the caller ends with exit code -1).
+	// Creates the result log at `logPath` and copies the script to `workingCopy`, each a new
+	// file that replaces what held the name (a link is never written through). A missing
+	// script, or one that is the log or the working copy itself, answers false with
+	// StartError() written to the log (unless the log is the script) and the script
+	// untouched; the caller ends with exit code -1.
 	bool Open(const std::string& scriptPath, const std::string& logPath, const std::string& workingCopy);
+	// Why Open answered false, as one log line; empty when it did not.
+	const std::string& StartError() const { return startError_; }
 	void Start();
 	// Every text the GUI draws.
 	void OnText(const std::string& text);
@@ -76,6 +82,8 @@ public:
 	// The longest any other line may wait, beyond the delay it sets itself (A, IF, EXITIN,
 	// or W before an input line), before the run ends as failed.
 	static constexpr int kWaitLimitMs = 60000;
+	// The longest EXITIN time: its milliseconds fit the timers' int.
+	static constexpr int kMaxExitInSeconds = std::numeric_limits<int>::max() / 1000;
 
 private:
 	struct ABORT {};
@@ -136,6 +144,7 @@ private:
 	std::ifstream script_;
 	std::FILE* log_ = nullptr;
 	std::string workingCopy_;
+	std::string startError_;
 	std::vector<IGNORE_ENTRY> ignoreList_;
 	std::vector<MARK> marks_;
 	std::vector<WATCH_LIST> windowLists_;

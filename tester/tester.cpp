@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -65,6 +66,8 @@ void TESTER::ReportText(const QString& text)
 void TESTER::Open(const std::string& scriptPath, const std::string& logPath)
 {
 	if(!runner_.Open(scriptPath, logPath, kWorkingCopy)) {
+		// The log may be the script itself and then stays unwritten: say it here too.
+		std::fputs(runner_.StartError().c_str(), stderr);
 		if(onAbort)
 			return onAbort(-1);
 		std::exit(-1);

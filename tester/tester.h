@@ -23,9 +23,9 @@ public:
 	TESTER(const TESTER&) = delete;
 	TESTER& operator=(const TESTER&) = delete;
 
-	// Opens the result log `logPath`; a missing script is written to it and ends the
-	// process with exit code -1; otherwise the script is copied to "TestScript.txt" and the
-	// drawn texts are watched from now on.
+	// Opens the result log `logPath`; a missing script, or one that is the log or the working
+	// copy, is written to it and to stderr and ends the process with exit code -1; otherwise
+	// the script is copied to "TestScript.txt" and the drawn texts are watched from now on.
 	void Open(const std::string& scriptPath, const std::string& logPath);
 	// Called as the last step of the main window's construction.
 	void Start(QWidget* mainWindow);

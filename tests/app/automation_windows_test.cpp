@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "automation/basic.h"
+#include "base/utf8.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "tests/app/device_windows_fixture.h"
@@ -274,6 +275,29 @@ TEST_F(AUTOMATION, BadImportFilesKeepWhatRuns)
 	ASSERT_FALSE(log.empty());
 	EXPECT_EQ(log.back().rfind("Failure|BASIC code failed to load due to syntax error \"SYNTAX ERROR", 0), 0u)
 	    << log.back();
+}
+
+TEST_F(AUTOMATION, AProgramOfOneHugeLineIsQuotedCutInTheLogAndTheBox)
+{
+	// 8 MiB on one line, with a two-byte character at every other place.
+	std::string line = "foo bar ";
+	while(line.size() < (8u << 20))
+		line += "x\xC3\xA9";
+	WriteWholeFile(files.File("huge.json"), line);
+	ScriptFileChoices({At("huge.json")});
+	ScriptPromptAnswers({QMessageBox::Close});
+	app->ImportBasic();
+	EXPECT_EQ(app->basicCode, line); // the text itself is kept whole
+	ASSERT_EQ(PromptHistory().size(), 1u);
+	const QString box = PromptHistory()[0].text;
+	EXPECT_LT(box.size(), 300) << box.left(300).toStdString();
+	EXPECT_TRUE(box.endsWith(QString::fromUtf8("\xE2\x80\xA6\""))) << box.right(40).toStdString();
+	const std::vector<std::string> log = f.LogLines();
+	ASSERT_FALSE(log.empty());
+	EXPECT_LT(log.back().size(), 400u) << log.back().substr(0, 400);
+	EXPECT_EQ(log.back().rfind("Failure|BASIC code failed to load due to syntax error \"SYNTAX ERROR", 0), 0u);
+	EXPECT_TRUE(IsValidUtf8(log.back()));
+	EXPECT_EQ(log.back().substr(log.back().size() - 5), "\xE2\x80\xA6\"\"");
 }
 
 TEST_F(AUTOMATION, ExportFailuresAreShownAndLeaveNothingBehind)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "automation/ctrl_access.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -106,6 +107,37 @@ TEST(BasicCompiler, EveryErrorMessageWithLineAndColumn)
 		SCOPED_TRACE(c.source);
 		EXPECT_EQ(CompileError(c.source), c.error);
 	}
+}
+
+TEST(BasicCompiler, ALongSourceLineIsQuotedCutWithAnEllipsis)
+{
+	const std::string head = Syntax(1, 0, "Invalid statement", "");
+	const std::string prefix = head.substr(0, head.size() - 1); // up to the opening quote
+	struct CASE {
+		const char* name;
+		std::string line;
+	} cases[] = {
+	    {"one huge line", "foo bar " + std::string(4 << 20, 'x')},
+	    // The cut, three bytes before the limit for the ellipsis, falls inside the "é".
+	    {"a two-byte character across the cut",
+	     "foo bar " + std::string(kBasicQuotedLineBytes - 12, 'x') + "\xC3\xA9" + std::string(50, 'y')},
+	    {"a second line stays out", "foo bar " + std::string(300, 'y') + "\nx = 1"},
+	};
+	for(CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string error = CompileError(c.line);
+		ASSERT_EQ(error.rfind(prefix, 0), 0u) << error.substr(0, 200);
+		const std::string quoted = error.substr(prefix.size(), error.size() - prefix.size() - 1);
+		EXPECT_EQ(error.back(), '"');
+		EXPECT_LE(quoted.size(), kBasicQuotedLineBytes);
+		ASSERT_GE(quoted.size(), 3u);
+		EXPECT_EQ(quoted.substr(quoted.size() - 3), "\xE2\x80\xA6");
+		EXPECT_EQ(c.line.rfind(quoted.substr(0, quoted.size() - 3), 0), 0u);
+		EXPECT_TRUE(IsValidUtf8(error));
+	}
+	// A line of the limit's length is quoted whole.
+	const std::string fits = "foo bar " + std::string(kBasicQuotedLineBytes - 8, 'z');
+	EXPECT_EQ(CompileError(fits), Syntax(1, 0, "Invalid statement", fits));
 }
 
 TEST(BasicCompiler, AcceptedShapes)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8.h"
+
 namespace {
 
 struct INNER {
@@ -129,6 +131,19 @@ TEST(JsonIO, ParseRefusesBrokenAndHostileInputWithAReason)
 	EXPECT_EQ(error, "nested too deeply");
 	// Brackets inside strings do not count as nesting.
 	EXPECT_TRUE(ParseJson("{\"a\": \"" + std::string(1000, '[') + "\"}", out));
+
+	// The text the reason quotes from a huge input is cut, on a character boundary, to keep
+	// the reason within a few hundred bytes.
+	std::string accents = "[\"";
+	for(int i = 0; i < (1 << 19); i++)
+		accents += "\xC3\xA9";
+	for(const std::string& huge : {"{\"Rules\": [\"" + std::string(1 << 20, 'a'), accents}) {
+		EXPECT_FALSE(ParseJson(huge, out, &error));
+		EXPECT_LE(error.size(), 240u);
+		EXPECT_NE(error.find("parse error at line 1, column "), std::string::npos) << error;
+		EXPECT_EQ(error.substr(error.size() - 3), "\xE2\x80\xA6") << error;
+		EXPECT_TRUE(IsValidUtf8(error)) << error;
+	}
 }
 
 } // namespace

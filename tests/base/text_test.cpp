@@ -32,6 +32,41 @@ TEST(Utf8, MalformedSequencesAreReplaced)
 	}
 }
 
+TEST(Utf8, CutTextEndsLongTextWithAnEllipsisOnACharacterBoundary)
+{
+	struct CASE {
+		const char* name;
+		std::string in;
+		size_t max;
+		std::string out;
+	};
+	const std::string E = "\xE2\x80\xA6";
+	const std::string e = "\xC3\xA9";            // two bytes
+	const std::string euro = "\xE2\x82\xAC";     // three bytes
+	const std::string face = "\xF0\x9F\x98\x80"; // four bytes
+	const CASE cases[] = {
+	    {"short", "abc", 10, "abc"},
+	    {"empty", "", 3, ""},
+	    {"exactly the limit", "abcdefghij", 10, "abcdefghij"},
+	    {"one byte over", "abcdefghijk", 10, "abcdefg" + E},
+	    {"only the ellipsis fits", "abcd", 3, E},
+	    {"two-byte character before the cut", "abcd" + e + "wxyz", 9, "abcd" + e + E},
+	    {"cut inside a two-byte character", "abcde" + e + "xyz", 9, "abcde" + E},
+	    {"cut after two bytes of a three-byte character", "ab" + euro + euro, 7, "ab" + E},
+	    {"cut after one byte of a three-byte character", "abc" + euro + "xyz", 7, "abc" + E},
+	    {"cut inside a four-byte character", "abc" + face + "xyz", 9, "abc" + E},
+	    {"four-byte character just fits", "abc" + face + "wxyz", 10, "abc" + face + E},
+	    {"not UTF-8: a run of continuation bytes", std::string(20, '\x80'), 10, std::string(4, '\x80') + E},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string cut = CutText(c.in, c.max);
+		EXPECT_EQ(cut, c.out);
+		EXPECT_LE(cut.size(), c.max);
+		EXPECT_TRUE(!IsValidUtf8(c.in) || IsValidUtf8(cut));
+	}
+}
+
 TEST(Hex, RoundTripAndLenientReading)
 {
 	EXPECT_EQ(ToHex(std::string("\x03\x01\x02\xff", 4)), "030102ff");

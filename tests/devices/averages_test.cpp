@@ -321,8 +321,8 @@ TEST(Averages, SlotsReadAsEachSlotOnItsOwn)
 		std::string expectError;
 		bool expectRead = LoadFromJson(expect, doc.Root(), &expectError);
 		expect.minute.avs.resize(60, AV_SLOT{});
-		const JSON_VIEW avs = doc.Root().Find("Minute").Find("Avs");
-		const int covered = avs.IsArray() ? static_cast<int>(avs.Size()) : 0;
+		const JSON_VIEW array = doc.Root().Find("Minute").Find("Avs");
+		const int covered = array.IsArray() ? static_cast<int>(array.Size()) : 0;
 
 		AVERAGES b;
 		Json set = {{"Minute", {{"Index", 0}, {"Avs", Json::array()}}}};

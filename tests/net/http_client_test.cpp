@@ -34,6 +34,15 @@ TEST(HttpUrl, ParseAndResolve)
 	    {"http://host:70000/", nullptr},
 	    {"http://host:8a/", nullptr},
 	    {"http://[::1/", nullptr},
+	    // Brackets hold an IPv6 address, nothing else.
+	    {"http://[::ffff:192.0.2.1]/", "http://[::ffff:192.0.2.1]/"},
+	    {"[[st1]//.", nullptr},
+	    {"http://[[::1]]/", nullptr},
+	    {"http://[host]/", nullptr},
+	    {"http://[]/", nullptr},
+	    {"http://[::1]]/", nullptr},
+	    {"http://[::1]x/", nullptr},
+	    {"http://[::1%25eth0]/", nullptr},
 	    {"http://host/a b", nullptr},
 	    {"http://host/a\r\nX-Injected: 1", nullptr},
 	};
@@ -43,10 +52,16 @@ TEST(HttpUrl, ParseAndResolve)
 		std::string error;
 		bool ok = HTTP_URL::Parse(c.text, url, error);
 		ASSERT_EQ(ok, c.expect != nullptr) << error;
-		if(ok)
-			EXPECT_EQ(url.ToString(), c.expect);
-		else
+		if(!ok) {
 			EXPECT_FALSE(error.empty());
+			continue;
+		}
+		EXPECT_EQ(url.ToString(), c.expect);
+		// Written out, it reads back as the same address.
+		HTTP_URL again;
+		ASSERT_TRUE(HTTP_URL::Parse(url.ToString(), again, error)) << error;
+		EXPECT_EQ(again.ToString(), url.ToString());
+		EXPECT_EQ(again.host, url.host);
 	}
 
 	HTTP_URL base;

@@ -113,6 +113,69 @@ TEST(ScriptRunner, MissingScriptIsLoggedWithPrefixAndQuotes)
 	EXPECT_EQ(line, "<<<<< Test script \"" + dir.File("none.txt") + "\" does not exist");
 }
 
+TEST(ScriptRunner, TheScriptIsNeverTheLogOrTheWorkingCopyAndNoLinkIsWrittenThrough)
+{
+	namespace fs = std::filesystem;
+	struct CASE {
+		const char* name;
+		const char* run;               // the script's name as given, written first
+		const char* link = nullptr;    // a link of this name, made next
+		const char* target = nullptr;  // what it leads to
+		bool hard = false;             // a hard link, else a symbolic one
+		const char* refused = nullptr; // why the run is refused; none: it runs
+	} cases[] = {
+	    {"script named as the working copy", "TestScript.txt", nullptr, nullptr, false, "working copy"},
+	    {"script named as the log", "TestLog", nullptr, nullptr, false, "result log"},
+	    {"script named as the log another way", "./TestLog", nullptr, nullptr, false, "result log"},
+	    {"working copy a symbolic link to a victim", "script.txt", "TestScript.txt", "victim.txt"},
+	    {"log a symbolic link to a victim", "script.txt", "TestLog", "victim.txt"},
+	    {"working copy a hard link to a victim", "script.txt", "TestScript.txt", "victim.txt", true},
+	    {"log a hard link to a victim", "script.txt", "TestLog", "victim.txt", true},
+	    {"working copy a symbolic link to the script", "script.txt", "TestScript.txt", "script.txt", false,
+	     "working copy"},
+	    {"working copy a hard link to the script", "script.txt", "TestScript.txt", "script.txt", true, "working copy"},
+	    {"log a symbolic link to the script", "script.txt", "TestLog", "script.txt", false, "result log"},
+	    {"log a hard link to the script", "script.txt", "TestLog", "script.txt", true, "result log"},
+	};
+	const std::string script = "J\tran\n", victim = "the victim's bytes\n";
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		TEMP_DIR dir;
+		WriteWholeFile(dir.File(c.run), script);
+		WriteWholeFile(dir.File("victim.txt"), victim);
+		if(c.link && c.hard)
+			fs::create_hard_link(dir.File(c.target), dir.File(c.link));
+		else if(c.link)
+			fs::create_symlink(dir.File(c.target), dir.File(c.link));
+		FAKE_HOST host;
+		SCRIPT_RUNNER runner(host);
+		const bool opened = runner.Open(dir.File(c.run), dir.File("TestLog"), dir.File("TestScript.txt"));
+		EXPECT_EQ(opened, c.refused == nullptr);
+		if(opened) {
+			runner.Start();
+			EXPECT_TRUE(runner.Recording());
+		}
+		runner.Close();
+		EXPECT_EQ(ReadWholeFile(dir.File(c.run)), script);
+		EXPECT_EQ(ReadWholeFile(dir.File("victim.txt")), victim);
+		const std::string log = ReadWholeFile(dir.File("TestLog"));
+		if(c.refused) {
+			const std::string line = "<<<<< Test script \"" + dir.File(c.run) + "\" is the " + c.refused +
+			                         " of the run; give the script another name\n";
+			EXPECT_EQ(runner.StartError(), line);
+			// The log gets the line too, unless it is the script.
+			if(std::string(c.refused) == "working copy") {
+				EXPECT_EQ(log, line);
+			}
+		}
+		else {
+			EXPECT_FALSE(fs::is_symlink(dir.File("TestLog")));
+			EXPECT_EQ(log, script);
+			EXPECT_FALSE(fs::exists(fs::symlink_status(dir.File("TestScript.txt"))));
+		}
+	}
+}
+
 TEST(ScriptRunner, TextsBeforeStartAndAfterTheEnd)
 {
 	RUN r("# only a comment\n\nT\t\tHello\n");
@@ -170,6 +233,35 @@ TEST(ScriptRunner, ScriptErrors)
 		EXPECT_EQ(log.substr(log.size() - std::min(log.size(), tail.size())), tail) << c.script;
 		r.Text("anything"); // nothing runs after an error
 		EXPECT_FALSE(r.Has("anything")) << c.script;
+	}
+}
+
+TEST(ScriptRunner, ExitInSecondsOutsideTheTimersRangeAreAScriptError)
+{
+	struct CASE {
+		const char* seconds;
+		int64_t ms; // the exit timer; -1: a script error
+	} cases[] = {
+	    {"5", 5000},
+	    {"0", 0},
+	    {"2147483", 2147483000},
+	    {"2147484", -1},
+	    {"-1", -1},
+	    {"99999999999", -1},
+	    {"-99999999999", -1},
+	    {"0000000000000152103014905845878831", -1},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.seconds);
+		RUN r(std::string("EXITIN\t\t") + c.seconds + "\n");
+		if(c.ms >= 0) {
+			EXPECT_EQ(r.host.abortCode, 999);
+			EXPECT_EQ(r.host.armed[kExitTimer], c.ms);
+			continue;
+		}
+		EXPECT_EQ(r.host.abortCode, -1);
+		EXPECT_EQ(r.host.armed.count(kExitTimer), 0u);
+		EXPECT_TRUE(r.Has("<<<<< EXITIN seconds must be 0 to 2147483\n<<<<< Script Error on line 1")) << r.Log();
 	}
 }
 
