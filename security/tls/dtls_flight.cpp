@@ -30,7 +30,6 @@ void TLS::ResetFlight()
 {
 	flight_.clear();
 	flightClosed_ = flightFresh_ = false;
-	prevEpochSeq_ = 0;
 	rtxDueMs_ = 0;
 	rtxTimeoutMs_ = kFirstTimeoutMs;
 	flightKeptUntilMs_ = 0;
@@ -47,7 +46,7 @@ void TLS::KeepFlightRecord(int contentType, std::string_view body)
 		flight_.clear();
 		flightClosed_ = false;
 	}
-	flight_.push_back({contentType, writeEpoch_, std::string(body)});
+	flight_.push_back({contentType, rec_.writeEpoch, std::string(body)});
 	flightFresh_ = true;
 }
 
@@ -92,17 +91,10 @@ bool TLS::ResendFlight()
 	std::vector<std::string> records;
 	for(const FLIGHT_RECORD& r : flight_) {
 		std::string record;
-		if(r.epoch == writeEpoch_)
-			BuildRecord(record, r.type, r.plain);
-		else if(r.epoch + 1 == writeEpoch_ && r.epoch == 0) {
-			// Epoch 0 is unprotected; it keeps counting its own sequence numbers.
-			std::swap(writeSeq_, prevEpochSeq_);
-			bool wasProtected = writeProtected_;
-			writeProtected_ = false;
-			BuildRecord(record, r.type, r.plain);
-			writeProtected_ = wasProtected;
-			std::swap(writeSeq_, prevEpochSeq_);
-		}
+		if(r.epoch == rec_.writeEpoch)
+			rec_.Seal(record, r.type, r.plain);
+		else if(r.epoch + 1 == rec_.writeEpoch && r.epoch == 0)
+			rec_.SealInEpochZero(record, r.type, r.plain);
 		else
 			continue;
 		records.push_back(std::move(record));
@@ -128,7 +120,7 @@ bool TLS::PreviousEpochRecord()
 {
 	const std::uint8_t* h = rx_.data();
 	std::uint32_t epoch = std::uint32_t(h[3]) << 8 | h[4];
-	if(h[0] != TLS_CONTENT_HANDSHAKE || epoch + 1 != readEpoch_)
+	if(h[0] != TLS_CONTENT_HANDSHAKE || epoch + 1 != rec_.readEpoch)
 		return true;
 	return AnswerRepeatedFlight();
 }

@@ -23,12 +23,12 @@
 #include "security/crypto/md5.h"
 #include "security/crypto/sha1.h"
 #include "security/crypto/sha256.h"
+#include "security/tls/tls_record_layer.h"
 
 class CLOCK;
 class TLS_SESSION_CACHE;
 struct TLS_SESSION;
 struct TLS_CLIENT_HELLO;
-struct TLS_RECORD_KEYS;
 class TLS_TRUST_STORE;
 
 // The certificate (DER) and PKCS #1 private key (DER) that servers without their own use:
@@ -83,16 +83,6 @@ enum TLS_MSG : std::uint8_t {
 	TLS_MSG_CERTIFICATE_STATUS = 22,
 };
 
-// Record content types (RFC 5246 section 6.2.1).
-enum TLS_CONTENT : std::uint8_t {
-	TLS_CONTENT_NONE = 0, // the inner type of a TLS 1.3 record of padding alone
-	TLS_CONTENT_CHANGE_CIPHER = 20,
-	TLS_CONTENT_ALERT = 21,
-	TLS_CONTENT_HANDSHAKE = 22,
-	TLS_CONTENT_APPLICATION = 23,
-	TLS_CONTENT_HEARTBEAT = 24,
-};
-
 constexpr std::uint32_t kTlsMaxPlain = 16384;
 // The largest record payload accepted: plaintext plus the largest expansion of a CBC
 // record (front block, MAC, padding) or an AEAD record.
@@ -145,8 +135,6 @@ public:
 	// ---- engine ----
 	// Start: the role from GetMode (1 client, 2 server); false and no change otherwise.
 	[[nodiscard]] bool Start(bool dtls);
-	bool StartClient(bool dtls);
-	bool StartServer(bool dtls);
 	void SetDtls() { dtls_ = true; }
 	// Reset: forgets everything of the current handshake (the ticket, PSK and peer
 	// certificate stay).
@@ -180,12 +168,8 @@ public:
 	[[nodiscard]] std::uint32_t GetSuite() const { return suite_; }
 	[[nodiscard]] std::uint32_t GetVersion() const { return version_; }
 	[[nodiscard]] bool IsResumed() const { return resumed_; }
-	[[nodiscard]] bool IsDtls() const { return dtls_; }
-	[[nodiscard]] bool IsServer() const { return server_; }
-	[[nodiscard]] bool EncryptThenMac() const { return etm_; }
-	[[nodiscard]] int GetLastAlert() const { return lastAlert_; }
+	[[nodiscard]] bool EncryptThenMac() const { return rec_.etm; }
 	[[nodiscard]] const std::string& GetPeerCertificate() const { return peerCert_; }
-	[[nodiscard]] const std::string& GetSessionId() const { return sessionId_; }
 
 	// ---- DTLS retransmission (dtls_flight.cpp, RFC 6347 section 4.2.4) ----
 	// The whole last flight is kept as plaintext, each record with its epoch, and resent on
@@ -194,41 +178,20 @@ public:
 	// again under a fresh sequence number of its epoch.
 	// DtlsTimer: resends when the timer is due; false once the handshake has failed.
 	bool DtlsTimer();
-	[[nodiscard]] std::int64_t RetransmitTimeoutMs() const { return rtxTimeoutMs_; }
-	[[nodiscard]] std::size_t FlightRecords() const { return flight_.size(); }
 
 protected:
 	static constexpr std::uint32_t Bit(int type) { return std::uint32_t(1) << type; }
 
-	// ---- record layer (tls_record.cpp; protection in tls_protection.cpp) ----
+	// ---- records in and out (tls_record.cpp) ----
 	enum class FETCH { GOT, WAIT, DROP, FAIL };
 	// FetchRecord: one whole record into rx_ (a stream keeps partial bytes for the next call).
 	FETCH FetchRecord();
 	void DiscardDatagram();
-	[[nodiscard]] std::size_t HeaderLength() const;
-	std::size_t WriteRecordHeader(std::uint8_t* out, int contentType, std::size_t length) const;
-	void BuildRecord(std::string& out, int contentType, std::string_view body);
-	void ProtectRecord(std::string& out, std::size_t headerPos, int contentType, std::string_view plain);
-	// One protection kind each; the record's payload starts at payloadPos and its length
-	// field is written by ProtectRecord.
-	void ProtectTls13(std::string& out, std::size_t headerPos, int contentType, std::string_view plain);
-	void ProtectAead12(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain);
-	void ProtectCbcMacThenEncrypt(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain);
-	void ProtectCbcEncryptThenMac(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain);
-	[[nodiscard]] std::size_t CbcIvLength() const;
+	// OpenRecord: the record in rx_, opened in place.
+	[[nodiscard]] TLS_OPENED OpenRecord();
 	[[nodiscard]] bool QueueRecord(int contentType, std::string_view body);
 	[[nodiscard]] bool Flush();
 	[[nodiscard]] bool SendRaw(const std::uint8_t* data, std::size_t length);
-	int UnprotectRecord();
-	struct RECORD_IN;
-	int UnprotectTls13(const RECORD_IN& in);
-	int UnprotectAead12(const RECORD_IN& in);
-	int UnprotectCbcMacThenEncrypt(const RECORD_IN& in);
-	int UnprotectCbcEncryptThenMac(const RECORD_IN& in);
-	int OpenRecord();
-	[[nodiscard]] bool CheckDtlsSequence();
-	void CommitDtlsSequence();
-	void ResetReplayWindow();
 	int ProcessRecord(void* buffer, int length);
 
 	// ---- DTLS flights (dtls_flight.cpp) ----
@@ -317,9 +280,6 @@ protected:
 	[[nodiscard]] std::string AcceptPskIdentity(std::string_view ext, const std::uint8_t* hello,
 	                                            std::size_t helloLength);
 	[[nodiscard]] std::string DecryptPremaster(std::string_view encrypted);
-	// PrepareAutoCertificate: a server without a certificate of its own starts making the
-	// automatic one (once per process, on a worker thread).
-	void PrepareAutoCertificate();
 	const std::string& OwnCertificate(bool allowGenerate);
 	const std::string& OwnPrivateKey();
 
@@ -328,17 +288,13 @@ protected:
 
 	// ---- session cache glue ----
 	[[nodiscard]] std::string CacheKey();
-	void RestoreSession(const TLS_SESSION& session);
 	[[nodiscard]] std::int64_t NowSeconds() const;
 
 	// ---- state ----
 	int state_ = TLS_STATE_START;
 	bool server_ = false;
 	bool dtls_ = false;
-	bool writeProtected_ = false;
-	bool readProtected_ = false;
 	bool keyExchangeDone_ = false; // x25519 agreed: a TLS 1.3 (EC)DHE handshake
-	bool etm_ = false;             // encrypt_then_mac (RFC 7366)
 	bool closed_ = false;          // close_notify or a fatal alert sent: nothing more goes out
 	bool abbreviated_ = false;     // a resumed TLS 1.2 handshake
 	bool resumed_ = false;         // a cached session was accepted (any version)
@@ -351,24 +307,15 @@ protected:
 	std::uint32_t expect_ = 0; // bit per handshake type accepted next
 	std::uint32_t suite_ = 0;
 	std::uint32_t signatureScheme_ = 0; // server: for its CertificateVerify; client: for its own
-	std::uint32_t recordVersion_ = 0;
 	std::uint32_t maxVersion_ = 0;
-	std::uint32_t version_ = 0;  // negotiated; 0 until known
-	std::uint64_t writeSeq_ = 0; // DTLS: epoch in the top 16 bits
-	std::uint64_t readSeq_ = 0;
+	std::uint32_t version_ = 0; // negotiated; 0 until known
 	std::uint32_t sendMsgSeq_ = 0;
 	std::uint32_t recvMsgSeq_ = 0;
-	std::uint32_t writeEpoch_ = 0;
-	std::uint32_t readEpoch_ = 0;
-	std::uint64_t replayWindow_ = 0; // RFC 6347 section 4.1.2.6: bit i = record replayMax_ - i seen
-	std::uint64_t replayMax_ = 0;
-	bool replaySeen_ = false;
 	bool secureRenegotiation_ = false; // RFC 5746 signalled by the client
 	bool ticketExpected_ = false;      // TLS 1.2: a NewSessionTicket comes before the ChangeCipherSpec
 	std::uint32_t clientVersion_ = 0;  // the ClientHello's legacy version (RSA premaster check)
 	std::uint32_t ticketLifetime_ = 0;
 	std::uint32_t selectedPsk_ = 0;
-	int lastAlert_ = 0;
 
 	std::string masterSecret_;
 	std::string handshakeSecret_;
@@ -401,7 +348,6 @@ protected:
 	std::vector<FLIGHT_RECORD> flight_; // DTLS: our last flight, for resending
 	bool flightClosed_ = false;         // the peer sent a new message: the next record starts a new flight
 	bool flightFresh_ = false;          // records were kept since the last flush
-	std::uint64_t prevEpochSeq_ = 0;    // the next sequence number of epoch 0 after the switch to 1
 	std::int64_t rtxDueMs_ = 0;         // when the flight is resent; 0: the timer is off
 	std::int64_t rtxTimeoutMs_ = 1000;
 	std::int64_t flightKeptUntilMs_ = 0; // after the handshake: when the kept flight is dropped
@@ -412,19 +358,16 @@ protected:
 	std::string serverFinishedHash_;
 	std::unique_ptr<TLS_SESSION> offered_; // the cached session the client offered
 
+	TLS_RECORD_LAYER rec_;
+
 	MD5_STATE md5_;
 	SHA1_STATE sha1_;
 	SHA256_STATE sha256_;
-
-	std::unique_ptr<TLS_RECORD_KEYS> writeKeys_;
-	std::unique_ptr<TLS_RECORD_KEYS> readKeys_;
 
 	// Receive buffer: 8 bytes of read sequence, then one record (header + body).
 	std::vector<std::uint8_t> rx_;
 	std::size_t rxHave_ = 0;     // bytes of the current record received so far
 	std::size_t rxLen_ = 0;      // body length of the record in rx_
-	std::size_t rxPlain_ = 0;    // where its plaintext starts after opening
-	int rxType_ = 0;             // its (inner) content type
 	std::size_t pendingPos_ = 0; // decrypted application data held for later reads
 	std::size_t pendingLen_ = 0;
 

@@ -56,11 +56,10 @@ void TLS::SendAlert(int code, bool fatal)
 		body += char(fatal ? kAlertLevelFatal : kAlertLevelWarning);
 		body += char(code);
 		std::string record;
-		BuildRecord(record, TLS_CONTENT_ALERT, body);
+		rec_.Seal(record, TLS_CONTENT_ALERT, body);
 		(void)SendRaw(reinterpret_cast<const std::uint8_t*>(record.data()), record.size());
 	}
 	if(fatal) {
-		lastAlert_ = code;
 		SetError("TSL", code, TlsAlertText(code));
 		state_ = TLS_STATE_FAILED;
 		if(cache_ && !sessionId_.empty() && !IsTls13Version(version_))
@@ -79,7 +78,6 @@ void TLS::OnAlert(const std::uint8_t* body, std::size_t length)
 	}
 	int level = body[0];
 	int code = body[1];
-	lastAlert_ = code;
 	if(code == kAlertCloseNotify) {
 		// close_notify at any level: answer it and close (RFC 5246 section 7.2.1).
 		if(IsOpen()) {

@@ -258,10 +258,11 @@ int TLS::OnServerHello(const std::uint8_t* msg, std::size_t length)
 		return 0;
 	}
 	version_ = version;
-	recordVersion_ = legacy;
+	rec_.version = legacy;
+	rec_.cbcFrontIv = version != kTls10;
 	suite_ = suite;
 	serverRandom_ = std::string(random);
-	etm_ = etm && !IsGcmSuite(suite) && !IsCcmSuite(suite) && !IsTls13Version(version);
+	rec_.etm = etm && !IsGcmSuite(suite) && !IsCcmSuite(suite) && !IsTls13Version(version);
 	UpdateTranscript(msg, length);
 
 	if(IsTls13Version(version_)) {
@@ -495,14 +496,7 @@ bool TLS::QueueChangeCipherSpec()
 {
 	if(!QueueRecord(TLS_CONTENT_CHANGE_CIPHER, "\x01"))
 		return false;
-	writeProtected_ = true;
-	if(dtls_) {
-		prevEpochSeq_ = writeSeq_;
-		writeEpoch_++;
-		writeSeq_ = std::uint64_t(writeEpoch_) << 48;
-	}
-	else
-		writeSeq_ = 0;
+	rec_.StartWriteEpoch();
 	return true;
 }
 
@@ -517,14 +511,7 @@ int TLS::OnChangeCipherSpec()
 {
 	state_ = TLS_STATE_CHANGE_CIPHER;
 	ccsExpected_ = false;
-	readProtected_ = true;
-	if(dtls_) {
-		readEpoch_++;
-		readSeq_ = std::uint64_t(readEpoch_) << 48;
-		ResetReplayWindow();
-	}
-	else
-		readSeq_ = 0;
+	rec_.StartReadEpoch();
 	Expect({TLS_MSG_FINISHED});
 	return 1;
 }
@@ -555,7 +542,7 @@ int TLS::OnNewSessionTicket(const std::uint8_t* msg, std::size_t length)
 		s.ticket = std::string(ticket);
 		s.ticketNonce = std::string(nonce);
 		s.suite = suite_;
-		s.recordVersion = recordVersion_;
+		s.recordVersion = rec_.version;
 		s.maxVersion = maxVersion_;
 		s.version = version_;
 		s.secret = HkdfExpandLabel(resumptionSecret_, "resumption", nonce, 32);
@@ -590,7 +577,7 @@ void TLS::StoreSession12()
 	s.sessionId = sessionId_;
 	s.ticket = server_ ? std::string() : (newTicket_.empty() && resumed_ ? ticket_ : newTicket_);
 	s.suite = suite_;
-	s.recordVersion = recordVersion_;
+	s.recordVersion = rec_.version;
 	s.maxVersion = maxVersion_;
 	s.version = version_;
 	s.secret = masterSecret_;
@@ -644,9 +631,4 @@ int TLS::OnFinished(const std::uint8_t* msg, std::size_t length)
 	expect_ = 0;
 	SetMode(TLS_MODE_CONNECTED);
 	return 0;
-}
-
-void TLS::RestoreSession(const TLS_SESSION& session)
-{
-	offered_ = std::make_unique<TLS_SESSION>(session);
 }

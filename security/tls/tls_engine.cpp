@@ -36,9 +36,7 @@ void WipeString(std::string& s)
 
 } // namespace
 
-TLS::TLS()
-    : writeKeys_(std::make_unique<TLS_RECORD_KEYS>()), readKeys_(std::make_unique<TLS_RECORD_KEYS>()),
-      rx_(13 + kTlsMaxRecord + 64), cache_(&TheTlsSessionCache()), clock_(&SystemClock())
+TLS::TLS() : rx_(13 + kTlsMaxRecord + 64), cache_(&TheTlsSessionCache()), clock_(&SystemClock())
 {
 	RestartTranscript();
 }
@@ -77,29 +75,10 @@ bool TLS::Start(bool dtls)
 	return true;
 }
 
-bool TLS::StartClient(bool dtls)
-{
-	server_ = false;
-	if(dtls)
-		dtls_ = true;
-	Reset();
-	return true;
-}
-
-bool TLS::StartServer(bool dtls)
-{
-	server_ = true;
-	if(dtls)
-		dtls_ = true;
-	Reset();
-	PrepareAutoCertificate();
-	return true;
-}
-
 void TLS::Reset()
 {
 	state_ = TLS_STATE_START;
-	recordVersion_ = dtls_ ? kDtls10 : kTls10;
+	rec_.Reset(dtls_, dtls_ ? kDtls10 : kTls10);
 	maxVersion_ = dtls_ ? kDtls12 : kTls12;
 	version_ = 0;
 	suite_ = 0;
@@ -107,23 +86,17 @@ void TLS::Reset()
 	sessionId_.clear();
 	offeredSessionId_.clear();
 	cookie_.clear();
-	writeSeq_ = readSeq_ = 0;
 	sendMsgSeq_ = recvMsgSeq_ = 0;
-	writeEpoch_ = readEpoch_ = 0;
-	ResetReplayWindow();
 	selectedPsk_ = 0;
 	for(std::string* s :
 	    {&masterSecret_, &handshakeSecret_, &earlySecret_, &clientRandom_, &serverRandom_, &serverFinishedHash_})
 		WipeString(*s);
-	writeKeys_->Wipe();
-	readKeys_->Wipe();
 	RestartTranscript();
-	writeProtected_ = readProtected_ = keyExchangeDone_ = etm_ = closed_ = abbreviated_ = false;
+	keyExchangeDone_ = closed_ = abbreviated_ = false;
 	resumed_ = offeredSession_ = certRequested_ = clientSigns_ = ccsExpected_ = sigAlgsSeen_ = etmOffered_ = false;
 	secureRenegotiation_ = false;
 	ticketExpected_ = false;
 	expect_ = server_ ? Bit(TLS_MSG_CLIENT_HELLO) : 0;
-	lastAlert_ = 0;
 	hsBuf_.clear();
 	dtlsMessage_.clear();
 	dtlsCoverage_.clear();
@@ -298,12 +271,12 @@ int TLS::ReadRecord(bool server)
 int TLS::HandleRecord()
 {
 	int type = rx_[0];
-	if(dtls_ && readProtected_ && type == TLS_CONTENT_CHANGE_CIPHER)
+	if(dtls_ && rec_.readProtected && type == TLS_CONTENT_CHANGE_CIPHER)
 		return 1; // a retransmitted ChangeCipherSpec of the epoch already left
 	if(type == TLS_CONTENT_CHANGE_CIPHER && !ccsExpected_) {
 		// RFC 8446 section 5: a TLS 1.3 peer may send a ChangeCipherSpec for middlebox
 		// compatibility; it is dropped unprotected. Anywhere else it is out of order.
-		if(!dtls_ && (version_ == 0 || IsTls13Version(version_)) && rxLen_ == 1 && rx_[HeaderLength()] == 1 &&
+		if(!dtls_ && (version_ == 0 || IsTls13Version(version_)) && rxLen_ == 1 && rx_[rec_.HeaderLength()] == 1 &&
 		   GetMode() != TLS_MODE_CONNECTED)
 			return 1;
 		if(dtls_)
@@ -311,27 +284,26 @@ int TLS::HandleRecord()
 		Fail(kAlertUnexpectedMessage);
 		return 0;
 	}
-	int n = OpenRecord();
-	if(n == -2)
+	TLS_OPENED opened = OpenRecord();
+	if(opened.status == TLS_OPEN::OTHER_EPOCH)
 		return PreviousEpochRecord() ? 1 : 0;
-	if(n < 0) {
+	if(opened.status == TLS_OPEN::FORGED) {
 		if(dtls_)
 			return 1;
 		Fail(kAlertBadRecordMac); // RFC 8446 section 5.2, RFC 5246 section 7.2.2: bad_record_mac
 		return 0;
 	}
-	const std::uint8_t* plain = rx_.data() + rxPlain_;
-	switch(rxType_) {
+	const std::uint8_t* plain = rx_.data() + opened.at;
+	std::size_t n = opened.size;
+	switch(opened.type) {
 	case TLS_CONTENT_CHANGE_CIPHER:
 		if(n != 1 || plain[0] != 1) {
 			Fail(kAlertDecodeError);
 			return 0;
 		}
 		return OnChangeCipherSpec();
-	case TLS_CONTENT_ALERT:
-		OnAlert(plain, std::size_t(n));
-		return state_ == TLS_STATE_FAILED || state_ == TLS_STATE_CLOSED ? 0 : 1;
-	case TLS_CONTENT_HANDSHAKE: return ProcessHandshake(plain, std::size_t(n));
+	case TLS_CONTENT_ALERT: OnAlert(plain, n); return state_ == TLS_STATE_FAILED || state_ == TLS_STATE_CLOSED ? 0 : 1;
+	case TLS_CONTENT_HANDSHAKE: return ProcessHandshake(plain, n);
 	case TLS_CONTENT_NONE: return 1;
 	default:
 		if(dtls_)

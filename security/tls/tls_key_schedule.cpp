@@ -52,11 +52,11 @@ void TLS::ExpandKeys()
 	std::uint32_t tag = GetTagLength(suite_);
 	bool ok;
 	if(server_)
-		ok = writeKeys_->Install(kind, serverKey, serverIv, serverMac, tag) &&
-		     readKeys_->Install(kind, clientKey, clientIv, clientMac, tag);
+		ok = rec_.WriteKeys().Install(kind, serverKey, serverIv, serverMac, tag) &&
+		     rec_.ReadKeys().Install(kind, clientKey, clientIv, clientMac, tag);
 	else
-		ok = writeKeys_->Install(kind, clientKey, clientIv, clientMac, tag) &&
-		     readKeys_->Install(kind, serverKey, serverIv, serverMac, tag);
+		ok = rec_.WriteKeys().Install(kind, clientKey, clientIv, clientMac, tag) &&
+		     rec_.ReadKeys().Install(kind, serverKey, serverIv, serverMac, tag);
 	for(std::string* s : {&clientMac, &serverMac, &clientKey, &serverKey, &clientIv, &serverIv})
 		SecureWipe(s->data(), s->size());
 	(void)ok;
@@ -109,18 +109,11 @@ void TLS::SetTrafficKeys(std::string_view baseSecret, std::string_view label, bo
 	(serverSide ? serverTrafficSecret_ : clientTrafficSecret_) = secret;
 	std::string key = HkdfExpandLabel(secret, "key", {}, 16);
 	std::string iv = HkdfExpandLabel(secret, "iv", {}, 12);
-	TLS_RECORD_KEYS& keys = write ? *writeKeys_ : *readKeys_;
+	TLS_RECORD_KEYS& keys = write ? rec_.WriteKeys() : rec_.ReadKeys();
 	(void)keys.Install(TLS_PROTECTION::TLS13_GCM, key, iv, {}, 16);
 	SecureWipe(key.data(), key.size());
 	SecureWipe(secret.data(), secret.size());
-	if(write) {
-		writeProtected_ = true;
-		writeSeq_ = 0;
-	}
-	else {
-		readProtected_ = true;
-		readSeq_ = 0;
-	}
+	rec_.InstallTraffic(write);
 }
 
 // Finished of RFC 8446 section 4.4.4.

@@ -1,6 +1,6 @@
-// The record layer of the TLS engine: headers, sequence numbers and DTLS epochs, the DTLS
-// replay window (RFC 6347 section 4.1.2.6), and the application-data read and write paths.
-// Protection itself is in tls_protection.cpp.
+// Records in and out of the TLS engine: fetching whole records from the transport, queueing
+// and flushing the records of a flight, and the application-data read and write paths. The
+// record format and protection are TLS_RECORD_LAYER's.
 
 #include "security/tls/tls.h"
 
@@ -12,45 +12,6 @@
 #include "security/tls/tls_suite.h"
 #include "security/tls/tls_wire.h"
 
-std::size_t TLS::HeaderLength() const
-{
-	return dtls_ ? 13 : 5;
-}
-
-std::size_t TLS::WriteRecordHeader(std::uint8_t* out, int contentType, std::size_t length) const
-{
-	out[0] = std::uint8_t(contentType);
-	out[1] = std::uint8_t(recordVersion_ >> 8);
-	out[2] = std::uint8_t(recordVersion_);
-	std::size_t at = 3;
-	if(dtls_) {
-		PutBe64(out + 3, writeSeq_); // epoch (2) and sequence number (6)
-		at = 11;
-	}
-	out[at] = std::uint8_t(length >> 8);
-	out[at + 1] = std::uint8_t(length);
-	return at + 2;
-}
-
-// Builds one record (protected when write protection is on) at the end of `out`.
-void TLS::BuildRecord(std::string& out, int contentType, std::string_view body)
-{
-	std::size_t headerPos = out.size();
-	out.resize(headerPos + HeaderLength());
-	WriteRecordHeader(reinterpret_cast<std::uint8_t*>(out.data()) + headerPos, contentType, 0);
-	if(writeProtected_)
-		ProtectRecord(out, headerPos, contentType, body);
-	else {
-		out.append(body.data(), body.size());
-		std::size_t len = body.size();
-		out[headerPos + HeaderLength() - 2] = char(len >> 8);
-		out[headerPos + HeaderLength() - 1] = char(len);
-	}
-	// Under DTLS every record counts; over TLS only protected ones (RFC 5246 section 6.1).
-	if(writeProtected_ || dtls_)
-		writeSeq_++;
-}
-
 bool TLS::QueueRecord(int contentType, std::string_view body)
 {
 	if(closed_)
@@ -58,7 +19,7 @@ bool TLS::QueueRecord(int contentType, std::string_view body)
 	while(true) {
 		std::size_t n = std::min<std::size_t>(body.size(), kTlsMaxPlain);
 		std::string record;
-		BuildRecord(record, contentType, body.substr(0, n));
+		rec_.Seal(record, contentType, body.substr(0, n));
 		KeepFlightRecord(contentType, body.substr(0, n));
 		out_.push_back(std::move(record));
 		body.remove_prefix(n);
@@ -111,7 +72,7 @@ int TLS::WriteRecord(const void* data, int length, int contentType, bool send)
 	do {
 		std::size_t n = std::min<std::size_t>(rest.size(), kTlsMaxPlain);
 		record.clear();
-		BuildRecord(record, contentType, rest.substr(0, n));
+		rec_.Seal(record, contentType, rest.substr(0, n));
 		rest.remove_prefix(n);
 		total += int(record.size());
 		if(send) {
@@ -128,7 +89,7 @@ int TLS::WriteRecord(const void* data, int length, int contentType, bool send)
 
 TLS::FETCH TLS::FetchRecord()
 {
-	std::size_t hl = HeaderLength();
+	std::size_t hl = rec_.HeaderLength();
 	std::uint8_t* rx = rx_.data();
 	if(dtls_) {
 		// A datagram may hold several records; each is read whole or dropped.
@@ -185,65 +146,9 @@ void TLS::DiscardDatagram()
 	}
 }
 
-// RFC 6347 section 4.1.2.6: records of the current epoch only, each number once, within a
-// 64-record window behind the highest number seen. The window moves only once the record
-// has been authenticated (CommitDtlsSequence).
-bool TLS::CheckDtlsSequence()
+TLS_OPENED TLS::OpenRecord()
 {
-	const std::uint8_t* h = rx_.data();
-	std::uint32_t epoch = std::uint32_t(GetBe(h + 3, 2));
-	std::uint64_t seq = GetBe(h + 5, 6);
-	if(epoch != readEpoch_)
-		return false;
-	if(!replaySeen_)
-		return true;
-	if(seq > replayMax_)
-		return true;
-	std::uint64_t back = replayMax_ - seq;
-	return back < 64 && !(replayWindow_ >> back & 1);
-}
-
-void TLS::CommitDtlsSequence()
-{
-	std::uint64_t seq = GetBe(rx_.data() + 5, 6);
-	if(!replaySeen_) {
-		replaySeen_ = true;
-		replayMax_ = seq;
-		replayWindow_ = 1;
-	}
-	else if(seq > replayMax_) {
-		std::uint64_t shift = seq - replayMax_;
-		replayWindow_ = shift >= 64 ? 1 : (replayWindow_ << shift) | 1;
-		replayMax_ = seq;
-	}
-	else
-		replayWindow_ |= std::uint64_t(1) << (replayMax_ - seq);
-}
-
-void TLS::ResetReplayWindow()
-{
-	replaySeen_ = false;
-	replayMax_ = 0;
-	replayWindow_ = 0;
-}
-
-// Opens the record in rx_ when read protection is on. Answers the plaintext length, or -1
-// for a record that does not authenticate (the caller decides whether that is fatal).
-int TLS::OpenRecord()
-{
-	if(dtls_ && !CheckDtlsSequence())
-		return -2;
-	int n;
-	if(readProtected_)
-		n = UnprotectRecord();
-	else {
-		rxType_ = rx_[0];
-		rxPlain_ = HeaderLength();
-		n = int(rxLen_);
-	}
-	if(n >= 0 && dtls_)
-		CommitDtlsSequence();
-	return n;
+	return rec_.Open(std::span<std::uint8_t>(rx_.data(), rec_.HeaderLength() + rxLen_));
 }
 
 int TLS::Read(void* buffer, int length)
@@ -287,32 +192,33 @@ int TLS::Read(void* buffer, int length)
 int TLS::ProcessRecord(void* buffer, int length)
 {
 	int type = rx_[0];
-	if(type == TLS_CONTENT_CHANGE_CIPHER && IsTls13Version(version_) && !readProtected_)
+	if(type == TLS_CONTENT_CHANGE_CIPHER && IsTls13Version(version_) && !rec_.readProtected)
 		return 0;
-	int n = OpenRecord();
-	if(n == -2)
+	TLS_OPENED opened = OpenRecord();
+	if(opened.status == TLS_OPEN::OTHER_EPOCH)
 		return PreviousEpochRecord() ? 0 : -1;
-	if(n < 0) {
+	if(opened.status == TLS_OPEN::FORGED) {
 		if(dtls_)
 			return 0; // RFC 6347 section 4.1.2.7: invalid records are dropped silently
 		Fail(kAlertBadRecordMac);
 		return -1;
 	}
-	const std::uint8_t* plain = rx_.data() + rxPlain_;
-	switch(rxType_) {
+	const std::uint8_t* plain = rx_.data() + opened.at;
+	std::size_t n = opened.size;
+	switch(opened.type) {
 	case TLS_CONTENT_APPLICATION: {
 		// The peer's data shows that it finished the handshake: our last flight has arrived.
 		if(dtls_)
 			flight_.clear();
-		std::size_t take = std::min<std::size_t>(std::size_t(n), std::size_t(length));
+		std::size_t take = std::min<std::size_t>(n, std::size_t(length));
 		std::memcpy(buffer, plain, take);
-		pendingPos_ = rxPlain_ + take;
-		pendingLen_ = std::size_t(n) - take;
+		pendingPos_ = opened.at + take;
+		pendingLen_ = n - take;
 		return int(take);
 	}
-	case TLS_CONTENT_ALERT: OnAlert(plain, std::size_t(n)); return state_ == TLS_STATE_FAILED ? -1 : 0;
+	case TLS_CONTENT_ALERT: OnAlert(plain, n); return state_ == TLS_STATE_FAILED ? -1 : 0;
 	case TLS_CONTENT_HANDSHAKE:
-		if(ProcessHandshake(plain, std::size_t(n)) == 0 && state_ == TLS_STATE_FAILED)
+		if(ProcessHandshake(plain, n) == 0 && state_ == TLS_STATE_FAILED)
 			return -1;
 		if(!Flush())
 			return -1;

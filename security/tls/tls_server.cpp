@@ -114,13 +114,6 @@ const std::string& AutoPrivateKey()
 	return AutoCertificateReady() ? AutoCert().privateKey : NoString();
 }
 
-void TLS::PrepareAutoCertificate()
-{
-	const std::string* own = GetCertificate();
-	if(!own || own->empty())
-		StartAutoCertificate(*clock_);
-}
-
 int TLS::OnClientHello(const std::uint8_t* msg, std::size_t length)
 {
 	std::size_t hl = dtls_ ? 12 : 4;
@@ -157,18 +150,19 @@ bool TLS::AcceptClientVersion(const TLS_CLIENT_HELLO& hello)
 		Fail(kAlertProtocolVersion);
 		return false;
 	}
-	if(!hello.cookie.empty() && writeSeq_ == 0) {
+	if(!hello.cookie.empty() && rec_.writeSeq == 0) {
 		// The cookie was checked before this session existed (the stateless exchange of RFC
 		// 6347 section 4.2.1). The HelloVerifyRequest took the first ClientHello's record
 		// sequence number; the answer goes on from this ClientHello's, which is later.
 		const std::uint8_t* h = rx_.data() + 5;
 		for(int i = 0; i < 6; i++)
-			writeSeq_ = writeSeq_ << 8 | h[i];
+			rec_.writeSeq = rec_.writeSeq << 8 | h[i];
 	}
 	clientVersion_ = hello.legacyVersion;
 	version_ = version;
-	recordVersion_ = IsTls13Version(version) ? kTls12 : version;
-	maxVersion_ = recordVersion_;
+	rec_.cbcFrontIv = version != kTls10;
+	rec_.version = IsTls13Version(version) ? kTls12 : version;
+	maxVersion_ = rec_.version;
 	clientRandom_ = std::string(hello.random);
 	return true;
 }
@@ -203,7 +197,7 @@ bool TLS::ChooseServerSuite(const TLS_CLIENT_HELLO& hello)
 		return false;
 	}
 	signatureScheme_ = pss ? kSigRsaPssRsaeSha256 : kSigRsaPkcs1Sha256;
-	etm_ = hello.encryptThenMac && !IsGcmSuite(suite_) && !IsCcmSuite(suite_) && !IsTls13Version(version_);
+	rec_.etm = hello.encryptThenMac && !IsGcmSuite(suite_) && !IsCcmSuite(suite_) && !IsTls13Version(version_);
 	return true;
 }
 
@@ -312,7 +306,7 @@ std::string TLS::BuildServerHello()
 		}
 	}
 	else {
-		if(etm_)
+		if(rec_.etm)
 			PutExtension(ext, kExtEncryptThenMac, {});
 		if(secureRenegotiation_)
 			PutExtension(ext, kExtRenegotiationInfo, std::string("\x00", 1)); // RFC 5746: empty, first handshake
@@ -521,7 +515,7 @@ bool TLS::SendNewSessionTicket()
 		s.ticket = ticket;
 		s.ticketNonce = nonce;
 		s.suite = suite_;
-		s.recordVersion = recordVersion_;
+		s.recordVersion = rec_.version;
 		s.maxVersion = maxVersion_;
 		s.version = version_;
 		s.secret = HkdfExpandLabel(resumptionSecret_, "resumption", nonce, 32);
