@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "security/crypto/md5.h"
 #include "security/crypto/sha1.h"
 #include "security/crypto/sha256.h"
+#include "security/tls/dtls_reassembly.h"
 #include "security/tls/tls_record_layer.h"
 
 class CLOCK;
@@ -208,6 +210,8 @@ protected:
 	int ReadRecord(bool server);
 	int HandleRecord();
 	int ProcessHandshake(const std::uint8_t* data, std::size_t length);
+	int ProcessDtlsHandshake(std::span<const std::uint8_t> rest);
+	int ProcessTlsHandshake(std::span<const std::uint8_t> data);
 	int HandleMessage(std::uint8_t type, const std::uint8_t* msg, std::size_t length);
 	void UpdateTranscript(const void* data, std::size_t length);
 	[[nodiscard]] std::string TranscriptHash() const;
@@ -335,9 +339,7 @@ protected:
 	std::string ticket_;
 	std::string peerCert_;
 	std::vector<std::string> peerChain_;
-	std::string dtlsMessage_; // reassembly of one DTLS handshake message
-	std::vector<bool> dtlsCoverage_;
-	std::uint32_t dtlsCovered_ = 0;
+	DTLS_REASSEMBLY reassembly_;   // of one DTLS handshake message
 	std::string hsBuf_;            // TLS: handshake bytes of a message spanning records
 	std::vector<std::string> out_; // queued records of the current flight
 	struct FLIGHT_RECORD {

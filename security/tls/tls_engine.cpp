@@ -13,6 +13,7 @@
 #include "base/clock.h"
 #include "base/format.h"
 #include "security/crypto/const_time.h"
+#include "security/tls/dtls_reassembly.h"
 #include "security/tls/tls_alert.h"
 #include "security/tls/tls_record_keys.h"
 #include "security/tls/tls_session_cache.h"
@@ -98,8 +99,7 @@ void TLS::Reset()
 	ticketExpected_ = false;
 	expect_ = server_ ? Bit(TLS_MSG_CLIENT_HELLO) : 0;
 	hsBuf_.clear();
-	dtlsMessage_.clear();
-	dtlsCoverage_.clear();
+	reassembly_.Clear();
 	out_.clear();
 	rxHave_ = rxLen_ = 0;
 	pendingPos_ = pendingLen_ = 0;
@@ -317,70 +317,45 @@ int TLS::HandleRecord()
 // under DTLS fragments are placed by offset and a message is handled once it is whole.
 int TLS::ProcessHandshake(const std::uint8_t* data, std::size_t length)
 {
-	if(dtls_) {
-		bool resend = false;
-		while(length > 0) {
-			if(length < 12)
-				break; // a malformed record is dropped (RFC 6347 section 4.1.2.7)
-			std::uint8_t type = data[0];
-			std::uint32_t msgLen = Get24(data + 1);
-			std::uint32_t seq = std::uint32_t(data[4]) << 8 | data[5];
-			std::uint32_t offset = Get24(data + 6);
-			std::uint32_t fragLen = Get24(data + 9);
-			if(fragLen > length - 12 || std::uint64_t(offset) + fragLen > msgLen || msgLen > kMaxHandshakeMessage)
-				break;
-			const std::uint8_t* frag = data + 12;
-			data += 12 + fragLen;
-			length -= 12 + fragLen;
-			if(server_ && state_ == TLS_STATE_START && type == TLS_MSG_CLIENT_HELLO && dtlsMessage_.empty()) {
-				// RFC 6347 section 4.2.2: after a cookie exchange the ClientHello carries
-				// message_seq 1; the server answers from that number on.
-				recvMsgSeq_ = seq;
-				sendMsgSeq_ = seq;
-			}
-			if(seq != recvMsgSeq_) {
-				// RFC 6347 section 4.2.4: a peer repeating its previous flight has lost ours;
-				// it is answered when the end of a repeated message comes.
-				resend = resend || (seq < recvMsgSeq_ && std::uint64_t(offset) + fragLen == msgLen);
-				continue; // a retransmission or a message from the future
-			}
-			if(dtlsMessage_.size() != 12 + msgLen || std::uint8_t(dtlsMessage_[0]) != type) {
-				dtlsMessage_.assign(12 + msgLen, '\0');
-				dtlsMessage_[0] = char(type);
-				dtlsMessage_[1] = char(msgLen >> 16);
-				dtlsMessage_[2] = char(msgLen >> 8);
-				dtlsMessage_[3] = char(msgLen);
-				dtlsMessage_[4] = char(seq >> 8);
-				dtlsMessage_[5] = char(seq);
-				dtlsMessage_[9] = dtlsMessage_[1];
-				dtlsMessage_[10] = dtlsMessage_[2];
-				dtlsMessage_[11] = dtlsMessage_[3];
-				dtlsCoverage_.assign(msgLen, false);
-				dtlsCovered_ = 0;
-			}
-			std::memcpy(dtlsMessage_.data() + 12 + offset, frag, fragLen);
-			for(std::uint32_t i = offset; i < offset + fragLen; i++)
-				if(!dtlsCoverage_[i]) {
-					dtlsCoverage_[i] = true;
-					dtlsCovered_++;
-				}
-			if(dtlsCovered_ < msgLen)
-				continue;
-			std::string message = std::move(dtlsMessage_);
-			dtlsMessage_.clear();
-			dtlsCoverage_.clear();
-			recvMsgSeq_++;
-			flightClosed_ = true;
-			int r = HandleMessage(type, reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
-			// A handshake that ended with the peer's flight leaves nothing of ours to resend.
-			if(GetMode() == TLS_MODE_CONNECTED && flightClosed_)
-				flight_.clear();
-			if(r == 0)
-				return 0;
+	return dtls_ ? ProcessDtlsHandshake(std::span(data, length)) : ProcessTlsHandshake(std::span(data, length));
+}
+
+int TLS::ProcessDtlsHandshake(std::span<const std::uint8_t> rest)
+{
+	bool resend = false;
+	DTLS_FRAGMENT f;
+	// A malformed fragment ends the record, which is dropped (RFC 6347 section 4.1.2.7).
+	while(!rest.empty() && ReadDtlsFragment(rest, kMaxHandshakeMessage, f)) {
+		if(server_ && state_ == TLS_STATE_START && f.type == TLS_MSG_CLIENT_HELLO && reassembly_.Empty()) {
+			// RFC 6347 section 4.2.2: after a cookie exchange the ClientHello carries
+			// message_seq 1; the server answers from that number on.
+			recvMsgSeq_ = f.seq;
+			sendMsgSeq_ = f.seq;
 		}
-		return resend && !AnswerRepeatedFlight() ? 0 : 1;
+		if(f.seq != recvMsgSeq_) {
+			// RFC 6347 section 4.2.4: a peer repeating its previous flight has lost ours;
+			// it is answered when the end of a repeated message comes.
+			resend = resend || (f.seq < recvMsgSeq_ && f.IsLast());
+			continue; // a retransmission or a message from the future
+		}
+		if(!reassembly_.Add(f))
+			continue;
+		std::string message = reassembly_.Take();
+		recvMsgSeq_++;
+		flightClosed_ = true;
+		int r = HandleMessage(f.type, reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
+		// A handshake that ended with the peer's flight leaves nothing of ours to resend.
+		if(GetMode() == TLS_MODE_CONNECTED && flightClosed_)
+			flight_.clear();
+		if(r == 0)
+			return 0;
 	}
-	hsBuf_.append(reinterpret_cast<const char*>(data), length);
+	return resend && !AnswerRepeatedFlight() ? 0 : 1;
+}
+
+int TLS::ProcessTlsHandshake(std::span<const std::uint8_t> data)
+{
+	hsBuf_.append(reinterpret_cast<const char*>(data.data()), data.size());
 	std::size_t at = 0;
 	int r = 1;
 	while(hsBuf_.size() - at >= 4) {
