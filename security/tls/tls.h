@@ -21,10 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "security/crypto/md5.h"
-#include "security/crypto/sha1.h"
-#include "security/crypto/sha256.h"
 #include "security/tls/dtls_reassembly.h"
+#include "security/tls/tls_key_schedule.h"
 #include "security/tls/tls_record_layer.h"
 
 class CLOCK;
@@ -213,26 +211,14 @@ protected:
 	int ProcessDtlsHandshake(std::span<const std::uint8_t> rest);
 	int ProcessTlsHandshake(std::span<const std::uint8_t> data);
 	int HandleMessage(std::uint8_t type, const std::uint8_t* msg, std::size_t length);
-	void UpdateTranscript(const void* data, std::size_t length);
-	[[nodiscard]] std::string TranscriptHash() const;
-	void RestartTranscript();
 	void Expect(std::initializer_list<int> types);
 	[[nodiscard]] std::string MessageHeader(int type, std::size_t length, std::uint32_t seq) const;
 	// HandshakeMessage: header + body, added to the transcript (DTLS: next message_seq).
 	[[nodiscard]] std::string HandshakeMessage(int type, std::string_view body);
 	void QueueHandshake(int type, std::string_view body);
 	void Fail(int alert);
-
-	// ---- key schedule (tls_key_schedule.cpp) ----
-	void ComputeMasterSecret(std::string_view premaster);
-	void ExpandKeys();
-	[[nodiscard]] std::string HandshakeDigest() const;
-	[[nodiscard]] std::string ComputeFinished(bool client) const;
-	void ExtractSecrets(const std::string* dhSecret, const std::string* psk);
-	[[nodiscard]] bool AgreeKeyShare(std::string_view peerShare, const std::string* psk);
-	void SetTrafficKeys(std::string_view baseSecret, std::string_view label, bool write,
-	                    const std::string* transcriptHash);
-	[[nodiscard]] std::string Tls13Finished(std::string_view trafficSecret, std::string_view hash) const;
+	// Connected: the handshake is over (mode 3); its secrets are wiped.
+	void Connected();
 
 	// ---- client (tls_client.cpp) ----
 	[[nodiscard]] std::vector<std::uint32_t> OfferedSuites() const;
@@ -249,7 +235,6 @@ protected:
 	int OnNewSessionTicket(const std::uint8_t* msg, std::size_t length);
 	int OnFinished(const std::uint8_t* msg, std::size_t length);
 	int OnChangeCipherSpec();
-	[[nodiscard]] std::string CertificateVerifyContent(bool serverSigns) const;
 	// ---- client certificate (tls_client_auth.cpp) ----
 	// QueueClientCertificate: the answer to a CertificateRequest; afterwards clientSigns_
 	// says whether a CertificateVerify must follow (QueueClientVerify).
@@ -298,14 +283,13 @@ protected:
 	int state_ = TLS_STATE_START;
 	bool server_ = false;
 	bool dtls_ = false;
-	bool keyExchangeDone_ = false; // x25519 agreed: a TLS 1.3 (EC)DHE handshake
-	bool closed_ = false;          // close_notify or a fatal alert sent: nothing more goes out
-	bool abbreviated_ = false;     // a resumed TLS 1.2 handshake
-	bool resumed_ = false;         // a cached session was accepted (any version)
-	bool offeredSession_ = false;  // the client offered a cached session
-	bool certRequested_ = false;   // the server asked the client for a certificate
-	bool clientSigns_ = false;     // the client sent a certificate and owes a CertificateVerify
-	bool ccsExpected_ = false;     // a ChangeCipherSpec record may come now (TLS 1.2)
+	bool closed_ = false;         // close_notify or a fatal alert sent: nothing more goes out
+	bool abbreviated_ = false;    // a resumed TLS 1.2 handshake
+	bool resumed_ = false;        // a cached session was accepted (any version)
+	bool offeredSession_ = false; // the client offered a cached session
+	bool certRequested_ = false;  // the server asked the client for a certificate
+	bool clientSigns_ = false;    // the client sent a certificate and owes a CertificateVerify
+	bool ccsExpected_ = false;    // a ChangeCipherSpec record may come now (TLS 1.2)
 	bool sigAlgsSeen_ = false;
 	bool etmOffered_ = false;
 	std::uint32_t expect_ = 0; // bit per handshake type accepted next
@@ -321,15 +305,7 @@ protected:
 	std::uint32_t ticketLifetime_ = 0;
 	std::uint32_t selectedPsk_ = 0;
 
-	std::string masterSecret_;
-	std::string handshakeSecret_;
-	std::string earlySecret_;
-	std::string clientRandom_;
-	std::string serverRandom_;
-	std::string clientTrafficSecret_;
-	std::string serverTrafficSecret_;
 	std::string resumptionSecret_;
-	std::string keyShare_; // x25519 private key (32 bytes)
 	std::string peerKeyShare_;
 	std::string psk_;
 	std::string pskIdentity_;
@@ -356,15 +332,11 @@ protected:
 	std::int64_t lastAnswerMs_ = -1;     // when a repeated peer flight was last answered
 	std::string hostName_;
 	std::string requestContext_;
-	std::string newTicket_; // TLS 1.2 ticket received, kept once Finished verifies
-	std::string serverFinishedHash_;
+	std::string newTicket_;                // TLS 1.2 ticket received, kept once Finished verifies
 	std::unique_ptr<TLS_SESSION> offered_; // the cached session the client offered
 
 	TLS_RECORD_LAYER rec_;
-
-	MD5_STATE md5_;
-	SHA1_STATE sha1_;
-	SHA256_STATE sha256_;
+	TLS_KEY_SCHEDULE ks_; // wiped once the connection is up
 
 	// Receive buffer: 8 bytes of read sequence, then one record (header + body).
 	std::vector<std::uint8_t> rx_;

@@ -84,13 +84,13 @@ bool TLS::SendClientHello(bool keepRandom)
 			ticket_ = offered_->ticket;
 		}
 		std::uint32_t now = std::uint32_t(NowSeconds());
-		clientRandom_.clear();
-		Put32(clientRandom_, now);
-		clientRandom_ += TlsRandom(28);
-		keyShare_ = TlsRandom(32);
+		ks_.clientRandom.clear();
+		Put32(ks_.clientRandom, now);
+		ks_.clientRandom += TlsRandom(28);
+		ks_.keyShare = TlsRandom(32);
 	}
 	std::string hello = BuildClientHello();
-	UpdateTranscript(hello.data(), hello.size());
+	ks_.UpdateTranscript(version_, std::span(reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size()));
 	Expect(dtls_ ? std::initializer_list<int>{TLS_MSG_SERVER_HELLO, TLS_MSG_HELLO_VERIFY_REQUEST}
 	             : std::initializer_list<int>{TLS_MSG_SERVER_HELLO});
 	return QueueRecord(TLS_CONTENT_HANDSHAKE, hello) && Flush();
@@ -102,7 +102,7 @@ std::string TLS::BuildClientHello()
 {
 	std::string b;
 	Put16(b, maxVersion_);
-	b += clientRandom_;
+	b += ks_.clientRandom;
 	PutVector(b, 1, offeredSessionId_);
 	if(dtls_)
 		PutVector(b, 1, cookie_);
@@ -133,7 +133,7 @@ std::string TLS::BuildClientHello()
 	PutExtension(ext, kExtSessionTicket, ticket_);
 	if(offer13) {
 		std::uint8_t pub[32];
-		X25519PublicKey(pub, reinterpret_cast<const std::uint8_t*>(keyShare_.data()));
+		X25519PublicKey(pub, reinterpret_cast<const std::uint8_t*>(ks_.keyShare.data()));
 		std::string shares;
 		PutVector(shares, 2, X25519ShareEntry(std::string_view(reinterpret_cast<const char*>(pub), 32)));
 		PutExtension(ext, kExtKeyShare, shares);
@@ -181,7 +181,7 @@ int TLS::OnHelloVerifyRequest(const std::uint8_t* msg, std::size_t length)
 	cookie_ = std::string(cookie);
 	// RFC 6347 section 4.2.1: neither the first ClientHello nor the HelloVerifyRequest
 	// enters the transcript.
-	RestartTranscript();
+	ks_.RestartTranscript();
 	return SendClientHello(true) ? 1 : 0;
 }
 
@@ -261,9 +261,9 @@ int TLS::OnServerHello(const std::uint8_t* msg, std::size_t length)
 	rec_.version = legacy;
 	rec_.cbcFrontIv = version != kTls10;
 	suite_ = suite;
-	serverRandom_ = std::string(random);
+	ks_.serverRandom = std::string(random);
 	rec_.etm = etm && !IsGcmSuite(suite) && !IsCcmSuite(suite) && !IsTls13Version(version);
-	UpdateTranscript(msg, length);
+	ks_.UpdateTranscript(version_, std::span(msg, length));
 
 	if(IsTls13Version(version_)) {
 		// RFC 8446 section 4.1.3: the session id is echoed; a PSK only when one was offered.
@@ -276,13 +276,13 @@ int TLS::OnServerHello(const std::uint8_t* msg, std::size_t length)
 			Fail(kAlertIllegalParameter);
 			return 0;
 		}
-		if(!AgreeKeyShare(share, usePsk ? &offered_->secret : nullptr)) {
+		if(!ks_.AgreeKeyShare(share, usePsk ? &offered_->secret : nullptr)) {
 			Fail(kAlertIllegalParameter);
 			return 0;
 		}
 		resumed_ = usePsk;
-		SetTrafficKeys(handshakeSecret_, "c hs traffic", true, nullptr);
-		SetTrafficKeys(handshakeSecret_, "s hs traffic", false, nullptr);
+		ks_.SetTrafficKeys(rec_, server_, ks_.handshake, "c hs traffic", true, nullptr);
+		ks_.SetTrafficKeys(rec_, server_, ks_.handshake, "s hs traffic", false, nullptr);
 		Expect({TLS_MSG_ENCRYPTED_EXTENSIONS});
 		return 1;
 	}
@@ -296,9 +296,9 @@ int TLS::OnServerHello(const std::uint8_t* msg, std::size_t length)
 			Fail(kAlertIllegalParameter);
 			return 0;
 		}
-		masterSecret_ = offered_->secret;
+		ks_.master = offered_->secret;
 		abbreviated_ = resumed_ = true;
-		ExpandKeys();
+		ks_.ExpandKeys(version_, suite_, server_, rec_);
 		ccsExpected_ = true;
 		expect_ = ticketExpected_ ? Bit(TLS_MSG_NEW_SESSION_TICKET) : 0;
 		return 1;
@@ -319,7 +319,7 @@ int TLS::OnEncryptedExtensions(const std::uint8_t* msg, std::size_t length)
 		return 0;
 	}
 	state_ = TLS_STATE_ENCRYPTED_EXT;
-	UpdateTranscript(msg, length);
+	ks_.UpdateTranscript(version_, std::span(msg, length));
 	if(resumed_)
 		Expect({TLS_MSG_FINISHED});
 	else
@@ -348,7 +348,7 @@ int TLS::OnCertificate(const std::uint8_t* msg, std::size_t length)
 		return 0;
 	}
 	state_ = TLS_STATE_CERTIFICATE;
-	UpdateTranscript(msg, length);
+	ks_.UpdateTranscript(version_, std::span(msg, length));
 	if(certs.empty()) {
 		Fail(tls13 ? kAlertDecodeError : kAlertBadCertificate);
 		return 0;
@@ -382,24 +382,14 @@ int TLS::OnCertificateVerify(const std::uint8_t* msg, std::size_t length)
 	state_ = TLS_STATE_CERT_VERIFY;
 	CERTIFICATE cert;
 	if(scheme != kSigRsaPssRsaeSha256 || !cert.LoadDer(peerCert_) || cert.exponent <= 0 ||
-	   !RsaPssVerifySha256(cert.modulus, std::uint32_t(cert.exponent), Sha256Of(CertificateVerifyContent(true)), sig,
-	                       32)) {
+	   !RsaPssVerifySha256(cert.modulus, std::uint32_t(cert.exponent), Sha256Of(ks_.CertificateVerifyContent(true)),
+	                       sig, 32)) {
 		Fail(kAlertDecryptError);
 		return 0;
 	}
-	UpdateTranscript(msg, length);
+	ks_.UpdateTranscript(version_, std::span(msg, length));
 	Expect({TLS_MSG_FINISHED});
 	return 1;
-}
-
-// The signed content of RFC 8446 section 4.4.3.
-std::string TLS::CertificateVerifyContent(bool serverSigns) const
-{
-	std::string content(64, ' ');
-	content += serverSigns ? "TLS 1.3, server CertificateVerify" : "TLS 1.3, client CertificateVerify";
-	content += '\0';
-	content += TranscriptHash();
-	return content;
 }
 
 // RFC 4279 section 2: a PSK server may send an identity hint; the client has no use for it.
@@ -412,7 +402,7 @@ int TLS::OnServerKeyExchange(const std::uint8_t* msg, std::size_t length)
 		return 0;
 	}
 	state_ = TLS_STATE_KEY_EXCHANGE;
-	UpdateTranscript(msg, length);
+	ks_.UpdateTranscript(version_, std::span(msg, length));
 	Expect({TLS_MSG_SERVER_HELLO_DONE});
 	return 1;
 }
@@ -424,7 +414,7 @@ int TLS::OnServerHelloDone(const std::uint8_t* msg, std::size_t length)
 		return 0;
 	}
 	state_ = TLS_STATE_HELLO_DONE;
-	UpdateTranscript(msg, length);
+	ks_.UpdateTranscript(version_, std::span(msg, length));
 	return SendClientFlight() ? 1 : 0;
 }
 
@@ -478,9 +468,9 @@ bool TLS::SendClientFlight()
 		}
 		PutVector(payload, 2, encrypted);
 	}
-	ComputeMasterSecret(premaster);
+	ks_.ComputeMasterSecret(version_, premaster);
 	SecureWipe(premaster.data(), premaster.size());
-	ExpandKeys();
+	ks_.ExpandKeys(version_, suite_, server_, rec_);
 	QueueHandshake(TLS_MSG_CLIENT_KEY_EXCHANGE, payload);
 	if(clientSigns_ && !QueueClientVerify())
 		return false;
@@ -502,7 +492,7 @@ bool TLS::QueueChangeCipherSpec()
 
 bool TLS::QueueFinished()
 {
-	std::string verify = ComputeFinished(!server_);
+	std::string verify = ks_.Finished12(version_, !server_);
 	QueueHandshake(TLS_MSG_FINISHED, verify);
 	return true;
 }
@@ -557,7 +547,7 @@ int TLS::OnNewSessionTicket(const std::uint8_t* msg, std::size_t length)
 		return 0;
 	}
 	state_ = TLS_STATE_TICKET;
-	UpdateTranscript(msg, length);
+	ks_.UpdateTranscript(version_, std::span(msg, length));
 	newTicket_ = std::string(ticket);
 	ticketLifetime_ = lifetime;
 	expect_ = 0;
@@ -580,7 +570,7 @@ void TLS::StoreSession12()
 	s.recordVersion = rec_.version;
 	s.maxVersion = maxVersion_;
 	s.version = version_;
-	s.secret = masterSecret_;
+	s.secret = ks_.master;
 	cache_->Store(std::move(s), server_ || newTicket_.empty() ? 0 : std::int64_t(ticketLifetime_));
 }
 
@@ -592,35 +582,35 @@ int TLS::OnFinished(const std::uint8_t* msg, std::size_t length)
 	if(IsTls13Version(version_)) {
 		bool peerIsServer = !server_;
 		std::string expected =
-		    Tls13Finished(peerIsServer ? serverTrafficSecret_ : clientTrafficSecret_, TranscriptHash());
+		    TLS_KEY_SCHEDULE::Finished13(peerIsServer ? ks_.serverTraffic : ks_.clientTraffic, ks_.TranscriptHash());
 		if(got.size() != expected.size() || !CtMemEqual(got.data(), expected.data(), expected.size())) {
 			Fail(kAlertDecryptError);
 			return 0;
 		}
-		UpdateTranscript(msg, length);
+		ks_.UpdateTranscript(version_, std::span(msg, length));
 		if(server_)
 			return OnClientFinished13();
-		std::string serverFinishedHash = TranscriptHash();
+		std::string serverFinishedHash = ks_.TranscriptHash();
 		if(certRequested_)
 			QueueClientCertificate();
 		if(clientSigns_ && !QueueClientVerify())
 			return 0;
-		QueueHandshake(TLS_MSG_FINISHED, Tls13Finished(clientTrafficSecret_, TranscriptHash()));
-		SetTrafficKeys(masterSecret_, "c ap traffic", true, &serverFinishedHash);
-		SetTrafficKeys(masterSecret_, "s ap traffic", false, &serverFinishedHash);
-		resumptionSecret_ = HkdfExpandLabel(masterSecret_, "res master", TranscriptHash(), 32);
+		QueueHandshake(TLS_MSG_FINISHED, TLS_KEY_SCHEDULE::Finished13(ks_.clientTraffic, ks_.TranscriptHash()));
+		ks_.SetTrafficKeys(rec_, server_, ks_.master, "c ap traffic", true, &serverFinishedHash);
+		ks_.SetTrafficKeys(rec_, server_, ks_.master, "s ap traffic", false, &serverFinishedHash);
+		resumptionSecret_ = HkdfExpandLabel(ks_.master, "res master", ks_.TranscriptHash(), 32);
 		if(offered_ && resumed_ && cache_)
 			cache_->RemoveByTicket(offered_->ticket); // RFC 8446 section 8.1: use a ticket once
 		Expect({TLS_MSG_NEW_SESSION_TICKET});
-		SetMode(TLS_MODE_CONNECTED);
+		Connected();
 		return 0;
 	}
-	std::string expected = ComputeFinished(server_);
+	std::string expected = ks_.Finished12(version_, server_);
 	if(got.size() != expected.size() || !CtMemEqual(got.data(), expected.data(), expected.size())) {
 		Fail(kAlertDecryptError);
 		return 0;
 	}
-	UpdateTranscript(msg, length);
+	ks_.UpdateTranscript(version_, std::span(msg, length));
 	// The side that spoke second answers with its ChangeCipherSpec and Finished: the client
 	// in a resumed handshake, the server in a full one.
 	if(abbreviated_ != server_) {
@@ -629,6 +619,6 @@ int TLS::OnFinished(const std::uint8_t* msg, std::size_t length)
 	}
 	StoreSession12();
 	expect_ = 0;
-	SetMode(TLS_MODE_CONNECTED);
+	Connected();
 	return 0;
 }

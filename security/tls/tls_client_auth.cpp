@@ -65,7 +65,7 @@ int TLS::OnCertificateRequest(const std::uint8_t* msg, std::size_t length)
 		Fail(kAlertDecodeError);
 		return 0;
 	}
-	UpdateTranscript(msg, length);
+	ks_.UpdateTranscript(version_, std::span(msg, length));
 	certRequested_ = true;
 	if(tls13)
 		Expect({TLS_MSG_CERTIFICATE});
@@ -114,7 +114,7 @@ std::string TLS::SignCertificateVerify(std::string_view keyText, std::uint32_t s
 		return {};
 	bool tls13 = IsTls13Version(version_);
 	bool withScheme = tls13 || IsTls12Version(version_);
-	std::string digest = tls13 ? Sha256Of(CertificateVerifyContent(server_)) : HandshakeDigest();
+	std::string digest = tls13 ? Sha256Of(ks_.CertificateVerifyContent(server_)) : ks_.HandshakeDigest(version_);
 	std::string em;
 	if(!withScheme) {
 		if(k < digest.size() + 11)

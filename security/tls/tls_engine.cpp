@@ -37,16 +37,12 @@ void WipeString(std::string& s)
 
 } // namespace
 
-TLS::TLS() : rx_(13 + kTlsMaxRecord + 64), cache_(&TheTlsSessionCache()), clock_(&SystemClock())
-{
-	RestartTranscript();
-}
+TLS::TLS() : rx_(13 + kTlsMaxRecord + 64), cache_(&TheTlsSessionCache()), clock_(&SystemClock()) {}
 
 TLS::~TLS()
 {
 	Reset();
-	for(std::string* s :
-	    {&psk_, &ticket_, &clientTrafficSecret_, &serverTrafficSecret_, &resumptionSecret_, &keyShare_})
+	for(std::string* s : {&psk_, &ticket_, &resumptionSecret_})
 		WipeString(*s);
 	SecureWipe(rx_.data(), rx_.size());
 }
@@ -89,11 +85,8 @@ void TLS::Reset()
 	cookie_.clear();
 	sendMsgSeq_ = recvMsgSeq_ = 0;
 	selectedPsk_ = 0;
-	for(std::string* s :
-	    {&masterSecret_, &handshakeSecret_, &earlySecret_, &clientRandom_, &serverRandom_, &serverFinishedHash_})
-		WipeString(*s);
-	RestartTranscript();
-	keyExchangeDone_ = closed_ = abbreviated_ = false;
+	ks_.Reset();
+	closed_ = abbreviated_ = false;
 	resumed_ = offeredSession_ = certRequested_ = clientSigns_ = ccsExpected_ = sigAlgsSeen_ = etmOffered_ = false;
 	secureRenegotiation_ = false;
 	ticketExpected_ = false;
@@ -135,35 +128,7 @@ void TLS::Pause(int ms)
 	std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// ---- transcript ----
-
-void TLS::RestartTranscript()
-{
-	Md5Init(md5_);
-	Sha1Init(sha1_);
-	Sha256Init(sha256_);
-}
-
-void TLS::UpdateTranscript(const void* data, std::size_t length)
-{
-	auto n = std::uint32_t(length);
-	bool sha256 = version_ == 0 || IsTls12Version(version_) || IsTls13Version(version_);
-	bool old = version_ == 0 || version_ == kTls10 || version_ == kTls11 || version_ == kDtls10;
-	if(sha256)
-		Sha256Update(sha256_, data, n);
-	if(old) {
-		Md5Update(md5_, data, n);
-		Sha1Update(sha1_, data, n);
-	}
-}
-
-std::string TLS::TranscriptHash() const
-{
-	SHA256_STATE copy = sha256_;
-	std::uint8_t d[kSha256Len];
-	Sha256Final(copy, d);
-	return std::string(reinterpret_cast<const char*>(d), sizeof d);
-}
+// ---- handshake messages ----
 
 // A handshake header (RFC 8446 section 4; under DTLS the 12-byte header of RFC 6347
 // section 4.2.2, never fragmented when sending).
@@ -189,7 +154,7 @@ std::string TLS::HandshakeMessage(int type, std::string_view body)
 {
 	std::string m = MessageHeader(type, body.size(), dtls_ ? sendMsgSeq_++ : 0);
 	m += body;
-	UpdateTranscript(m.data(), m.size());
+	ks_.UpdateTranscript(version_, std::span(reinterpret_cast<const std::uint8_t*>(m.data()), m.size()));
 	return m;
 }
 
@@ -203,6 +168,12 @@ void TLS::Expect(std::initializer_list<int> types)
 	expect_ = 0;
 	for(int t : types)
 		expect_ |= Bit(t);
+}
+
+void TLS::Connected()
+{
+	SetMode(TLS_MODE_CONNECTED);
+	ks_.Wipe();
 }
 
 void TLS::Fail(int alert)

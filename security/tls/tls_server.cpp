@@ -123,7 +123,7 @@ int TLS::OnClientHello(const std::uint8_t* msg, std::size_t length)
 		return 0;
 	}
 	state_ = TLS_STATE_HELLO;
-	UpdateTranscript(msg, length);
+	ks_.UpdateTranscript(version_, std::span(msg, length));
 	secureRenegotiation_ = hello.secureRenegotiation;
 	if(hello.sigAlgsSeen)
 		sigAlgsSeen_ = true;
@@ -163,7 +163,7 @@ bool TLS::AcceptClientVersion(const TLS_CLIENT_HELLO& hello)
 	rec_.cbcFrontIv = version != kTls10;
 	rec_.version = IsTls13Version(version) ? kTls12 : version;
 	maxVersion_ = rec_.version;
-	clientRandom_ = std::string(hello.random);
+	ks_.clientRandom = std::string(hello.random);
 	return true;
 }
 
@@ -215,8 +215,8 @@ bool TLS::AcceptTls13KeyShare(const TLS_CLIENT_HELLO& hello, const std::uint8_t*
 	std::string psk;
 	if(!hello.pskExtension.empty() && hello.pskDheKe)
 		psk = AcceptPskIdentity(hello.pskExtension, msg, length);
-	keyShare_ = TlsRandom(32);
-	if(!AgreeKeyShare(hello.x25519Share, psk.empty() ? nullptr : &psk)) {
+	ks_.keyShare = TlsRandom(32);
+	if(!ks_.AgreeKeyShare(hello.x25519Share, psk.empty() ? nullptr : &psk)) {
 		Fail(kAlertIllegalParameter);
 		return false;
 	}
@@ -233,7 +233,7 @@ void TLS::ResumeTls12Session(std::string_view sessionId)
 	auto s = cache_->FindById(std::string(sessionId), true, dtls_);
 	if(s && s->suite == suite_ && s->version == version_) {
 		sessionId_ = s->sessionId;
-		masterSecret_ = s->secret;
+		ks_.master = s->secret;
 		resumed_ = abbreviated_ = true;
 	}
 }
@@ -281,13 +281,13 @@ std::string TLS::BuildServerHello()
 	std::string b;
 	bool tls13 = IsTls13Version(version_);
 	Put16(b, tls13 ? kTls12 : version_);
-	serverRandom_ = TlsRandom(32);
+	ks_.serverRandom = TlsRandom(32);
 	if(!tls13 && !dtls_) {
 		// RFC 8446 section 4.1.3: a TLS 1.3 server that speaks an older version says so.
-		std::memcpy(serverRandom_.data() + 24, "DOWNGRD", 7);
-		serverRandom_[31] = IsTls12Version(version_) ? 1 : 0;
+		std::memcpy(ks_.serverRandom.data() + 24, "DOWNGRD", 7);
+		ks_.serverRandom[31] = IsTls12Version(version_) ? 1 : 0;
 	}
-	b += serverRandom_;
+	b += ks_.serverRandom;
 	PutVector(b, 1, sessionId_);
 	Put16(b, suite_);
 	Put8(b, 0);
@@ -297,7 +297,7 @@ std::string TLS::BuildServerHello()
 		Put16(selected, kTls13);
 		PutExtension(ext, kExtSupportedVersions, selected);
 		std::uint8_t pub[32];
-		X25519PublicKey(pub, reinterpret_cast<const std::uint8_t*>(keyShare_.data()));
+		X25519PublicKey(pub, reinterpret_cast<const std::uint8_t*>(ks_.keyShare.data()));
 		PutExtension(ext, kExtKeyShare, X25519ShareEntry(std::string_view(reinterpret_cast<const char*>(pub), 32)));
 		if(selectedPsk_) {
 			std::string sel;
@@ -322,8 +322,8 @@ bool TLS::SendServerFlight()
 		sessionId_ = TlsRandom(32);
 	QueueHandshake(TLS_MSG_SERVER_HELLO, BuildServerHello());
 	if(IsTls13Version(version_)) {
-		SetTrafficKeys(handshakeSecret_, "s hs traffic", true, nullptr);
-		SetTrafficKeys(handshakeSecret_, "c hs traffic", false, nullptr);
+		ks_.SetTrafficKeys(rec_, server_, ks_.handshake, "s hs traffic", true, nullptr);
+		ks_.SetTrafficKeys(rec_, server_, ks_.handshake, "c hs traffic", false, nullptr);
 		std::string flight = HandshakeMessage(TLS_MSG_ENCRYPTED_EXTENSIONS, std::string("\x00\x00", 2));
 		if(!resumed_) {
 			std::string cert = BuildCertificate(true, {});
@@ -339,17 +339,18 @@ bool TLS::SendServerFlight()
 			}
 			flight += HandshakeMessage(TLS_MSG_CERTIFICATE_VERIFY, cv);
 		}
-		flight += HandshakeMessage(TLS_MSG_FINISHED, Tls13Finished(serverTrafficSecret_, TranscriptHash()));
+		flight +=
+		    HandshakeMessage(TLS_MSG_FINISHED, TLS_KEY_SCHEDULE::Finished13(ks_.serverTraffic, ks_.TranscriptHash()));
 		if(!QueueRecord(TLS_CONTENT_HANDSHAKE, flight))
 			return false;
-		serverFinishedHash_ = TranscriptHash();
+		ks_.serverFinishedHash = ks_.TranscriptHash();
 		// The client's handshake secret stays: its Finished is checked with it.
-		SetTrafficKeys(masterSecret_, "s ap traffic", true, &serverFinishedHash_);
+		ks_.SetTrafficKeys(rec_, server_, ks_.master, "s ap traffic", true, &ks_.serverFinishedHash);
 		Expect({TLS_MSG_FINISHED});
 		return true;
 	}
 	if(resumed_) {
-		ExpandKeys();
+		ks_.ExpandKeys(version_, suite_, server_, rec_);
 		if(!QueueChangeCipherSpec() || !QueueFinished())
 			return false;
 		ccsExpected_ = true;
@@ -432,7 +433,7 @@ int TLS::OnClientKeyExchange(const std::uint8_t* msg, std::size_t length)
 		return 0;
 	}
 	state_ = TLS_STATE_KEY_EXCHANGE;
-	UpdateTranscript(msg, length);
+	ks_.UpdateTranscript(version_, std::span(msg, length));
 	std::string premaster;
 	if(IsPskSuite(suite_)) {
 		std::string key;
@@ -451,9 +452,9 @@ int TLS::OnClientKeyExchange(const std::uint8_t* msg, std::size_t length)
 	}
 	else
 		premaster = DecryptPremaster(payload);
-	ComputeMasterSecret(premaster);
+	ks_.ComputeMasterSecret(version_, premaster);
 	SecureWipe(premaster.data(), premaster.size());
-	ExpandKeys();
+	ks_.ExpandKeys(version_, suite_, server_, rec_);
 	ccsExpected_ = true;
 	expect_ = 0;
 	return 1;
@@ -493,12 +494,12 @@ std::string TLS::DecryptPremaster(std::string_view encrypted)
 // resumption secret, and one ticket.
 int TLS::OnClientFinished13()
 {
-	SetTrafficKeys(masterSecret_, "c ap traffic", false, &serverFinishedHash_);
-	resumptionSecret_ = HkdfExpandLabel(masterSecret_, "res master", TranscriptHash(), 32);
+	ks_.SetTrafficKeys(rec_, server_, ks_.master, "c ap traffic", false, &ks_.serverFinishedHash);
+	resumptionSecret_ = HkdfExpandLabel(ks_.master, "res master", ks_.TranscriptHash(), 32);
 	if(!SendNewSessionTicket())
 		return 0;
 	expect_ = 0;
-	SetMode(TLS_MODE_CONNECTED);
+	Connected();
 	return 0;
 }
 
