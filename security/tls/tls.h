@@ -225,6 +225,8 @@ protected:
 	[[nodiscard]] bool SendClientHello(bool keepRandom);
 	[[nodiscard]] std::string BuildClientHello();
 	int OnServerHello(const std::uint8_t* msg, std::size_t length);
+	int AcceptServerHello13(std::string_view sid, std::string_view share, bool pskSelected);
+	int AcceptServerHello12(std::string_view sid, bool ticketExt);
 	int OnHelloVerifyRequest(const std::uint8_t* msg, std::size_t length);
 	int OnEncryptedExtensions(const std::uint8_t* msg, std::size_t length);
 	int OnCertificate(const std::uint8_t* msg, std::size_t length);

@@ -265,28 +265,39 @@ int TLS::OnServerHello(const std::uint8_t* msg, std::size_t length)
 	rec_.etm = etm && !IsGcmSuite(suite) && !IsCcmSuite(suite) && !IsTls13Version(version);
 	ks_.UpdateTranscript(version_, std::span(msg, length));
 
-	if(IsTls13Version(version_)) {
-		// RFC 8446 section 4.1.3: the session id is echoed; a PSK only when one was offered.
-		if(sid != offeredSessionId_ || share.size() != 32) {
-			Fail(share.size() != 32 ? kAlertHandshakeFailure : kAlertIllegalParameter);
-			return 0;
-		}
-		bool usePsk = pskSelected && offered_ && IsTls13Version(offered_->version) && !offered_->ticket.empty();
-		if(pskSelected && !usePsk) {
-			Fail(kAlertIllegalParameter);
-			return 0;
-		}
-		if(!ks_.AgreeKeyShare(share, usePsk ? &offered_->secret : nullptr)) {
-			Fail(kAlertIllegalParameter);
-			return 0;
-		}
-		resumed_ = usePsk;
-		ks_.SetTrafficKeys(rec_, server_, ks_.handshake, "c hs traffic", true, nullptr);
-		ks_.SetTrafficKeys(rec_, server_, ks_.handshake, "s hs traffic", false, nullptr);
-		Expect({TLS_MSG_ENCRYPTED_EXTENSIONS});
-		return 1;
-	}
+	if(IsTls13Version(version_))
+		return AcceptServerHello13(sid, share, pskSelected);
+	return AcceptServerHello12(sid, ticketExt);
+}
 
+// TLS 1.3: the key share agreed (with the offered ticket's PSK when the server chose it)
+// and the handshake keys installed.
+int TLS::AcceptServerHello13(std::string_view sid, std::string_view share, bool pskSelected)
+{
+	// RFC 8446 section 4.1.3: the session id is echoed; a PSK only when one was offered.
+	if(sid != offeredSessionId_ || share.size() != 32) {
+		Fail(share.size() != 32 ? kAlertHandshakeFailure : kAlertIllegalParameter);
+		return 0;
+	}
+	bool usePsk = pskSelected && offered_ && IsTls13Version(offered_->version) && !offered_->ticket.empty();
+	if(pskSelected && !usePsk) {
+		Fail(kAlertIllegalParameter);
+		return 0;
+	}
+	if(!ks_.AgreeKeyShare(share, usePsk ? &offered_->secret : nullptr)) {
+		Fail(kAlertIllegalParameter);
+		return 0;
+	}
+	resumed_ = usePsk;
+	ks_.SetTrafficKeys(rec_, server_, ks_.handshake, "c hs traffic", true, nullptr);
+	ks_.SetTrafficKeys(rec_, server_, ks_.handshake, "s hs traffic", false, nullptr);
+	Expect({TLS_MSG_ENCRYPTED_EXTENSIONS});
+	return 1;
+}
+
+// TLS 1.2: the offered session resumed when the server echoes it, else a full handshake.
+int TLS::AcceptServerHello12(std::string_view sid, bool ticketExt)
+{
 	sessionId_ = std::string(sid);
 	ticketExpected_ = ticketExt;
 	// A session is resumed only when the client offered it and the server echoes it
