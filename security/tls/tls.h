@@ -22,13 +22,11 @@
 #include <vector>
 
 #include "security/tls/dtls_reassembly.h"
-#include "security/tls/tls_key_schedule.h"
 #include "security/tls/tls_record_layer.h"
 
 class CLOCK;
+class TLS_HANDSHAKE;
 class TLS_SESSION_CACHE;
-struct TLS_SESSION;
-struct TLS_CLIENT_HELLO;
 class TLS_TRUST_STORE;
 
 // The certificate (DER) and PKCS #1 private key (DER) that servers without their own use:
@@ -82,6 +80,16 @@ enum TLS_MSG : std::uint8_t {
 	TLS_MSG_FINISHED = 20,
 	TLS_MSG_CERTIFICATE_STATUS = 22,
 };
+
+// TlsMsgBit: the bit of a handshake message type in a set of types accepted next.
+constexpr std::uint32_t TlsMsgBit(int type)
+{
+	return std::uint32_t(1) << type;
+}
+
+// TLS_STEP: what a step of the handshake answers. CONTINUE: it goes on; STOP: it finished
+// (mode 3) or failed.
+enum class [[nodiscard]] TLS_STEP{CONTINUE, STOP};
 
 constexpr std::uint32_t kTlsMaxPlain = 16384;
 // The largest record payload accepted: plaintext plus the largest expansion of a CBC
@@ -180,8 +188,6 @@ public:
 	bool DtlsTimer();
 
 protected:
-	static constexpr std::uint32_t Bit(int type) { return std::uint32_t(1) << type; }
-
 	// ---- records in and out (tls_record.cpp) ----
 	enum class FETCH { GOT, WAIT, DROP, FAIL };
 	// FetchRecord: one whole record into rx_ (a stream keeps partial bytes for the next call).
@@ -204,119 +210,37 @@ protected:
 	[[nodiscard]] bool PreviousEpochRecord();
 	void ResetFlight();
 
-	// ---- pump and dispatcher (tls_engine.cpp) ----
+	// ---- pump (tls_engine.cpp) ----
 	int ReadRecord(bool server);
-	int HandleRecord();
-	int ProcessHandshake(const std::uint8_t* data, std::size_t length);
-	int ProcessDtlsHandshake(std::span<const std::uint8_t> rest);
-	int ProcessTlsHandshake(std::span<const std::uint8_t> data);
-	int HandleMessage(std::uint8_t type, const std::uint8_t* msg, std::size_t length);
-	void Expect(std::initializer_list<int> types);
-	[[nodiscard]] std::string MessageHeader(int type, std::size_t length, std::uint32_t seq) const;
-	// HandshakeMessage: header + body, added to the transcript (DTLS: next message_seq).
-	[[nodiscard]] std::string HandshakeMessage(int type, std::string_view body);
-	void QueueHandshake(int type, std::string_view body);
+	TLS_STEP HandleRecord();
+	// ProcessHandshake: the handshake messages of one record's plaintext. Over TLS a message
+	// may span records; under DTLS fragments are placed by offset and a message is handled
+	// once it is whole.
+	TLS_STEP ProcessHandshake(const std::uint8_t* data, std::size_t length);
+	TLS_STEP ProcessDtlsHandshake(std::span<const std::uint8_t> rest);
+	TLS_STEP ProcessTlsHandshake(std::span<const std::uint8_t> data);
 	void Fail(int alert);
-	// Connected: the handshake is over (mode 3); its secrets are wiped.
-	void Connected();
-
-	// ---- client (tls_client.cpp) ----
-	[[nodiscard]] std::vector<std::uint32_t> OfferedSuites() const;
-	[[nodiscard]] bool SendClientHello(bool keepRandom);
-	[[nodiscard]] std::string BuildClientHello();
-	int OnServerHello(const std::uint8_t* msg, std::size_t length);
-	int AcceptServerHello13(std::string_view sid, std::string_view share, bool pskSelected);
-	int AcceptServerHello12(std::string_view sid, bool ticketExt);
-	int OnHelloVerifyRequest(const std::uint8_t* msg, std::size_t length);
-	int OnEncryptedExtensions(const std::uint8_t* msg, std::size_t length);
-	int OnCertificate(const std::uint8_t* msg, std::size_t length);
-	int OnCertificateRequest(const std::uint8_t* msg, std::size_t length);
-	int OnServerKeyExchange(const std::uint8_t* msg, std::size_t length);
-	int OnServerHelloDone(const std::uint8_t* msg, std::size_t length);
-	int OnCertificateVerify(const std::uint8_t* msg, std::size_t length);
-	int OnNewSessionTicket(const std::uint8_t* msg, std::size_t length);
-	int OnFinished(const std::uint8_t* msg, std::size_t length);
-	int OnChangeCipherSpec();
-	// ---- client certificate (tls_client_auth.cpp) ----
-	// QueueClientCertificate: the answer to a CertificateRequest; afterwards clientSigns_
-	// says whether a CertificateVerify must follow (QueueClientVerify).
-	void QueueClientCertificate();
-	[[nodiscard]] bool QueueClientVerify();
-	// SignCertificateVerify: the CertificateVerify body over the transcript so far, signed
-	// with `keyText` (PKCS #1 DER or PEM) under `scheme` (ignored before TLS 1.2); empty
-	// when the key cannot sign.
-	[[nodiscard]] std::string SignCertificateVerify(std::string_view keyText, std::uint32_t scheme) const;
-	[[nodiscard]] bool SendClientFlight();
-	[[nodiscard]] bool QueueFinished();
-	[[nodiscard]] bool QueueChangeCipherSpec();
-	void StoreSession12();
-
-	// ---- server (tls_server.cpp) ----
-	int OnClientHello(const std::uint8_t* msg, std::size_t length);
-	// The steps of OnClientHello after parsing; each fails the engine when it answers false.
-	[[nodiscard]] bool AcceptClientVersion(const TLS_CLIENT_HELLO& hello);
-	[[nodiscard]] bool ChooseServerSuite(const TLS_CLIENT_HELLO& hello);
-	[[nodiscard]] bool AcceptTls13KeyShare(const TLS_CLIENT_HELLO& hello, const std::uint8_t* msg, std::size_t length);
-	void ResumeTls12Session(std::string_view sessionId);
-	int OnClientKeyExchange(const std::uint8_t* msg, std::size_t length);
-	int OnClientFinished13();
-	[[nodiscard]] bool SendServerFlight();
-	[[nodiscard]] std::string BuildServerHello();
-	[[nodiscard]] std::string BuildCertificate(bool allowGenerate, std::string_view context);
-	// CertificateBody: a Certificate message body listing `own` (none when empty) and the
-	// binding's chain.
-	[[nodiscard]] std::string CertificateBody(const std::string& own, std::string_view context);
-	[[nodiscard]] std::string BuildCertificateVerify();
-	[[nodiscard]] bool SendNewSessionTicket();
-	[[nodiscard]] std::string AcceptPskIdentity(std::string_view ext, const std::uint8_t* hello,
-	                                            std::size_t helloLength);
-	[[nodiscard]] std::string DecryptPremaster(std::string_view encrypted);
-	const std::string& OwnCertificate(bool allowGenerate);
-	const std::string& OwnPrivateKey();
 
 	// ---- alerts (tls_alert.cpp) ----
 	void OnAlert(const std::uint8_t* body, std::size_t length);
-
-	// ---- session cache glue ----
-	[[nodiscard]] std::string CacheKey();
-	[[nodiscard]] std::int64_t NowSeconds() const;
 
 	// ---- state ----
 	int state_ = TLS_STATE_START;
 	bool server_ = false;
 	bool dtls_ = false;
-	bool closed_ = false;         // close_notify or a fatal alert sent: nothing more goes out
-	bool abbreviated_ = false;    // a resumed TLS 1.2 handshake
-	bool resumed_ = false;        // a cached session was accepted (any version)
-	bool offeredSession_ = false; // the client offered a cached session
-	bool certRequested_ = false;  // the server asked the client for a certificate
-	bool clientSigns_ = false;    // the client sent a certificate and owes a CertificateVerify
-	bool ccsExpected_ = false;    // a ChangeCipherSpec record may come now (TLS 1.2)
-	bool sigAlgsSeen_ = false;
-	bool etmOffered_ = false;
+	bool closed_ = false;      // close_notify or a fatal alert sent: nothing more goes out
+	bool resumed_ = false;     // a cached session was accepted (any version)
 	std::uint32_t expect_ = 0; // bit per handshake type accepted next
 	std::uint32_t suite_ = 0;
-	std::uint32_t signatureScheme_ = 0; // server: for its CertificateVerify; client: for its own
 	std::uint32_t maxVersion_ = 0;
 	std::uint32_t version_ = 0; // negotiated; 0 until known
-	std::uint32_t sendMsgSeq_ = 0;
 	std::uint32_t recvMsgSeq_ = 0;
-	bool secureRenegotiation_ = false; // RFC 5746 signalled by the client
-	bool ticketExpected_ = false;      // TLS 1.2: a NewSessionTicket comes before the ChangeCipherSpec
-	std::uint32_t clientVersion_ = 0;  // the ClientHello's legacy version (RSA premaster check)
-	std::uint32_t ticketLifetime_ = 0;
-	std::uint32_t selectedPsk_ = 0;
 
 	std::string resumptionSecret_;
-	std::string peerKeyShare_;
 	std::string psk_;
 	std::string pskIdentity_;
 	std::string sessionId_;
-	std::string offeredSessionId_;
-	std::string cookie_;
-	std::string ticket_;
 	std::string peerCert_;
-	std::vector<std::string> peerChain_;
 	DTLS_REASSEMBLY reassembly_;   // of one DTLS handshake message
 	std::string hsBuf_;            // TLS: handshake bytes of a message spanning records
 	std::vector<std::string> out_; // queued records of the current flight
@@ -332,13 +256,9 @@ protected:
 	std::int64_t rtxTimeoutMs_ = 1000;
 	std::int64_t flightKeptUntilMs_ = 0; // after the handshake: when the kept flight is dropped
 	std::int64_t lastAnswerMs_ = -1;     // when a repeated peer flight was last answered
-	std::string hostName_;
-	std::string requestContext_;
-	std::string newTicket_;                // TLS 1.2 ticket received, kept once Finished verifies
-	std::unique_ptr<TLS_SESSION> offered_; // the cached session the client offered
 
+	std::unique_ptr<TLS_HANDSHAKE> hs_; // while a handshake is under way
 	TLS_RECORD_LAYER rec_;
-	TLS_KEY_SCHEDULE ks_; // wiped once the connection is up
 
 	// Receive buffer: 8 bytes of read sequence, then one record (header + body).
 	std::vector<std::uint8_t> rx_;
@@ -353,5 +273,6 @@ protected:
 	std::string (*pskLookup_)(void*, std::string_view) = nullptr;
 	void* pskLookupContext_ = nullptr;
 
+	friend class TLS_HANDSHAKE;
 	friend class TLS_TEST_ACCESS;
 };

@@ -15,6 +15,7 @@
 #include "security/crypto/const_time.h"
 #include "security/tls/dtls_reassembly.h"
 #include "security/tls/tls_alert.h"
+#include "security/tls/tls_handshake.h"
 #include "security/tls/tls_record_keys.h"
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
@@ -37,12 +38,16 @@ void WipeString(std::string& s)
 
 } // namespace
 
-TLS::TLS() : rx_(13 + kTlsMaxRecord + 64), cache_(&TheTlsSessionCache()), clock_(&SystemClock()) {}
+TLS::TLS()
+    : hs_(std::make_unique<TLS_HANDSHAKE>(*this)), rx_(13 + kTlsMaxRecord + 64), cache_(&TheTlsSessionCache()),
+      clock_(&SystemClock())
+{}
 
 TLS::~TLS()
 {
 	Reset();
-	for(std::string* s : {&psk_, &ticket_, &resumptionSecret_})
+	hs_.reset();
+	for(std::string* s : {&psk_, &resumptionSecret_})
 		WipeString(*s);
 	SecureWipe(rx_.data(), rx_.size());
 }
@@ -79,25 +84,16 @@ void TLS::Reset()
 	maxVersion_ = dtls_ ? kDtls12 : kTls12;
 	version_ = 0;
 	suite_ = 0;
-	signatureScheme_ = 0;
 	sessionId_.clear();
-	offeredSessionId_.clear();
-	cookie_.clear();
-	sendMsgSeq_ = recvMsgSeq_ = 0;
-	selectedPsk_ = 0;
-	ks_.Reset();
-	closed_ = abbreviated_ = false;
-	resumed_ = offeredSession_ = certRequested_ = clientSigns_ = ccsExpected_ = sigAlgsSeen_ = etmOffered_ = false;
-	secureRenegotiation_ = false;
-	ticketExpected_ = false;
-	expect_ = server_ ? Bit(TLS_MSG_CLIENT_HELLO) : 0;
+	recvMsgSeq_ = 0;
+	closed_ = resumed_ = false;
+	expect_ = server_ ? TlsMsgBit(TLS_MSG_CLIENT_HELLO) : 0;
+	hs_ = std::make_unique<TLS_HANDSHAKE>(*this);
 	hsBuf_.clear();
 	reassembly_.Clear();
 	out_.clear();
 	rxHave_ = rxLen_ = 0;
 	pendingPos_ = pendingLen_ = 0;
-	peerKeyShare_.clear();
-	newTicket_.clear();
 	ResetFlight();
 }
 
@@ -128,54 +124,6 @@ void TLS::Pause(int ms)
 	std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// ---- handshake messages ----
-
-// A handshake header (RFC 8446 section 4; under DTLS the 12-byte header of RFC 6347
-// section 4.2.2, never fragmented when sending).
-std::string TLS::MessageHeader(int type, std::size_t length, std::uint32_t seq) const
-{
-	std::string m;
-	m += char(type);
-	m += char(length >> 16);
-	m += char(length >> 8);
-	m += char(length);
-	if(dtls_) {
-		m += char(seq >> 8);
-		m += char(seq);
-		m.append(3, '\0');
-		m += char(length >> 16);
-		m += char(length >> 8);
-		m += char(length);
-	}
-	return m;
-}
-
-std::string TLS::HandshakeMessage(int type, std::string_view body)
-{
-	std::string m = MessageHeader(type, body.size(), dtls_ ? sendMsgSeq_++ : 0);
-	m += body;
-	ks_.UpdateTranscript(version_, std::span(reinterpret_cast<const std::uint8_t*>(m.data()), m.size()));
-	return m;
-}
-
-void TLS::QueueHandshake(int type, std::string_view body)
-{
-	(void)QueueRecord(TLS_CONTENT_HANDSHAKE, HandshakeMessage(type, body));
-}
-
-void TLS::Expect(std::initializer_list<int> types)
-{
-	expect_ = 0;
-	for(int t : types)
-		expect_ |= Bit(t);
-}
-
-void TLS::Connected()
-{
-	SetMode(TLS_MODE_CONNECTED);
-	ks_.Wipe();
-}
-
 void TLS::Fail(int alert)
 {
 	out_.clear();
@@ -201,7 +149,7 @@ int TLS::Handshake()
 int TLS::ReadRecord(bool server)
 {
 	if(!server && state_ == TLS_STATE_START) {
-		if(!SendClientHello(false)) {
+		if(!hs_->SendClientHello(false)) {
 			state_ = TLS_STATE_FAILED;
 			SetError("TSL", kAlertInternalError, "could not send the ClientHello");
 			return 0;
@@ -226,9 +174,9 @@ int TLS::ReadRecord(bool server)
 			}
 			return 0;
 		}
-		int r = HandleRecord();
+		TLS_STEP r = HandleRecord();
 		bool sent = Flush();
-		if(r == 0 || !sent) {
+		if(r == TLS_STEP::STOP || !sent) {
 			if(state_ != TLS_STATE_FAILED && GetMode() != TLS_MODE_CONNECTED) {
 				state_ = TLS_STATE_FAILED;
 				SetError("TSL", kAlertInternalError, "transport error");
@@ -239,30 +187,30 @@ int TLS::ReadRecord(bool server)
 }
 
 // One record of the handshake phase.
-int TLS::HandleRecord()
+TLS_STEP TLS::HandleRecord()
 {
 	int type = rx_[0];
 	if(dtls_ && rec_.readProtected && type == TLS_CONTENT_CHANGE_CIPHER)
-		return 1; // a retransmitted ChangeCipherSpec of the epoch already left
-	if(type == TLS_CONTENT_CHANGE_CIPHER && !ccsExpected_) {
+		return TLS_STEP::CONTINUE; // a retransmitted ChangeCipherSpec of the epoch already left
+	if(type == TLS_CONTENT_CHANGE_CIPHER && !(hs_ && hs_->ChangeCipherSpecExpected())) {
 		// RFC 8446 section 5: a TLS 1.3 peer may send a ChangeCipherSpec for middlebox
 		// compatibility; it is dropped unprotected. Anywhere else it is out of order.
 		if(!dtls_ && (version_ == 0 || IsTls13Version(version_)) && rxLen_ == 1 && rx_[rec_.HeaderLength()] == 1 &&
 		   GetMode() != TLS_MODE_CONNECTED)
-			return 1;
+			return TLS_STEP::CONTINUE;
 		if(dtls_)
-			return 1;
+			return TLS_STEP::CONTINUE;
 		Fail(kAlertUnexpectedMessage);
-		return 0;
+		return TLS_STEP::STOP;
 	}
 	TLS_OPENED opened = OpenRecord();
 	if(opened.status == TLS_OPEN::OTHER_EPOCH)
-		return PreviousEpochRecord() ? 1 : 0;
+		return PreviousEpochRecord() ? TLS_STEP::CONTINUE : TLS_STEP::STOP;
 	if(opened.status == TLS_OPEN::FORGED) {
 		if(dtls_)
-			return 1;
+			return TLS_STEP::CONTINUE;
 		Fail(kAlertBadRecordMac); // RFC 8446 section 5.2, RFC 5246 section 7.2.2: bad_record_mac
-		return 0;
+		return TLS_STEP::STOP;
 	}
 	const std::uint8_t* plain = rx_.data() + opened.at;
 	std::size_t n = opened.size;
@@ -270,28 +218,28 @@ int TLS::HandleRecord()
 	case TLS_CONTENT_CHANGE_CIPHER:
 		if(n != 1 || plain[0] != 1) {
 			Fail(kAlertDecodeError);
-			return 0;
+			return TLS_STEP::STOP;
 		}
-		return OnChangeCipherSpec();
-	case TLS_CONTENT_ALERT: OnAlert(plain, n); return state_ == TLS_STATE_FAILED || state_ == TLS_STATE_CLOSED ? 0 : 1;
+		return hs_ ? hs_->OnChangeCipherSpec() : TLS_STEP::CONTINUE;
+	case TLS_CONTENT_ALERT:
+		OnAlert(plain, n);
+		return state_ == TLS_STATE_FAILED || state_ == TLS_STATE_CLOSED ? TLS_STEP::STOP : TLS_STEP::CONTINUE;
 	case TLS_CONTENT_HANDSHAKE: return ProcessHandshake(plain, n);
-	case TLS_CONTENT_NONE: return 1;
+	case TLS_CONTENT_NONE: return TLS_STEP::CONTINUE;
 	default:
 		if(dtls_)
-			return 1;
+			return TLS_STEP::CONTINUE;
 		Fail(kAlertUnexpectedMessage);
-		return 0;
+		return TLS_STEP::STOP;
 	}
 }
 
-// The handshake messages of one record's plaintext. Over TLS a message may span records;
-// under DTLS fragments are placed by offset and a message is handled once it is whole.
-int TLS::ProcessHandshake(const std::uint8_t* data, std::size_t length)
+TLS_STEP TLS::ProcessHandshake(const std::uint8_t* data, std::size_t length)
 {
 	return dtls_ ? ProcessDtlsHandshake(std::span(data, length)) : ProcessTlsHandshake(std::span(data, length));
 }
 
-int TLS::ProcessDtlsHandshake(std::span<const std::uint8_t> rest)
+TLS_STEP TLS::ProcessDtlsHandshake(std::span<const std::uint8_t> rest)
 {
 	bool resend = false;
 	DTLS_FRAGMENT f;
@@ -299,9 +247,8 @@ int TLS::ProcessDtlsHandshake(std::span<const std::uint8_t> rest)
 	while(!rest.empty() && ReadDtlsFragment(rest, kMaxHandshakeMessage, f)) {
 		if(server_ && state_ == TLS_STATE_START && f.type == TLS_MSG_CLIENT_HELLO && reassembly_.Empty()) {
 			// RFC 6347 section 4.2.2: after a cookie exchange the ClientHello carries
-			// message_seq 1; the server answers from that number on.
+			// message_seq 1; the server answers from that number on (OnClientHello).
 			recvMsgSeq_ = f.seq;
-			sendMsgSeq_ = f.seq;
 		}
 		if(f.seq != recvMsgSeq_) {
 			// RFC 6347 section 4.2.4: a peer repeating its previous flight has lost ours;
@@ -314,65 +261,40 @@ int TLS::ProcessDtlsHandshake(std::span<const std::uint8_t> rest)
 		std::string message = reassembly_.Take();
 		recvMsgSeq_++;
 		flightClosed_ = true;
-		int r = HandleMessage(f.type, reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
+		TLS_STEP r = TLS_HANDSHAKE::Dispatch(
+		    *this, f.type, std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
 		// A handshake that ended with the peer's flight leaves nothing of ours to resend.
 		if(GetMode() == TLS_MODE_CONNECTED && flightClosed_)
 			flight_.clear();
-		if(r == 0)
-			return 0;
+		if(r == TLS_STEP::STOP)
+			return TLS_STEP::STOP;
 	}
-	return resend && !AnswerRepeatedFlight() ? 0 : 1;
+	return resend && !AnswerRepeatedFlight() ? TLS_STEP::STOP : TLS_STEP::CONTINUE;
 }
 
-int TLS::ProcessTlsHandshake(std::span<const std::uint8_t> data)
+TLS_STEP TLS::ProcessTlsHandshake(std::span<const std::uint8_t> data)
 {
 	hsBuf_.append(reinterpret_cast<const char*>(data.data()), data.size());
 	std::size_t at = 0;
-	int r = 1;
+	TLS_STEP r = TLS_STEP::CONTINUE;
 	while(hsBuf_.size() - at >= 4) {
 		const auto* m = reinterpret_cast<const std::uint8_t*>(hsBuf_.data()) + at;
 		std::uint32_t msgLen = Get24(m + 1);
 		if(msgLen > kMaxHandshakeMessage) {
 			Fail(kAlertDecodeError);
-			return 0;
+			return TLS_STEP::STOP;
 		}
 		if(hsBuf_.size() - at < 4 + msgLen)
 			break;
 		std::string message(reinterpret_cast<const char*>(m), 4 + msgLen);
 		at += 4 + msgLen;
-		r = HandleMessage(m[0], reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
-		if(r == 0)
+		r = TLS_HANDSHAKE::Dispatch(*this, m[0],
+		                            std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
+		if(r == TLS_STEP::STOP)
 			break;
 	}
 	hsBuf_.erase(0, at);
 	return r;
-}
-
-// Dispatches one whole handshake message (header included) to its handler, after checking
-// that it is one the role, version and state expect now (else unexpected_message).
-int TLS::HandleMessage(std::uint8_t type, const std::uint8_t* msg, std::size_t length)
-{
-	if(type >= 32 || !(expect_ & Bit(type))) {
-		Fail(kAlertUnexpectedMessage);
-		return 0;
-	}
-	switch(type) {
-	case TLS_MSG_CLIENT_HELLO: return OnClientHello(msg, length);
-	case TLS_MSG_SERVER_HELLO: return OnServerHello(msg, length);
-	case TLS_MSG_HELLO_VERIFY_REQUEST: return OnHelloVerifyRequest(msg, length);
-	case TLS_MSG_NEW_SESSION_TICKET: return OnNewSessionTicket(msg, length);
-	case TLS_MSG_ENCRYPTED_EXTENSIONS: return OnEncryptedExtensions(msg, length);
-	case TLS_MSG_CERTIFICATE: return OnCertificate(msg, length);
-	case TLS_MSG_SERVER_KEY_EXCHANGE: return OnServerKeyExchange(msg, length);
-	case TLS_MSG_CERTIFICATE_REQUEST: return OnCertificateRequest(msg, length);
-	case TLS_MSG_SERVER_HELLO_DONE: return OnServerHelloDone(msg, length);
-	case TLS_MSG_CERTIFICATE_VERIFY: return OnCertificateVerify(msg, length);
-	case TLS_MSG_CLIENT_KEY_EXCHANGE: return OnClientKeyExchange(msg, length);
-	case TLS_MSG_FINISHED: return OnFinished(msg, length);
-	default: break;
-	}
-	Fail(kAlertUnexpectedMessage);
-	return 0;
 }
 
 // ---- byte-stream operations ----

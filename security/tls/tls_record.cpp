@@ -218,7 +218,7 @@ int TLS::ProcessRecord(void* buffer, int length)
 	}
 	case TLS_CONTENT_ALERT: OnAlert(plain, n); return state_ == TLS_STATE_FAILED ? -1 : 0;
 	case TLS_CONTENT_HANDSHAKE:
-		if(ProcessHandshake(plain, n) == 0 && state_ == TLS_STATE_FAILED)
+		if(ProcessHandshake(plain, n) == TLS_STEP::STOP && state_ == TLS_STATE_FAILED)
 			return -1;
 		if(!Flush())
 			return -1;

@@ -10,6 +10,7 @@
 #include "security/pki/rsa_key.h"
 #include "security/pki/tls_trust.h"
 #include "security/tls/tls_alert.h"
+#include "security/tls/tls_handshake.h"
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
 #include "security/tls/tls_wire.h"
@@ -22,11 +23,12 @@ public:
 	static void ExpectOnly(TLS& t, std::uint32_t bits) { t.expect_ = bits; }
 	static int Handle(TLS& t, std::uint8_t type, const std::string& msg)
 	{
-		return t.HandleMessage(type, reinterpret_cast<const std::uint8_t*>(msg.data()), msg.size());
+		std::span bytes(reinterpret_cast<const std::uint8_t*>(msg.data()), msg.size());
+		return TLS_HANDSHAKE::Dispatch(t, type, bytes) == TLS_STEP::CONTINUE ? 1 : 0;
 	}
 	static void SetVersion(TLS& t, std::uint32_t v) { t.version_ = v; }
-	static void SetClientVersion(TLS& t, std::uint32_t v) { t.clientVersion_ = v; }
-	static std::string DecryptPremaster(TLS& t, const std::string& c) { return t.DecryptPremaster(c); }
+	static void SetClientVersion(TLS& t, std::uint32_t v) { t.hs_->clientVersion_ = v; }
+	static std::string DecryptPremaster(TLS& t, const std::string& c) { return t.hs_->DecryptPremaster(c); }
 };
 
 namespace {
