@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "security/tls/dtls_flight.h"
 #include "security/tls/dtls_reassembly.h"
 #include "security/tls/tls_record_layer.h"
 
@@ -179,12 +180,9 @@ public:
 	[[nodiscard]] bool EncryptThenMac() const { return rec_.etm; }
 	[[nodiscard]] const std::string& GetPeerCertificate() const { return peerCert_; }
 
-	// ---- DTLS retransmission (dtls_flight.cpp, RFC 6347 section 4.2.4) ----
-	// The whole last flight is kept as plaintext, each record with its epoch, and resent on
-	// a timer (1 s doubling to 60 s; after the 60 s wait the handshake fails) or when the
-	// peer repeats the last message of its previous flight. A resend protects every record
-	// again under a fresh sequence number of its epoch.
-	// DtlsTimer: resends when the timer is due; false once the handshake has failed.
+	// ---- DTLS retransmission (DTLS_FLIGHT) ----
+	// DtlsTimer: resends the last flight when its timer is due; false once the handshake
+	// has failed.
 	bool DtlsTimer();
 
 protected:
@@ -200,15 +198,9 @@ protected:
 	[[nodiscard]] bool SendRaw(const std::uint8_t* data, std::size_t length);
 	int ProcessRecord(void* buffer, int length);
 
-	// ---- DTLS flights (dtls_flight.cpp) ----
-	void KeepFlightRecord(int contentType, std::string_view body);
-	void FlightFlushed();
-	[[nodiscard]] bool ResendFlight();
-	// SendDatagrams: DTLS records, as many to a datagram as fit a common path MTU.
-	[[nodiscard]] bool SendDatagrams(const std::vector<std::string>& records);
-	[[nodiscard]] bool AnswerRepeatedFlight();
-	[[nodiscard]] bool PreviousEpochRecord();
-	void ResetFlight();
+	// ResendFlight: the last DTLS flight again. `peerRepeated`: the answer to a peer that
+	// repeated its flight, given once for repeats that come close together.
+	[[nodiscard]] bool ResendFlight(bool peerRepeated);
 
 	// ---- pump (tls_engine.cpp) ----
 	int ReadRecord(bool server);
@@ -244,18 +236,7 @@ protected:
 	DTLS_REASSEMBLY reassembly_;   // of one DTLS handshake message
 	std::string hsBuf_;            // TLS: handshake bytes of a message spanning records
 	std::vector<std::string> out_; // queued records of the current flight
-	struct FLIGHT_RECORD {
-		int type;
-		std::uint32_t epoch;
-		std::string plain;
-	};
-	std::vector<FLIGHT_RECORD> flight_; // DTLS: our last flight, for resending
-	bool flightClosed_ = false;         // the peer sent a new message: the next record starts a new flight
-	bool flightFresh_ = false;          // records were kept since the last flush
-	std::int64_t rtxDueMs_ = 0;         // when the flight is resent; 0: the timer is off
-	std::int64_t rtxTimeoutMs_ = 1000;
-	std::int64_t flightKeptUntilMs_ = 0; // after the handshake: when the kept flight is dropped
-	std::int64_t lastAnswerMs_ = -1;     // when a repeated peer flight was last answered
+	DTLS_FLIGHT flight_;           // DTLS: our last flight, for resending
 
 	std::unique_ptr<TLS_HANDSHAKE> hs_; // while a handshake is under way
 	TLS_RECORD_LAYER rec_;

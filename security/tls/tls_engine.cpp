@@ -94,7 +94,7 @@ void TLS::Reset()
 	out_.clear();
 	rxHave_ = rxLen_ = 0;
 	pendingPos_ = pendingLen_ = 0;
-	ResetFlight();
+	flight_.Reset();
 }
 
 std::string TLS::GetPeerKey()
@@ -205,7 +205,7 @@ TLS_STEP TLS::HandleRecord()
 	}
 	TLS_OPENED opened = OpenRecord();
 	if(opened.status == TLS_OPEN::OTHER_EPOCH)
-		return PreviousEpochRecord() ? TLS_STEP::CONTINUE : TLS_STEP::STOP;
+		return !rec_.PreviousEpochHandshake(rx_.data()) || ResendFlight(true) ? TLS_STEP::CONTINUE : TLS_STEP::STOP;
 	if(opened.status == TLS_OPEN::FORGED) {
 		if(dtls_)
 			return TLS_STEP::CONTINUE;
@@ -260,16 +260,16 @@ TLS_STEP TLS::ProcessDtlsHandshake(std::span<const std::uint8_t> rest)
 			continue;
 		std::string message = reassembly_.Take();
 		recvMsgSeq_++;
-		flightClosed_ = true;
+		flight_.PeerMessage();
 		TLS_STEP r = TLS_HANDSHAKE::Dispatch(
 		    *this, f.type, std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
 		// A handshake that ended with the peer's flight leaves nothing of ours to resend.
-		if(GetMode() == TLS_MODE_CONNECTED && flightClosed_)
-			flight_.clear();
+		if(GetMode() == TLS_MODE_CONNECTED && flight_.PeerSpokeLast())
+			flight_.Drop();
 		if(r == TLS_STEP::STOP)
 			return TLS_STEP::STOP;
 	}
-	return resend && !AnswerRepeatedFlight() ? TLS_STEP::STOP : TLS_STEP::CONTINUE;
+	return resend && !ResendFlight(true) ? TLS_STEP::STOP : TLS_STEP::CONTINUE;
 }
 
 TLS_STEP TLS::ProcessTlsHandshake(std::span<const std::uint8_t> data)
@@ -335,4 +335,41 @@ void TLS::Close()
 	Shutdown();
 	Pause(100);
 	RawClose();
+}
+
+// ---- DTLS retransmission ----
+
+bool TLS::ResendFlight(bool peerRepeated)
+{
+	if(peerRepeated && !flight_.AnswerDue(*clock_))
+		return true;
+	if(closed_)
+		return true;
+	for(const std::string& datagram : DTLS_FLIGHT::Datagrams(flight_.Seal(rec_)))
+		if(!SendRaw(reinterpret_cast<const std::uint8_t*>(datagram.data()), datagram.size()))
+			return false;
+	return true;
+}
+
+bool TLS::DtlsTimer()
+{
+	if(state_ == TLS_STATE_FAILED)
+		return false;
+	if(!dtls_)
+		return true;
+	switch(flight_.Tick(*clock_, GetMode() == TLS_MODE_CONNECTED)) {
+	case DTLS_FLIGHT::TIMER::IDLE: return true;
+	case DTLS_FLIGHT::TIMER::GIVE_UP:
+		state_ = TLS_STATE_FAILED;
+		closed_ = true;
+		SetError("TSL", 0, "the peer did not answer the handshake");
+		return false;
+	case DTLS_FLIGHT::TIMER::RESEND: break;
+	}
+	if(!ResendFlight(false)) {
+		state_ = TLS_STATE_FAILED;
+		SetError("TSL", kAlertInternalError, "transport error");
+		return false;
+	}
+	return true;
 }

@@ -20,7 +20,8 @@ bool TLS::QueueRecord(int contentType, std::string_view body)
 		std::size_t n = std::min<std::size_t>(body.size(), kTlsMaxPlain);
 		std::string record;
 		rec_.Seal(record, contentType, body.substr(0, n));
-		KeepFlightRecord(contentType, body.substr(0, n));
+		if(dtls_)
+			flight_.Keep(contentType, rec_.writeEpoch, body.substr(0, n));
 		out_.push_back(std::move(record));
 		body.remove_prefix(n);
 		if(body.empty())
@@ -48,9 +49,10 @@ bool TLS::Flush()
 {
 	bool ok = true;
 	if(dtls_) {
-		ok = SendDatagrams(out_);
+		for(const std::string& datagram : DTLS_FLIGHT::Datagrams(out_))
+			ok = ok && SendRaw(reinterpret_cast<const std::uint8_t*>(datagram.data()), datagram.size());
 		if(ok)
-			FlightFlushed();
+			flight_.Flushed(*clock_, GetMode() == TLS_MODE_CONNECTED);
 	}
 	else if(!out_.empty()) {
 		std::string all;
@@ -196,7 +198,7 @@ int TLS::ProcessRecord(void* buffer, int length)
 		return 0;
 	TLS_OPENED opened = OpenRecord();
 	if(opened.status == TLS_OPEN::OTHER_EPOCH)
-		return PreviousEpochRecord() ? 0 : -1;
+		return !rec_.PreviousEpochHandshake(rx_.data()) || ResendFlight(true) ? 0 : -1;
 	if(opened.status == TLS_OPEN::FORGED) {
 		if(dtls_)
 			return 0; // RFC 6347 section 4.1.2.7: invalid records are dropped silently
@@ -209,7 +211,7 @@ int TLS::ProcessRecord(void* buffer, int length)
 	case TLS_CONTENT_APPLICATION: {
 		// The peer's data shows that it finished the handshake: our last flight has arrived.
 		if(dtls_)
-			flight_.clear();
+			flight_.Drop();
 		std::size_t take = std::min<std::size_t>(n, std::size_t(length));
 		std::memcpy(buffer, plain, take);
 		pendingPos_ = opened.at + take;

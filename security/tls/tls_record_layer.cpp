@@ -157,3 +157,9 @@ void TLS_RECORD_LAYER::CommitDtlsSequence(std::span<const std::uint8_t> record)
 	else
 		replayWindow_ |= std::uint64_t(1) << (replayMax_ - seq);
 }
+
+bool TLS_RECORD_LAYER::PreviousEpochHandshake(const std::uint8_t* header) const
+{
+	std::uint32_t epoch = std::uint32_t(header[3]) << 8 | header[4];
+	return header[0] == TLS_CONTENT_HANDSHAKE && epoch + 1 == readEpoch;
+}

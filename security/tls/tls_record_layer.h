@@ -47,6 +47,9 @@ public:
 
 	// Reset: no protection, keys wiped, every sequence number, epoch and the window at 0.
 	void Reset(bool datagram, std::uint32_t version);
+	// PreviousEpochHandshake: the DTLS record whose header is at `header` is a handshake
+	// record of the read epoch before the current one.
+	[[nodiscard]] bool PreviousEpochHandshake(const std::uint8_t* header) const;
 	// HeaderLength: 5, or 13 under DTLS.
 	[[nodiscard]] std::size_t HeaderLength() const { return dtls ? 13 : 5; }
 	// Seal: one record (protected when write protection is on) appended to `out`; its
