@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "security/tls/dtls_flight.h"
-#include "security/tls/dtls_reassembly.h"
+#include "security/tls/tls_messages.h"
 #include "security/tls/tls_record_layer.h"
 
 class CLOCK;
@@ -156,7 +156,6 @@ public:
 	// the total record bytes produced, or -1 when a record could not be sent.
 	int WriteRecord(const void* data, int length, int contentType, bool send);
 	int Send(const void* data, int length);
-	int Recv(void* buffer, int length);
 	bool Wait(int flags, std::int64_t endTimeMs);
 	void Close();
 	// SendAlert: one alert; fatal ones fail the engine and report the error.
@@ -190,12 +189,9 @@ protected:
 	enum class FETCH { GOT, WAIT, DROP, FAIL };
 	// FetchRecord: one whole record into rx_ (a stream keeps partial bytes for the next call).
 	FETCH FetchRecord();
-	void DiscardDatagram();
-	// OpenRecord: the record in rx_, opened in place.
-	[[nodiscard]] TLS_OPENED OpenRecord();
 	[[nodiscard]] bool QueueRecord(int contentType, std::string_view body);
 	[[nodiscard]] bool Flush();
-	[[nodiscard]] bool SendRaw(const std::uint8_t* data, std::size_t length);
+	[[nodiscard]] bool SendRaw(std::span<const std::uint8_t> bytes);
 	int ProcessRecord(void* buffer, int length);
 
 	// ResendFlight: the last DTLS flight again. `peerRepeated`: the answer to a peer that
@@ -203,18 +199,16 @@ protected:
 	[[nodiscard]] bool ResendFlight(bool peerRepeated);
 
 	// ---- pump (tls_engine.cpp) ----
-	int ReadRecord(bool server);
+	// HandleRecord: one record of the handshake phase.
 	TLS_STEP HandleRecord();
 	// ProcessHandshake: the handshake messages of one record's plaintext. Over TLS a message
 	// may span records; under DTLS fragments are placed by offset and a message is handled
 	// once it is whole.
-	TLS_STEP ProcessHandshake(const std::uint8_t* data, std::size_t length);
-	TLS_STEP ProcessDtlsHandshake(std::span<const std::uint8_t> rest);
-	TLS_STEP ProcessTlsHandshake(std::span<const std::uint8_t> data);
+	TLS_STEP ProcessHandshake(std::span<const std::uint8_t> plain);
 	void Fail(int alert);
 
 	// ---- alerts (tls_alert.cpp) ----
-	void OnAlert(const std::uint8_t* body, std::size_t length);
+	void OnAlert(std::span<const std::uint8_t> body);
 
 	// ---- state ----
 	int state_ = TLS_STATE_START;
@@ -226,15 +220,13 @@ protected:
 	std::uint32_t suite_ = 0;
 	std::uint32_t maxVersion_ = 0;
 	std::uint32_t version_ = 0; // negotiated; 0 until known
-	std::uint32_t recvMsgSeq_ = 0;
 
 	std::string resumptionSecret_;
 	std::string psk_;
 	std::string pskIdentity_;
 	std::string sessionId_;
 	std::string peerCert_;
-	DTLS_REASSEMBLY reassembly_;   // of one DTLS handshake message
-	std::string hsBuf_;            // TLS: handshake bytes of a message spanning records
+	TLS_MESSAGES messages_;        // whole handshake messages out of records
 	std::vector<std::string> out_; // queued records of the current flight
 	DTLS_FLIGHT flight_;           // DTLS: our last flight, for resending
 

@@ -7,6 +7,7 @@
 #include "security/tls/tls.h"
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
+#include "security/tls/tls_wire.h"
 
 const std::string& TlsAlertText(int code)
 {
@@ -57,7 +58,7 @@ void TLS::SendAlert(int code, bool fatal)
 		body += char(code);
 		std::string record;
 		rec_.Seal(record, TLS_CONTENT_ALERT, body);
-		(void)SendRaw(reinterpret_cast<const std::uint8_t*>(record.data()), record.size());
+		(void)SendRaw(AsBytes(record));
 	}
 	if(fatal) {
 		SetError("TSL", code, TlsAlertText(code));
@@ -70,9 +71,9 @@ void TLS::SendAlert(int code, bool fatal)
 		closed_ = true;
 }
 
-void TLS::OnAlert(const std::uint8_t* body, std::size_t length)
+void TLS::OnAlert(std::span<const std::uint8_t> body)
 {
-	if(length != 2) {
+	if(body.size() != 2) {
 		Fail(kAlertDecodeError);
 		return;
 	}

@@ -1,5 +1,6 @@
-// The TLS engine object: construction, start and reset, the handshake pump, the message
-// dispatcher with DTLS reassembly, the transcript, and the byte-stream operations.
+// The TLS engine object: construction, start and reset, the handshake pump, the records of
+// the handshake phase and their messages, DTLS retransmission, and the byte-stream
+// operations.
 
 #include "security/tls/tls.h"
 
@@ -13,22 +14,14 @@
 #include "base/clock.h"
 #include "base/format.h"
 #include "security/crypto/const_time.h"
-#include "security/tls/dtls_reassembly.h"
 #include "security/tls/tls_alert.h"
 #include "security/tls/tls_handshake.h"
 #include "security/tls/tls_record_keys.h"
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
+#include "security/tls/tls_wire.h"
 
 namespace {
-
-// The largest handshake message accepted (a long certificate chain fits easily).
-constexpr std::size_t kMaxHandshakeMessage = 1 << 17;
-
-std::uint32_t Get24(const std::uint8_t* p)
-{
-	return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-}
 
 void WipeString(std::string& s)
 {
@@ -85,12 +78,10 @@ void TLS::Reset()
 	version_ = 0;
 	suite_ = 0;
 	sessionId_.clear();
-	recvMsgSeq_ = 0;
 	closed_ = resumed_ = false;
 	expect_ = server_ ? TlsMsgBit(TLS_MSG_CLIENT_HELLO) : 0;
 	hs_ = std::make_unique<TLS_HANDSHAKE>(*this);
-	hsBuf_.clear();
-	reassembly_.Clear();
+	messages_.Reset();
 	out_.clear();
 	rxHave_ = rxLen_ = 0;
 	pendingPos_ = pendingLen_ = 0;
@@ -132,23 +123,16 @@ void TLS::Fail(int alert)
 
 // ---- the pump ----
 
+// Reads and handles every record the transport has now. Answers 1 while the handshake goes
+// on, 0 when it finished (mode 3) or failed.
 int TLS::Handshake()
 {
 	if(state_ == TLS_STATE_FAILED)
 		return 0;
 	int mode = GetMode();
-	if(mode == TLS_MODE_ACCEPT)
-		return ReadRecord(true);
-	if(mode == TLS_MODE_CONNECT)
-		return ReadRecord(false);
-	return 0;
-}
-
-// Reads and handles every record the transport has now. Answers 1 while the handshake goes
-// on, 0 when it finished (mode 3) or failed.
-int TLS::ReadRecord(bool server)
-{
-	if(!server && state_ == TLS_STATE_START) {
+	if(mode != TLS_MODE_ACCEPT && mode != TLS_MODE_CONNECT)
+		return 0;
+	if(mode == TLS_MODE_CONNECT && state_ == TLS_STATE_START) {
 		if(!hs_->SendClientHello(false)) {
 			state_ = TLS_STATE_FAILED;
 			SetError("TSL", kAlertInternalError, "could not send the ClientHello");
@@ -186,7 +170,6 @@ int TLS::ReadRecord(bool server)
 	}
 }
 
-// One record of the handshake phase.
 TLS_STEP TLS::HandleRecord()
 {
 	int type = rx_[0];
@@ -203,7 +186,7 @@ TLS_STEP TLS::HandleRecord()
 		Fail(kAlertUnexpectedMessage);
 		return TLS_STEP::STOP;
 	}
-	TLS_OPENED opened = OpenRecord();
+	TLS_OPENED opened = rec_.Open(std::span(rx_.data(), rec_.HeaderLength() + rxLen_));
 	if(opened.status == TLS_OPEN::OTHER_EPOCH)
 		return !rec_.PreviousEpochHandshake(rx_.data()) || ResendFlight(true) ? TLS_STEP::CONTINUE : TLS_STEP::STOP;
 	if(opened.status == TLS_OPEN::FORGED) {
@@ -222,9 +205,9 @@ TLS_STEP TLS::HandleRecord()
 		}
 		return hs_ ? hs_->OnChangeCipherSpec() : TLS_STEP::CONTINUE;
 	case TLS_CONTENT_ALERT:
-		OnAlert(plain, n);
+		OnAlert(std::span(plain, n));
 		return state_ == TLS_STATE_FAILED || state_ == TLS_STATE_CLOSED ? TLS_STEP::STOP : TLS_STEP::CONTINUE;
-	case TLS_CONTENT_HANDSHAKE: return ProcessHandshake(plain, n);
+	case TLS_CONTENT_HANDSHAKE: return ProcessHandshake(std::span(plain, n));
 	case TLS_CONTENT_NONE: return TLS_STEP::CONTINUE;
 	default:
 		if(dtls_)
@@ -234,67 +217,29 @@ TLS_STEP TLS::HandleRecord()
 	}
 }
 
-TLS_STEP TLS::ProcessHandshake(const std::uint8_t* data, std::size_t length)
+TLS_STEP TLS::ProcessHandshake(std::span<const std::uint8_t> plain)
 {
-	return dtls_ ? ProcessDtlsHandshake(std::span(data, length)) : ProcessTlsHandshake(std::span(data, length));
-}
-
-TLS_STEP TLS::ProcessDtlsHandshake(std::span<const std::uint8_t> rest)
-{
-	bool resend = false;
-	DTLS_FRAGMENT f;
-	// A malformed fragment ends the record, which is dropped (RFC 6347 section 4.1.2.7).
-	while(!rest.empty() && ReadDtlsFragment(rest, kMaxHandshakeMessage, f)) {
-		if(server_ && state_ == TLS_STATE_START && f.type == TLS_MSG_CLIENT_HELLO && reassembly_.Empty()) {
-			// RFC 6347 section 4.2.2: after a cookie exchange the ClientHello carries
-			// message_seq 1; the server answers from that number on (OnClientHello).
-			recvMsgSeq_ = f.seq;
+	messages_.Add(plain, dtls_);
+	std::string message;
+	while(true) {
+		TLS_MESSAGES::NEXT next = messages_.Next(message, server_ && state_ == TLS_STATE_START);
+		if(next == TLS_MESSAGES::NEXT::NONE)
+			break;
+		if(next == TLS_MESSAGES::NEXT::TOO_LONG) {
+			Fail(kAlertDecodeError);
+			return TLS_STEP::STOP;
 		}
-		if(f.seq != recvMsgSeq_) {
-			// RFC 6347 section 4.2.4: a peer repeating its previous flight has lost ours;
-			// it is answered when the end of a repeated message comes.
-			resend = resend || (f.seq < recvMsgSeq_ && f.IsLast());
-			continue; // a retransmission or a message from the future
-		}
-		if(!reassembly_.Add(f))
-			continue;
-		std::string message = reassembly_.Take();
-		recvMsgSeq_++;
-		flight_.PeerMessage();
-		TLS_STEP r = TLS_HANDSHAKE::Dispatch(
-		    *this, f.type, std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
+		if(dtls_)
+			flight_.PeerMessage();
+		auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
+		TLS_STEP r = TLS_HANDSHAKE::Dispatch(*this, bytes[0], bytes);
 		// A handshake that ended with the peer's flight leaves nothing of ours to resend.
-		if(GetMode() == TLS_MODE_CONNECTED && flight_.PeerSpokeLast())
+		if(dtls_ && GetMode() == TLS_MODE_CONNECTED && flight_.PeerSpokeLast())
 			flight_.Drop();
 		if(r == TLS_STEP::STOP)
 			return TLS_STEP::STOP;
 	}
-	return resend && !ResendFlight(true) ? TLS_STEP::STOP : TLS_STEP::CONTINUE;
-}
-
-TLS_STEP TLS::ProcessTlsHandshake(std::span<const std::uint8_t> data)
-{
-	hsBuf_.append(reinterpret_cast<const char*>(data.data()), data.size());
-	std::size_t at = 0;
-	TLS_STEP r = TLS_STEP::CONTINUE;
-	while(hsBuf_.size() - at >= 4) {
-		const auto* m = reinterpret_cast<const std::uint8_t*>(hsBuf_.data()) + at;
-		std::uint32_t msgLen = Get24(m + 1);
-		if(msgLen > kMaxHandshakeMessage) {
-			Fail(kAlertDecodeError);
-			return TLS_STEP::STOP;
-		}
-		if(hsBuf_.size() - at < 4 + msgLen)
-			break;
-		std::string message(reinterpret_cast<const char*>(m), 4 + msgLen);
-		at += 4 + msgLen;
-		r = TLS_HANDSHAKE::Dispatch(*this, m[0],
-		                            std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
-		if(r == TLS_STEP::STOP)
-			break;
-	}
-	hsBuf_.erase(0, at);
-	return r;
+	return messages_.PeerRepeated() && !ResendFlight(true) ? TLS_STEP::STOP : TLS_STEP::CONTINUE;
 }
 
 // ---- byte-stream operations ----
@@ -304,16 +249,6 @@ int TLS::Send(const void* data, int length)
 	int n = SendData(data, length);
 	if(n > 0)
 		return n > length ? length : n;
-	if(n == 0)
-		SetEof();
-	return 0;
-}
-
-int TLS::Recv(void* buffer, int length)
-{
-	int n = RecvData(buffer, length);
-	if(n > 0)
-		return n;
 	if(n == 0)
 		SetEof();
 	return 0;
@@ -346,7 +281,7 @@ bool TLS::ResendFlight(bool peerRepeated)
 	if(closed_)
 		return true;
 	for(const std::string& datagram : DTLS_FLIGHT::Datagrams(flight_.Seal(rec_)))
-		if(!SendRaw(reinterpret_cast<const std::uint8_t*>(datagram.data()), datagram.size()))
+		if(!SendRaw(AsBytes(datagram)))
 			return false;
 	return true;
 }

@@ -29,18 +29,17 @@ bool TLS::QueueRecord(int contentType, std::string_view body)
 	}
 }
 
-bool TLS::SendRaw(const std::uint8_t* data, std::size_t length)
+bool TLS::SendRaw(std::span<const std::uint8_t> bytes)
 {
-	while(length > 0) {
-		int n = RawSend(data, int(length));
+	while(!bytes.empty()) {
+		int n = RawSend(bytes.data(), int(bytes.size()));
 		if(n < 0 || IsError())
 			return false;
 		if(n == 0) {
 			Pause(10);
 			continue;
 		}
-		data += n;
-		length -= std::size_t(n);
+		bytes = bytes.subspan(std::size_t(n));
 	}
 	return true;
 }
@@ -50,7 +49,7 @@ bool TLS::Flush()
 	bool ok = true;
 	if(dtls_) {
 		for(const std::string& datagram : DTLS_FLIGHT::Datagrams(out_))
-			ok = ok && SendRaw(reinterpret_cast<const std::uint8_t*>(datagram.data()), datagram.size());
+			ok = ok && SendRaw(AsBytes(datagram));
 		if(ok)
 			flight_.Flushed(*clock_, GetMode() == TLS_MODE_CONNECTED);
 	}
@@ -58,7 +57,7 @@ bool TLS::Flush()
 		std::string all;
 		for(const std::string& r : out_)
 			all += r;
-		ok = SendRaw(reinterpret_cast<const std::uint8_t*>(all.data()), all.size());
+		ok = SendRaw(AsBytes(all));
 	}
 	out_.clear();
 	return ok;
@@ -78,7 +77,7 @@ int TLS::WriteRecord(const void* data, int length, int contentType, bool send)
 		rest.remove_prefix(n);
 		total += int(record.size());
 		if(send) {
-			if(!SendRaw(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()))
+			if(!SendRaw(AsBytes(record)))
 				return -1;
 			if(IsEof())
 				break;
@@ -102,7 +101,9 @@ TLS::FETCH TLS::FetchRecord()
 			return FETCH::DROP;
 		std::size_t len = GetBe(rx + 11, 2);
 		if(len > kDtlsMaxRecord) {
-			DiscardDatagram();
+			std::uint8_t sink[256];
+			while(RawRecv(sink, sizeof sink) > 0) {
+			}
 			return FETCH::DROP;
 		}
 		std::size_t got = 0;
@@ -139,18 +140,6 @@ TLS::FETCH TLS::FetchRecord()
 	rxHave_ = 0;
 	rxLen_ = len;
 	return FETCH::GOT;
-}
-
-void TLS::DiscardDatagram()
-{
-	std::uint8_t sink[256];
-	while(RawRecv(sink, sizeof sink) > 0) {
-	}
-}
-
-TLS_OPENED TLS::OpenRecord()
-{
-	return rec_.Open(std::span<std::uint8_t>(rx_.data(), rec_.HeaderLength() + rxLen_));
 }
 
 int TLS::Read(void* buffer, int length)
@@ -196,7 +185,7 @@ int TLS::ProcessRecord(void* buffer, int length)
 	int type = rx_[0];
 	if(type == TLS_CONTENT_CHANGE_CIPHER && IsTls13Version(version_) && !rec_.readProtected)
 		return 0;
-	TLS_OPENED opened = OpenRecord();
+	TLS_OPENED opened = rec_.Open(std::span(rx_.data(), rec_.HeaderLength() + rxLen_));
 	if(opened.status == TLS_OPEN::OTHER_EPOCH)
 		return !rec_.PreviousEpochHandshake(rx_.data()) || ResendFlight(true) ? 0 : -1;
 	if(opened.status == TLS_OPEN::FORGED) {
@@ -218,9 +207,9 @@ int TLS::ProcessRecord(void* buffer, int length)
 		pendingLen_ = n - take;
 		return int(take);
 	}
-	case TLS_CONTENT_ALERT: OnAlert(plain, n); return state_ == TLS_STATE_FAILED ? -1 : 0;
+	case TLS_CONTENT_ALERT: OnAlert(std::span(plain, n)); return state_ == TLS_STATE_FAILED ? -1 : 0;
 	case TLS_CONTENT_HANDSHAKE:
-		if(ProcessHandshake(plain, n) == TLS_STEP::STOP && state_ == TLS_STATE_FAILED)
+		if(ProcessHandshake(std::span(plain, n)) == TLS_STEP::STOP && state_ == TLS_STATE_FAILED)
 			return -1;
 		if(!Flush())
 			return -1;

@@ -101,6 +101,12 @@ private:
 	bool ok_ = true;
 };
 
+// AsBytes: the bytes of a string.
+inline std::span<const std::uint8_t> AsBytes(std::string_view s)
+{
+	return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
 // GetBe: the big-endian integer of the n bytes at p; PutBe64: v as 8 big-endian bytes.
 inline std::uint64_t GetBe(const std::uint8_t* p, int n)
 {
