@@ -19,6 +19,7 @@
 #include "security/tls/tls_alert.h"
 #include "security/tls/tls_prf.h"
 #include "security/tls/tls_record_keys.h"
+#include "security/tls/tls_server_hello.h"
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
 #include "security/tls/tls_wire.h"
@@ -172,93 +173,67 @@ TLS_STEP TLS_HANDSHAKE::OnHelloVerifyRequest(std::span<const std::uint8_t> msg)
 
 TLS_STEP TLS_HANDSHAKE::OnServerHello(std::span<const std::uint8_t> msg)
 {
-	std::size_t hl = tls_.dtls_ ? 12 : 4;
-	TLS_READER r(msg.subspan(hl));
-	std::uint32_t legacy = r.U16();
-	std::string_view random = r.Bytes(32);
-	std::string_view sid = r.VectorBytes(1);
-	std::uint32_t suite = r.U16();
-	std::uint32_t compression = r.U8();
-	TLS_READER exts = r.Empty() ? TLS_READER(nullptr, 0) : r.Vector(2);
-	if(!r.Ok() || !r.Empty() || sid.size() > 32) {
-		tls_.Fail(kAlertDecodeError);
+	TLS_SERVER_HELLO hello;
+	if(int alert = ParseServerHello(msg.subspan(tls_.dtls_ ? 12 : 4), hello)) {
+		tls_.Fail(alert);
 		return TLS_STEP::STOP;
 	}
 	tls_.state_ = TLS_STATE_SERVER_HELLO;
-	std::uint32_t selected = 0;
-	std::string_view share;
-	bool pskSelected = false, ticketExt = false, etm = false, reneg = false;
-	while(!exts.Empty()) {
-		std::uint32_t type = exts.U16();
-		TLS_READER data = exts.Vector(2);
-		if(!exts.Ok()) {
-			tls_.Fail(kAlertDecodeError);
-			return TLS_STEP::STOP;
-		}
-		switch(type) {
-		case kExtSupportedVersions: selected = data.U16(); break;
-		case kExtKeyShare:
-			if(data.U16() != kGroupX25519) {
-				tls_.Fail(kAlertIllegalParameter);
-				return TLS_STEP::STOP;
-			}
-			share = data.VectorBytes(2);
-			break;
-		case kExtPreSharedKey: pskSelected = data.U16() == 0 && data.Ok(); break;
-		case kExtSessionTicket: ticketExt = true; break;
-		case kExtEncryptThenMac: etm = true; break;
-		case kExtRenegotiationInfo: reneg = true; break;
-		default: break;
-		}
-	}
-	(void)reneg;
-	if(std::memcmp(random.data(), kHelloRetryRandom, 32) == 0) {
-		// No HelloRetryRequest exchange: the only group offered is x25519.
-		tls_.Fail(kAlertHandshakeFailure);
-		return TLS_STEP::STOP;
-	}
-	std::uint32_t version = legacy;
-	if(selected) {
-		if(tls_.dtls_ || selected != kTls13 || legacy != kTls12) {
-			tls_.Fail(kAlertIllegalParameter);
-			return TLS_STEP::STOP;
-		}
-		version = selected;
-	}
-	else if(tls_.dtls_ ? version != kDtls12 && version != kDtls10 : version < kTls10 || version > kTls12) {
-		tls_.Fail(kAlertProtocolVersion);
-		return TLS_STEP::STOP;
-	}
-	bool offered13 = !tls_.dtls_ && !(tls_.psk_.size() && hostName_.empty());
-	if(offered13 && !IsTls13Version(version) && std::memcmp(random.data() + 24, "DOWNGRD", 7) == 0 &&
-	   (random[31] == 0 || random[31] == 1)) {
-		// RFC 8446 section 4.1.3: a TLS 1.3 server was made to speak an older version.
-		tls_.Fail(kAlertIllegalParameter);
+	std::uint32_t version = 0;
+	if(int alert = CheckServerHelloVersion(hello, version)) {
+		tls_.Fail(alert);
 		return TLS_STEP::STOP;
 	}
 	std::vector<std::uint32_t> offered = OfferedSuites();
-	if(std::find(offered.begin(), offered.end(), suite) == offered.end() || !SuiteFitsVersion(suite, version) ||
-	   compression != 0) {
+	if(std::find(offered.begin(), offered.end(), hello.suite) == offered.end() ||
+	   !SuiteFitsVersion(hello.suite, version) || hello.compression != 0) {
 		tls_.Fail(kAlertIllegalParameter);
 		return TLS_STEP::STOP;
 	}
 	tls_.version_ = version;
-	tls_.rec_.version = legacy;
+	tls_.rec_.version = hello.legacyVersion;
 	tls_.rec_.cbcFrontIv = version != kTls10;
-	tls_.suite_ = suite;
-	ks_.serverRandom = std::string(random);
-	tls_.rec_.etm = etm && !IsGcmSuite(suite) && !IsCcmSuite(suite) && !IsTls13Version(version);
+	tls_.suite_ = hello.suite;
+	ks_.serverRandom = std::string(hello.random);
+	tls_.rec_.etm =
+	    hello.encryptThenMac && !IsGcmSuite(hello.suite) && !IsCcmSuite(hello.suite) && !IsTls13Version(version);
 	ks_.UpdateTranscript(tls_.version_, msg);
 
 	if(IsTls13Version(tls_.version_))
-		return AcceptServerHello13(sid, share, pskSelected);
-	return AcceptServerHello12(sid, ticketExt);
+		return AcceptServerHello13(hello);
+	return AcceptServerHello12(hello);
+}
+
+// The version the ServerHello chose, into `version`: 0, or the alert when it is not one
+// offered, it asks for a HelloRetryRequest, or it shows a downgrade (RFC 8446 section 4.1.3).
+int TLS_HANDSHAKE::CheckServerHelloVersion(const TLS_SERVER_HELLO& hello, std::uint32_t& version) const
+{
+	// No HelloRetryRequest exchange: the only group offered is x25519.
+	if(std::memcmp(hello.random.data(), kHelloRetryRandom, 32) == 0)
+		return kAlertHandshakeFailure;
+	bool dtls = tls_.dtls_;
+	version = hello.legacyVersion;
+	if(hello.selectedVersion) {
+		if(dtls || hello.selectedVersion != kTls13 || hello.legacyVersion != kTls12)
+			return kAlertIllegalParameter;
+		version = hello.selectedVersion;
+	}
+	else if(dtls ? version != kDtls12 && version != kDtls10 : version < kTls10 || version > kTls12)
+		return kAlertProtocolVersion;
+	bool offered13 = !dtls && !(tls_.psk_.size() && hostName_.empty());
+	std::string_view random = hello.random;
+	if(offered13 && !IsTls13Version(version) && random.substr(24, 7) == "DOWNGRD" &&
+	   (random[31] == 0 || random[31] == 1))
+		return kAlertIllegalParameter; // a TLS 1.3 server was made to speak an older version
+	return 0;
 }
 
 // TLS 1.3: the key share agreed (with the offered ticket's PSK when the server chose it)
 // and the handshake keys installed.
-TLS_STEP TLS_HANDSHAKE::AcceptServerHello13(std::string_view sid, std::string_view share, bool pskSelected)
+TLS_STEP TLS_HANDSHAKE::AcceptServerHello13(const TLS_SERVER_HELLO& hello)
 {
+	std::string_view sid = hello.sessionId, share = hello.keyShare;
+	bool pskSelected = hello.pskSelected;
 	// RFC 8446 section 4.1.3: the session id is echoed; a PSK only when one was offered.
 	if(sid != offeredSessionId_ || share.size() != 32) {
 		tls_.Fail(share.size() != 32 ? kAlertHandshakeFailure : kAlertIllegalParameter);
@@ -281,10 +256,11 @@ TLS_STEP TLS_HANDSHAKE::AcceptServerHello13(std::string_view sid, std::string_vi
 }
 
 // TLS 1.2: the offered session resumed when the server echoes it, else a full handshake.
-TLS_STEP TLS_HANDSHAKE::AcceptServerHello12(std::string_view sid, bool ticketExt)
+TLS_STEP TLS_HANDSHAKE::AcceptServerHello12(const TLS_SERVER_HELLO& hello)
 {
+	std::string_view sid = hello.sessionId;
 	tls_.sessionId_ = std::string(sid);
-	ticketExpected_ = ticketExt;
+	ticketExpected_ = hello.sessionTicket;
 	// A session is resumed only when the client offered it and the server echoes it
 	// (RFC 5246 section 7.4.1.3); anything else is a full handshake.
 	if(!offeredSessionId_.empty() && sid == offeredSessionId_ && offered_ && !IsTls13Version(offered_->version)) {

@@ -23,6 +23,7 @@
 #include "security/tls/tls_key_schedule.h"
 
 struct TLS_CLIENT_HELLO;
+struct TLS_SERVER_HELLO;
 struct TLS_SESSION;
 
 class TLS_HANDSHAKE {
@@ -76,9 +77,11 @@ private:
 	[[nodiscard]] bool QueueChangeCipherSpec();
 	void StoreSession12();
 
+	// ---- the ServerHello (tls_client.cpp) ----
 	TLS_STEP OnServerHello(std::span<const std::uint8_t> msg);
-	TLS_STEP AcceptServerHello13(std::string_view sid, std::string_view share, bool pskSelected);
-	TLS_STEP AcceptServerHello12(std::string_view sid, bool ticketExt);
+	[[nodiscard]] int CheckServerHelloVersion(const TLS_SERVER_HELLO& hello, std::uint32_t& version) const;
+	TLS_STEP AcceptServerHello13(const TLS_SERVER_HELLO& hello);
+	TLS_STEP AcceptServerHello12(const TLS_SERVER_HELLO& hello);
 
 	// ---- client certificate (tls_client_auth.cpp) ----
 	TLS_STEP OnCertificateRequest(std::span<const std::uint8_t> msg);
