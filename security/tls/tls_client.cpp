@@ -521,17 +521,8 @@ TLS_STEP TLS_HANDSHAKE::OnTicket13(TLS& tls, std::span<const std::uint8_t> msg)
 		return TLS_STEP::STOP;
 	}
 	tls.state_ = TLS_STATE_TICKET;
-	TLS_SESSION s;
+	TLS_SESSION s = TicketSession(tls, ticket, nonce, ageAdd);
 	s.peerKey = CacheKey(tls);
-	s.dtls = tls.dtls_;
-	s.ticket = std::string(ticket);
-	s.ticketNonce = std::string(nonce);
-	s.suite = tls.suite_;
-	s.recordVersion = tls.rec_.version;
-	s.maxVersion = tls.maxVersion_;
-	s.version = tls.version_;
-	s.secret = HkdfExpandLabel(tls.resumptionSecret_, "resumption", nonce, 32);
-	s.ageAdd = ageAdd;
 	if(tls.cache_ && lifetime > 0)
 		tls.cache_->Store(std::move(s), std::int64_t(lifetime));
 	return TLS_STEP::CONTINUE;

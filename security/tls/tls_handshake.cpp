@@ -6,6 +6,7 @@
 #include "base/clock.h"
 #include "security/crypto/const_time.h"
 #include "security/tls/tls_alert.h"
+#include "security/tls/tls_prf.h"
 #include "security/tls/tls_session_cache.h"
 
 TLS_HANDSHAKE::TLS_HANDSHAKE(TLS& tls) : tls_(tls) {}
@@ -111,4 +112,21 @@ std::string TLS_HANDSHAKE::CacheKey(TLS& tls)
 	key += "|";
 	key += tls.pskIdentity_;
 	return key;
+}
+
+// RFC 8446 section 4.6.1: the PSK of a ticket from the resumption secret and its nonce.
+TLS_SESSION TLS_HANDSHAKE::TicketSession(const TLS& tls, std::string_view ticket, std::string_view nonce,
+                                         std::uint32_t ageAdd)
+{
+	TLS_SESSION s;
+	s.dtls = tls.dtls_;
+	s.ticket = std::string(ticket);
+	s.ticketNonce = std::string(nonce);
+	s.suite = tls.suite_;
+	s.recordVersion = tls.rec_.version;
+	s.maxVersion = tls.maxVersion_;
+	s.version = tls.version_;
+	s.secret = HkdfExpandLabel(tls.resumptionSecret_, "resumption", nonce, 32);
+	s.ageAdd = ageAdd;
+	return s;
 }

@@ -58,6 +58,9 @@ private:
 	[[nodiscard]] std::int64_t NowSeconds() const;
 	// CacheKey: what names the peer and transport in the session cache.
 	[[nodiscard]] static std::string CacheKey(TLS& tls);
+	// TicketSession: the cache entry of a TLS 1.3 ticket of this connection.
+	[[nodiscard]] static TLS_SESSION TicketSession(const TLS& tls, std::string_view ticket, std::string_view nonce,
+	                                               std::uint32_t ageAdd);
 
 	// ---- client (tls_client.cpp) ----
 	[[nodiscard]] std::vector<std::uint32_t> OfferedSuites() const;

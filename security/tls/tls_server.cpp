@@ -513,17 +513,8 @@ bool TLS_HANDSHAKE::SendNewSessionTicket()
 	std::uint32_t ageAdd = std::uint32_t(RandomNext(RandomState));
 	constexpr std::uint32_t kTicketLifetime = 7200;
 	if(tls_.cache_) {
-		TLS_SESSION s;
+		TLS_SESSION s = TicketSession(tls_, ticket, nonce, ageAdd);
 		s.server = true;
-		s.dtls = tls_.dtls_;
-		s.ticket = ticket;
-		s.ticketNonce = nonce;
-		s.suite = tls_.suite_;
-		s.recordVersion = tls_.rec_.version;
-		s.maxVersion = tls_.maxVersion_;
-		s.version = tls_.version_;
-		s.secret = HkdfExpandLabel(tls_.resumptionSecret_, "resumption", nonce, 32);
-		s.ageAdd = ageAdd;
 		tls_.cache_->Store(std::move(s), kTicketLifetime);
 	}
 	std::string body;
