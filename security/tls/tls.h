@@ -3,11 +3,13 @@
 // TLS: the protocol engine of one secured connection, client or server, over a stream (TLS
 // 1.0-1.3) or datagrams (DTLS 1.0/1.2). It knows no sockets: a binding derives from it and
 // implements the transport operations (RawRecv, RawSend, ...). The handshake is a pump the
-// binding calls whenever the transport is readable (Handshake); each received handshake
-// message goes to one handler that parses it, adds it to the transcript, acts, and names the
-// messages it accepts next. Everything a handler wants to send is queued and written by the
-// pump once the handler returns, so a test can drive the engine through a scripted
-// transport without sockets.
+// binding calls whenever the transport is readable (Handshake). Records go through the
+// record layer (TLS_RECORD_LAYER), their handshake messages through a message reader
+// (TLS_MESSAGES) to the handshake state of the role (TLS_HANDSHAKE), which lives while a
+// handshake is under way and is dropped, its secrets wiped, once the connection is up.
+// DTLS keeps its last flight for resending (DTLS_FLIGHT). Everything a handler wants to send
+// is queued and written by the pump once the handler returns, so a test can drive the
+// engine through a scripted transport without sockets.
 //
 // Suites: 0x1301 (TLS 1.3), 0x009C, 0x003C, 0x002F (RSA key exchange) and 0xC0A8 (PSK,
 // RFC 6655); group x25519 only; RSA certificates. Nothing here throws; failures reach the
@@ -247,5 +249,7 @@ protected:
 	void* pskLookupContext_ = nullptr;
 
 	friend class TLS_HANDSHAKE;
+	friend class TLS_CLIENT_HANDSHAKE;
+	friend class TLS_SERVER_HANDSHAKE;
 	friend class TLS_TEST_ACCESS;
 };

@@ -39,7 +39,7 @@ bool IsIpLiteral(const std::string& host)
 
 } // namespace
 
-std::vector<std::uint32_t> TLS_HANDSHAKE::OfferedSuites() const
+std::vector<std::uint32_t> TLS_CLIENT_HANDSHAKE::OfferedSuites() const
 {
 	// A device session (pre-shared key, no host name) offers only the PSK suite.
 	if(!tls_.psk_.empty() && hostName_.empty())
@@ -53,7 +53,7 @@ std::vector<std::uint32_t> TLS_HANDSHAKE::OfferedSuites() const
 	return suites;
 }
 
-bool TLS_HANDSHAKE::SendClientHello(bool keepRandom)
+bool TLS_CLIENT_HANDSHAKE::SendClientHello(bool keepRandom)
 {
 	if(!keepRandom) {
 		hostName_ = tls_.GetHostName();
@@ -84,7 +84,7 @@ bool TLS_HANDSHAKE::SendClientHello(bool keepRandom)
 
 // The ClientHello message, header included (RFC 8446 section 4.1.2, RFC 5246 section
 // 7.4.1.2, RFC 6347 section 4.2.1).
-std::string TLS_HANDSHAKE::BuildClientHello()
+std::string TLS_CLIENT_HANDSHAKE::BuildClientHello()
 {
 	std::string b;
 	Put16(b, tls_.maxVersion_);
@@ -154,7 +154,7 @@ std::string TLS_HANDSHAKE::BuildClientHello()
 	return msg;
 }
 
-TLS_STEP TLS_HANDSHAKE::OnHelloVerifyRequest(std::span<const std::uint8_t> msg)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnHelloVerifyRequest(std::span<const std::uint8_t> msg)
 {
 	TLS_READER r(msg.subspan(12));
 	r.U16();
@@ -171,7 +171,7 @@ TLS_STEP TLS_HANDSHAKE::OnHelloVerifyRequest(std::span<const std::uint8_t> msg)
 	return SendClientHello(true) ? TLS_STEP::CONTINUE : TLS_STEP::STOP;
 }
 
-TLS_STEP TLS_HANDSHAKE::OnServerHello(std::span<const std::uint8_t> msg)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnServerHello(std::span<const std::uint8_t> msg)
 {
 	TLS_SERVER_HELLO hello;
 	if(int alert = ParseServerHello(msg.subspan(tls_.dtls_ ? 12 : 4), hello)) {
@@ -206,7 +206,7 @@ TLS_STEP TLS_HANDSHAKE::OnServerHello(std::span<const std::uint8_t> msg)
 
 // The version the ServerHello chose, into `version`: 0, or the alert when it is not one
 // offered, it asks for a HelloRetryRequest, or it shows a downgrade (RFC 8446 section 4.1.3).
-int TLS_HANDSHAKE::CheckServerHelloVersion(const TLS_SERVER_HELLO& hello, std::uint32_t& version) const
+int TLS_CLIENT_HANDSHAKE::CheckServerHelloVersion(const TLS_SERVER_HELLO& hello, std::uint32_t& version) const
 {
 	// No HelloRetryRequest exchange: the only group offered is x25519.
 	if(std::memcmp(hello.random.data(), kHelloRetryRandom, 32) == 0)
@@ -230,7 +230,7 @@ int TLS_HANDSHAKE::CheckServerHelloVersion(const TLS_SERVER_HELLO& hello, std::u
 
 // TLS 1.3: the key share agreed (with the offered ticket's PSK when the server chose it)
 // and the handshake keys installed.
-TLS_STEP TLS_HANDSHAKE::AcceptServerHello13(const TLS_SERVER_HELLO& hello)
+TLS_STEP TLS_CLIENT_HANDSHAKE::AcceptServerHello13(const TLS_SERVER_HELLO& hello)
 {
 	std::string_view sid = hello.sessionId, share = hello.keyShare;
 	bool pskSelected = hello.pskSelected;
@@ -256,7 +256,7 @@ TLS_STEP TLS_HANDSHAKE::AcceptServerHello13(const TLS_SERVER_HELLO& hello)
 }
 
 // TLS 1.2: the offered session resumed when the server echoes it, else a full handshake.
-TLS_STEP TLS_HANDSHAKE::AcceptServerHello12(const TLS_SERVER_HELLO& hello)
+TLS_STEP TLS_CLIENT_HANDSHAKE::AcceptServerHello12(const TLS_SERVER_HELLO& hello)
 {
 	std::string_view sid = hello.sessionId;
 	tls_.sessionId_ = std::string(sid);
@@ -282,7 +282,7 @@ TLS_STEP TLS_HANDSHAKE::AcceptServerHello12(const TLS_SERVER_HELLO& hello)
 	return TLS_STEP::CONTINUE;
 }
 
-TLS_STEP TLS_HANDSHAKE::OnEncryptedExtensions(std::span<const std::uint8_t> msg)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnEncryptedExtensions(std::span<const std::uint8_t> msg)
 {
 	TLS_READER r(msg.subspan(4));
 	r.Vector(2);
@@ -301,7 +301,7 @@ TLS_STEP TLS_HANDSHAKE::OnEncryptedExtensions(std::span<const std::uint8_t> msg)
 
 // The peer's certificate list (RFC 8446 section 4.4.2, RFC 5246 section 7.4.2). A client
 // checks the server's chain and name at once.
-TLS_STEP TLS_HANDSHAKE::OnCertificate(std::span<const std::uint8_t> msg)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnCertificate(std::span<const std::uint8_t> msg)
 {
 	std::size_t hl = tls_.dtls_ ? 12 : 4;
 	TLS_READER r(msg.subspan(hl));
@@ -342,7 +342,7 @@ TLS_STEP TLS_HANDSHAKE::OnCertificate(std::span<const std::uint8_t> msg)
 
 // RFC 8446 section 4.4.3: RSA-PSS with SHA-256 over the server's context string and the
 // transcript hash, by the key of the certificate just checked.
-TLS_STEP TLS_HANDSHAKE::OnCertificateVerify(std::span<const std::uint8_t> msg)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnCertificateVerify(std::span<const std::uint8_t> msg)
 {
 	TLS_READER r(msg.subspan(4));
 	std::uint32_t scheme = r.U16();
@@ -365,7 +365,7 @@ TLS_STEP TLS_HANDSHAKE::OnCertificateVerify(std::span<const std::uint8_t> msg)
 }
 
 // RFC 4279 section 2: a PSK server may send an identity hint; the client has no use for it.
-TLS_STEP TLS_HANDSHAKE::OnServerKeyExchange(std::span<const std::uint8_t> msg)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnServerKeyExchange(std::span<const std::uint8_t> msg)
 {
 	TLS_READER r(msg.subspan(tls_.dtls_ ? 12 : 4));
 	r.VectorBytes(2);
@@ -379,7 +379,7 @@ TLS_STEP TLS_HANDSHAKE::OnServerKeyExchange(std::span<const std::uint8_t> msg)
 	return TLS_STEP::CONTINUE;
 }
 
-TLS_STEP TLS_HANDSHAKE::OnServerHelloDone(std::span<const std::uint8_t> msg)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnServerHelloDone(std::span<const std::uint8_t> msg)
 {
 	if(msg.size() != (tls_.dtls_ ? 12u : 4u)) {
 		tls_.Fail(kAlertDecodeError);
@@ -392,7 +392,7 @@ TLS_STEP TLS_HANDSHAKE::OnServerHelloDone(std::span<const std::uint8_t> msg)
 
 // The client's second TLS 1.2 flight: [Certificate], ClientKeyExchange, ChangeCipherSpec,
 // Finished.
-bool TLS_HANDSHAKE::SendClientFlight()
+bool TLS_CLIENT_HANDSHAKE::SendClientFlight()
 {
 	if(certRequested_)
 		QueueClientCertificate();
@@ -453,32 +453,7 @@ bool TLS_HANDSHAKE::SendClientFlight()
 	return true;
 }
 
-// ChangeCipherSpec, after which this side writes under the new keys (DTLS: a new epoch).
-bool TLS_HANDSHAKE::QueueChangeCipherSpec()
-{
-	if(!tls_.QueueRecord(TLS_CONTENT_CHANGE_CIPHER, "\x01"))
-		return false;
-	tls_.rec_.StartWriteEpoch();
-	return true;
-}
-
-bool TLS_HANDSHAKE::QueueFinished()
-{
-	std::string verify = ks_.Finished12(tls_.version_, !tls_.server_);
-	QueueHandshake(TLS_MSG_FINISHED, verify);
-	return true;
-}
-
-TLS_STEP TLS_HANDSHAKE::OnChangeCipherSpec()
-{
-	tls_.state_ = TLS_STATE_CHANGE_CIPHER;
-	ccsExpected_ = false;
-	tls_.rec_.StartReadEpoch();
-	Expect({TLS_MSG_FINISHED});
-	return TLS_STEP::CONTINUE;
-}
-
-TLS_STEP TLS_HANDSHAKE::OnNewSessionTicket(std::span<const std::uint8_t> msg)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnNewSessionTicket(std::span<const std::uint8_t> msg)
 {
 	if(tls_.server_) {
 		tls_.Fail(kAlertUnexpectedMessage);
@@ -504,7 +479,7 @@ TLS_STEP TLS_HANDSHAKE::OnNewSessionTicket(std::span<const std::uint8_t> msg)
 
 // RFC 8446 section 4.6.1: the PSK from the resumption secret and this ticket's nonce. The
 // tickets come after the handshake, when only the connection's own state is left.
-TLS_STEP TLS_HANDSHAKE::OnTicket13(TLS& tls, std::span<const std::uint8_t> msg)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnTicket13(TLS& tls, std::span<const std::uint8_t> msg)
 {
 	if(tls.server_) {
 		tls.Fail(kAlertUnexpectedMessage);
@@ -530,70 +505,51 @@ TLS_STEP TLS_HANDSHAKE::OnTicket13(TLS& tls, std::span<const std::uint8_t> msg)
 
 // A TLS 1.2 session is kept only after the server's Finished has verified, with the master
 // secret and any ticket the server issued.
-void TLS_HANDSHAKE::StoreSession12()
+void TLS_CLIENT_HANDSHAKE::StoreSession12()
 {
-	if(!tls_.cache_ || (tls_.sessionId_.empty() && newTicket_.empty() && !tls_.server_) ||
-	   (tls_.server_ && tls_.sessionId_.empty()))
+	if(!tls_.cache_ || (tls_.sessionId_.empty() && newTicket_.empty()))
 		return;
-	TLS_SESSION s;
-	s.server = tls_.server_;
-	s.peerKey = tls_.server_ ? std::string() : CacheKey(tls_);
-	s.dtls = tls_.dtls_;
-	s.sessionId = tls_.sessionId_;
-	s.ticket = tls_.server_ ? std::string() : (newTicket_.empty() && tls_.resumed_ ? ticket_ : newTicket_);
-	s.suite = tls_.suite_;
-	s.recordVersion = tls_.rec_.version;
-	s.maxVersion = tls_.maxVersion_;
-	s.version = tls_.version_;
-	s.secret = ks_.master;
-	tls_.cache_->Store(std::move(s), tls_.server_ || newTicket_.empty() ? 0 : std::int64_t(ticketLifetime_));
+	TLS_SESSION s = Session12();
+	s.peerKey = CacheKey(tls_);
+	s.ticket = newTicket_.empty() && tls_.resumed_ ? ticket_ : newTicket_;
+	tls_.cache_->Store(std::move(s), newTicket_.empty() ? 0 : std::int64_t(ticketLifetime_));
 }
 
-TLS_STEP TLS_HANDSHAKE::OnFinished(std::span<const std::uint8_t> msg)
+// The server's TLS 1.3 Finished has verified: the client's own Certificate, CertificateVerify
+// and Finished, the application keys, and the resumption secret.
+TLS_STEP TLS_CLIENT_HANDSHAKE::PeerFinished13()
 {
-	std::size_t hl = tls_.dtls_ ? 12 : 4;
-	std::string_view got(reinterpret_cast<const char*>(msg.data() + hl), msg.size() - hl);
-	tls_.state_ = TLS_STATE_FINISHED;
-	if(IsTls13Version(tls_.version_)) {
-		bool peerIsServer = !tls_.server_;
-		std::string expected =
-		    TLS_KEY_SCHEDULE::Finished13(peerIsServer ? ks_.serverTraffic : ks_.clientTraffic, ks_.TranscriptHash());
-		if(got.size() != expected.size() || !CtMemEqual(got.data(), expected.data(), expected.size())) {
-			tls_.Fail(kAlertDecryptError);
-			return TLS_STEP::STOP;
-		}
-		ks_.UpdateTranscript(tls_.version_, msg);
-		if(tls_.server_)
-			return OnClientFinished13();
-		std::string serverFinishedHash = ks_.TranscriptHash();
-		if(certRequested_)
-			QueueClientCertificate();
-		if(clientSigns_ && !QueueClientVerify())
-			return TLS_STEP::STOP;
-		QueueHandshake(TLS_MSG_FINISHED, TLS_KEY_SCHEDULE::Finished13(ks_.clientTraffic, ks_.TranscriptHash()));
-		ks_.SetTrafficKeys(tls_.rec_, tls_.server_, ks_.master, "c ap traffic", true, &serverFinishedHash);
-		ks_.SetTrafficKeys(tls_.rec_, tls_.server_, ks_.master, "s ap traffic", false, &serverFinishedHash);
-		tls_.resumptionSecret_ = HkdfExpandLabel(ks_.master, "res master", ks_.TranscriptHash(), 32);
-		if(offered_ && tls_.resumed_ && tls_.cache_)
-			tls_.cache_->RemoveByTicket(offered_->ticket); // RFC 8446 section 8.1: use a ticket once
-		Expect({TLS_MSG_NEW_SESSION_TICKET});
-		Connected();
+	std::string serverFinishedHash = ks_.TranscriptHash();
+	if(certRequested_)
+		QueueClientCertificate();
+	if(clientSigns_ && !QueueClientVerify())
 		return TLS_STEP::STOP;
-	}
-	std::string expected = ks_.Finished12(tls_.version_, tls_.server_);
-	if(got.size() != expected.size() || !CtMemEqual(got.data(), expected.data(), expected.size())) {
-		tls_.Fail(kAlertDecryptError);
-		return TLS_STEP::STOP;
-	}
-	ks_.UpdateTranscript(tls_.version_, msg);
-	// The side that spoke second answers with its ChangeCipherSpec and Finished: the client
-	// in a resumed handshake, the server in a full one.
-	if(abbreviated_ != tls_.server_) {
-		if(!QueueChangeCipherSpec() || !QueueFinished())
-			return TLS_STEP::STOP;
-	}
-	StoreSession12();
-	tls_.expect_ = 0;
+	QueueHandshake(TLS_MSG_FINISHED, TLS_KEY_SCHEDULE::Finished13(ks_.clientTraffic, ks_.TranscriptHash()));
+	ks_.SetTrafficKeys(tls_.rec_, tls_.server_, ks_.master, "c ap traffic", true, &serverFinishedHash);
+	ks_.SetTrafficKeys(tls_.rec_, tls_.server_, ks_.master, "s ap traffic", false, &serverFinishedHash);
+	tls_.resumptionSecret_ = HkdfExpandLabel(ks_.master, "res master", ks_.TranscriptHash(), 32);
+	if(offered_ && tls_.resumed_ && tls_.cache_)
+		tls_.cache_->RemoveByTicket(offered_->ticket); // RFC 8446 section 8.1: use a ticket once
+	Expect({TLS_MSG_NEW_SESSION_TICKET});
 	Connected();
+	return TLS_STEP::STOP;
+}
+
+TLS_STEP TLS_CLIENT_HANDSHAKE::Handle(std::uint8_t type, std::span<const std::uint8_t> msg)
+{
+	switch(type) {
+	case TLS_MSG_SERVER_HELLO: return OnServerHello(msg);
+	case TLS_MSG_HELLO_VERIFY_REQUEST: return OnHelloVerifyRequest(msg);
+	case TLS_MSG_NEW_SESSION_TICKET: return OnNewSessionTicket(msg);
+	case TLS_MSG_ENCRYPTED_EXTENSIONS: return OnEncryptedExtensions(msg);
+	case TLS_MSG_CERTIFICATE: return OnCertificate(msg);
+	case TLS_MSG_SERVER_KEY_EXCHANGE: return OnServerKeyExchange(msg);
+	case TLS_MSG_CERTIFICATE_REQUEST: return OnCertificateRequest(msg);
+	case TLS_MSG_SERVER_HELLO_DONE: return OnServerHelloDone(msg);
+	case TLS_MSG_CERTIFICATE_VERIFY: return OnCertificateVerify(msg);
+	case TLS_MSG_FINISHED: return OnFinished(msg);
+	default: break;
+	}
+	tls_.Fail(kAlertUnexpectedMessage);
 	return TLS_STEP::STOP;
 }

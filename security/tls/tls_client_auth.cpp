@@ -32,7 +32,7 @@ std::uint32_t PickScheme(TLS_READER list, bool tls13)
 
 // RFC 8446 section 4.3.2 (context and extensions), RFC 5246 section 7.4.4 (types,
 // signature algorithms, authorities), RFC 4346 section 7.4.4 (types, authorities).
-TLS_STEP TLS_HANDSHAKE::OnCertificateRequest(std::span<const std::uint8_t> msg)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnCertificateRequest(std::span<const std::uint8_t> msg)
 {
 	if(tls_.server_) {
 		tls_.Fail(kAlertUnexpectedMessage);
@@ -79,7 +79,7 @@ TLS_STEP TLS_HANDSHAKE::OnCertificateRequest(std::span<const std::uint8_t> msg)
 // an empty list, which leaves the decision to the server (RFC 5246 section 7.4.6). The
 // client never falls back to the automatic server certificate: a self-signed certificate
 // would turn a server's optional request into a failed handshake.
-void TLS_HANDSHAKE::QueueClientCertificate()
+void TLS_CLIENT_HANDSHAKE::QueueClientCertificate()
 {
 	const std::string* own = tls_.GetCertificate();
 	const std::string* key = tls_.GetPrivateKey();
@@ -89,7 +89,7 @@ void TLS_HANDSHAKE::QueueClientCertificate()
 	QueueHandshake(TLS_MSG_CERTIFICATE, CertificateBody(clientSigns_ ? *own : std::string(), requestContext_));
 }
 
-bool TLS_HANDSHAKE::QueueClientVerify()
+bool TLS_CLIENT_HANDSHAKE::QueueClientVerify()
 {
 	std::string body = SignCertificateVerify(*tls_.GetPrivateKey(), signatureScheme_);
 	if(body.empty()) {

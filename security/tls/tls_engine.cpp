@@ -32,14 +32,14 @@ void WipeString(std::string& s)
 } // namespace
 
 TLS::TLS()
-    : hs_(std::make_unique<TLS_HANDSHAKE>(*this)), rx_(13 + kTlsMaxRecord + 64), cache_(&TheTlsSessionCache()),
+    : hs_(std::make_unique<TLS_CLIENT_HANDSHAKE>(*this)), rx_(13 + kTlsMaxRecord + 64), cache_(&TheTlsSessionCache()),
       clock_(&SystemClock())
 {}
 
 TLS::~TLS()
 {
-	Reset();
-	hs_.reset();
+	hs_.reset(); // wipes the handshake's secrets
+	rec_.Reset(dtls_, dtls_ ? kDtls10 : kTls10);
 	for(std::string* s : {&psk_, &resumptionSecret_})
 		WipeString(*s);
 	SecureWipe(rx_.data(), rx_.size());
@@ -80,7 +80,10 @@ void TLS::Reset()
 	sessionId_.clear();
 	closed_ = resumed_ = false;
 	expect_ = server_ ? TlsMsgBit(TLS_MSG_CLIENT_HELLO) : 0;
-	hs_ = std::make_unique<TLS_HANDSHAKE>(*this);
+	if(server_)
+		hs_ = std::make_unique<TLS_SERVER_HANDSHAKE>(*this);
+	else
+		hs_ = std::make_unique<TLS_CLIENT_HANDSHAKE>(*this);
 	messages_.Reset();
 	out_.clear();
 	rxHave_ = rxLen_ = 0;
@@ -133,7 +136,7 @@ int TLS::Handshake()
 	if(mode != TLS_MODE_ACCEPT && mode != TLS_MODE_CONNECT)
 		return 0;
 	if(mode == TLS_MODE_CONNECT && state_ == TLS_STATE_START) {
-		if(!hs_->SendClientHello(false)) {
+		if(!hs_->Begin()) {
 			state_ = TLS_STATE_FAILED;
 			SetError("TSL", kAlertInternalError, "could not send the ClientHello");
 			return 0;

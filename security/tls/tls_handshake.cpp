@@ -8,12 +8,16 @@
 #include "security/tls/tls_alert.h"
 #include "security/tls/tls_prf.h"
 #include "security/tls/tls_session_cache.h"
+#include "security/tls/tls_suite.h"
 
 TLS_HANDSHAKE::TLS_HANDSHAKE(TLS& tls) : tls_(tls) {}
 
-TLS_HANDSHAKE::~TLS_HANDSHAKE()
+// The key schedule wipes itself.
+TLS_HANDSHAKE::~TLS_HANDSHAKE() = default;
+
+TLS_CLIENT_HANDSHAKE::~TLS_CLIENT_HANDSHAKE()
 {
-	// The key schedule wipes itself; the offered session holds a secret of its own.
+	// The offered session holds a secret of its own.
 	if(offered_)
 		SecureWipe(offered_->secret.data(), offered_->secret.size());
 }
@@ -27,26 +31,11 @@ TLS_STEP TLS_HANDSHAKE::Dispatch(TLS& tls, std::uint8_t type, std::span<const st
 	TLS_HANDSHAKE* hs = tls.hs_.get();
 	if(!hs) {
 		if(type == TLS_MSG_NEW_SESSION_TICKET)
-			return OnTicket13(tls, msg);
+			return TLS_CLIENT_HANDSHAKE::OnTicket13(tls, msg);
 		tls.Fail(kAlertUnexpectedMessage);
 		return TLS_STEP::STOP;
 	}
-	TLS_STEP step = TLS_STEP::STOP;
-	switch(type) {
-	case TLS_MSG_CLIENT_HELLO: step = hs->OnClientHello(msg); break;
-	case TLS_MSG_SERVER_HELLO: step = hs->OnServerHello(msg); break;
-	case TLS_MSG_HELLO_VERIFY_REQUEST: step = hs->OnHelloVerifyRequest(msg); break;
-	case TLS_MSG_NEW_SESSION_TICKET: step = hs->OnNewSessionTicket(msg); break;
-	case TLS_MSG_ENCRYPTED_EXTENSIONS: step = hs->OnEncryptedExtensions(msg); break;
-	case TLS_MSG_CERTIFICATE: step = hs->OnCertificate(msg); break;
-	case TLS_MSG_SERVER_KEY_EXCHANGE: step = hs->OnServerKeyExchange(msg); break;
-	case TLS_MSG_CERTIFICATE_REQUEST: step = hs->OnCertificateRequest(msg); break;
-	case TLS_MSG_SERVER_HELLO_DONE: step = hs->OnServerHelloDone(msg); break;
-	case TLS_MSG_CERTIFICATE_VERIFY: step = hs->OnCertificateVerify(msg); break;
-	case TLS_MSG_CLIENT_KEY_EXCHANGE: step = hs->OnClientKeyExchange(msg); break;
-	case TLS_MSG_FINISHED: step = hs->OnFinished(msg); break;
-	default: tls.Fail(kAlertUnexpectedMessage); break;
-	}
+	TLS_STEP step = hs->Handle(type, msg);
 	// The connection is up: nothing of the handshake is needed any more.
 	if(tls.GetMode() == TLS_MODE_CONNECTED)
 		tls.hs_.reset();
@@ -129,4 +118,77 @@ TLS_SESSION TLS_HANDSHAKE::TicketSession(const TLS& tls, std::string_view ticket
 	s.secret = HkdfExpandLabel(tls.resumptionSecret_, "resumption", nonce, 32);
 	s.ageAdd = ageAdd;
 	return s;
+}
+
+// The cache entry of this TLS 1.2 connection's session.
+TLS_SESSION TLS_HANDSHAKE::Session12() const
+{
+	TLS_SESSION s;
+	s.dtls = tls_.dtls_;
+	s.sessionId = tls_.sessionId_;
+	s.suite = tls_.suite_;
+	s.recordVersion = tls_.rec_.version;
+	s.maxVersion = tls_.maxVersion_;
+	s.version = tls_.version_;
+	s.secret = ks_.master;
+	return s;
+}
+
+// ChangeCipherSpec, after which this side writes under the new keys (DTLS: a new epoch).
+bool TLS_HANDSHAKE::QueueChangeCipherSpec()
+{
+	if(!tls_.QueueRecord(TLS_CONTENT_CHANGE_CIPHER, "\x01"))
+		return false;
+	tls_.rec_.StartWriteEpoch();
+	return true;
+}
+
+bool TLS_HANDSHAKE::QueueFinished()
+{
+	std::string verify = ks_.Finished12(tls_.version_, !tls_.server_);
+	QueueHandshake(TLS_MSG_FINISHED, verify);
+	return true;
+}
+
+TLS_STEP TLS_HANDSHAKE::OnChangeCipherSpec()
+{
+	tls_.state_ = TLS_STATE_CHANGE_CIPHER;
+	ccsExpected_ = false;
+	tls_.rec_.StartReadEpoch();
+	Expect({TLS_MSG_FINISHED});
+	return TLS_STEP::CONTINUE;
+}
+
+TLS_STEP TLS_HANDSHAKE::OnFinished(std::span<const std::uint8_t> msg)
+{
+	std::size_t hl = tls_.dtls_ ? 12 : 4;
+	std::string_view got(reinterpret_cast<const char*>(msg.data() + hl), msg.size() - hl);
+	tls_.state_ = TLS_STATE_FINISHED;
+	if(IsTls13Version(tls_.version_)) {
+		bool peerIsServer = !tls_.server_;
+		std::string expected =
+		    TLS_KEY_SCHEDULE::Finished13(peerIsServer ? ks_.serverTraffic : ks_.clientTraffic, ks_.TranscriptHash());
+		if(got.size() != expected.size() || !CtMemEqual(got.data(), expected.data(), expected.size())) {
+			tls_.Fail(kAlertDecryptError);
+			return TLS_STEP::STOP;
+		}
+		ks_.UpdateTranscript(tls_.version_, msg);
+		return PeerFinished13();
+	}
+	std::string expected = ks_.Finished12(tls_.version_, tls_.server_);
+	if(got.size() != expected.size() || !CtMemEqual(got.data(), expected.data(), expected.size())) {
+		tls_.Fail(kAlertDecryptError);
+		return TLS_STEP::STOP;
+	}
+	ks_.UpdateTranscript(tls_.version_, msg);
+	// The side that spoke second answers with its ChangeCipherSpec and Finished: the client
+	// in a resumed handshake, the server in a full one.
+	if(abbreviated_ != tls_.server_) {
+		if(!QueueChangeCipherSpec() || !QueueFinished())
+			return TLS_STEP::STOP;
+	}
+	StoreSession12();
+	tls_.expect_ = 0;
+	Connected();
+	return TLS_STEP::STOP;
 }

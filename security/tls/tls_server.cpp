@@ -114,7 +114,7 @@ const std::string& AutoPrivateKey()
 	return AutoCertificateReady() ? AutoCert().privateKey : NoString();
 }
 
-TLS_STEP TLS_HANDSHAKE::OnClientHello(std::span<const std::uint8_t> msg)
+TLS_STEP TLS_SERVER_HANDSHAKE::OnClientHello(std::span<const std::uint8_t> msg)
 {
 	std::size_t hl = tls_.dtls_ ? 12 : 4;
 	TLS_CLIENT_HELLO hello;
@@ -145,7 +145,7 @@ TLS_STEP TLS_HANDSHAKE::OnClientHello(std::span<const std::uint8_t> msg)
 	return SendServerFlight() ? TLS_STEP::CONTINUE : TLS_STEP::STOP;
 }
 
-bool TLS_HANDSHAKE::AcceptClientVersion(const TLS_CLIENT_HELLO& hello)
+bool TLS_SERVER_HANDSHAKE::AcceptClientVersion(const TLS_CLIENT_HELLO& hello)
 {
 	std::uint32_t version = ChooseServerVersion(hello, tls_.dtls_);
 	if(version == 0) {
@@ -171,7 +171,7 @@ bool TLS_HANDSHAKE::AcceptClientVersion(const TLS_CLIENT_HELLO& hello)
 
 // The first offered suite this server speaks at the chosen version (PSK suites only with a
 // key to use), null compression, and the scheme of the server's CertificateVerify.
-bool TLS_HANDSHAKE::ChooseServerSuite(const TLS_CLIENT_HELLO& hello)
+bool TLS_SERVER_HANDSHAKE::ChooseServerSuite(const TLS_CLIENT_HELLO& hello)
 {
 	bool pskAvailable = tls_.pskLookup_ || !tls_.psk_.empty();
 	tls_.suite_ = 0;
@@ -206,7 +206,7 @@ bool TLS_HANDSHAKE::ChooseServerSuite(const TLS_CLIENT_HELLO& hello)
 
 // TLS 1.3: the x25519 share and, when a ticket of ours is offered with psk_dhe_ke, the
 // resumption PSK it names.
-bool TLS_HANDSHAKE::AcceptTls13KeyShare(const TLS_CLIENT_HELLO& hello, std::span<const std::uint8_t> msg)
+bool TLS_SERVER_HANDSHAKE::AcceptTls13KeyShare(const TLS_CLIENT_HELLO& hello, std::span<const std::uint8_t> msg)
 {
 	// Only x25519 is spoken; without its share the handshake ends here (no
 	// HelloRetryRequest), as without RSA-PSS for the CertificateVerify.
@@ -229,7 +229,7 @@ bool TLS_HANDSHAKE::AcceptTls13KeyShare(const TLS_CLIENT_HELLO& hello, std::span
 
 // TLS 1.2: the cached session the ClientHello's id names, when its suite and version are
 // the ones chosen now (RFC 5246 section 7.4.1.2).
-void TLS_HANDSHAKE::ResumeTls12Session(std::string_view sessionId)
+void TLS_SERVER_HANDSHAKE::ResumeTls12Session(std::string_view sessionId)
 {
 	if(!tls_.cache_)
 		return;
@@ -243,7 +243,7 @@ void TLS_HANDSHAKE::ResumeTls12Session(std::string_view sessionId)
 
 // RFC 8446 section 4.2.11: the first identity that names a ticket this server issued, whose
 // age fits and whose binder verifies, selects its PSK. Answers the PSK, or empty.
-std::string TLS_HANDSHAKE::AcceptPskIdentity(std::string_view ext, std::span<const std::uint8_t> hello)
+std::string TLS_SERVER_HANDSHAKE::AcceptPskIdentity(std::string_view ext, std::span<const std::uint8_t> hello)
 {
 	TLS_READER r(ext);
 	TLS_READER ids = r.Vector(2);
@@ -279,7 +279,7 @@ std::string TLS_HANDSHAKE::AcceptPskIdentity(std::string_view ext, std::span<con
 	return {};
 }
 
-std::string TLS_HANDSHAKE::BuildServerHello()
+std::string TLS_SERVER_HANDSHAKE::BuildServerHello()
 {
 	std::string b;
 	bool tls13 = IsTls13Version(tls_.version_);
@@ -319,7 +319,7 @@ std::string TLS_HANDSHAKE::BuildServerHello()
 	return b;
 }
 
-bool TLS_HANDSHAKE::SendServerFlight()
+bool TLS_SERVER_HANDSHAKE::SendServerFlight()
 {
 	if(!IsTls13Version(tls_.version_) && !tls_.resumed_)
 		tls_.sessionId_ = TlsRandom(32);
@@ -391,7 +391,7 @@ const std::string& TLS_HANDSHAKE::OwnPrivateKey()
 	return AutoPrivateKey();
 }
 
-std::string TLS_HANDSHAKE::BuildCertificate(bool allowGenerate, std::string_view context)
+std::string TLS_SERVER_HANDSHAKE::BuildCertificate(bool allowGenerate, std::string_view context)
 {
 	const std::string& own = OwnCertificate(allowGenerate);
 	if(own.empty())
@@ -421,12 +421,12 @@ std::string TLS_HANDSHAKE::CertificateBody(const std::string& own, std::string_v
 	return body;
 }
 
-std::string TLS_HANDSHAKE::BuildCertificateVerify()
+std::string TLS_SERVER_HANDSHAKE::BuildCertificateVerify()
 {
 	return SignCertificateVerify(OwnPrivateKey(), kSigRsaPssRsaeSha256);
 }
 
-TLS_STEP TLS_HANDSHAKE::OnClientKeyExchange(std::span<const std::uint8_t> msg)
+TLS_STEP TLS_SERVER_HANDSHAKE::OnClientKeyExchange(std::span<const std::uint8_t> msg)
 {
 	std::size_t hl = tls_.dtls_ ? 12 : 4;
 	TLS_READER r(msg.subspan(hl));
@@ -466,7 +466,7 @@ TLS_STEP TLS_HANDSHAKE::OnClientKeyExchange(std::span<const std::uint8_t> msg)
 // RFC 5246 section 7.4.7.1: whatever goes wrong (padding, length, version), the handshake
 // goes on with a random premaster, chosen without a branch, and fails at the Finished like
 // any other wrong key. The private operation is blinded (RsaPrivateOp).
-std::string TLS_HANDSHAKE::DecryptPremaster(std::string_view encrypted)
+std::string TLS_SERVER_HANDSHAKE::DecryptPremaster(std::string_view encrypted)
 {
 	std::string fake = TlsRandom(48);
 	RSA_PRIVATE_KEY key;
@@ -495,7 +495,7 @@ std::string TLS_HANDSHAKE::DecryptPremaster(std::string_view encrypted)
 
 // The client's TLS 1.3 Finished has verified: application keys for reading, the
 // resumption secret, and one ticket.
-TLS_STEP TLS_HANDSHAKE::OnClientFinished13()
+TLS_STEP TLS_SERVER_HANDSHAKE::PeerFinished13()
 {
 	ks_.SetTrafficKeys(tls_.rec_, tls_.server_, ks_.master, "c ap traffic", false, &ks_.serverFinishedHash);
 	tls_.resumptionSecret_ = HkdfExpandLabel(ks_.master, "res master", ks_.TranscriptHash(), 32);
@@ -506,7 +506,7 @@ TLS_STEP TLS_HANDSHAKE::OnClientFinished13()
 	return TLS_STEP::STOP;
 }
 
-bool TLS_HANDSHAKE::SendNewSessionTicket()
+bool TLS_SERVER_HANDSHAKE::SendNewSessionTicket()
 {
 	std::string nonce = TlsRandom(8);
 	std::string ticket = TlsRandom(16);
@@ -526,4 +526,25 @@ bool TLS_HANDSHAKE::SendNewSessionTicket()
 	std::string msg = MessageHeader(TLS_MSG_NEW_SESSION_TICKET, body.size(), 0);
 	msg += body;
 	return tls_.QueueRecord(TLS_CONTENT_HANDSHAKE, msg);
+}
+
+void TLS_SERVER_HANDSHAKE::StoreSession12()
+{
+	if(!tls_.cache_ || tls_.sessionId_.empty())
+		return;
+	TLS_SESSION s = Session12();
+	s.server = true;
+	tls_.cache_->Store(std::move(s), 0);
+}
+
+TLS_STEP TLS_SERVER_HANDSHAKE::Handle(std::uint8_t type, std::span<const std::uint8_t> msg)
+{
+	switch(type) {
+	case TLS_MSG_CLIENT_HELLO: return OnClientHello(msg);
+	case TLS_MSG_CLIENT_KEY_EXCHANGE: return OnClientKeyExchange(msg);
+	case TLS_MSG_FINISHED: return OnFinished(msg);
+	default: break;
+	}
+	tls_.Fail(kAlertUnexpectedMessage);
+	return TLS_STEP::STOP;
 }

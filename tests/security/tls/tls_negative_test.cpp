@@ -27,8 +27,9 @@ public:
 		return TLS_HANDSHAKE::Dispatch(t, type, bytes) == TLS_STEP::CONTINUE ? 1 : 0;
 	}
 	static void SetVersion(TLS& t, std::uint32_t v) { t.version_ = v; }
-	static void SetClientVersion(TLS& t, std::uint32_t v) { t.hs_->clientVersion_ = v; }
-	static std::string DecryptPremaster(TLS& t, const std::string& c) { return t.hs_->DecryptPremaster(c); }
+	static TLS_SERVER_HANDSHAKE& Server(TLS& t) { return static_cast<TLS_SERVER_HANDSHAKE&>(*t.hs_); }
+	static void SetClientVersion(TLS& t, std::uint32_t v) { Server(t).clientVersion_ = v; }
+	static std::string DecryptPremaster(TLS& t, const std::string& c) { return Server(t).DecryptPremaster(c); }
 };
 
 namespace {
