@@ -13,11 +13,11 @@ public:
 	static void Install(TLS& t, bool tls13, bool dtls)
 	{
 		t.version_ = tls13 ? 0x0304 : dtls ? 0xFEFD : 0x0303;
-		t.recordVersion_ = tls13 ? 0x0303 : t.version_;
+		t.rec_.version = tls13 ? 0x0303 : t.version_;
 		t.suite_ = tls13 ? 0x1301 : 0x009C;
-		(void)t.readKeys_->Install(tls13 ? TLS_PROTECTION::TLS13_GCM : TLS_PROTECTION::AEAD_GCM, std::string(16, 'k'),
-		                           std::string(tls13 ? 12 : 4, 'i'), {}, 16);
-		t.readProtected_ = true;
+		(void)t.rec_.ReadKeys().Install(tls13 ? TLS_PROTECTION::TLS13_GCM : TLS_PROTECTION::AEAD_GCM,
+		                                std::string(16, 'k'), std::string(tls13 ? 12 : 4, 'i'), {}, 16);
+		t.rec_.readProtected = true;
 	}
 };
 

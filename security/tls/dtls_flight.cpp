@@ -1,15 +1,12 @@
-// DTLS retransmission (RFC 6347 section 4.2.4): the engine keeps its whole last flight as
-// plaintext, each record with the epoch it was sent in, and sends it again when the timer
-// runs out or when the peer repeats its own previous flight. A resent record is protected
-// anew under the next unused sequence number of its epoch, so the peer's replay window and
-// MAC checks accept it and no sequence number is used twice.
+// DTLS retransmission (RFC 6347 section 4.2.4): our last flight, kept for resending, and
+// the timer that resends it.
 
-#include "security/tls/tls.h"
+#include "security/tls/dtls_flight.h"
 
 #include <algorithm>
 
 #include "base/clock.h"
-#include "security/tls/tls_alert.h"
+#include "security/tls/tls_record_layer.h"
 
 namespace {
 
@@ -26,143 +23,101 @@ constexpr std::int64_t kAnswerSpacingMs = 500;
 
 } // namespace
 
-void TLS::ResetFlight()
+void DTLS_FLIGHT::Reset()
 {
-	flight_.clear();
-	flightClosed_ = flightFresh_ = false;
-	prevEpochSeq_ = 0;
-	rtxDueMs_ = 0;
-	rtxTimeoutMs_ = kFirstTimeoutMs;
-	flightKeptUntilMs_ = 0;
+	records_.clear();
+	peerSpokeLast_ = fresh_ = false;
+	dueMs_ = 0;
+	timeoutMs_ = kFirstTimeoutMs;
+	keptUntilMs_ = 0;
 	lastAnswerMs_ = -1;
 }
 
-// Called for every handshake or ChangeCipherSpec record queued. A new flight begins with
-// the first record queued after the peer sent a new message.
-void TLS::KeepFlightRecord(int contentType, std::string_view body)
+void DTLS_FLIGHT::Keep(int contentType, std::uint32_t epoch, std::string_view plain)
 {
-	if(!dtls_ || (contentType != TLS_CONTENT_HANDSHAKE && contentType != TLS_CONTENT_CHANGE_CIPHER))
+	if(contentType != TLS_CONTENT_HANDSHAKE && contentType != TLS_CONTENT_CHANGE_CIPHER)
 		return;
-	if(flightClosed_) {
-		flight_.clear();
-		flightClosed_ = false;
+	if(peerSpokeLast_) {
+		records_.clear();
+		peerSpokeLast_ = false;
 	}
-	flight_.push_back({contentType, writeEpoch_, std::string(body)});
-	flightFresh_ = true;
+	records_.push_back({contentType, epoch, std::string(plain)});
+	fresh_ = true;
 }
 
-// A flight went out: the timer starts at its first value, unless the handshake ended with
-// this flight (then nothing follows that could answer it, and the flight is only kept).
-void TLS::FlightFlushed()
+void DTLS_FLIGHT::Flushed(const CLOCK& clock, bool connected)
 {
-	if(!flightFresh_)
+	if(!fresh_)
 		return;
-	flightFresh_ = false;
-	std::int64_t now = clock_->MonotonicMs();
-	if(GetMode() == TLS_MODE_CONNECTED) {
-		rtxDueMs_ = 0;
-		flightKeptUntilMs_ = now + kKeepAfterHandshakeMs;
+	fresh_ = false;
+	std::int64_t now = clock.MonotonicMs();
+	if(connected) {
+		dueMs_ = 0;
+		keptUntilMs_ = now + kKeepAfterHandshakeMs;
 		return;
 	}
-	rtxTimeoutMs_ = kFirstTimeoutMs;
-	rtxDueMs_ = now + rtxTimeoutMs_;
+	timeoutMs_ = kFirstTimeoutMs;
+	dueMs_ = now + timeoutMs_;
 }
 
-// RFC 6347 section 4.1.1: several records may share a datagram. A flight sent as one
-// datagram is lost or delivered as a whole, which spares the peer half-flights.
-bool TLS::SendDatagrams(const std::vector<std::string>& records)
+DTLS_FLIGHT::TIMER DTLS_FLIGHT::Tick(const CLOCK& clock, bool connected)
 {
+	std::int64_t now = clock.MonotonicMs();
+	if(connected) {
+		dueMs_ = 0;
+		if(keptUntilMs_ == 0)
+			keptUntilMs_ = now + kKeepAfterHandshakeMs;
+		else if(now >= keptUntilMs_)
+			records_.clear();
+		return TIMER::IDLE;
+	}
+	if(dueMs_ == 0 || now < dueMs_)
+		return TIMER::IDLE;
+	if(timeoutMs_ >= kMaxTimeoutMs) {
+		dueMs_ = 0;
+		return TIMER::GIVE_UP;
+	}
+	timeoutMs_ = std::min(timeoutMs_ * 2, kMaxTimeoutMs);
+	dueMs_ = now + timeoutMs_;
+	return TIMER::RESEND;
+}
+
+bool DTLS_FLIGHT::AnswerDue(const CLOCK& clock)
+{
+	std::int64_t now = clock.MonotonicMs();
+	if(records_.empty() || (lastAnswerMs_ >= 0 && now - lastAnswerMs_ < kAnswerSpacingMs))
+		return false;
+	lastAnswerMs_ = now;
+	return true;
+}
+
+std::vector<std::string> DTLS_FLIGHT::Seal(TLS_RECORD_LAYER& records) const
+{
+	std::vector<std::string> sealed;
+	for(const RECORD& r : records_) {
+		std::string record;
+		if(r.epoch == records.writeEpoch)
+			records.Seal(record, r.type, r.plain);
+		else if(r.epoch + 1 == records.writeEpoch && r.epoch == 0)
+			records.SealInEpochZero(record, r.type, r.plain);
+		else
+			continue;
+		sealed.push_back(std::move(record));
+	}
+	return sealed;
+}
+
+std::vector<std::string> DTLS_FLIGHT::Datagrams(const std::vector<std::string>& records)
+{
+	std::vector<std::string> datagrams;
 	std::string datagram;
 	for(std::size_t i = 0; i < records.size(); i++) {
 		datagram += records[i];
 		bool last = i + 1 == records.size();
 		if(!last && datagram.size() + records[i + 1].size() <= kDatagramBudget)
 			continue;
-		if(!SendRaw(reinterpret_cast<const std::uint8_t*>(datagram.data()), datagram.size()))
-			return false;
+		datagrams.push_back(std::move(datagram));
 		datagram.clear();
 	}
-	return true;
-}
-
-bool TLS::ResendFlight()
-{
-	if(closed_)
-		return true;
-	std::vector<std::string> records;
-	for(const FLIGHT_RECORD& r : flight_) {
-		std::string record;
-		if(r.epoch == writeEpoch_)
-			BuildRecord(record, r.type, r.plain);
-		else if(r.epoch + 1 == writeEpoch_ && r.epoch == 0) {
-			// Epoch 0 is unprotected; it keeps counting its own sequence numbers.
-			std::swap(writeSeq_, prevEpochSeq_);
-			bool wasProtected = writeProtected_;
-			writeProtected_ = false;
-			BuildRecord(record, r.type, r.plain);
-			writeProtected_ = wasProtected;
-			std::swap(writeSeq_, prevEpochSeq_);
-		}
-		else
-			continue;
-		records.push_back(std::move(record));
-	}
-	return SendDatagrams(records);
-}
-
-// The peer repeated (part of) its previous flight. A flight spans several datagrams, so
-// the answer goes out once for repeats that come close together.
-bool TLS::AnswerRepeatedFlight()
-{
-	std::int64_t now = clock_->MonotonicMs();
-	if(flight_.empty() || (lastAnswerMs_ >= 0 && now - lastAnswerMs_ < kAnswerSpacingMs))
-		return true;
-	lastAnswerMs_ = now;
-	return ResendFlight();
-}
-
-// A record of the peer's previous epoch (the read epoch has moved on): a handshake record
-// there is part of the flight the peer sent before its ChangeCipherSpec, repeated because
-// ours was lost. False when the answer could not be sent.
-bool TLS::PreviousEpochRecord()
-{
-	const std::uint8_t* h = rx_.data();
-	std::uint32_t epoch = std::uint32_t(h[3]) << 8 | h[4];
-	if(h[0] != TLS_CONTENT_HANDSHAKE || epoch + 1 != readEpoch_)
-		return true;
-	return AnswerRepeatedFlight();
-}
-
-bool TLS::DtlsTimer()
-{
-	if(state_ == TLS_STATE_FAILED)
-		return false;
-	if(!dtls_)
-		return true;
-	std::int64_t now = clock_->MonotonicMs();
-	if(GetMode() == TLS_MODE_CONNECTED) {
-		rtxDueMs_ = 0;
-		if(flightKeptUntilMs_ == 0)
-			flightKeptUntilMs_ = now + kKeepAfterHandshakeMs;
-		else if(now >= flightKeptUntilMs_)
-			flight_.clear();
-		return true;
-	}
-	if(rtxDueMs_ == 0 || now < rtxDueMs_)
-		return true;
-	if(rtxTimeoutMs_ >= kMaxTimeoutMs) {
-		rtxDueMs_ = 0;
-		state_ = TLS_STATE_FAILED;
-		closed_ = true;
-		SetError("TSL", 0, "the peer did not answer the handshake");
-		return false;
-	}
-	rtxTimeoutMs_ = std::min(rtxTimeoutMs_ * 2, kMaxTimeoutMs);
-	rtxDueMs_ = now + rtxTimeoutMs_;
-	if(!ResendFlight()) {
-		state_ = TLS_STATE_FAILED;
-		SetError("TSL", kAlertInternalError, "transport error");
-		return false;
-	}
-	return true;
+	return datagrams;
 }

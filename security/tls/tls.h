@@ -3,11 +3,13 @@
 // TLS: the protocol engine of one secured connection, client or server, over a stream (TLS
 // 1.0-1.3) or datagrams (DTLS 1.0/1.2). It knows no sockets: a binding derives from it and
 // implements the transport operations (RawRecv, RawSend, ...). The handshake is a pump the
-// binding calls whenever the transport is readable (Handshake); each received handshake
-// message goes to one handler that parses it, adds it to the transcript, acts, and names the
-// messages it accepts next. Everything a handler wants to send is queued and written by the
-// pump once the handler returns, so a test can drive the engine through a scripted
-// transport without sockets.
+// binding calls whenever the transport is readable (Handshake). Records go through the
+// record layer (TLS_RECORD_LAYER), their handshake messages through a message reader
+// (TLS_MESSAGES) to the handshake state of the role (TLS_HANDSHAKE), which lives while a
+// handshake is under way and is dropped, its secrets wiped, once the connection is up.
+// DTLS keeps its last flight for resending (DTLS_FLIGHT). Everything a handler wants to send
+// is queued and written by the pump once the handler returns, so a test can drive the
+// engine through a scripted transport without sockets.
 //
 // Suites: 0x1301 (TLS 1.3), 0x009C, 0x003C, 0x002F (RSA key exchange) and 0xC0A8 (PSK,
 // RFC 6655); group x25519 only; RSA certificates. Nothing here throws; failures reach the
@@ -16,19 +18,18 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "security/crypto/md5.h"
-#include "security/crypto/sha1.h"
-#include "security/crypto/sha256.h"
+#include "security/tls/dtls_flight.h"
+#include "security/tls/tls_messages.h"
+#include "security/tls/tls_record_layer.h"
 
 class CLOCK;
+class TLS_HANDSHAKE;
 class TLS_SESSION_CACHE;
-struct TLS_SESSION;
-struct TLS_CLIENT_HELLO;
-struct TLS_RECORD_KEYS;
 class TLS_TRUST_STORE;
 
 // The certificate (DER) and PKCS #1 private key (DER) that servers without their own use:
@@ -83,15 +84,15 @@ enum TLS_MSG : std::uint8_t {
 	TLS_MSG_CERTIFICATE_STATUS = 22,
 };
 
-// Record content types (RFC 5246 section 6.2.1).
-enum TLS_CONTENT : std::uint8_t {
-	TLS_CONTENT_NONE = 0, // the inner type of a TLS 1.3 record of padding alone
-	TLS_CONTENT_CHANGE_CIPHER = 20,
-	TLS_CONTENT_ALERT = 21,
-	TLS_CONTENT_HANDSHAKE = 22,
-	TLS_CONTENT_APPLICATION = 23,
-	TLS_CONTENT_HEARTBEAT = 24,
-};
+// TlsMsgBit: the bit of a handshake message type in a set of types accepted next.
+constexpr std::uint32_t TlsMsgBit(int type)
+{
+	return std::uint32_t(1) << type;
+}
+
+// TLS_STEP: what a step of the handshake answers. CONTINUE: it goes on; STOP: it finished
+// (mode 3) or failed.
+enum class [[nodiscard]] TLS_STEP{CONTINUE, STOP};
 
 constexpr std::uint32_t kTlsMaxPlain = 16384;
 // The largest record payload accepted: plaintext plus the largest expansion of a CBC
@@ -145,8 +146,6 @@ public:
 	// ---- engine ----
 	// Start: the role from GetMode (1 client, 2 server); false and no change otherwise.
 	[[nodiscard]] bool Start(bool dtls);
-	bool StartClient(bool dtls);
-	bool StartServer(bool dtls);
 	void SetDtls() { dtls_ = true; }
 	// Reset: forgets everything of the current handshake (the ticket, PSK and peer
 	// certificate stay).
@@ -159,7 +158,6 @@ public:
 	// the total record bytes produced, or -1 when a record could not be sent.
 	int WriteRecord(const void* data, int length, int contentType, bool send);
 	int Send(const void* data, int length);
-	int Recv(void* buffer, int length);
 	bool Wait(int flags, std::int64_t endTimeMs);
 	void Close();
 	// SendAlert: one alert; fatal ones fail the engine and report the error.
@@ -180,251 +178,67 @@ public:
 	[[nodiscard]] std::uint32_t GetSuite() const { return suite_; }
 	[[nodiscard]] std::uint32_t GetVersion() const { return version_; }
 	[[nodiscard]] bool IsResumed() const { return resumed_; }
-	[[nodiscard]] bool IsDtls() const { return dtls_; }
-	[[nodiscard]] bool IsServer() const { return server_; }
-	[[nodiscard]] bool EncryptThenMac() const { return etm_; }
-	[[nodiscard]] int GetLastAlert() const { return lastAlert_; }
+	[[nodiscard]] bool EncryptThenMac() const { return rec_.etm; }
 	[[nodiscard]] const std::string& GetPeerCertificate() const { return peerCert_; }
-	[[nodiscard]] const std::string& GetSessionId() const { return sessionId_; }
 
-	// ---- DTLS retransmission (dtls_flight.cpp, RFC 6347 section 4.2.4) ----
-	// The whole last flight is kept as plaintext, each record with its epoch, and resent on
-	// a timer (1 s doubling to 60 s; after the 60 s wait the handshake fails) or when the
-	// peer repeats the last message of its previous flight. A resend protects every record
-	// again under a fresh sequence number of its epoch.
-	// DtlsTimer: resends when the timer is due; false once the handshake has failed.
+	// ---- DTLS retransmission (DTLS_FLIGHT) ----
+	// DtlsTimer: resends the last flight when its timer is due; false once the handshake
+	// has failed.
 	bool DtlsTimer();
-	[[nodiscard]] std::int64_t RetransmitTimeoutMs() const { return rtxTimeoutMs_; }
-	[[nodiscard]] std::size_t FlightRecords() const { return flight_.size(); }
 
 protected:
-	static constexpr std::uint32_t Bit(int type) { return std::uint32_t(1) << type; }
-
-	// ---- record layer (tls_record.cpp; protection in tls_protection.cpp) ----
+	// ---- records in and out (tls_record.cpp) ----
 	enum class FETCH { GOT, WAIT, DROP, FAIL };
 	// FetchRecord: one whole record into rx_ (a stream keeps partial bytes for the next call).
 	FETCH FetchRecord();
-	void DiscardDatagram();
-	[[nodiscard]] std::size_t HeaderLength() const;
-	std::size_t WriteRecordHeader(std::uint8_t* out, int contentType, std::size_t length) const;
-	void BuildRecord(std::string& out, int contentType, std::string_view body);
-	void ProtectRecord(std::string& out, std::size_t headerPos, int contentType, std::string_view plain);
-	// One protection kind each; the record's payload starts at payloadPos and its length
-	// field is written by ProtectRecord.
-	void ProtectTls13(std::string& out, std::size_t headerPos, int contentType, std::string_view plain);
-	void ProtectAead12(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain);
-	void ProtectCbcMacThenEncrypt(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain);
-	void ProtectCbcEncryptThenMac(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain);
-	[[nodiscard]] std::size_t CbcIvLength() const;
 	[[nodiscard]] bool QueueRecord(int contentType, std::string_view body);
 	[[nodiscard]] bool Flush();
-	[[nodiscard]] bool SendRaw(const std::uint8_t* data, std::size_t length);
-	int UnprotectRecord();
-	struct RECORD_IN;
-	int UnprotectTls13(const RECORD_IN& in);
-	int UnprotectAead12(const RECORD_IN& in);
-	int UnprotectCbcMacThenEncrypt(const RECORD_IN& in);
-	int UnprotectCbcEncryptThenMac(const RECORD_IN& in);
-	int OpenRecord();
-	[[nodiscard]] bool CheckDtlsSequence();
-	void CommitDtlsSequence();
-	void ResetReplayWindow();
+	[[nodiscard]] bool SendRaw(std::span<const std::uint8_t> bytes);
 	int ProcessRecord(void* buffer, int length);
 
-	// ---- DTLS flights (dtls_flight.cpp) ----
-	void KeepFlightRecord(int contentType, std::string_view body);
-	void FlightFlushed();
-	[[nodiscard]] bool ResendFlight();
-	// SendDatagrams: DTLS records, as many to a datagram as fit a common path MTU.
-	[[nodiscard]] bool SendDatagrams(const std::vector<std::string>& records);
-	[[nodiscard]] bool AnswerRepeatedFlight();
-	[[nodiscard]] bool PreviousEpochRecord();
-	void ResetFlight();
+	// ResendFlight: the last DTLS flight again. `peerRepeated`: the answer to a peer that
+	// repeated its flight, given once for repeats that come close together.
+	[[nodiscard]] bool ResendFlight(bool peerRepeated);
 
-	// ---- pump and dispatcher (tls_engine.cpp) ----
-	int ReadRecord(bool server);
-	int HandleRecord();
-	int ProcessHandshake(const std::uint8_t* data, std::size_t length);
-	int HandleMessage(std::uint8_t type, const std::uint8_t* msg, std::size_t length);
-	void UpdateTranscript(const void* data, std::size_t length);
-	[[nodiscard]] std::string TranscriptHash() const;
-	void RestartTranscript();
-	void Expect(std::initializer_list<int> types);
-	[[nodiscard]] std::string MessageHeader(int type, std::size_t length, std::uint32_t seq) const;
-	// HandshakeMessage: header + body, added to the transcript (DTLS: next message_seq).
-	[[nodiscard]] std::string HandshakeMessage(int type, std::string_view body);
-	void QueueHandshake(int type, std::string_view body);
+	// ---- pump (tls_engine.cpp) ----
+	// HandleRecord: one record of the handshake phase.
+	TLS_STEP HandleRecord();
+	// ProcessHandshake: the handshake messages of one record's plaintext. Over TLS a message
+	// may span records; under DTLS fragments are placed by offset and a message is handled
+	// once it is whole.
+	TLS_STEP ProcessHandshake(std::span<const std::uint8_t> plain);
 	void Fail(int alert);
 
-	// ---- key schedule (tls_key_schedule.cpp) ----
-	void ComputeMasterSecret(std::string_view premaster);
-	void ExpandKeys();
-	[[nodiscard]] std::string HandshakeDigest() const;
-	[[nodiscard]] std::string ComputeFinished(bool client) const;
-	void ExtractSecrets(const std::string* dhSecret, const std::string* psk);
-	[[nodiscard]] bool AgreeKeyShare(std::string_view peerShare, const std::string* psk);
-	void SetTrafficKeys(std::string_view baseSecret, std::string_view label, bool write,
-	                    const std::string* transcriptHash);
-	[[nodiscard]] std::string Tls13Finished(std::string_view trafficSecret, std::string_view hash) const;
-
-	// ---- client (tls_client.cpp) ----
-	[[nodiscard]] std::vector<std::uint32_t> OfferedSuites() const;
-	[[nodiscard]] bool SendClientHello(bool keepRandom);
-	[[nodiscard]] std::string BuildClientHello();
-	int OnServerHello(const std::uint8_t* msg, std::size_t length);
-	int OnHelloVerifyRequest(const std::uint8_t* msg, std::size_t length);
-	int OnEncryptedExtensions(const std::uint8_t* msg, std::size_t length);
-	int OnCertificate(const std::uint8_t* msg, std::size_t length);
-	int OnCertificateRequest(const std::uint8_t* msg, std::size_t length);
-	int OnServerKeyExchange(const std::uint8_t* msg, std::size_t length);
-	int OnServerHelloDone(const std::uint8_t* msg, std::size_t length);
-	int OnCertificateVerify(const std::uint8_t* msg, std::size_t length);
-	int OnNewSessionTicket(const std::uint8_t* msg, std::size_t length);
-	int OnFinished(const std::uint8_t* msg, std::size_t length);
-	int OnChangeCipherSpec();
-	[[nodiscard]] std::string CertificateVerifyContent(bool serverSigns) const;
-	// ---- client certificate (tls_client_auth.cpp) ----
-	// QueueClientCertificate: the answer to a CertificateRequest; afterwards clientSigns_
-	// says whether a CertificateVerify must follow (QueueClientVerify).
-	void QueueClientCertificate();
-	[[nodiscard]] bool QueueClientVerify();
-	// SignCertificateVerify: the CertificateVerify body over the transcript so far, signed
-	// with `keyText` (PKCS #1 DER or PEM) under `scheme` (ignored before TLS 1.2); empty
-	// when the key cannot sign.
-	[[nodiscard]] std::string SignCertificateVerify(std::string_view keyText, std::uint32_t scheme) const;
-	[[nodiscard]] bool SendClientFlight();
-	[[nodiscard]] bool QueueFinished();
-	[[nodiscard]] bool QueueChangeCipherSpec();
-	void StoreSession12();
-
-	// ---- server (tls_server.cpp) ----
-	int OnClientHello(const std::uint8_t* msg, std::size_t length);
-	// The steps of OnClientHello after parsing; each fails the engine when it answers false.
-	[[nodiscard]] bool AcceptClientVersion(const TLS_CLIENT_HELLO& hello);
-	[[nodiscard]] bool ChooseServerSuite(const TLS_CLIENT_HELLO& hello);
-	[[nodiscard]] bool AcceptTls13KeyShare(const TLS_CLIENT_HELLO& hello, const std::uint8_t* msg, std::size_t length);
-	void ResumeTls12Session(std::string_view sessionId);
-	int OnClientKeyExchange(const std::uint8_t* msg, std::size_t length);
-	int OnClientFinished13();
-	[[nodiscard]] bool SendServerFlight();
-	[[nodiscard]] std::string BuildServerHello();
-	[[nodiscard]] std::string BuildCertificate(bool allowGenerate, std::string_view context);
-	// CertificateBody: a Certificate message body listing `own` (none when empty) and the
-	// binding's chain.
-	[[nodiscard]] std::string CertificateBody(const std::string& own, std::string_view context);
-	[[nodiscard]] std::string BuildCertificateVerify();
-	[[nodiscard]] bool SendNewSessionTicket();
-	[[nodiscard]] std::string AcceptPskIdentity(std::string_view ext, const std::uint8_t* hello,
-	                                            std::size_t helloLength);
-	[[nodiscard]] std::string DecryptPremaster(std::string_view encrypted);
-	// PrepareAutoCertificate: a server without a certificate of its own starts making the
-	// automatic one (once per process, on a worker thread).
-	void PrepareAutoCertificate();
-	const std::string& OwnCertificate(bool allowGenerate);
-	const std::string& OwnPrivateKey();
-
 	// ---- alerts (tls_alert.cpp) ----
-	void OnAlert(const std::uint8_t* body, std::size_t length);
-
-	// ---- session cache glue ----
-	[[nodiscard]] std::string CacheKey();
-	void RestoreSession(const TLS_SESSION& session);
-	[[nodiscard]] std::int64_t NowSeconds() const;
+	void OnAlert(std::span<const std::uint8_t> body);
 
 	// ---- state ----
 	int state_ = TLS_STATE_START;
 	bool server_ = false;
 	bool dtls_ = false;
-	bool writeProtected_ = false;
-	bool readProtected_ = false;
-	bool keyExchangeDone_ = false; // x25519 agreed: a TLS 1.3 (EC)DHE handshake
-	bool etm_ = false;             // encrypt_then_mac (RFC 7366)
-	bool closed_ = false;          // close_notify or a fatal alert sent: nothing more goes out
-	bool abbreviated_ = false;     // a resumed TLS 1.2 handshake
-	bool resumed_ = false;         // a cached session was accepted (any version)
-	bool offeredSession_ = false;  // the client offered a cached session
-	bool certRequested_ = false;   // the server asked the client for a certificate
-	bool clientSigns_ = false;     // the client sent a certificate and owes a CertificateVerify
-	bool ccsExpected_ = false;     // a ChangeCipherSpec record may come now (TLS 1.2)
-	bool sigAlgsSeen_ = false;
-	bool etmOffered_ = false;
+	bool closed_ = false;      // close_notify or a fatal alert sent: nothing more goes out
+	bool resumed_ = false;     // a cached session was accepted (any version)
 	std::uint32_t expect_ = 0; // bit per handshake type accepted next
 	std::uint32_t suite_ = 0;
-	std::uint32_t signatureScheme_ = 0; // server: for its CertificateVerify; client: for its own
-	std::uint32_t recordVersion_ = 0;
 	std::uint32_t maxVersion_ = 0;
-	std::uint32_t version_ = 0;  // negotiated; 0 until known
-	std::uint64_t writeSeq_ = 0; // DTLS: epoch in the top 16 bits
-	std::uint64_t readSeq_ = 0;
-	std::uint32_t sendMsgSeq_ = 0;
-	std::uint32_t recvMsgSeq_ = 0;
-	std::uint32_t writeEpoch_ = 0;
-	std::uint32_t readEpoch_ = 0;
-	std::uint64_t replayWindow_ = 0; // RFC 6347 section 4.1.2.6: bit i = record replayMax_ - i seen
-	std::uint64_t replayMax_ = 0;
-	bool replaySeen_ = false;
-	bool secureRenegotiation_ = false; // RFC 5746 signalled by the client
-	bool ticketExpected_ = false;      // TLS 1.2: a NewSessionTicket comes before the ChangeCipherSpec
-	std::uint32_t clientVersion_ = 0;  // the ClientHello's legacy version (RSA premaster check)
-	std::uint32_t ticketLifetime_ = 0;
-	std::uint32_t selectedPsk_ = 0;
-	int lastAlert_ = 0;
+	std::uint32_t version_ = 0; // negotiated; 0 until known
 
-	std::string masterSecret_;
-	std::string handshakeSecret_;
-	std::string earlySecret_;
-	std::string clientRandom_;
-	std::string serverRandom_;
-	std::string clientTrafficSecret_;
-	std::string serverTrafficSecret_;
 	std::string resumptionSecret_;
-	std::string keyShare_; // x25519 private key (32 bytes)
-	std::string peerKeyShare_;
 	std::string psk_;
 	std::string pskIdentity_;
 	std::string sessionId_;
-	std::string offeredSessionId_;
-	std::string cookie_;
-	std::string ticket_;
 	std::string peerCert_;
-	std::vector<std::string> peerChain_;
-	std::string dtlsMessage_; // reassembly of one DTLS handshake message
-	std::vector<bool> dtlsCoverage_;
-	std::uint32_t dtlsCovered_ = 0;
-	std::string hsBuf_;            // TLS: handshake bytes of a message spanning records
+	TLS_MESSAGES messages_;        // whole handshake messages out of records
 	std::vector<std::string> out_; // queued records of the current flight
-	struct FLIGHT_RECORD {
-		int type;
-		std::uint32_t epoch;
-		std::string plain;
-	};
-	std::vector<FLIGHT_RECORD> flight_; // DTLS: our last flight, for resending
-	bool flightClosed_ = false;         // the peer sent a new message: the next record starts a new flight
-	bool flightFresh_ = false;          // records were kept since the last flush
-	std::uint64_t prevEpochSeq_ = 0;    // the next sequence number of epoch 0 after the switch to 1
-	std::int64_t rtxDueMs_ = 0;         // when the flight is resent; 0: the timer is off
-	std::int64_t rtxTimeoutMs_ = 1000;
-	std::int64_t flightKeptUntilMs_ = 0; // after the handshake: when the kept flight is dropped
-	std::int64_t lastAnswerMs_ = -1;     // when a repeated peer flight was last answered
-	std::string hostName_;
-	std::string requestContext_;
-	std::string newTicket_; // TLS 1.2 ticket received, kept once Finished verifies
-	std::string serverFinishedHash_;
-	std::unique_ptr<TLS_SESSION> offered_; // the cached session the client offered
+	DTLS_FLIGHT flight_;           // DTLS: our last flight, for resending
 
-	MD5_STATE md5_;
-	SHA1_STATE sha1_;
-	SHA256_STATE sha256_;
-
-	std::unique_ptr<TLS_RECORD_KEYS> writeKeys_;
-	std::unique_ptr<TLS_RECORD_KEYS> readKeys_;
+	std::unique_ptr<TLS_HANDSHAKE> hs_; // while a handshake is under way
+	TLS_RECORD_LAYER rec_;
 
 	// Receive buffer: 8 bytes of read sequence, then one record (header + body).
 	std::vector<std::uint8_t> rx_;
 	std::size_t rxHave_ = 0;     // bytes of the current record received so far
 	std::size_t rxLen_ = 0;      // body length of the record in rx_
-	std::size_t rxPlain_ = 0;    // where its plaintext starts after opening
-	int rxType_ = 0;             // its (inner) content type
 	std::size_t pendingPos_ = 0; // decrypted application data held for later reads
 	std::size_t pendingLen_ = 0;
 
@@ -434,5 +248,8 @@ protected:
 	std::string (*pskLookup_)(void*, std::string_view) = nullptr;
 	void* pskLookupContext_ = nullptr;
 
+	friend class TLS_HANDSHAKE;
+	friend class TLS_CLIENT_HANDSHAKE;
+	friend class TLS_SERVER_HANDSHAKE;
 	friend class TLS_TEST_ACCESS;
 };

@@ -7,6 +7,7 @@
 #include "security/tls/tls.h"
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
+#include "security/tls/tls_wire.h"
 
 const std::string& TlsAlertText(int code)
 {
@@ -56,11 +57,10 @@ void TLS::SendAlert(int code, bool fatal)
 		body += char(fatal ? kAlertLevelFatal : kAlertLevelWarning);
 		body += char(code);
 		std::string record;
-		BuildRecord(record, TLS_CONTENT_ALERT, body);
-		(void)SendRaw(reinterpret_cast<const std::uint8_t*>(record.data()), record.size());
+		rec_.Seal(record, TLS_CONTENT_ALERT, body);
+		(void)SendRaw(AsBytes(record));
 	}
 	if(fatal) {
-		lastAlert_ = code;
 		SetError("TSL", code, TlsAlertText(code));
 		state_ = TLS_STATE_FAILED;
 		if(cache_ && !sessionId_.empty() && !IsTls13Version(version_))
@@ -71,15 +71,14 @@ void TLS::SendAlert(int code, bool fatal)
 		closed_ = true;
 }
 
-void TLS::OnAlert(const std::uint8_t* body, std::size_t length)
+void TLS::OnAlert(std::span<const std::uint8_t> body)
 {
-	if(length != 2) {
+	if(body.size() != 2) {
 		Fail(kAlertDecodeError);
 		return;
 	}
 	int level = body[0];
 	int code = body[1];
-	lastAlert_ = code;
 	if(code == kAlertCloseNotify) {
 		// close_notify at any level: answer it and close (RFC 5246 section 7.2.1).
 		if(IsOpen()) {

@@ -3,7 +3,7 @@
 // flow with x25519 (RFC 8446), the DTLS cookie exchange (RFC 6347 section 4.2.1),
 // resumption, and the storing of tickets.
 
-#include "security/tls/tls.h"
+#include "security/tls/tls_handshake.h"
 
 #include <arpa/inet.h>
 
@@ -19,6 +19,7 @@
 #include "security/tls/tls_alert.h"
 #include "security/tls/tls_prf.h"
 #include "security/tls/tls_record_keys.h"
+#include "security/tls/tls_server_hello.h"
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
 #include "security/tls/tls_wire.h"
@@ -38,42 +39,27 @@ bool IsIpLiteral(const std::string& host)
 
 } // namespace
 
-std::string TLS::CacheKey()
-{
-	std::string host = GetHostName();
-	std::string key = server_ ? "s|" : "c|";
-	key += host.empty() ? "a:" + GetPeerKey() : "h:" + host;
-	key += "|";
-	key += pskIdentity_;
-	return key;
-}
-
-std::int64_t TLS::NowSeconds() const
-{
-	return clock_->UnixNow();
-}
-
-std::vector<std::uint32_t> TLS::OfferedSuites() const
+std::vector<std::uint32_t> TLS_CLIENT_HANDSHAKE::OfferedSuites() const
 {
 	// A device session (pre-shared key, no host name) offers only the PSK suite.
-	if(!psk_.empty() && hostName_.empty())
+	if(!tls_.psk_.empty() && hostName_.empty())
 		return {kTlsPskAes128Ccm8};
 	std::vector<std::uint32_t> suites;
-	if(!dtls_)
+	if(!tls_.dtls_)
 		suites.push_back(kTlsAes128GcmSha256);
 	suites.insert(suites.end(), {kTlsRsaAes128GcmSha256, kTlsRsaAes128CbcSha256, kTlsRsaAes128CbcSha});
-	if(!psk_.empty())
+	if(!tls_.psk_.empty())
 		suites.push_back(kTlsPskAes128Ccm8);
 	return suites;
 }
 
-bool TLS::SendClientHello(bool keepRandom)
+bool TLS_CLIENT_HANDSHAKE::SendClientHello(bool keepRandom)
 {
 	if(!keepRandom) {
-		hostName_ = GetHostName();
+		hostName_ = tls_.GetHostName();
 		offered_.reset();
-		if(cache_)
-			if(auto s = cache_->FindForPeer(CacheKey(), dtls_))
+		if(tls_.cache_)
+			if(auto s = tls_.cache_->FindForPeer(CacheKey(tls_), tls_.dtls_))
 				offered_ = std::make_unique<TLS_SESSION>(*s);
 		offeredSessionId_.clear();
 		ticket_.clear();
@@ -84,27 +70,27 @@ bool TLS::SendClientHello(bool keepRandom)
 			ticket_ = offered_->ticket;
 		}
 		std::uint32_t now = std::uint32_t(NowSeconds());
-		clientRandom_.clear();
-		Put32(clientRandom_, now);
-		clientRandom_ += TlsRandom(28);
-		keyShare_ = TlsRandom(32);
+		ks_.clientRandom.clear();
+		Put32(ks_.clientRandom, now);
+		ks_.clientRandom += TlsRandom(28);
+		ks_.keyShare = TlsRandom(32);
 	}
 	std::string hello = BuildClientHello();
-	UpdateTranscript(hello.data(), hello.size());
-	Expect(dtls_ ? std::initializer_list<int>{TLS_MSG_SERVER_HELLO, TLS_MSG_HELLO_VERIFY_REQUEST}
-	             : std::initializer_list<int>{TLS_MSG_SERVER_HELLO});
-	return QueueRecord(TLS_CONTENT_HANDSHAKE, hello) && Flush();
+	ks_.UpdateTranscript(tls_.version_, std::span(reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size()));
+	Expect(tls_.dtls_ ? std::initializer_list<int>{TLS_MSG_SERVER_HELLO, TLS_MSG_HELLO_VERIFY_REQUEST}
+	                  : std::initializer_list<int>{TLS_MSG_SERVER_HELLO});
+	return tls_.QueueRecord(TLS_CONTENT_HANDSHAKE, hello) && tls_.Flush();
 }
 
 // The ClientHello message, header included (RFC 8446 section 4.1.2, RFC 5246 section
 // 7.4.1.2, RFC 6347 section 4.2.1).
-std::string TLS::BuildClientHello()
+std::string TLS_CLIENT_HANDSHAKE::BuildClientHello()
 {
 	std::string b;
-	Put16(b, maxVersion_);
-	b += clientRandom_;
+	Put16(b, tls_.maxVersion_);
+	b += ks_.clientRandom;
 	PutVector(b, 1, offeredSessionId_);
-	if(dtls_)
+	if(tls_.dtls_)
 		PutVector(b, 1, cookie_);
 	std::string suites;
 	for(std::uint32_t s : OfferedSuites())
@@ -112,16 +98,16 @@ std::string TLS::BuildClientHello()
 	PutVector(b, 2, suites);
 	b += std::string("\x01\x00", 2); // compression: null only
 
-	bool offer13 = !dtls_ && !(psk_.size() && hostName_.empty());
+	bool offer13 = !tls_.dtls_ && !(tls_.psk_.size() && hostName_.empty());
 	std::string ext;
 	PutExtension(ext, kExtSupportedGroups, U16Vector(2, {kGroupX25519}));
 	PutExtension(ext, kExtSignatureAlgorithms,
 	             U16Vector(2, {kSigRsaPkcs1Md5, kSigRsaPkcs1Sha1, kSigRsaPkcs1Sha256, kSigRsaPssRsaeSha256}));
 	if(offer13)
 		PutExtension(ext, kExtSupportedVersions, U16Vector(1, {kTls13, kTls12, kTls11, kTls10}));
-	else if(dtls_)
+	else if(tls_.dtls_)
 		PutExtension(ext, kExtSupportedVersions, U16Vector(1, {kDtls12, kDtls10}));
-	if(maxVersion_ != kTls10 && maxVersion_ != kDtls10)
+	if(tls_.maxVersion_ != kTls10 && tls_.maxVersion_ != kDtls10)
 		PutExtension(ext, kExtEncryptThenMac, {});
 	if(!hostName_.empty() && !IsIpLiteral(hostName_)) {
 		std::string sni;
@@ -133,7 +119,7 @@ std::string TLS::BuildClientHello()
 	PutExtension(ext, kExtSessionTicket, ticket_);
 	if(offer13) {
 		std::uint8_t pub[32];
-		X25519PublicKey(pub, reinterpret_cast<const std::uint8_t*>(keyShare_.data()));
+		X25519PublicKey(pub, reinterpret_cast<const std::uint8_t*>(ks_.keyShare.data()));
 		std::string shares;
 		PutVector(shares, 2, X25519ShareEntry(std::string_view(reinterpret_cast<const char*>(pub), 32)));
 		PutExtension(ext, kExtKeyShare, shares);
@@ -158,7 +144,7 @@ std::string TLS::BuildClientHello()
 	}
 	PutVector(b, 2, ext);
 
-	std::string msg = MessageHeader(TLS_MSG_CLIENT_HELLO, b.size(), dtls_ ? sendMsgSeq_++ : 0);
+	std::string msg = MessageHeader(TLS_MSG_CLIENT_HELLO, b.size(), tls_.dtls_ ? sendMsgSeq_++ : 0);
 	msg += b;
 	if(withPsk) {
 		std::size_t cut = msg.size() - binderLen - 3;
@@ -168,171 +154,158 @@ std::string TLS::BuildClientHello()
 	return msg;
 }
 
-int TLS::OnHelloVerifyRequest(const std::uint8_t* msg, std::size_t length)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnHelloVerifyRequest(std::span<const std::uint8_t> msg)
 {
-	TLS_READER r(msg + 12, length - 12);
+	TLS_READER r(msg.subspan(12));
 	r.U16();
 	std::string_view cookie = r.VectorBytes(1);
 	if(!r.Ok()) {
-		Fail(kAlertDecodeError);
-		return 0;
+		tls_.Fail(kAlertDecodeError);
+		return TLS_STEP::STOP;
 	}
-	state_ = TLS_STATE_HELLO_VERIFY;
+	tls_.state_ = TLS_STATE_HELLO_VERIFY;
 	cookie_ = std::string(cookie);
 	// RFC 6347 section 4.2.1: neither the first ClientHello nor the HelloVerifyRequest
 	// enters the transcript.
-	RestartTranscript();
-	return SendClientHello(true) ? 1 : 0;
+	ks_.RestartTranscript();
+	return SendClientHello(true) ? TLS_STEP::CONTINUE : TLS_STEP::STOP;
 }
 
-int TLS::OnServerHello(const std::uint8_t* msg, std::size_t length)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnServerHello(std::span<const std::uint8_t> msg)
 {
-	std::size_t hl = dtls_ ? 12 : 4;
-	TLS_READER r(msg + hl, length - hl);
-	std::uint32_t legacy = r.U16();
-	std::string_view random = r.Bytes(32);
-	std::string_view sid = r.VectorBytes(1);
-	std::uint32_t suite = r.U16();
-	std::uint32_t compression = r.U8();
-	TLS_READER exts = r.Empty() ? TLS_READER(nullptr, 0) : r.Vector(2);
-	if(!r.Ok() || !r.Empty() || sid.size() > 32) {
-		Fail(kAlertDecodeError);
-		return 0;
+	TLS_SERVER_HELLO hello;
+	if(int alert = ParseServerHello(msg.subspan(tls_.dtls_ ? 12 : 4), hello)) {
+		tls_.Fail(alert);
+		return TLS_STEP::STOP;
 	}
-	state_ = TLS_STATE_SERVER_HELLO;
-	std::uint32_t selected = 0;
-	std::string_view share;
-	bool pskSelected = false, ticketExt = false, etm = false, reneg = false;
-	while(!exts.Empty()) {
-		std::uint32_t type = exts.U16();
-		TLS_READER data = exts.Vector(2);
-		if(!exts.Ok()) {
-			Fail(kAlertDecodeError);
-			return 0;
-		}
-		switch(type) {
-		case kExtSupportedVersions: selected = data.U16(); break;
-		case kExtKeyShare:
-			if(data.U16() != kGroupX25519) {
-				Fail(kAlertIllegalParameter);
-				return 0;
-			}
-			share = data.VectorBytes(2);
-			break;
-		case kExtPreSharedKey: pskSelected = data.U16() == 0 && data.Ok(); break;
-		case kExtSessionTicket: ticketExt = true; break;
-		case kExtEncryptThenMac: etm = true; break;
-		case kExtRenegotiationInfo: reneg = true; break;
-		default: break;
-		}
-	}
-	(void)reneg;
-	if(std::memcmp(random.data(), kHelloRetryRandom, 32) == 0) {
-		// No HelloRetryRequest exchange: the only group offered is x25519.
-		Fail(kAlertHandshakeFailure);
-		return 0;
-	}
-	std::uint32_t version = legacy;
-	if(selected) {
-		if(dtls_ || selected != kTls13 || legacy != kTls12) {
-			Fail(kAlertIllegalParameter);
-			return 0;
-		}
-		version = selected;
-	}
-	else if(dtls_ ? version != kDtls12 && version != kDtls10 : version < kTls10 || version > kTls12) {
-		Fail(kAlertProtocolVersion);
-		return 0;
-	}
-	bool offered13 = !dtls_ && !(psk_.size() && hostName_.empty());
-	if(offered13 && !IsTls13Version(version) && std::memcmp(random.data() + 24, "DOWNGRD", 7) == 0 &&
-	   (random[31] == 0 || random[31] == 1)) {
-		// RFC 8446 section 4.1.3: a TLS 1.3 server was made to speak an older version.
-		Fail(kAlertIllegalParameter);
-		return 0;
+	tls_.state_ = TLS_STATE_SERVER_HELLO;
+	std::uint32_t version = 0;
+	if(int alert = CheckServerHelloVersion(hello, version)) {
+		tls_.Fail(alert);
+		return TLS_STEP::STOP;
 	}
 	std::vector<std::uint32_t> offered = OfferedSuites();
-	if(std::find(offered.begin(), offered.end(), suite) == offered.end() || !SuiteFitsVersion(suite, version) ||
-	   compression != 0) {
-		Fail(kAlertIllegalParameter);
-		return 0;
+	if(std::find(offered.begin(), offered.end(), hello.suite) == offered.end() ||
+	   !SuiteFitsVersion(hello.suite, version) || hello.compression != 0) {
+		tls_.Fail(kAlertIllegalParameter);
+		return TLS_STEP::STOP;
 	}
-	version_ = version;
-	recordVersion_ = legacy;
-	suite_ = suite;
-	serverRandom_ = std::string(random);
-	etm_ = etm && !IsGcmSuite(suite) && !IsCcmSuite(suite) && !IsTls13Version(version);
-	UpdateTranscript(msg, length);
+	tls_.version_ = version;
+	tls_.rec_.version = hello.legacyVersion;
+	tls_.rec_.cbcFrontIv = version != kTls10;
+	tls_.suite_ = hello.suite;
+	ks_.serverRandom = std::string(hello.random);
+	tls_.rec_.etm =
+	    hello.encryptThenMac && !IsGcmSuite(hello.suite) && !IsCcmSuite(hello.suite) && !IsTls13Version(version);
+	ks_.UpdateTranscript(tls_.version_, msg);
 
-	if(IsTls13Version(version_)) {
-		// RFC 8446 section 4.1.3: the session id is echoed; a PSK only when one was offered.
-		if(sid != offeredSessionId_ || share.size() != 32) {
-			Fail(share.size() != 32 ? kAlertHandshakeFailure : kAlertIllegalParameter);
-			return 0;
-		}
-		bool usePsk = pskSelected && offered_ && IsTls13Version(offered_->version) && !offered_->ticket.empty();
-		if(pskSelected && !usePsk) {
-			Fail(kAlertIllegalParameter);
-			return 0;
-		}
-		if(!AgreeKeyShare(share, usePsk ? &offered_->secret : nullptr)) {
-			Fail(kAlertIllegalParameter);
-			return 0;
-		}
-		resumed_ = usePsk;
-		SetTrafficKeys(handshakeSecret_, "c hs traffic", true, nullptr);
-		SetTrafficKeys(handshakeSecret_, "s hs traffic", false, nullptr);
-		Expect({TLS_MSG_ENCRYPTED_EXTENSIONS});
-		return 1;
+	if(IsTls13Version(tls_.version_))
+		return AcceptServerHello13(hello);
+	return AcceptServerHello12(hello);
+}
+
+// The version the ServerHello chose, into `version`: 0, or the alert when it is not one
+// offered, it asks for a HelloRetryRequest, or it shows a downgrade (RFC 8446 section 4.1.3).
+int TLS_CLIENT_HANDSHAKE::CheckServerHelloVersion(const TLS_SERVER_HELLO& hello, std::uint32_t& version) const
+{
+	// No HelloRetryRequest exchange: the only group offered is x25519.
+	if(std::memcmp(hello.random.data(), kHelloRetryRandom, 32) == 0)
+		return kAlertHandshakeFailure;
+	bool dtls = tls_.dtls_;
+	version = hello.legacyVersion;
+	if(hello.selectedVersion) {
+		if(dtls || hello.selectedVersion != kTls13 || hello.legacyVersion != kTls12)
+			return kAlertIllegalParameter;
+		version = hello.selectedVersion;
 	}
+	else if(dtls ? version != kDtls12 && version != kDtls10 : version < kTls10 || version > kTls12)
+		return kAlertProtocolVersion;
+	bool offered13 = !dtls && !(tls_.psk_.size() && hostName_.empty());
+	std::string_view random = hello.random;
+	if(offered13 && !IsTls13Version(version) && random.substr(24, 7) == "DOWNGRD" &&
+	   (random[31] == 0 || random[31] == 1))
+		return kAlertIllegalParameter; // a TLS 1.3 server was made to speak an older version
+	return 0;
+}
 
-	sessionId_ = std::string(sid);
-	ticketExpected_ = ticketExt;
+// TLS 1.3: the key share agreed (with the offered ticket's PSK when the server chose it)
+// and the handshake keys installed.
+TLS_STEP TLS_CLIENT_HANDSHAKE::AcceptServerHello13(const TLS_SERVER_HELLO& hello)
+{
+	std::string_view sid = hello.sessionId, share = hello.keyShare;
+	bool pskSelected = hello.pskSelected;
+	// RFC 8446 section 4.1.3: the session id is echoed; a PSK only when one was offered.
+	if(sid != offeredSessionId_ || share.size() != 32) {
+		tls_.Fail(share.size() != 32 ? kAlertHandshakeFailure : kAlertIllegalParameter);
+		return TLS_STEP::STOP;
+	}
+	bool usePsk = pskSelected && offered_ && IsTls13Version(offered_->version) && !offered_->ticket.empty();
+	if(pskSelected && !usePsk) {
+		tls_.Fail(kAlertIllegalParameter);
+		return TLS_STEP::STOP;
+	}
+	if(!ks_.AgreeKeyShare(share, usePsk ? &offered_->secret : nullptr)) {
+		tls_.Fail(kAlertIllegalParameter);
+		return TLS_STEP::STOP;
+	}
+	tls_.resumed_ = usePsk;
+	ks_.SetTrafficKeys(tls_.rec_, tls_.server_, ks_.handshake, "c hs traffic", true, nullptr);
+	ks_.SetTrafficKeys(tls_.rec_, tls_.server_, ks_.handshake, "s hs traffic", false, nullptr);
+	Expect({TLS_MSG_ENCRYPTED_EXTENSIONS});
+	return TLS_STEP::CONTINUE;
+}
+
+// TLS 1.2: the offered session resumed when the server echoes it, else a full handshake.
+TLS_STEP TLS_CLIENT_HANDSHAKE::AcceptServerHello12(const TLS_SERVER_HELLO& hello)
+{
+	std::string_view sid = hello.sessionId;
+	tls_.sessionId_ = std::string(sid);
+	ticketExpected_ = hello.sessionTicket;
 	// A session is resumed only when the client offered it and the server echoes it
 	// (RFC 5246 section 7.4.1.3); anything else is a full handshake.
 	if(!offeredSessionId_.empty() && sid == offeredSessionId_ && offered_ && !IsTls13Version(offered_->version)) {
-		if(offered_->suite != suite_ || offered_->version != version_) {
-			Fail(kAlertIllegalParameter);
-			return 0;
+		if(offered_->suite != tls_.suite_ || offered_->version != tls_.version_) {
+			tls_.Fail(kAlertIllegalParameter);
+			return TLS_STEP::STOP;
 		}
-		masterSecret_ = offered_->secret;
-		abbreviated_ = resumed_ = true;
-		ExpandKeys();
+		ks_.master = offered_->secret;
+		abbreviated_ = tls_.resumed_ = true;
+		ks_.ExpandKeys(tls_.version_, tls_.suite_, tls_.server_, tls_.rec_);
 		ccsExpected_ = true;
-		expect_ = ticketExpected_ ? Bit(TLS_MSG_NEW_SESSION_TICKET) : 0;
-		return 1;
+		tls_.expect_ = ticketExpected_ ? TlsMsgBit(TLS_MSG_NEW_SESSION_TICKET) : 0;
+		return TLS_STEP::CONTINUE;
 	}
-	if(IsPskSuite(suite_))
+	if(IsPskSuite(tls_.suite_))
 		Expect({TLS_MSG_SERVER_KEY_EXCHANGE, TLS_MSG_SERVER_HELLO_DONE});
 	else
 		Expect({TLS_MSG_CERTIFICATE});
-	return 1;
+	return TLS_STEP::CONTINUE;
 }
 
-int TLS::OnEncryptedExtensions(const std::uint8_t* msg, std::size_t length)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnEncryptedExtensions(std::span<const std::uint8_t> msg)
 {
-	TLS_READER r(msg + 4, length - 4);
+	TLS_READER r(msg.subspan(4));
 	r.Vector(2);
 	if(!r.Ok() || !r.Empty()) {
-		Fail(kAlertDecodeError);
-		return 0;
+		tls_.Fail(kAlertDecodeError);
+		return TLS_STEP::STOP;
 	}
-	state_ = TLS_STATE_ENCRYPTED_EXT;
-	UpdateTranscript(msg, length);
-	if(resumed_)
+	tls_.state_ = TLS_STATE_ENCRYPTED_EXT;
+	ks_.UpdateTranscript(tls_.version_, msg);
+	if(tls_.resumed_)
 		Expect({TLS_MSG_FINISHED});
 	else
 		Expect({TLS_MSG_CERTIFICATE, TLS_MSG_CERTIFICATE_REQUEST});
-	return 1;
+	return TLS_STEP::CONTINUE;
 }
 
 // The peer's certificate list (RFC 8446 section 4.4.2, RFC 5246 section 7.4.2). A client
 // checks the server's chain and name at once.
-int TLS::OnCertificate(const std::uint8_t* msg, std::size_t length)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnCertificate(std::span<const std::uint8_t> msg)
 {
-	std::size_t hl = dtls_ ? 12 : 4;
-	TLS_READER r(msg + hl, length - hl);
-	bool tls13 = IsTls13Version(version_);
+	std::size_t hl = tls_.dtls_ ? 12 : 4;
+	TLS_READER r(msg.subspan(hl));
+	bool tls13 = IsTls13Version(tls_.version_);
 	if(tls13)
 		r.VectorBytes(1);
 	TLS_READER list = r.Vector(3);
@@ -343,122 +316,112 @@ int TLS::OnCertificate(const std::uint8_t* msg, std::size_t length)
 			list.VectorBytes(2);
 	}
 	if(!r.Ok() || !list.Ok() || !r.Empty()) {
-		Fail(kAlertDecodeError);
-		return 0;
+		tls_.Fail(kAlertDecodeError);
+		return TLS_STEP::STOP;
 	}
-	state_ = TLS_STATE_CERTIFICATE;
-	UpdateTranscript(msg, length);
+	tls_.state_ = TLS_STATE_CERTIFICATE;
+	ks_.UpdateTranscript(tls_.version_, msg);
 	if(certs.empty()) {
-		Fail(tls13 ? kAlertDecodeError : kAlertBadCertificate);
-		return 0;
+		tls_.Fail(tls13 ? kAlertDecodeError : kAlertBadCertificate);
+		return TLS_STEP::STOP;
 	}
-	peerCert_ = certs[0];
+	tls_.peerCert_ = certs[0];
 	peerChain_.assign(certs.begin() + 1, certs.end());
-	int alert = TlsVerifyServerChain(peerCert_, peerChain_, hostName_, trust_ ? *trust_ : TLS_TRUST_STORE::System(),
-	                                 NowSeconds());
+	int alert = TlsVerifyServerChain(tls_.peerCert_, peerChain_, hostName_,
+	                                 tls_.trust_ ? *tls_.trust_ : TLS_TRUST_STORE::System(), NowSeconds());
 	if(alert) {
-		Fail(alert);
-		return 0;
+		tls_.Fail(alert);
+		return TLS_STEP::STOP;
 	}
 	if(tls13)
 		Expect({TLS_MSG_CERTIFICATE_VERIFY});
 	else
 		Expect({TLS_MSG_CERTIFICATE_REQUEST, TLS_MSG_SERVER_HELLO_DONE});
-	return 1;
+	return TLS_STEP::CONTINUE;
 }
 
 // RFC 8446 section 4.4.3: RSA-PSS with SHA-256 over the server's context string and the
 // transcript hash, by the key of the certificate just checked.
-int TLS::OnCertificateVerify(const std::uint8_t* msg, std::size_t length)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnCertificateVerify(std::span<const std::uint8_t> msg)
 {
-	TLS_READER r(msg + 4, length - 4);
+	TLS_READER r(msg.subspan(4));
 	std::uint32_t scheme = r.U16();
 	std::string_view sig = r.VectorBytes(2);
 	if(!r.Ok() || !r.Empty()) {
-		Fail(kAlertDecodeError);
-		return 0;
+		tls_.Fail(kAlertDecodeError);
+		return TLS_STEP::STOP;
 	}
-	state_ = TLS_STATE_CERT_VERIFY;
+	tls_.state_ = TLS_STATE_CERT_VERIFY;
 	CERTIFICATE cert;
-	if(scheme != kSigRsaPssRsaeSha256 || !cert.LoadDer(peerCert_) || cert.exponent <= 0 ||
-	   !RsaPssVerifySha256(cert.modulus, std::uint32_t(cert.exponent), Sha256Of(CertificateVerifyContent(true)), sig,
-	                       32)) {
-		Fail(kAlertDecryptError);
-		return 0;
+	if(scheme != kSigRsaPssRsaeSha256 || !cert.LoadDer(tls_.peerCert_) || cert.exponent <= 0 ||
+	   !RsaPssVerifySha256(cert.modulus, std::uint32_t(cert.exponent), Sha256Of(ks_.CertificateVerifyContent(true)),
+	                       sig, 32)) {
+		tls_.Fail(kAlertDecryptError);
+		return TLS_STEP::STOP;
 	}
-	UpdateTranscript(msg, length);
+	ks_.UpdateTranscript(tls_.version_, msg);
 	Expect({TLS_MSG_FINISHED});
-	return 1;
-}
-
-// The signed content of RFC 8446 section 4.4.3.
-std::string TLS::CertificateVerifyContent(bool serverSigns) const
-{
-	std::string content(64, ' ');
-	content += serverSigns ? "TLS 1.3, server CertificateVerify" : "TLS 1.3, client CertificateVerify";
-	content += '\0';
-	content += TranscriptHash();
-	return content;
+	return TLS_STEP::CONTINUE;
 }
 
 // RFC 4279 section 2: a PSK server may send an identity hint; the client has no use for it.
-int TLS::OnServerKeyExchange(const std::uint8_t* msg, std::size_t length)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnServerKeyExchange(std::span<const std::uint8_t> msg)
 {
-	TLS_READER r(msg + 12 * dtls_ + 4 * !dtls_, length - (dtls_ ? 12 : 4));
+	TLS_READER r(msg.subspan(tls_.dtls_ ? 12 : 4));
 	r.VectorBytes(2);
-	if(!r.Ok() || !r.Empty() || !IsPskSuite(suite_)) {
-		Fail(r.Ok() ? kAlertUnexpectedMessage : kAlertDecodeError);
-		return 0;
+	if(!r.Ok() || !r.Empty() || !IsPskSuite(tls_.suite_)) {
+		tls_.Fail(r.Ok() ? kAlertUnexpectedMessage : kAlertDecodeError);
+		return TLS_STEP::STOP;
 	}
-	state_ = TLS_STATE_KEY_EXCHANGE;
-	UpdateTranscript(msg, length);
+	tls_.state_ = TLS_STATE_KEY_EXCHANGE;
+	ks_.UpdateTranscript(tls_.version_, msg);
 	Expect({TLS_MSG_SERVER_HELLO_DONE});
-	return 1;
+	return TLS_STEP::CONTINUE;
 }
 
-int TLS::OnServerHelloDone(const std::uint8_t* msg, std::size_t length)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnServerHelloDone(std::span<const std::uint8_t> msg)
 {
-	if(length != (dtls_ ? 12u : 4u)) {
-		Fail(kAlertDecodeError);
-		return 0;
+	if(msg.size() != (tls_.dtls_ ? 12u : 4u)) {
+		tls_.Fail(kAlertDecodeError);
+		return TLS_STEP::STOP;
 	}
-	state_ = TLS_STATE_HELLO_DONE;
-	UpdateTranscript(msg, length);
-	return SendClientFlight() ? 1 : 0;
+	tls_.state_ = TLS_STATE_HELLO_DONE;
+	ks_.UpdateTranscript(tls_.version_, msg);
+	return SendClientFlight() ? TLS_STEP::CONTINUE : TLS_STEP::STOP;
 }
 
 // The client's second TLS 1.2 flight: [Certificate], ClientKeyExchange, ChangeCipherSpec,
 // Finished.
-bool TLS::SendClientFlight()
+bool TLS_CLIENT_HANDSHAKE::SendClientFlight()
 {
 	if(certRequested_)
 		QueueClientCertificate();
 	std::string premaster, payload;
-	if(IsPskSuite(suite_)) {
-		if(psk_.empty()) {
-			Fail(kAlertHandshakeFailure);
+	if(IsPskSuite(tls_.suite_)) {
+		if(tls_.psk_.empty()) {
+			tls_.Fail(kAlertHandshakeFailure);
 			return false;
 		}
 		// RFC 4279 section 2: N, N zero bytes, N, the key.
-		Put16(premaster, std::uint32_t(psk_.size()));
-		premaster.append(psk_.size(), '\0');
-		PutVector(premaster, 2, psk_);
-		PutVector(payload, 2, pskIdentity_);
+		Put16(premaster, std::uint32_t(tls_.psk_.size()));
+		premaster.append(tls_.psk_.size(), '\0');
+		PutVector(premaster, 2, tls_.psk_);
+		PutVector(payload, 2, tls_.pskIdentity_);
 	}
 	else {
 		CERTIFICATE cert;
-		if(peerCert_.empty() || !cert.LoadDer(peerCert_) || cert.exponent <= 0) {
-			Fail(kAlertBadCertificate);
+		if(tls_.peerCert_.empty() || !cert.LoadDer(tls_.peerCert_) || cert.exponent <= 0) {
+			tls_.Fail(kAlertBadCertificate);
 			return false;
 		}
 		// RFC 5246 section 7.4.7.1: the version offered, 46 random bytes, PKCS #1 v1.5.
-		Put16(premaster, maxVersion_);
+		Put16(premaster, tls_.maxVersion_);
 		premaster += TlsRandom(46);
 		std::size_t k = cert.modulus.size();
 		while(k > 0 && cert.modulus[cert.modulus.size() - k] == 0)
 			k--;
 		if(k < 48 + 11) {
-			Fail(kAlertBadCertificate);
+			tls_.Fail(kAlertBadCertificate);
 			return false;
 		}
 		std::string em("\x00\x02", 2);
@@ -472,181 +435,121 @@ bool TLS::SendClientFlight()
 		std::string encrypted = RsaPublicOp(cert.modulus, std::uint32_t(cert.exponent), em);
 		SecureWipe(em.data(), em.size());
 		if(encrypted.empty()) {
-			Fail(kAlertBadCertificate);
+			tls_.Fail(kAlertBadCertificate);
 			return false;
 		}
 		PutVector(payload, 2, encrypted);
 	}
-	ComputeMasterSecret(premaster);
+	ks_.ComputeMasterSecret(tls_.version_, premaster);
 	SecureWipe(premaster.data(), premaster.size());
-	ExpandKeys();
+	ks_.ExpandKeys(tls_.version_, tls_.suite_, tls_.server_, tls_.rec_);
 	QueueHandshake(TLS_MSG_CLIENT_KEY_EXCHANGE, payload);
 	if(clientSigns_ && !QueueClientVerify())
 		return false;
 	if(!QueueChangeCipherSpec() || !QueueFinished())
 		return false;
 	ccsExpected_ = true;
-	expect_ = ticketExpected_ ? Bit(TLS_MSG_NEW_SESSION_TICKET) : 0;
+	tls_.expect_ = ticketExpected_ ? TlsMsgBit(TLS_MSG_NEW_SESSION_TICKET) : 0;
 	return true;
 }
 
-// ChangeCipherSpec, after which this side writes under the new keys (DTLS: a new epoch).
-bool TLS::QueueChangeCipherSpec()
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnNewSessionTicket(std::span<const std::uint8_t> msg)
 {
-	if(!QueueRecord(TLS_CONTENT_CHANGE_CIPHER, "\x01"))
-		return false;
-	writeProtected_ = true;
-	if(dtls_) {
-		prevEpochSeq_ = writeSeq_;
-		writeEpoch_++;
-		writeSeq_ = std::uint64_t(writeEpoch_) << 48;
+	if(tls_.server_) {
+		tls_.Fail(kAlertUnexpectedMessage);
+		return TLS_STEP::STOP;
 	}
-	else
-		writeSeq_ = 0;
-	return true;
-}
-
-bool TLS::QueueFinished()
-{
-	std::string verify = ComputeFinished(!server_);
-	QueueHandshake(TLS_MSG_FINISHED, verify);
-	return true;
-}
-
-int TLS::OnChangeCipherSpec()
-{
-	state_ = TLS_STATE_CHANGE_CIPHER;
-	ccsExpected_ = false;
-	readProtected_ = true;
-	if(dtls_) {
-		readEpoch_++;
-		readSeq_ = std::uint64_t(readEpoch_) << 48;
-		ResetReplayWindow();
-	}
-	else
-		readSeq_ = 0;
-	Expect({TLS_MSG_FINISHED});
-	return 1;
-}
-
-int TLS::OnNewSessionTicket(const std::uint8_t* msg, std::size_t length)
-{
-	if(server_) {
-		Fail(kAlertUnexpectedMessage);
-		return 0;
-	}
-	std::size_t hl = dtls_ ? 12 : 4;
-	TLS_READER r(msg + hl, length - hl);
+	if(IsTls13Version(tls_.version_))
+		return OnTicket13(tls_, msg);
+	std::size_t hl = tls_.dtls_ ? 12 : 4;
+	TLS_READER r(msg.subspan(hl));
 	std::uint32_t lifetime = r.U32();
-	if(IsTls13Version(version_)) {
-		std::uint32_t ageAdd = r.U32();
-		std::string_view nonce = r.VectorBytes(1);
-		std::string_view ticket = r.VectorBytes(2);
-		r.VectorBytes(2);
-		if(!r.Ok() || !r.Empty() || ticket.empty()) {
-			Fail(kAlertDecodeError);
-			return 0;
-		}
-		state_ = TLS_STATE_TICKET;
-		// RFC 8446 section 4.6.1: the PSK from the resumption secret and this ticket's nonce.
-		TLS_SESSION s;
-		s.peerKey = CacheKey();
-		s.dtls = dtls_;
-		s.ticket = std::string(ticket);
-		s.ticketNonce = std::string(nonce);
-		s.suite = suite_;
-		s.recordVersion = recordVersion_;
-		s.maxVersion = maxVersion_;
-		s.version = version_;
-		s.secret = HkdfExpandLabel(resumptionSecret_, "resumption", nonce, 32);
-		s.ageAdd = ageAdd;
-		if(cache_ && lifetime > 0)
-			cache_->Store(std::move(s), std::int64_t(lifetime));
-		return 1;
-	}
 	std::string_view ticket = r.VectorBytes(2);
 	if(!r.Ok() || !r.Empty()) {
-		Fail(kAlertDecodeError);
-		return 0;
+		tls_.Fail(kAlertDecodeError);
+		return TLS_STEP::STOP;
 	}
-	state_ = TLS_STATE_TICKET;
-	UpdateTranscript(msg, length);
+	tls_.state_ = TLS_STATE_TICKET;
+	ks_.UpdateTranscript(tls_.version_, msg);
 	newTicket_ = std::string(ticket);
 	ticketLifetime_ = lifetime;
-	expect_ = 0;
-	return 1;
+	tls_.expect_ = 0;
+	return TLS_STEP::CONTINUE;
+}
+
+// RFC 8446 section 4.6.1: the PSK from the resumption secret and this ticket's nonce. The
+// tickets come after the handshake, when only the connection's own state is left.
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnTicket13(TLS& tls, std::span<const std::uint8_t> msg)
+{
+	if(tls.server_) {
+		tls.Fail(kAlertUnexpectedMessage);
+		return TLS_STEP::STOP;
+	}
+	TLS_READER r(msg.subspan(tls.dtls_ ? 12 : 4));
+	std::uint32_t lifetime = r.U32();
+	std::uint32_t ageAdd = r.U32();
+	std::string_view nonce = r.VectorBytes(1);
+	std::string_view ticket = r.VectorBytes(2);
+	r.VectorBytes(2);
+	if(!r.Ok() || !r.Empty() || ticket.empty()) {
+		tls.Fail(kAlertDecodeError);
+		return TLS_STEP::STOP;
+	}
+	tls.state_ = TLS_STATE_TICKET;
+	TLS_SESSION s = TicketSession(tls, ticket, nonce, ageAdd);
+	s.peerKey = CacheKey(tls);
+	if(tls.cache_ && lifetime > 0)
+		tls.cache_->Store(std::move(s), std::int64_t(lifetime));
+	return TLS_STEP::CONTINUE;
 }
 
 // A TLS 1.2 session is kept only after the server's Finished has verified, with the master
 // secret and any ticket the server issued.
-void TLS::StoreSession12()
+void TLS_CLIENT_HANDSHAKE::StoreSession12()
 {
-	if(!cache_ || (sessionId_.empty() && newTicket_.empty() && !server_) || (server_ && sessionId_.empty()))
+	if(!tls_.cache_ || (tls_.sessionId_.empty() && newTicket_.empty()))
 		return;
-	TLS_SESSION s;
-	s.server = server_;
-	s.peerKey = server_ ? std::string() : CacheKey();
-	s.dtls = dtls_;
-	s.sessionId = sessionId_;
-	s.ticket = server_ ? std::string() : (newTicket_.empty() && resumed_ ? ticket_ : newTicket_);
-	s.suite = suite_;
-	s.recordVersion = recordVersion_;
-	s.maxVersion = maxVersion_;
-	s.version = version_;
-	s.secret = masterSecret_;
-	cache_->Store(std::move(s), server_ || newTicket_.empty() ? 0 : std::int64_t(ticketLifetime_));
+	TLS_SESSION s = Session12();
+	s.peerKey = CacheKey(tls_);
+	s.ticket = newTicket_.empty() && tls_.resumed_ ? ticket_ : newTicket_;
+	tls_.cache_->Store(std::move(s), newTicket_.empty() ? 0 : std::int64_t(ticketLifetime_));
 }
 
-int TLS::OnFinished(const std::uint8_t* msg, std::size_t length)
+// The server's TLS 1.3 Finished has verified: the client's own Certificate, CertificateVerify
+// and Finished, the application keys, and the resumption secret.
+TLS_STEP TLS_CLIENT_HANDSHAKE::PeerFinished13()
 {
-	std::size_t hl = dtls_ ? 12 : 4;
-	std::string_view got(reinterpret_cast<const char*>(msg + hl), length - hl);
-	state_ = TLS_STATE_FINISHED;
-	if(IsTls13Version(version_)) {
-		bool peerIsServer = !server_;
-		std::string expected =
-		    Tls13Finished(peerIsServer ? serverTrafficSecret_ : clientTrafficSecret_, TranscriptHash());
-		if(got.size() != expected.size() || !CtMemEqual(got.data(), expected.data(), expected.size())) {
-			Fail(kAlertDecryptError);
-			return 0;
-		}
-		UpdateTranscript(msg, length);
-		if(server_)
-			return OnClientFinished13();
-		std::string serverFinishedHash = TranscriptHash();
-		if(certRequested_)
-			QueueClientCertificate();
-		if(clientSigns_ && !QueueClientVerify())
-			return 0;
-		QueueHandshake(TLS_MSG_FINISHED, Tls13Finished(clientTrafficSecret_, TranscriptHash()));
-		SetTrafficKeys(masterSecret_, "c ap traffic", true, &serverFinishedHash);
-		SetTrafficKeys(masterSecret_, "s ap traffic", false, &serverFinishedHash);
-		resumptionSecret_ = HkdfExpandLabel(masterSecret_, "res master", TranscriptHash(), 32);
-		if(offered_ && resumed_ && cache_)
-			cache_->RemoveByTicket(offered_->ticket); // RFC 8446 section 8.1: use a ticket once
-		Expect({TLS_MSG_NEW_SESSION_TICKET});
-		SetMode(TLS_MODE_CONNECTED);
-		return 0;
-	}
-	std::string expected = ComputeFinished(server_);
-	if(got.size() != expected.size() || !CtMemEqual(got.data(), expected.data(), expected.size())) {
-		Fail(kAlertDecryptError);
-		return 0;
-	}
-	UpdateTranscript(msg, length);
-	// The side that spoke second answers with its ChangeCipherSpec and Finished: the client
-	// in a resumed handshake, the server in a full one.
-	if(abbreviated_ != server_) {
-		if(!QueueChangeCipherSpec() || !QueueFinished())
-			return 0;
-	}
-	StoreSession12();
-	expect_ = 0;
-	SetMode(TLS_MODE_CONNECTED);
-	return 0;
+	std::string serverFinishedHash = ks_.TranscriptHash();
+	if(certRequested_)
+		QueueClientCertificate();
+	if(clientSigns_ && !QueueClientVerify())
+		return TLS_STEP::STOP;
+	QueueHandshake(TLS_MSG_FINISHED, TLS_KEY_SCHEDULE::Finished13(ks_.clientTraffic, ks_.TranscriptHash()));
+	ks_.SetTrafficKeys(tls_.rec_, tls_.server_, ks_.master, "c ap traffic", true, &serverFinishedHash);
+	ks_.SetTrafficKeys(tls_.rec_, tls_.server_, ks_.master, "s ap traffic", false, &serverFinishedHash);
+	tls_.resumptionSecret_ = HkdfExpandLabel(ks_.master, "res master", ks_.TranscriptHash(), 32);
+	if(offered_ && tls_.resumed_ && tls_.cache_)
+		tls_.cache_->RemoveByTicket(offered_->ticket); // RFC 8446 section 8.1: use a ticket once
+	Expect({TLS_MSG_NEW_SESSION_TICKET});
+	Connected();
+	return TLS_STEP::STOP;
 }
 
-void TLS::RestoreSession(const TLS_SESSION& session)
+TLS_STEP TLS_CLIENT_HANDSHAKE::Handle(std::uint8_t type, std::span<const std::uint8_t> msg)
 {
-	offered_ = std::make_unique<TLS_SESSION>(session);
+	switch(type) {
+	case TLS_MSG_SERVER_HELLO: return OnServerHello(msg);
+	case TLS_MSG_HELLO_VERIFY_REQUEST: return OnHelloVerifyRequest(msg);
+	case TLS_MSG_NEW_SESSION_TICKET: return OnNewSessionTicket(msg);
+	case TLS_MSG_ENCRYPTED_EXTENSIONS: return OnEncryptedExtensions(msg);
+	case TLS_MSG_CERTIFICATE: return OnCertificate(msg);
+	case TLS_MSG_SERVER_KEY_EXCHANGE: return OnServerKeyExchange(msg);
+	case TLS_MSG_CERTIFICATE_REQUEST: return OnCertificateRequest(msg);
+	case TLS_MSG_SERVER_HELLO_DONE: return OnServerHelloDone(msg);
+	case TLS_MSG_CERTIFICATE_VERIFY: return OnCertificateVerify(msg);
+	case TLS_MSG_FINISHED: return OnFinished(msg);
+	default: break;
+	}
+	tls_.Fail(kAlertUnexpectedMessage);
+	return TLS_STEP::STOP;
 }

@@ -2,7 +2,7 @@
 // Certificate (its own when the binding has one, else an empty list) and its
 // CertificateVerify, and the signing shared with the server's TLS 1.3 CertificateVerify.
 
-#include "security/tls/tls.h"
+#include "security/tls/tls_handshake.h"
 
 #include "security/pki/rsa.h"
 #include "security/pki/rsa_key.h"
@@ -32,16 +32,16 @@ std::uint32_t PickScheme(TLS_READER list, bool tls13)
 
 // RFC 8446 section 4.3.2 (context and extensions), RFC 5246 section 7.4.4 (types,
 // signature algorithms, authorities), RFC 4346 section 7.4.4 (types, authorities).
-int TLS::OnCertificateRequest(const std::uint8_t* msg, std::size_t length)
+TLS_STEP TLS_CLIENT_HANDSHAKE::OnCertificateRequest(std::span<const std::uint8_t> msg)
 {
-	if(server_) {
-		Fail(kAlertUnexpectedMessage);
-		return 0;
+	if(tls_.server_) {
+		tls_.Fail(kAlertUnexpectedMessage);
+		return TLS_STEP::STOP;
 	}
-	state_ = TLS_STATE_CERT_REQUEST;
-	std::size_t hl = dtls_ ? 12 : 4;
-	TLS_READER r(msg + hl, length - hl);
-	bool tls13 = IsTls13Version(version_);
+	tls_.state_ = TLS_STATE_CERT_REQUEST;
+	std::size_t hl = tls_.dtls_ ? 12 : 4;
+	TLS_READER r(msg.subspan(hl));
+	bool tls13 = IsTls13Version(tls_.version_);
 	signatureScheme_ = 0;
 	bool listOk = true;
 	if(tls13) {
@@ -57,21 +57,21 @@ int TLS::OnCertificateRequest(const std::uint8_t* msg, std::size_t length)
 	}
 	else {
 		r.VectorBytes(1);
-		if(IsTls12Version(version_))
+		if(IsTls12Version(tls_.version_))
 			signatureScheme_ = PickScheme(r.Vector(2), false);
 		r.VectorBytes(2);
 	}
 	if(!listOk || !r.Ok() || !r.Empty()) {
-		Fail(kAlertDecodeError);
-		return 0;
+		tls_.Fail(kAlertDecodeError);
+		return TLS_STEP::STOP;
 	}
-	UpdateTranscript(msg, length);
+	ks_.UpdateTranscript(tls_.version_, msg);
 	certRequested_ = true;
 	if(tls13)
 		Expect({TLS_MSG_CERTIFICATE});
 	else
 		Expect({TLS_MSG_SERVER_HELLO_DONE});
-	return 1;
+	return TLS_STEP::CONTINUE;
 }
 
 // The client answers with its own certificate only when it also has a key that loads and
@@ -79,21 +79,21 @@ int TLS::OnCertificateRequest(const std::uint8_t* msg, std::size_t length)
 // an empty list, which leaves the decision to the server (RFC 5246 section 7.4.6). The
 // client never falls back to the automatic server certificate: a self-signed certificate
 // would turn a server's optional request into a failed handshake.
-void TLS::QueueClientCertificate()
+void TLS_CLIENT_HANDSHAKE::QueueClientCertificate()
 {
-	const std::string* own = GetCertificate();
-	const std::string* key = GetPrivateKey();
+	const std::string* own = tls_.GetCertificate();
+	const std::string* key = tls_.GetPrivateKey();
 	RSA_PRIVATE_KEY parsed;
-	bool schemeOk = signatureScheme_ != 0 || !(IsTls12Version(version_) || IsTls13Version(version_));
+	bool schemeOk = signatureScheme_ != 0 || !(IsTls12Version(tls_.version_) || IsTls13Version(tls_.version_));
 	clientSigns_ = own && !own->empty() && key && parsed.Load(*key, nullptr) && schemeOk;
 	QueueHandshake(TLS_MSG_CERTIFICATE, CertificateBody(clientSigns_ ? *own : std::string(), requestContext_));
 }
 
-bool TLS::QueueClientVerify()
+bool TLS_CLIENT_HANDSHAKE::QueueClientVerify()
 {
-	std::string body = SignCertificateVerify(*GetPrivateKey(), signatureScheme_);
+	std::string body = SignCertificateVerify(*tls_.GetPrivateKey(), signatureScheme_);
 	if(body.empty()) {
-		Fail(kAlertInternalError);
+		tls_.Fail(kAlertInternalError);
 		return false;
 	}
 	QueueHandshake(TLS_MSG_CERTIFICATE_VERIFY, body);
@@ -103,7 +103,7 @@ bool TLS::QueueClientVerify()
 // RFC 8446 section 4.4.3 (the signed content and rsa_pss_rsae_sha256), RFC 5246 section
 // 7.4.8 (the handshake messages under the negotiated scheme), RFC 4346 section 7.4.8 (MD5
 // and SHA-1 of the messages in a PKCS #1 v1.5 block without DigestInfo).
-std::string TLS::SignCertificateVerify(std::string_view keyText, std::uint32_t scheme) const
+std::string TLS_HANDSHAKE::SignCertificateVerify(std::string_view keyText, std::uint32_t scheme) const
 {
 	RSA_PRIVATE_KEY key;
 	if(!key.Load(keyText, nullptr))
@@ -112,9 +112,10 @@ std::string TLS::SignCertificateVerify(std::string_view keyText, std::uint32_t s
 	std::size_t top = key.n.find_first_not_of('\0');
 	if(top == std::string::npos)
 		return {};
-	bool tls13 = IsTls13Version(version_);
-	bool withScheme = tls13 || IsTls12Version(version_);
-	std::string digest = tls13 ? Sha256Of(CertificateVerifyContent(server_)) : HandshakeDigest();
+	bool tls13 = IsTls13Version(tls_.version_);
+	bool withScheme = tls13 || IsTls12Version(tls_.version_);
+	std::string digest =
+	    tls13 ? Sha256Of(ks_.CertificateVerifyContent(tls_.server_)) : ks_.HandshakeDigest(tls_.version_);
 	std::string em;
 	if(!withScheme) {
 		if(k < digest.size() + 11)

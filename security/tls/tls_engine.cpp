@@ -1,5 +1,6 @@
-// The TLS engine object: construction, start and reset, the handshake pump, the message
-// dispatcher with DTLS reassembly, the transcript, and the byte-stream operations.
+// The TLS engine object: construction, start and reset, the handshake pump, the records of
+// the handshake phase and their messages, DTLS retransmission, and the byte-stream
+// operations.
 
 #include "security/tls/tls.h"
 
@@ -14,19 +15,13 @@
 #include "base/format.h"
 #include "security/crypto/const_time.h"
 #include "security/tls/tls_alert.h"
+#include "security/tls/tls_handshake.h"
 #include "security/tls/tls_record_keys.h"
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
+#include "security/tls/tls_wire.h"
 
 namespace {
-
-// The largest handshake message accepted (a long certificate chain fits easily).
-constexpr std::size_t kMaxHandshakeMessage = 1 << 17;
-
-std::uint32_t Get24(const std::uint8_t* p)
-{
-	return std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
-}
 
 void WipeString(std::string& s)
 {
@@ -37,17 +32,15 @@ void WipeString(std::string& s)
 } // namespace
 
 TLS::TLS()
-    : writeKeys_(std::make_unique<TLS_RECORD_KEYS>()), readKeys_(std::make_unique<TLS_RECORD_KEYS>()),
-      rx_(13 + kTlsMaxRecord + 64), cache_(&TheTlsSessionCache()), clock_(&SystemClock())
-{
-	RestartTranscript();
-}
+    : hs_(std::make_unique<TLS_CLIENT_HANDSHAKE>(*this)), rx_(13 + kTlsMaxRecord + 64), cache_(&TheTlsSessionCache()),
+      clock_(&SystemClock())
+{}
 
 TLS::~TLS()
 {
-	Reset();
-	for(std::string* s :
-	    {&psk_, &ticket_, &clientTrafficSecret_, &serverTrafficSecret_, &resumptionSecret_, &keyShare_})
+	hs_.reset(); // wipes the handshake's secrets
+	rec_.Reset(dtls_, dtls_ ? kDtls10 : kTls10);
+	for(std::string* s : {&psk_, &resumptionSecret_})
 		WipeString(*s);
 	SecureWipe(rx_.data(), rx_.size());
 }
@@ -77,62 +70,25 @@ bool TLS::Start(bool dtls)
 	return true;
 }
 
-bool TLS::StartClient(bool dtls)
-{
-	server_ = false;
-	if(dtls)
-		dtls_ = true;
-	Reset();
-	return true;
-}
-
-bool TLS::StartServer(bool dtls)
-{
-	server_ = true;
-	if(dtls)
-		dtls_ = true;
-	Reset();
-	PrepareAutoCertificate();
-	return true;
-}
-
 void TLS::Reset()
 {
 	state_ = TLS_STATE_START;
-	recordVersion_ = dtls_ ? kDtls10 : kTls10;
+	rec_.Reset(dtls_, dtls_ ? kDtls10 : kTls10);
 	maxVersion_ = dtls_ ? kDtls12 : kTls12;
 	version_ = 0;
 	suite_ = 0;
-	signatureScheme_ = 0;
 	sessionId_.clear();
-	offeredSessionId_.clear();
-	cookie_.clear();
-	writeSeq_ = readSeq_ = 0;
-	sendMsgSeq_ = recvMsgSeq_ = 0;
-	writeEpoch_ = readEpoch_ = 0;
-	ResetReplayWindow();
-	selectedPsk_ = 0;
-	for(std::string* s :
-	    {&masterSecret_, &handshakeSecret_, &earlySecret_, &clientRandom_, &serverRandom_, &serverFinishedHash_})
-		WipeString(*s);
-	writeKeys_->Wipe();
-	readKeys_->Wipe();
-	RestartTranscript();
-	writeProtected_ = readProtected_ = keyExchangeDone_ = etm_ = closed_ = abbreviated_ = false;
-	resumed_ = offeredSession_ = certRequested_ = clientSigns_ = ccsExpected_ = sigAlgsSeen_ = etmOffered_ = false;
-	secureRenegotiation_ = false;
-	ticketExpected_ = false;
-	expect_ = server_ ? Bit(TLS_MSG_CLIENT_HELLO) : 0;
-	lastAlert_ = 0;
-	hsBuf_.clear();
-	dtlsMessage_.clear();
-	dtlsCoverage_.clear();
+	closed_ = resumed_ = false;
+	expect_ = server_ ? TlsMsgBit(TLS_MSG_CLIENT_HELLO) : 0;
+	if(server_)
+		hs_ = std::make_unique<TLS_SERVER_HANDSHAKE>(*this);
+	else
+		hs_ = std::make_unique<TLS_CLIENT_HANDSHAKE>(*this);
+	messages_.Reset();
 	out_.clear();
 	rxHave_ = rxLen_ = 0;
 	pendingPos_ = pendingLen_ = 0;
-	peerKeyShare_.clear();
-	newTicket_.clear();
-	ResetFlight();
+	flight_.Reset();
 }
 
 std::string TLS::GetPeerKey()
@@ -162,76 +118,6 @@ void TLS::Pause(int ms)
 	std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// ---- transcript ----
-
-void TLS::RestartTranscript()
-{
-	Md5Init(md5_);
-	Sha1Init(sha1_);
-	Sha256Init(sha256_);
-}
-
-void TLS::UpdateTranscript(const void* data, std::size_t length)
-{
-	auto n = std::uint32_t(length);
-	bool sha256 = version_ == 0 || IsTls12Version(version_) || IsTls13Version(version_);
-	bool old = version_ == 0 || version_ == kTls10 || version_ == kTls11 || version_ == kDtls10;
-	if(sha256)
-		Sha256Update(sha256_, data, n);
-	if(old) {
-		Md5Update(md5_, data, n);
-		Sha1Update(sha1_, data, n);
-	}
-}
-
-std::string TLS::TranscriptHash() const
-{
-	SHA256_STATE copy = sha256_;
-	std::uint8_t d[kSha256Len];
-	Sha256Final(copy, d);
-	return std::string(reinterpret_cast<const char*>(d), sizeof d);
-}
-
-// A handshake header (RFC 8446 section 4; under DTLS the 12-byte header of RFC 6347
-// section 4.2.2, never fragmented when sending).
-std::string TLS::MessageHeader(int type, std::size_t length, std::uint32_t seq) const
-{
-	std::string m;
-	m += char(type);
-	m += char(length >> 16);
-	m += char(length >> 8);
-	m += char(length);
-	if(dtls_) {
-		m += char(seq >> 8);
-		m += char(seq);
-		m.append(3, '\0');
-		m += char(length >> 16);
-		m += char(length >> 8);
-		m += char(length);
-	}
-	return m;
-}
-
-std::string TLS::HandshakeMessage(int type, std::string_view body)
-{
-	std::string m = MessageHeader(type, body.size(), dtls_ ? sendMsgSeq_++ : 0);
-	m += body;
-	UpdateTranscript(m.data(), m.size());
-	return m;
-}
-
-void TLS::QueueHandshake(int type, std::string_view body)
-{
-	(void)QueueRecord(TLS_CONTENT_HANDSHAKE, HandshakeMessage(type, body));
-}
-
-void TLS::Expect(std::initializer_list<int> types)
-{
-	expect_ = 0;
-	for(int t : types)
-		expect_ |= Bit(t);
-}
-
 void TLS::Fail(int alert)
 {
 	out_.clear();
@@ -240,24 +126,17 @@ void TLS::Fail(int alert)
 
 // ---- the pump ----
 
+// Reads and handles every record the transport has now. Answers 1 while the handshake goes
+// on, 0 when it finished (mode 3) or failed.
 int TLS::Handshake()
 {
 	if(state_ == TLS_STATE_FAILED)
 		return 0;
 	int mode = GetMode();
-	if(mode == TLS_MODE_ACCEPT)
-		return ReadRecord(true);
-	if(mode == TLS_MODE_CONNECT)
-		return ReadRecord(false);
-	return 0;
-}
-
-// Reads and handles every record the transport has now. Answers 1 while the handshake goes
-// on, 0 when it finished (mode 3) or failed.
-int TLS::ReadRecord(bool server)
-{
-	if(!server && state_ == TLS_STATE_START) {
-		if(!SendClientHello(false)) {
+	if(mode != TLS_MODE_ACCEPT && mode != TLS_MODE_CONNECT)
+		return 0;
+	if(mode == TLS_MODE_CONNECT && state_ == TLS_STATE_START) {
+		if(!hs_->Begin()) {
 			state_ = TLS_STATE_FAILED;
 			SetError("TSL", kAlertInternalError, "could not send the ClientHello");
 			return 0;
@@ -282,9 +161,9 @@ int TLS::ReadRecord(bool server)
 			}
 			return 0;
 		}
-		int r = HandleRecord();
+		TLS_STEP r = HandleRecord();
 		bool sent = Flush();
-		if(r == 0 || !sent) {
+		if(r == TLS_STEP::STOP || !sent) {
 			if(state_ != TLS_STATE_FAILED && GetMode() != TLS_MODE_CONNECTED) {
 				state_ = TLS_STATE_FAILED;
 				SetError("TSL", kAlertInternalError, "transport error");
@@ -294,167 +173,76 @@ int TLS::ReadRecord(bool server)
 	}
 }
 
-// One record of the handshake phase.
-int TLS::HandleRecord()
+TLS_STEP TLS::HandleRecord()
 {
 	int type = rx_[0];
-	if(dtls_ && readProtected_ && type == TLS_CONTENT_CHANGE_CIPHER)
-		return 1; // a retransmitted ChangeCipherSpec of the epoch already left
-	if(type == TLS_CONTENT_CHANGE_CIPHER && !ccsExpected_) {
+	if(dtls_ && rec_.readProtected && type == TLS_CONTENT_CHANGE_CIPHER)
+		return TLS_STEP::CONTINUE; // a retransmitted ChangeCipherSpec of the epoch already left
+	if(type == TLS_CONTENT_CHANGE_CIPHER && !(hs_ && hs_->ChangeCipherSpecExpected())) {
 		// RFC 8446 section 5: a TLS 1.3 peer may send a ChangeCipherSpec for middlebox
 		// compatibility; it is dropped unprotected. Anywhere else it is out of order.
-		if(!dtls_ && (version_ == 0 || IsTls13Version(version_)) && rxLen_ == 1 && rx_[HeaderLength()] == 1 &&
+		if(!dtls_ && (version_ == 0 || IsTls13Version(version_)) && rxLen_ == 1 && rx_[rec_.HeaderLength()] == 1 &&
 		   GetMode() != TLS_MODE_CONNECTED)
-			return 1;
+			return TLS_STEP::CONTINUE;
 		if(dtls_)
-			return 1;
+			return TLS_STEP::CONTINUE;
 		Fail(kAlertUnexpectedMessage);
-		return 0;
+		return TLS_STEP::STOP;
 	}
-	int n = OpenRecord();
-	if(n == -2)
-		return PreviousEpochRecord() ? 1 : 0;
-	if(n < 0) {
+	TLS_OPENED opened = rec_.Open(std::span(rx_.data(), rec_.HeaderLength() + rxLen_));
+	if(opened.status == TLS_OPEN::OTHER_EPOCH)
+		return !rec_.PreviousEpochHandshake(rx_.data()) || ResendFlight(true) ? TLS_STEP::CONTINUE : TLS_STEP::STOP;
+	if(opened.status == TLS_OPEN::FORGED) {
 		if(dtls_)
-			return 1;
+			return TLS_STEP::CONTINUE;
 		Fail(kAlertBadRecordMac); // RFC 8446 section 5.2, RFC 5246 section 7.2.2: bad_record_mac
-		return 0;
+		return TLS_STEP::STOP;
 	}
-	const std::uint8_t* plain = rx_.data() + rxPlain_;
-	switch(rxType_) {
+	const std::uint8_t* plain = rx_.data() + opened.at;
+	std::size_t n = opened.size;
+	switch(opened.type) {
 	case TLS_CONTENT_CHANGE_CIPHER:
 		if(n != 1 || plain[0] != 1) {
 			Fail(kAlertDecodeError);
-			return 0;
+			return TLS_STEP::STOP;
 		}
-		return OnChangeCipherSpec();
+		return hs_ ? hs_->OnChangeCipherSpec() : TLS_STEP::CONTINUE;
 	case TLS_CONTENT_ALERT:
-		OnAlert(plain, std::size_t(n));
-		return state_ == TLS_STATE_FAILED || state_ == TLS_STATE_CLOSED ? 0 : 1;
-	case TLS_CONTENT_HANDSHAKE: return ProcessHandshake(plain, std::size_t(n));
-	case TLS_CONTENT_NONE: return 1;
+		OnAlert(std::span(plain, n));
+		return state_ == TLS_STATE_FAILED || state_ == TLS_STATE_CLOSED ? TLS_STEP::STOP : TLS_STEP::CONTINUE;
+	case TLS_CONTENT_HANDSHAKE: return ProcessHandshake(std::span(plain, n));
+	case TLS_CONTENT_NONE: return TLS_STEP::CONTINUE;
 	default:
 		if(dtls_)
-			return 1;
+			return TLS_STEP::CONTINUE;
 		Fail(kAlertUnexpectedMessage);
-		return 0;
+		return TLS_STEP::STOP;
 	}
 }
 
-// The handshake messages of one record's plaintext. Over TLS a message may span records;
-// under DTLS fragments are placed by offset and a message is handled once it is whole.
-int TLS::ProcessHandshake(const std::uint8_t* data, std::size_t length)
+TLS_STEP TLS::ProcessHandshake(std::span<const std::uint8_t> plain)
 {
-	if(dtls_) {
-		bool resend = false;
-		while(length > 0) {
-			if(length < 12)
-				break; // a malformed record is dropped (RFC 6347 section 4.1.2.7)
-			std::uint8_t type = data[0];
-			std::uint32_t msgLen = Get24(data + 1);
-			std::uint32_t seq = std::uint32_t(data[4]) << 8 | data[5];
-			std::uint32_t offset = Get24(data + 6);
-			std::uint32_t fragLen = Get24(data + 9);
-			if(fragLen > length - 12 || std::uint64_t(offset) + fragLen > msgLen || msgLen > kMaxHandshakeMessage)
-				break;
-			const std::uint8_t* frag = data + 12;
-			data += 12 + fragLen;
-			length -= 12 + fragLen;
-			if(server_ && state_ == TLS_STATE_START && type == TLS_MSG_CLIENT_HELLO && dtlsMessage_.empty()) {
-				// RFC 6347 section 4.2.2: after a cookie exchange the ClientHello carries
-				// message_seq 1; the server answers from that number on.
-				recvMsgSeq_ = seq;
-				sendMsgSeq_ = seq;
-			}
-			if(seq != recvMsgSeq_) {
-				// RFC 6347 section 4.2.4: a peer repeating its previous flight has lost ours;
-				// it is answered when the end of a repeated message comes.
-				resend = resend || (seq < recvMsgSeq_ && std::uint64_t(offset) + fragLen == msgLen);
-				continue; // a retransmission or a message from the future
-			}
-			if(dtlsMessage_.size() != 12 + msgLen || std::uint8_t(dtlsMessage_[0]) != type) {
-				dtlsMessage_.assign(12 + msgLen, '\0');
-				dtlsMessage_[0] = char(type);
-				dtlsMessage_[1] = char(msgLen >> 16);
-				dtlsMessage_[2] = char(msgLen >> 8);
-				dtlsMessage_[3] = char(msgLen);
-				dtlsMessage_[4] = char(seq >> 8);
-				dtlsMessage_[5] = char(seq);
-				dtlsMessage_[9] = dtlsMessage_[1];
-				dtlsMessage_[10] = dtlsMessage_[2];
-				dtlsMessage_[11] = dtlsMessage_[3];
-				dtlsCoverage_.assign(msgLen, false);
-				dtlsCovered_ = 0;
-			}
-			std::memcpy(dtlsMessage_.data() + 12 + offset, frag, fragLen);
-			for(std::uint32_t i = offset; i < offset + fragLen; i++)
-				if(!dtlsCoverage_[i]) {
-					dtlsCoverage_[i] = true;
-					dtlsCovered_++;
-				}
-			if(dtlsCovered_ < msgLen)
-				continue;
-			std::string message = std::move(dtlsMessage_);
-			dtlsMessage_.clear();
-			dtlsCoverage_.clear();
-			recvMsgSeq_++;
-			flightClosed_ = true;
-			int r = HandleMessage(type, reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
-			// A handshake that ended with the peer's flight leaves nothing of ours to resend.
-			if(GetMode() == TLS_MODE_CONNECTED && flightClosed_)
-				flight_.clear();
-			if(r == 0)
-				return 0;
-		}
-		return resend && !AnswerRepeatedFlight() ? 0 : 1;
-	}
-	hsBuf_.append(reinterpret_cast<const char*>(data), length);
-	std::size_t at = 0;
-	int r = 1;
-	while(hsBuf_.size() - at >= 4) {
-		const auto* m = reinterpret_cast<const std::uint8_t*>(hsBuf_.data()) + at;
-		std::uint32_t msgLen = Get24(m + 1);
-		if(msgLen > kMaxHandshakeMessage) {
+	messages_.Add(plain, dtls_);
+	std::string message;
+	while(true) {
+		TLS_MESSAGES::NEXT next = messages_.Next(message, server_ && state_ == TLS_STATE_START);
+		if(next == TLS_MESSAGES::NEXT::NONE)
+			break;
+		if(next == TLS_MESSAGES::NEXT::TOO_LONG) {
 			Fail(kAlertDecodeError);
-			return 0;
+			return TLS_STEP::STOP;
 		}
-		if(hsBuf_.size() - at < 4 + msgLen)
-			break;
-		std::string message(reinterpret_cast<const char*>(m), 4 + msgLen);
-		at += 4 + msgLen;
-		r = HandleMessage(m[0], reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
-		if(r == 0)
-			break;
+		if(dtls_)
+			flight_.PeerMessage();
+		auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(message.data()), message.size());
+		TLS_STEP r = TLS_HANDSHAKE::Dispatch(*this, bytes[0], bytes);
+		// A handshake that ended with the peer's flight leaves nothing of ours to resend.
+		if(dtls_ && GetMode() == TLS_MODE_CONNECTED && flight_.PeerSpokeLast())
+			flight_.Drop();
+		if(r == TLS_STEP::STOP)
+			return TLS_STEP::STOP;
 	}
-	hsBuf_.erase(0, at);
-	return r;
-}
-
-// Dispatches one whole handshake message (header included) to its handler, after checking
-// that it is one the role, version and state expect now (else unexpected_message).
-int TLS::HandleMessage(std::uint8_t type, const std::uint8_t* msg, std::size_t length)
-{
-	if(type >= 32 || !(expect_ & Bit(type))) {
-		Fail(kAlertUnexpectedMessage);
-		return 0;
-	}
-	switch(type) {
-	case TLS_MSG_CLIENT_HELLO: return OnClientHello(msg, length);
-	case TLS_MSG_SERVER_HELLO: return OnServerHello(msg, length);
-	case TLS_MSG_HELLO_VERIFY_REQUEST: return OnHelloVerifyRequest(msg, length);
-	case TLS_MSG_NEW_SESSION_TICKET: return OnNewSessionTicket(msg, length);
-	case TLS_MSG_ENCRYPTED_EXTENSIONS: return OnEncryptedExtensions(msg, length);
-	case TLS_MSG_CERTIFICATE: return OnCertificate(msg, length);
-	case TLS_MSG_SERVER_KEY_EXCHANGE: return OnServerKeyExchange(msg, length);
-	case TLS_MSG_CERTIFICATE_REQUEST: return OnCertificateRequest(msg, length);
-	case TLS_MSG_SERVER_HELLO_DONE: return OnServerHelloDone(msg, length);
-	case TLS_MSG_CERTIFICATE_VERIFY: return OnCertificateVerify(msg, length);
-	case TLS_MSG_CLIENT_KEY_EXCHANGE: return OnClientKeyExchange(msg, length);
-	case TLS_MSG_FINISHED: return OnFinished(msg, length);
-	default: break;
-	}
-	Fail(kAlertUnexpectedMessage);
-	return 0;
+	return messages_.PeerRepeated() && !ResendFlight(true) ? TLS_STEP::STOP : TLS_STEP::CONTINUE;
 }
 
 // ---- byte-stream operations ----
@@ -464,16 +252,6 @@ int TLS::Send(const void* data, int length)
 	int n = SendData(data, length);
 	if(n > 0)
 		return n > length ? length : n;
-	if(n == 0)
-		SetEof();
-	return 0;
-}
-
-int TLS::Recv(void* buffer, int length)
-{
-	int n = RecvData(buffer, length);
-	if(n > 0)
-		return n;
 	if(n == 0)
 		SetEof();
 	return 0;
@@ -495,4 +273,41 @@ void TLS::Close()
 	Shutdown();
 	Pause(100);
 	RawClose();
+}
+
+// ---- DTLS retransmission ----
+
+bool TLS::ResendFlight(bool peerRepeated)
+{
+	if(peerRepeated && !flight_.AnswerDue(*clock_))
+		return true;
+	if(closed_)
+		return true;
+	for(const std::string& datagram : DTLS_FLIGHT::Datagrams(flight_.Seal(rec_)))
+		if(!SendRaw(AsBytes(datagram)))
+			return false;
+	return true;
+}
+
+bool TLS::DtlsTimer()
+{
+	if(state_ == TLS_STATE_FAILED)
+		return false;
+	if(!dtls_)
+		return true;
+	switch(flight_.Tick(*clock_, GetMode() == TLS_MODE_CONNECTED)) {
+	case DTLS_FLIGHT::TIMER::IDLE: return true;
+	case DTLS_FLIGHT::TIMER::GIVE_UP:
+		state_ = TLS_STATE_FAILED;
+		closed_ = true;
+		SetError("TSL", 0, "the peer did not answer the handshake");
+		return false;
+	case DTLS_FLIGHT::TIMER::RESEND: break;
+	}
+	if(!ResendFlight(false)) {
+		state_ = TLS_STATE_FAILED;
+		SetError("TSL", kAlertInternalError, "transport error");
+		return false;
+	}
+	return true;
 }

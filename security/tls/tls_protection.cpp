@@ -2,10 +2,9 @@
 // 8446 section 5.2), TLS 1.2 AEAD with GCM or CCM (RFC 5288, RFC 6655), and AES-CBC with
 // HMAC, MAC-then-encrypt (RFC 5246 section 6.2.3.2) or encrypt-then-MAC (RFC 7366).
 
-#include "security/tls/tls.h"
+#include "security/tls/tls_record_layer.h"
 
 #include <cstring>
-#include <span>
 
 #include "security/crypto/const_time.h"
 #include "security/crypto/hmac.h"
@@ -67,7 +66,7 @@ void StartCbcRecord(TLS_RECORD_KEYS& keys, std::uint8_t* p, std::size_t ivLen)
 
 } // namespace
 
-void TLS::ProtectRecord(std::string& out, std::size_t headerPos, int contentType, std::string_view plain)
+void TLS_RECORD_LAYER::Protect(std::string& out, std::size_t headerPos, int contentType, std::string_view plain)
 {
 	std::size_t payloadPos = headerPos + HeaderLength();
 	switch(writeKeys_->kind) {
@@ -75,7 +74,7 @@ void TLS::ProtectRecord(std::string& out, std::size_t headerPos, int contentType
 	case TLS_PROTECTION::AEAD_GCM:
 	case TLS_PROTECTION::AEAD_CCM: ProtectAead12(out, payloadPos, contentType, plain); break;
 	case TLS_PROTECTION::CBC_HMAC:
-		if(etm_)
+		if(etm)
 			ProtectCbcEncryptThenMac(out, payloadPos, contentType, plain);
 		else
 			ProtectCbcMacThenEncrypt(out, payloadPos, contentType, plain);
@@ -88,7 +87,7 @@ void TLS::ProtectRecord(std::string& out, std::size_t headerPos, int contentType
 }
 
 // RFC 8446 section 5.2: the real type goes inside; the outer type is application data.
-void TLS::ProtectTls13(std::string& out, std::size_t headerPos, int contentType, std::string_view plain)
+void TLS_RECORD_LAYER::ProtectTls13(std::string& out, std::size_t headerPos, int contentType, std::string_view plain)
 {
 	TLS_RECORD_KEYS& keys = *writeKeys_;
 	std::size_t payloadPos = headerPos + HeaderLength();
@@ -99,8 +98,8 @@ void TLS::ProtectTls13(std::string& out, std::size_t headerPos, int contentType,
 	buf[payloadPos + plain.size()] = std::uint8_t(contentType);
 	buf[headerPos] = TLS_CONTENT_APPLICATION;
 	std::uint8_t nonce[12];
-	Tls13Nonce(nonce, keys, writeSeq_);
-	std::uint8_t aad[5] = {TLS_CONTENT_APPLICATION, std::uint8_t(recordVersion_ >> 8), std::uint8_t(recordVersion_),
+	Tls13Nonce(nonce, keys, writeSeq);
+	std::uint8_t aad[5] = {TLS_CONTENT_APPLICATION, std::uint8_t(version >> 8), std::uint8_t(version),
 	                       std::uint8_t(len >> 8), std::uint8_t(len)};
 	keys.cipher.SetIV(nonce, 12);
 	keys.cipher.SetAAD(aad, 5);
@@ -109,7 +108,7 @@ void TLS::ProtectTls13(std::string& out, std::size_t headerPos, int contentType,
 }
 
 // RFC 5288 section 3, RFC 6655 section 3: 4 implicit bytes and 8 explicit ones sent in front.
-void TLS::ProtectAead12(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain)
+void TLS_RECORD_LAYER::ProtectAead12(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain)
 {
 	TLS_RECORD_KEYS& keys = *writeKeys_;
 	std::size_t len = kExplicitNonceLength + plain.size() + keys.tagLen;
@@ -122,7 +121,7 @@ void TLS::ProtectAead12(std::string& out, std::size_t payloadPos, int contentTyp
 	std::uint8_t* text = p + kExplicitNonceLength;
 	std::memcpy(text, plain.data(), plain.size());
 	std::uint8_t prefix[13];
-	MacPrefix(prefix, writeSeq_, contentType, recordVersion_, plain.size());
+	MacPrefix(prefix, writeSeq, contentType, version, plain.size());
 	if(keys.kind == TLS_PROTECTION::AEAD_GCM) {
 		keys.cipher.SetIV(nonce, 12);
 		keys.cipher.SetAAD(prefix, 13);
@@ -138,7 +137,8 @@ void TLS::ProtectAead12(std::string& out, std::size_t payloadPos, int contentTyp
 }
 
 // RFC 5246 section 6.2.3.2: content, MAC and padding, encrypted together.
-void TLS::ProtectCbcMacThenEncrypt(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain)
+void TLS_RECORD_LAYER::ProtectCbcMacThenEncrypt(std::string& out, std::size_t payloadPos, int contentType,
+                                                std::string_view plain)
 {
 	TLS_RECORD_KEYS& keys = *writeKeys_;
 	std::size_t ivLen = CbcIvLength();
@@ -149,14 +149,15 @@ void TLS::ProtectCbcMacThenEncrypt(std::string& out, std::size_t payloadPos, int
 	StartCbcRecord(keys, p, ivLen);
 	std::memcpy(p + ivLen, plain.data(), plain.size());
 	std::uint8_t prefix[13];
-	MacPrefix(prefix, writeSeq_, contentType, recordVersion_, plain.size());
+	MacPrefix(prefix, writeSeq, contentType, version, plain.size());
 	RecordMac(keys, p + ivLen + plain.size(), prefix, p + ivLen, plain.size());
 	std::memset(p + ivLen + x, int(encLen - x - 1), encLen - x);
 	keys.cipher.Encrypt(p + ivLen, p + ivLen, std::uint32_t(encLen));
 }
 
 // RFC 7366: content and padding encrypted, then the MAC over IV and ciphertext.
-void TLS::ProtectCbcEncryptThenMac(std::string& out, std::size_t payloadPos, int contentType, std::string_view plain)
+void TLS_RECORD_LAYER::ProtectCbcEncryptThenMac(std::string& out, std::size_t payloadPos, int contentType,
+                                                std::string_view plain)
 {
 	TLS_RECORD_KEYS& keys = *writeKeys_;
 	std::size_t ivLen = CbcIvLength();
@@ -169,19 +170,13 @@ void TLS::ProtectCbcEncryptThenMac(std::string& out, std::size_t payloadPos, int
 	std::memset(p + ivLen + x, int(encLen - x - 1), encLen - x);
 	keys.cipher.Encrypt(p + ivLen, p + ivLen, std::uint32_t(encLen));
 	std::uint8_t prefix[13];
-	MacPrefix(prefix, writeSeq_, contentType, recordVersion_, ivLen + encLen);
+	MacPrefix(prefix, writeSeq, contentType, version, ivLen + encLen);
 	RecordMac(keys, p + ivLen + encLen, prefix, p, ivLen + encLen);
 }
 
-// TLS 1.1 and later send a random IV in front (RFC 5246 section 6.2.3.2, option 2a); TLS 1.0
-// chains on from the last record.
-std::size_t TLS::CbcIvLength() const
-{
-	return version_ != kTls10 ? kTlsCbcBlock : 0;
-}
-
-// The received record in rx_, as the unprotecting functions see it.
-struct TLS::RECORD_IN {
+// A received record, as the unprotecting functions see it.
+struct TLS_RECORD_LAYER::RECORD_IN {
+	const std::uint8_t* header;
 	std::uint8_t* payload;
 	std::size_t length;
 	int type;
@@ -189,56 +184,62 @@ struct TLS::RECORD_IN {
 	std::uint64_t seq;
 };
 
-// Unprotects the record in rx_ in place. Answers the plaintext length (its start in
-// rxPlain_, its content type in rxType_) or -1 when the record does not authenticate.
-int TLS::UnprotectRecord()
+// Unprotects the record in place. PLAIN with the plaintext's place and content type, or
+// FORGED when the record does not authenticate.
+TLS_OPENED TLS_RECORD_LAYER::Unprotect(std::span<std::uint8_t> record)
 {
 	std::size_t hl = HeaderLength();
-	std::uint8_t* h = rx_.data();
-	RECORD_IN in{h + hl, rxLen_, h[0], std::uint32_t(GetBe(h + 1, 2)), dtls_ ? GetBe(h + 3, 8) : readSeq_};
-	rxType_ = in.type;
-	rxPlain_ = hl;
+	std::uint8_t* h = record.data();
+	RECORD_IN in{h, h + hl, record.size() - hl, h[0], std::uint32_t(GetBe(h + 1, 2)), dtls ? GetBe(h + 3, 8) : readSeq};
+	TLS_OPENED out{TLS_OPEN::FORGED, in.type, hl, 0};
+	bool ok = false;
 	switch(readKeys_->kind) {
-	case TLS_PROTECTION::TLS13_GCM: return UnprotectTls13(in);
+	case TLS_PROTECTION::TLS13_GCM: ok = UnprotectTls13(in, out); break;
 	case TLS_PROTECTION::AEAD_GCM:
-	case TLS_PROTECTION::AEAD_CCM: return UnprotectAead12(in);
-	case TLS_PROTECTION::CBC_HMAC: return etm_ ? UnprotectCbcEncryptThenMac(in) : UnprotectCbcMacThenEncrypt(in);
+	case TLS_PROTECTION::AEAD_CCM: ok = UnprotectAead12(in, out); break;
+	case TLS_PROTECTION::CBC_HMAC:
+		ok = etm ? UnprotectCbcEncryptThenMac(in, out) : UnprotectCbcMacThenEncrypt(in, out);
+		break;
 	case TLS_PROTECTION::NONE: break;
 	}
-	return -1;
+	if(!ok)
+		return {TLS_OPEN::FORGED};
+	out.status = TLS_OPEN::PLAIN;
+	if(!dtls)
+		readSeq++;
+	return out;
 }
 
-int TLS::UnprotectTls13(const RECORD_IN& in)
+bool TLS_RECORD_LAYER::UnprotectTls13(const RECORD_IN& in, TLS_OPENED& out)
 {
 	TLS_RECORD_KEYS& keys = *readKeys_;
 	std::uint8_t* p = in.payload;
 	if(in.length < 1 + kAeadTagLength || in.type != TLS_CONTENT_APPLICATION)
-		return -1;
+		return false;
 	std::uint8_t nonce[12];
 	Tls13Nonce(nonce, keys, in.seq);
 	std::size_t clen = in.length - kAeadTagLength;
 	keys.cipher.SetIV(nonce, 12);
-	keys.cipher.SetAAD(rx_.data(), 5);
+	keys.cipher.SetAAD(in.header, 5);
 	if(!keys.cipher.Open(p, p, std::uint32_t(clen), p + clen))
-		return -1;
+		return false;
 	// RFC 8446 section 5.4: strip the zero padding; the last non-zero byte is the type.
 	while(clen > 0 && p[clen - 1] == 0)
 		clen--;
 	if(clen == 0) {
-		rxType_ = TLS_CONTENT_NONE;
-		return 0;
+		out.type = TLS_CONTENT_NONE;
+		return true;
 	}
-	rxType_ = p[clen - 1];
-	if(!dtls_)
-		readSeq_++;
-	return int(clen - 1);
+	out.type = p[clen - 1];
+	out.size = clen - 1;
+	return true;
 }
 
-int TLS::UnprotectAead12(const RECORD_IN& in)
+bool TLS_RECORD_LAYER::UnprotectAead12(const RECORD_IN& in, TLS_OPENED& out)
 {
 	TLS_RECORD_KEYS& keys = *readKeys_;
 	if(in.length <= kExplicitNonceLength + keys.tagLen)
-		return -1;
+		return false;
 	std::uint8_t nonce[12];
 	std::memcpy(nonce, keys.iv.data(), 4);
 	std::memcpy(nonce + 4, in.payload, kExplicitNonceLength);
@@ -259,31 +260,30 @@ int TLS::UnprotectAead12(const RECORD_IN& in)
 		ok = keys.cipher.Decrypt(text, text, std::uint32_t(clen));
 	}
 	if(!ok)
-		return -1;
-	rxPlain_ = HeaderLength() + kExplicitNonceLength;
-	if(!dtls_)
-		readSeq_++;
-	return int(clen);
+		return false;
+	out.at = HeaderLength() + kExplicitNonceLength;
+	out.size = clen;
+	return true;
 }
 
 // RFC 7366: the MAC covers IV and ciphertext and is checked first.
-int TLS::UnprotectCbcEncryptThenMac(const RECORD_IN& in)
+bool TLS_RECORD_LAYER::UnprotectCbcEncryptThenMac(const RECORD_IN& in, TLS_OPENED& out)
 {
 	TLS_RECORD_KEYS& keys = *readKeys_;
 	std::uint8_t* p = in.payload;
 	std::size_t ivLen = CbcIvLength();
 	std::size_t macLen = keys.macLen;
 	if(in.length < ivLen + kTlsCbcBlock + macLen)
-		return -1;
+		return false;
 	std::size_t encLen = in.length - macLen;
 	if((encLen - ivLen) % kTlsCbcBlock != 0)
-		return -1;
+		return false;
 	std::uint8_t prefix[13];
 	std::uint8_t mac[kTlsCbcMaxMac];
 	MacPrefix(prefix, in.seq, in.type, in.version, encLen);
 	RecordMac(keys, mac, prefix, p, encLen);
 	if(!CtMemEqual(mac, p + encLen, macLen))
-		return -1;
+		return false;
 	if(ivLen)
 		keys.cipher.SetIV(p, kTlsCbcBlock);
 	keys.cipher.Decrypt(p + ivLen, p + ivLen, std::uint32_t(encLen - ivLen));
@@ -291,28 +291,27 @@ int TLS::UnprotectCbcEncryptThenMac(const RECORD_IN& in)
 	std::uint32_t padLen = p[encLen - 1];
 	std::size_t n = encLen - ivLen;
 	if(padLen + 1 > n)
-		return -1;
+		return false;
 	std::uint32_t good = 0xffffffff;
 	for(std::size_t i = 0; i <= padLen; i++)
 		good &= CtEq(p[encLen - 1 - i], padLen);
 	if(!good)
-		return -1;
-	rxPlain_ = HeaderLength() + ivLen;
-	if(!dtls_)
-		readSeq_++;
-	return int(n - padLen - 1);
+		return false;
+	out.at = HeaderLength() + ivLen;
+	out.size = n - padLen - 1;
+	return true;
 }
 
-int TLS::UnprotectCbcMacThenEncrypt(const RECORD_IN& in)
+bool TLS_RECORD_LAYER::UnprotectCbcMacThenEncrypt(const RECORD_IN& in, TLS_OPENED& out)
 {
 	TLS_RECORD_KEYS& keys = *readKeys_;
 	std::size_t ivLen = CbcIvLength();
 	std::size_t macLen = keys.macLen;
 	if(in.length < ivLen + kTlsCbcBlock)
-		return -1;
+		return false;
 	std::size_t n = in.length - ivLen;
 	if(n % kTlsCbcBlock != 0 || n < macLen + 1)
-		return -1;
+		return false;
 	if(ivLen)
 		keys.cipher.SetIV(in.payload, kTlsCbcBlock);
 	std::uint8_t* d = in.payload + ivLen;
@@ -323,9 +322,8 @@ int TLS::UnprotectCbcMacThenEncrypt(const RECORD_IN& in)
 		RecordMac(keys, out, prefix, d, contentLength);
 	});
 	if(dataLen < 0)
-		return -1;
-	rxPlain_ = HeaderLength() + ivLen;
-	if(!dtls_)
-		readSeq_++;
-	return dataLen;
+		return false;
+	out.at = HeaderLength() + ivLen;
+	out.size = std::size_t(dataLen);
+	return true;
 }

@@ -1,6 +1,6 @@
-// The record layer of the TLS engine: headers, sequence numbers and DTLS epochs, the DTLS
-// replay window (RFC 6347 section 4.1.2.6), and the application-data read and write paths.
-// Protection itself is in tls_protection.cpp.
+// Records in and out of the TLS engine: fetching whole records from the transport, queueing
+// and flushing the records of a flight, and the application-data read and write paths. The
+// record format and protection are TLS_RECORD_LAYER's.
 
 #include "security/tls/tls.h"
 
@@ -12,45 +12,6 @@
 #include "security/tls/tls_suite.h"
 #include "security/tls/tls_wire.h"
 
-std::size_t TLS::HeaderLength() const
-{
-	return dtls_ ? 13 : 5;
-}
-
-std::size_t TLS::WriteRecordHeader(std::uint8_t* out, int contentType, std::size_t length) const
-{
-	out[0] = std::uint8_t(contentType);
-	out[1] = std::uint8_t(recordVersion_ >> 8);
-	out[2] = std::uint8_t(recordVersion_);
-	std::size_t at = 3;
-	if(dtls_) {
-		PutBe64(out + 3, writeSeq_); // epoch (2) and sequence number (6)
-		at = 11;
-	}
-	out[at] = std::uint8_t(length >> 8);
-	out[at + 1] = std::uint8_t(length);
-	return at + 2;
-}
-
-// Builds one record (protected when write protection is on) at the end of `out`.
-void TLS::BuildRecord(std::string& out, int contentType, std::string_view body)
-{
-	std::size_t headerPos = out.size();
-	out.resize(headerPos + HeaderLength());
-	WriteRecordHeader(reinterpret_cast<std::uint8_t*>(out.data()) + headerPos, contentType, 0);
-	if(writeProtected_)
-		ProtectRecord(out, headerPos, contentType, body);
-	else {
-		out.append(body.data(), body.size());
-		std::size_t len = body.size();
-		out[headerPos + HeaderLength() - 2] = char(len >> 8);
-		out[headerPos + HeaderLength() - 1] = char(len);
-	}
-	// Under DTLS every record counts; over TLS only protected ones (RFC 5246 section 6.1).
-	if(writeProtected_ || dtls_)
-		writeSeq_++;
-}
-
 bool TLS::QueueRecord(int contentType, std::string_view body)
 {
 	if(closed_)
@@ -58,8 +19,9 @@ bool TLS::QueueRecord(int contentType, std::string_view body)
 	while(true) {
 		std::size_t n = std::min<std::size_t>(body.size(), kTlsMaxPlain);
 		std::string record;
-		BuildRecord(record, contentType, body.substr(0, n));
-		KeepFlightRecord(contentType, body.substr(0, n));
+		rec_.Seal(record, contentType, body.substr(0, n));
+		if(dtls_)
+			flight_.Keep(contentType, rec_.writeEpoch, body.substr(0, n));
 		out_.push_back(std::move(record));
 		body.remove_prefix(n);
 		if(body.empty())
@@ -67,18 +29,17 @@ bool TLS::QueueRecord(int contentType, std::string_view body)
 	}
 }
 
-bool TLS::SendRaw(const std::uint8_t* data, std::size_t length)
+bool TLS::SendRaw(std::span<const std::uint8_t> bytes)
 {
-	while(length > 0) {
-		int n = RawSend(data, int(length));
+	while(!bytes.empty()) {
+		int n = RawSend(bytes.data(), int(bytes.size()));
 		if(n < 0 || IsError())
 			return false;
 		if(n == 0) {
 			Pause(10);
 			continue;
 		}
-		data += n;
-		length -= std::size_t(n);
+		bytes = bytes.subspan(std::size_t(n));
 	}
 	return true;
 }
@@ -87,15 +48,16 @@ bool TLS::Flush()
 {
 	bool ok = true;
 	if(dtls_) {
-		ok = SendDatagrams(out_);
+		for(const std::string& datagram : DTLS_FLIGHT::Datagrams(out_))
+			ok = ok && SendRaw(AsBytes(datagram));
 		if(ok)
-			FlightFlushed();
+			flight_.Flushed(*clock_, GetMode() == TLS_MODE_CONNECTED);
 	}
 	else if(!out_.empty()) {
 		std::string all;
 		for(const std::string& r : out_)
 			all += r;
-		ok = SendRaw(reinterpret_cast<const std::uint8_t*>(all.data()), all.size());
+		ok = SendRaw(AsBytes(all));
 	}
 	out_.clear();
 	return ok;
@@ -111,11 +73,11 @@ int TLS::WriteRecord(const void* data, int length, int contentType, bool send)
 	do {
 		std::size_t n = std::min<std::size_t>(rest.size(), kTlsMaxPlain);
 		record.clear();
-		BuildRecord(record, contentType, rest.substr(0, n));
+		rec_.Seal(record, contentType, rest.substr(0, n));
 		rest.remove_prefix(n);
 		total += int(record.size());
 		if(send) {
-			if(!SendRaw(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()))
+			if(!SendRaw(AsBytes(record)))
 				return -1;
 			if(IsEof())
 				break;
@@ -128,7 +90,7 @@ int TLS::WriteRecord(const void* data, int length, int contentType, bool send)
 
 TLS::FETCH TLS::FetchRecord()
 {
-	std::size_t hl = HeaderLength();
+	std::size_t hl = rec_.HeaderLength();
 	std::uint8_t* rx = rx_.data();
 	if(dtls_) {
 		// A datagram may hold several records; each is read whole or dropped.
@@ -139,7 +101,9 @@ TLS::FETCH TLS::FetchRecord()
 			return FETCH::DROP;
 		std::size_t len = GetBe(rx + 11, 2);
 		if(len > kDtlsMaxRecord) {
-			DiscardDatagram();
+			std::uint8_t sink[256];
+			while(RawRecv(sink, sizeof sink) > 0) {
+			}
 			return FETCH::DROP;
 		}
 		std::size_t got = 0;
@@ -176,74 +140,6 @@ TLS::FETCH TLS::FetchRecord()
 	rxHave_ = 0;
 	rxLen_ = len;
 	return FETCH::GOT;
-}
-
-void TLS::DiscardDatagram()
-{
-	std::uint8_t sink[256];
-	while(RawRecv(sink, sizeof sink) > 0) {
-	}
-}
-
-// RFC 6347 section 4.1.2.6: records of the current epoch only, each number once, within a
-// 64-record window behind the highest number seen. The window moves only once the record
-// has been authenticated (CommitDtlsSequence).
-bool TLS::CheckDtlsSequence()
-{
-	const std::uint8_t* h = rx_.data();
-	std::uint32_t epoch = std::uint32_t(GetBe(h + 3, 2));
-	std::uint64_t seq = GetBe(h + 5, 6);
-	if(epoch != readEpoch_)
-		return false;
-	if(!replaySeen_)
-		return true;
-	if(seq > replayMax_)
-		return true;
-	std::uint64_t back = replayMax_ - seq;
-	return back < 64 && !(replayWindow_ >> back & 1);
-}
-
-void TLS::CommitDtlsSequence()
-{
-	std::uint64_t seq = GetBe(rx_.data() + 5, 6);
-	if(!replaySeen_) {
-		replaySeen_ = true;
-		replayMax_ = seq;
-		replayWindow_ = 1;
-	}
-	else if(seq > replayMax_) {
-		std::uint64_t shift = seq - replayMax_;
-		replayWindow_ = shift >= 64 ? 1 : (replayWindow_ << shift) | 1;
-		replayMax_ = seq;
-	}
-	else
-		replayWindow_ |= std::uint64_t(1) << (replayMax_ - seq);
-}
-
-void TLS::ResetReplayWindow()
-{
-	replaySeen_ = false;
-	replayMax_ = 0;
-	replayWindow_ = 0;
-}
-
-// Opens the record in rx_ when read protection is on. Answers the plaintext length, or -1
-// for a record that does not authenticate (the caller decides whether that is fatal).
-int TLS::OpenRecord()
-{
-	if(dtls_ && !CheckDtlsSequence())
-		return -2;
-	int n;
-	if(readProtected_)
-		n = UnprotectRecord();
-	else {
-		rxType_ = rx_[0];
-		rxPlain_ = HeaderLength();
-		n = int(rxLen_);
-	}
-	if(n >= 0 && dtls_)
-		CommitDtlsSequence();
-	return n;
 }
 
 int TLS::Read(void* buffer, int length)
@@ -287,32 +183,33 @@ int TLS::Read(void* buffer, int length)
 int TLS::ProcessRecord(void* buffer, int length)
 {
 	int type = rx_[0];
-	if(type == TLS_CONTENT_CHANGE_CIPHER && IsTls13Version(version_) && !readProtected_)
+	if(type == TLS_CONTENT_CHANGE_CIPHER && IsTls13Version(version_) && !rec_.readProtected)
 		return 0;
-	int n = OpenRecord();
-	if(n == -2)
-		return PreviousEpochRecord() ? 0 : -1;
-	if(n < 0) {
+	TLS_OPENED opened = rec_.Open(std::span(rx_.data(), rec_.HeaderLength() + rxLen_));
+	if(opened.status == TLS_OPEN::OTHER_EPOCH)
+		return !rec_.PreviousEpochHandshake(rx_.data()) || ResendFlight(true) ? 0 : -1;
+	if(opened.status == TLS_OPEN::FORGED) {
 		if(dtls_)
 			return 0; // RFC 6347 section 4.1.2.7: invalid records are dropped silently
 		Fail(kAlertBadRecordMac);
 		return -1;
 	}
-	const std::uint8_t* plain = rx_.data() + rxPlain_;
-	switch(rxType_) {
+	const std::uint8_t* plain = rx_.data() + opened.at;
+	std::size_t n = opened.size;
+	switch(opened.type) {
 	case TLS_CONTENT_APPLICATION: {
 		// The peer's data shows that it finished the handshake: our last flight has arrived.
 		if(dtls_)
-			flight_.clear();
-		std::size_t take = std::min<std::size_t>(std::size_t(n), std::size_t(length));
+			flight_.Drop();
+		std::size_t take = std::min<std::size_t>(n, std::size_t(length));
 		std::memcpy(buffer, plain, take);
-		pendingPos_ = rxPlain_ + take;
-		pendingLen_ = std::size_t(n) - take;
+		pendingPos_ = opened.at + take;
+		pendingLen_ = n - take;
 		return int(take);
 	}
-	case TLS_CONTENT_ALERT: OnAlert(plain, std::size_t(n)); return state_ == TLS_STATE_FAILED ? -1 : 0;
+	case TLS_CONTENT_ALERT: OnAlert(std::span(plain, n)); return state_ == TLS_STATE_FAILED ? -1 : 0;
 	case TLS_CONTENT_HANDSHAKE:
-		if(ProcessHandshake(plain, std::size_t(n)) == 0 && state_ == TLS_STATE_FAILED)
+		if(ProcessHandshake(std::span(plain, n)) == TLS_STEP::STOP && state_ == TLS_STATE_FAILED)
 			return -1;
 		if(!Flush())
 			return -1;

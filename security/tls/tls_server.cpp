@@ -3,7 +3,7 @@
 // resumed), the automatic certificate, the RSA key exchange (RFC 5246 section 7.4.7.1) and
 // the tickets the server issues (RFC 8446 section 4.6.1).
 
-#include "security/tls/tls.h"
+#include "security/tls/tls_handshake.h"
 
 #include <algorithm>
 #include <atomic>
@@ -114,116 +114,113 @@ const std::string& AutoPrivateKey()
 	return AutoCertificateReady() ? AutoCert().privateKey : NoString();
 }
 
-void TLS::PrepareAutoCertificate()
+TLS_STEP TLS_SERVER_HANDSHAKE::OnClientHello(std::span<const std::uint8_t> msg)
 {
-	const std::string* own = GetCertificate();
-	if(!own || own->empty())
-		StartAutoCertificate(*clock_);
-}
-
-int TLS::OnClientHello(const std::uint8_t* msg, std::size_t length)
-{
-	std::size_t hl = dtls_ ? 12 : 4;
+	std::size_t hl = tls_.dtls_ ? 12 : 4;
 	TLS_CLIENT_HELLO hello;
-	if(int alert = ParseClientHello(msg + hl, length - hl, dtls_, hello)) {
-		Fail(alert);
-		return 0;
+	if(int alert = ParseClientHello(msg.data() + hl, msg.size() - hl, tls_.dtls_, hello)) {
+		tls_.Fail(alert);
+		return TLS_STEP::STOP;
 	}
-	state_ = TLS_STATE_HELLO;
-	UpdateTranscript(msg, length);
+	tls_.state_ = TLS_STATE_HELLO;
+	if(tls_.dtls_)
+		sendMsgSeq_ = std::uint32_t(GetBe(msg.data() + 4, 2)); // our messages go on from the hello's number
+	ks_.UpdateTranscript(tls_.version_, msg);
 	secureRenegotiation_ = hello.secureRenegotiation;
 	if(hello.sigAlgsSeen)
 		sigAlgsSeen_ = true;
 	if(hello.pskNotLast) {
-		Fail(kAlertIllegalParameter); // RFC 8446 section 4.2.11: pre_shared_key comes last
-		return 0;
+		tls_.Fail(kAlertIllegalParameter); // RFC 8446 section 4.2.11: pre_shared_key comes last
+		return TLS_STEP::STOP;
 	}
 	// The version first, then the suite.
 	if(!AcceptClientVersion(hello) || !ChooseServerSuite(hello))
-		return 0;
-	if(IsTls13Version(version_)) {
-		if(!AcceptTls13KeyShare(hello, msg, length))
-			return 0;
+		return TLS_STEP::STOP;
+	if(IsTls13Version(tls_.version_)) {
+		if(!AcceptTls13KeyShare(hello, msg))
+			return TLS_STEP::STOP;
 	}
 	else
 		ResumeTls12Session(hello.sessionId);
-	return SendServerFlight() ? 1 : 0;
+	return SendServerFlight() ? TLS_STEP::CONTINUE : TLS_STEP::STOP;
 }
 
-bool TLS::AcceptClientVersion(const TLS_CLIENT_HELLO& hello)
+bool TLS_SERVER_HANDSHAKE::AcceptClientVersion(const TLS_CLIENT_HELLO& hello)
 {
-	std::uint32_t version = ChooseServerVersion(hello, dtls_);
+	std::uint32_t version = ChooseServerVersion(hello, tls_.dtls_);
 	if(version == 0) {
-		Fail(kAlertProtocolVersion);
+		tls_.Fail(kAlertProtocolVersion);
 		return false;
 	}
-	if(!hello.cookie.empty() && writeSeq_ == 0) {
+	if(!hello.cookie.empty() && tls_.rec_.writeSeq == 0) {
 		// The cookie was checked before this session existed (the stateless exchange of RFC
 		// 6347 section 4.2.1). The HelloVerifyRequest took the first ClientHello's record
 		// sequence number; the answer goes on from this ClientHello's, which is later.
-		const std::uint8_t* h = rx_.data() + 5;
+		const std::uint8_t* h = tls_.rx_.data() + 5;
 		for(int i = 0; i < 6; i++)
-			writeSeq_ = writeSeq_ << 8 | h[i];
+			tls_.rec_.writeSeq = tls_.rec_.writeSeq << 8 | h[i];
 	}
 	clientVersion_ = hello.legacyVersion;
-	version_ = version;
-	recordVersion_ = IsTls13Version(version) ? kTls12 : version;
-	maxVersion_ = recordVersion_;
-	clientRandom_ = std::string(hello.random);
+	tls_.version_ = version;
+	tls_.rec_.cbcFrontIv = version != kTls10;
+	tls_.rec_.version = IsTls13Version(version) ? kTls12 : version;
+	tls_.maxVersion_ = tls_.rec_.version;
+	ks_.clientRandom = std::string(hello.random);
 	return true;
 }
 
 // The first offered suite this server speaks at the chosen version (PSK suites only with a
 // key to use), null compression, and the scheme of the server's CertificateVerify.
-bool TLS::ChooseServerSuite(const TLS_CLIENT_HELLO& hello)
+bool TLS_SERVER_HANDSHAKE::ChooseServerSuite(const TLS_CLIENT_HELLO& hello)
 {
-	bool pskAvailable = pskLookup_ || !psk_.empty();
-	suite_ = 0;
+	bool pskAvailable = tls_.pskLookup_ || !tls_.psk_.empty();
+	tls_.suite_ = 0;
 	for(std::uint32_t s : hello.suites) {
-		if(!IsSupportedSuite(s) || !SuiteFitsVersion(s, version_))
+		if(!IsSupportedSuite(s) || !SuiteFitsVersion(s, tls_.version_))
 			continue;
 		if(IsPskSuite(s) && !pskAvailable)
 			continue;
-		suite_ = s;
+		tls_.suite_ = s;
 		break;
 	}
-	if(suite_ == 0 || hello.compression.find('\0') == std::string_view::npos) {
-		Fail(kAlertHandshakeFailure);
+	if(tls_.suite_ == 0 || hello.compression.find('\0') == std::string_view::npos) {
+		tls_.Fail(kAlertHandshakeFailure);
 		return false;
 	}
 	const std::vector<std::uint32_t>& sigAlgs = hello.sigAlgs;
 	bool pss = std::count(sigAlgs.begin(), sigAlgs.end(), kSigRsaPssRsaeSha256) > 0;
 	bool pkcs1 = std::count(sigAlgs.begin(), sigAlgs.end(), kSigRsaPkcs1Sha256) > 0;
-	if(IsTls13Version(version_) && !sigAlgsSeen_) {
-		Fail(kAlertMissingExtension);
+	if(IsTls13Version(tls_.version_) && !sigAlgsSeen_) {
+		tls_.Fail(kAlertMissingExtension);
 		return false;
 	}
 	if(sigAlgsSeen_ && !pss && !pkcs1) {
-		Fail(kAlertHandshakeFailure);
+		tls_.Fail(kAlertHandshakeFailure);
 		return false;
 	}
 	signatureScheme_ = pss ? kSigRsaPssRsaeSha256 : kSigRsaPkcs1Sha256;
-	etm_ = hello.encryptThenMac && !IsGcmSuite(suite_) && !IsCcmSuite(suite_) && !IsTls13Version(version_);
+	tls_.rec_.etm =
+	    hello.encryptThenMac && !IsGcmSuite(tls_.suite_) && !IsCcmSuite(tls_.suite_) && !IsTls13Version(tls_.version_);
 	return true;
 }
 
 // TLS 1.3: the x25519 share and, when a ticket of ours is offered with psk_dhe_ke, the
 // resumption PSK it names.
-bool TLS::AcceptTls13KeyShare(const TLS_CLIENT_HELLO& hello, const std::uint8_t* msg, std::size_t length)
+bool TLS_SERVER_HANDSHAKE::AcceptTls13KeyShare(const TLS_CLIENT_HELLO& hello, std::span<const std::uint8_t> msg)
 {
 	// Only x25519 is spoken; without its share the handshake ends here (no
 	// HelloRetryRequest), as without RSA-PSS for the CertificateVerify.
 	if(hello.x25519Share.size() != 32 || signatureScheme_ != kSigRsaPssRsaeSha256) {
-		Fail(kAlertHandshakeFailure);
+		tls_.Fail(kAlertHandshakeFailure);
 		return false;
 	}
-	sessionId_ = std::string(hello.sessionId);
+	tls_.sessionId_ = std::string(hello.sessionId);
 	std::string psk;
 	if(!hello.pskExtension.empty() && hello.pskDheKe)
-		psk = AcceptPskIdentity(hello.pskExtension, msg, length);
-	keyShare_ = TlsRandom(32);
-	if(!AgreeKeyShare(hello.x25519Share, psk.empty() ? nullptr : &psk)) {
-		Fail(kAlertIllegalParameter);
+		psk = AcceptPskIdentity(hello.pskExtension, msg);
+	ks_.keyShare = TlsRandom(32);
+	if(!ks_.AgreeKeyShare(hello.x25519Share, psk.empty() ? nullptr : &psk)) {
+		tls_.Fail(kAlertIllegalParameter);
 		return false;
 	}
 	SecureWipe(psk.data(), psk.size());
@@ -232,29 +229,29 @@ bool TLS::AcceptTls13KeyShare(const TLS_CLIENT_HELLO& hello, const std::uint8_t*
 
 // TLS 1.2: the cached session the ClientHello's id names, when its suite and version are
 // the ones chosen now (RFC 5246 section 7.4.1.2).
-void TLS::ResumeTls12Session(std::string_view sessionId)
+void TLS_SERVER_HANDSHAKE::ResumeTls12Session(std::string_view sessionId)
 {
-	if(!cache_)
+	if(!tls_.cache_)
 		return;
-	auto s = cache_->FindById(std::string(sessionId), true, dtls_);
-	if(s && s->suite == suite_ && s->version == version_) {
-		sessionId_ = s->sessionId;
-		masterSecret_ = s->secret;
-		resumed_ = abbreviated_ = true;
+	auto s = tls_.cache_->FindById(std::string(sessionId), true, tls_.dtls_);
+	if(s && s->suite == tls_.suite_ && s->version == tls_.version_) {
+		tls_.sessionId_ = s->sessionId;
+		ks_.master = s->secret;
+		tls_.resumed_ = abbreviated_ = true;
 	}
 }
 
 // RFC 8446 section 4.2.11: the first identity that names a ticket this server issued, whose
 // age fits and whose binder verifies, selects its PSK. Answers the PSK, or empty.
-std::string TLS::AcceptPskIdentity(std::string_view ext, const std::uint8_t* hello, std::size_t helloLength)
+std::string TLS_SERVER_HANDSHAKE::AcceptPskIdentity(std::string_view ext, std::span<const std::uint8_t> hello)
 {
 	TLS_READER r(ext);
 	TLS_READER ids = r.Vector(2);
-	std::size_t bindersStart = helloLength - r.Left();
+	std::size_t bindersStart = hello.size() - r.Left();
 	TLS_READER binders = r.Vector(2);
-	if(!r.Ok() || !r.Empty() || !cache_)
+	if(!r.Ok() || !r.Empty() || !tls_.cache_)
 		return {};
-	std::string_view partial(reinterpret_cast<const char*>(hello), bindersStart);
+	std::string_view partial(reinterpret_cast<const char*>(hello.data()), bindersStart);
 	std::vector<std::string_view> binderList;
 	while(binders.Ok() && !binders.Empty())
 		binderList.push_back(binders.VectorBytes(1));
@@ -263,8 +260,8 @@ std::string TLS::AcceptPskIdentity(std::string_view ext, const std::uint8_t* hel
 		std::uint32_t obfuscatedAge = ids.U32();
 		if(!ids.Ok() || index >= binderList.size())
 			return {};
-		auto s = cache_->FindByTicket(ticket, true, dtls_);
-		if(!s || s->suite != suite_ || s->version != version_)
+		auto s = tls_.cache_->FindByTicket(ticket, true, tls_.dtls_);
+		if(!s || s->suite != tls_.suite_ || s->version != tls_.version_)
 			continue;
 		std::uint32_t expected = std::uint32_t((NowSeconds() - s->issued) * 1000) + s->ageAdd;
 		std::int64_t diff = std::int64_t(std::int32_t(obfuscatedAge - expected));
@@ -274,28 +271,28 @@ std::string TLS::AcceptPskIdentity(std::string_view ext, const std::uint8_t* hel
 		std::string_view got = binderList[index];
 		if(got.size() != binder.size() || !CtMemEqual(got.data(), binder.data(), binder.size()))
 			return {};
-		cache_->RemoveByTicket(ticket); // each ticket resumes once
+		tls_.cache_->RemoveByTicket(ticket); // each ticket resumes once
 		selectedPsk_ = index + 1;
-		resumed_ = true;
+		tls_.resumed_ = true;
 		return s->secret;
 	}
 	return {};
 }
 
-std::string TLS::BuildServerHello()
+std::string TLS_SERVER_HANDSHAKE::BuildServerHello()
 {
 	std::string b;
-	bool tls13 = IsTls13Version(version_);
-	Put16(b, tls13 ? kTls12 : version_);
-	serverRandom_ = TlsRandom(32);
-	if(!tls13 && !dtls_) {
+	bool tls13 = IsTls13Version(tls_.version_);
+	Put16(b, tls13 ? kTls12 : tls_.version_);
+	ks_.serverRandom = TlsRandom(32);
+	if(!tls13 && !tls_.dtls_) {
 		// RFC 8446 section 4.1.3: a TLS 1.3 server that speaks an older version says so.
-		std::memcpy(serverRandom_.data() + 24, "DOWNGRD", 7);
-		serverRandom_[31] = IsTls12Version(version_) ? 1 : 0;
+		std::memcpy(ks_.serverRandom.data() + 24, "DOWNGRD", 7);
+		ks_.serverRandom[31] = IsTls12Version(tls_.version_) ? 1 : 0;
 	}
-	b += serverRandom_;
-	PutVector(b, 1, sessionId_);
-	Put16(b, suite_);
+	b += ks_.serverRandom;
+	PutVector(b, 1, tls_.sessionId_);
+	Put16(b, tls_.suite_);
 	Put8(b, 0);
 	std::string ext;
 	if(tls13) {
@@ -303,7 +300,7 @@ std::string TLS::BuildServerHello()
 		Put16(selected, kTls13);
 		PutExtension(ext, kExtSupportedVersions, selected);
 		std::uint8_t pub[32];
-		X25519PublicKey(pub, reinterpret_cast<const std::uint8_t*>(keyShare_.data()));
+		X25519PublicKey(pub, reinterpret_cast<const std::uint8_t*>(ks_.keyShare.data()));
 		PutExtension(ext, kExtKeyShare, X25519ShareEntry(std::string_view(reinterpret_cast<const char*>(pub), 32)));
 		if(selectedPsk_) {
 			std::string sel;
@@ -312,7 +309,7 @@ std::string TLS::BuildServerHello()
 		}
 	}
 	else {
-		if(etm_)
+		if(tls_.rec_.etm)
 			PutExtension(ext, kExtEncryptThenMac, {});
 		if(secureRenegotiation_)
 			PutExtension(ext, kExtRenegotiationInfo, std::string("\x00", 1)); // RFC 5746: empty, first handshake
@@ -322,50 +319,51 @@ std::string TLS::BuildServerHello()
 	return b;
 }
 
-bool TLS::SendServerFlight()
+bool TLS_SERVER_HANDSHAKE::SendServerFlight()
 {
-	if(!IsTls13Version(version_) && !resumed_)
-		sessionId_ = TlsRandom(32);
+	if(!IsTls13Version(tls_.version_) && !tls_.resumed_)
+		tls_.sessionId_ = TlsRandom(32);
 	QueueHandshake(TLS_MSG_SERVER_HELLO, BuildServerHello());
-	if(IsTls13Version(version_)) {
-		SetTrafficKeys(handshakeSecret_, "s hs traffic", true, nullptr);
-		SetTrafficKeys(handshakeSecret_, "c hs traffic", false, nullptr);
+	if(IsTls13Version(tls_.version_)) {
+		ks_.SetTrafficKeys(tls_.rec_, tls_.server_, ks_.handshake, "s hs traffic", true, nullptr);
+		ks_.SetTrafficKeys(tls_.rec_, tls_.server_, ks_.handshake, "c hs traffic", false, nullptr);
 		std::string flight = HandshakeMessage(TLS_MSG_ENCRYPTED_EXTENSIONS, std::string("\x00\x00", 2));
-		if(!resumed_) {
+		if(!tls_.resumed_) {
 			std::string cert = BuildCertificate(true, {});
 			if(cert.empty()) {
-				Fail(kAlertInternalError);
+				tls_.Fail(kAlertInternalError);
 				return false;
 			}
 			flight += HandshakeMessage(TLS_MSG_CERTIFICATE, cert);
 			std::string cv = BuildCertificateVerify();
 			if(cv.empty()) {
-				Fail(kAlertInternalError);
+				tls_.Fail(kAlertInternalError);
 				return false;
 			}
 			flight += HandshakeMessage(TLS_MSG_CERTIFICATE_VERIFY, cv);
 		}
-		flight += HandshakeMessage(TLS_MSG_FINISHED, Tls13Finished(serverTrafficSecret_, TranscriptHash()));
-		if(!QueueRecord(TLS_CONTENT_HANDSHAKE, flight))
+		flight +=
+		    HandshakeMessage(TLS_MSG_FINISHED, TLS_KEY_SCHEDULE::Finished13(ks_.serverTraffic, ks_.TranscriptHash()));
+		if(!tls_.QueueRecord(TLS_CONTENT_HANDSHAKE, flight))
 			return false;
-		serverFinishedHash_ = TranscriptHash();
+		ks_.serverFinishedHash = ks_.TranscriptHash();
 		// The client's handshake secret stays: its Finished is checked with it.
-		SetTrafficKeys(masterSecret_, "s ap traffic", true, &serverFinishedHash_);
+		ks_.SetTrafficKeys(tls_.rec_, tls_.server_, ks_.master, "s ap traffic", true, &ks_.serverFinishedHash);
 		Expect({TLS_MSG_FINISHED});
 		return true;
 	}
-	if(resumed_) {
-		ExpandKeys();
+	if(tls_.resumed_) {
+		ks_.ExpandKeys(tls_.version_, tls_.suite_, tls_.server_, tls_.rec_);
 		if(!QueueChangeCipherSpec() || !QueueFinished())
 			return false;
 		ccsExpected_ = true;
-		expect_ = 0;
+		tls_.expect_ = 0;
 		return true;
 	}
-	if(!IsPskSuite(suite_)) {
+	if(!IsPskSuite(tls_.suite_)) {
 		std::string cert = BuildCertificate(true, {});
 		if(cert.empty()) {
-			Fail(kAlertInternalError);
+			tls_.Fail(kAlertInternalError);
 			return false;
 		}
 		QueueHandshake(TLS_MSG_CERTIFICATE, cert);
@@ -375,25 +373,25 @@ bool TLS::SendServerFlight()
 	return true;
 }
 
-const std::string& TLS::OwnCertificate(bool allowGenerate)
+const std::string& TLS_HANDSHAKE::OwnCertificate(bool allowGenerate)
 {
-	const std::string* own = GetCertificate();
+	const std::string* own = tls_.GetCertificate();
 	if(own && !own->empty())
 		return *own;
 	if(allowGenerate)
-		StartAutoCertificate(*clock_).made.wait();
+		StartAutoCertificate(*tls_.clock_).made.wait();
 	return AutoCertificate();
 }
 
-const std::string& TLS::OwnPrivateKey()
+const std::string& TLS_HANDSHAKE::OwnPrivateKey()
 {
-	const std::string* own = GetPrivateKey();
+	const std::string* own = tls_.GetPrivateKey();
 	if(own && !own->empty())
 		return *own;
 	return AutoPrivateKey();
 }
 
-std::string TLS::BuildCertificate(bool allowGenerate, std::string_view context)
+std::string TLS_SERVER_HANDSHAKE::BuildCertificate(bool allowGenerate, std::string_view context)
 {
 	const std::string& own = OwnCertificate(allowGenerate);
 	if(own.empty())
@@ -401,9 +399,9 @@ std::string TLS::BuildCertificate(bool allowGenerate, std::string_view context)
 	return CertificateBody(own, context);
 }
 
-std::string TLS::CertificateBody(const std::string& own, std::string_view context)
+std::string TLS_HANDSHAKE::CertificateBody(const std::string& own, std::string_view context)
 {
-	bool tls13 = IsTls13Version(version_);
+	bool tls13 = IsTls13Version(tls_.version_);
 	std::string list;
 	auto add = [&](const std::string& der) {
 		PutVector(list, 3, der);
@@ -412,7 +410,7 @@ std::string TLS::CertificateBody(const std::string& own, std::string_view contex
 	};
 	if(!own.empty()) {
 		add(own);
-		if(const std::vector<std::string>* chain = GetCertificateChain())
+		if(const std::vector<std::string>* chain = tls_.GetCertificateChain())
 			for(const std::string& c : *chain)
 				add(c);
 	}
@@ -423,32 +421,32 @@ std::string TLS::CertificateBody(const std::string& own, std::string_view contex
 	return body;
 }
 
-std::string TLS::BuildCertificateVerify()
+std::string TLS_SERVER_HANDSHAKE::BuildCertificateVerify()
 {
 	return SignCertificateVerify(OwnPrivateKey(), kSigRsaPssRsaeSha256);
 }
 
-int TLS::OnClientKeyExchange(const std::uint8_t* msg, std::size_t length)
+TLS_STEP TLS_SERVER_HANDSHAKE::OnClientKeyExchange(std::span<const std::uint8_t> msg)
 {
-	std::size_t hl = dtls_ ? 12 : 4;
-	TLS_READER r(msg + hl, length - hl);
+	std::size_t hl = tls_.dtls_ ? 12 : 4;
+	TLS_READER r(msg.subspan(hl));
 	std::string_view payload = r.VectorBytes(2);
 	if(!r.Ok() || !r.Empty()) {
-		Fail(kAlertDecodeError);
-		return 0;
+		tls_.Fail(kAlertDecodeError);
+		return TLS_STEP::STOP;
 	}
-	state_ = TLS_STATE_KEY_EXCHANGE;
-	UpdateTranscript(msg, length);
+	tls_.state_ = TLS_STATE_KEY_EXCHANGE;
+	ks_.UpdateTranscript(tls_.version_, msg);
 	std::string premaster;
-	if(IsPskSuite(suite_)) {
+	if(IsPskSuite(tls_.suite_)) {
 		std::string key;
-		if(pskLookup_)
-			key = pskLookup_(pskLookupContext_, payload);
-		else if(pskIdentity_.empty() || payload == pskIdentity_)
-			key = psk_;
+		if(tls_.pskLookup_)
+			key = tls_.pskLookup_(tls_.pskLookupContext_, payload);
+		else if(tls_.pskIdentity_.empty() || payload == tls_.pskIdentity_)
+			key = tls_.psk_;
 		if(key.empty()) {
-			Fail(kAlertUnknownPskIdentity); // unknown_psk_identity (RFC 4279 section 2)
-			return 0;
+			tls_.Fail(kAlertUnknownPskIdentity); // unknown_psk_identity (RFC 4279 section 2)
+			return TLS_STEP::STOP;
 		}
 		Put16(premaster, std::uint32_t(key.size()));
 		premaster.append(key.size(), '\0');
@@ -457,18 +455,18 @@ int TLS::OnClientKeyExchange(const std::uint8_t* msg, std::size_t length)
 	}
 	else
 		premaster = DecryptPremaster(payload);
-	ComputeMasterSecret(premaster);
+	ks_.ComputeMasterSecret(tls_.version_, premaster);
 	SecureWipe(premaster.data(), premaster.size());
-	ExpandKeys();
+	ks_.ExpandKeys(tls_.version_, tls_.suite_, tls_.server_, tls_.rec_);
 	ccsExpected_ = true;
-	expect_ = 0;
-	return 1;
+	tls_.expect_ = 0;
+	return TLS_STEP::CONTINUE;
 }
 
 // RFC 5246 section 7.4.7.1: whatever goes wrong (padding, length, version), the handshake
 // goes on with a random premaster, chosen without a branch, and fails at the Finished like
 // any other wrong key. The private operation is blinded (RsaPrivateOp).
-std::string TLS::DecryptPremaster(std::string_view encrypted)
+std::string TLS_SERVER_HANDSHAKE::DecryptPremaster(std::string_view encrypted)
 {
 	std::string fake = TlsRandom(48);
 	RSA_PRIVATE_KEY key;
@@ -497,36 +495,27 @@ std::string TLS::DecryptPremaster(std::string_view encrypted)
 
 // The client's TLS 1.3 Finished has verified: application keys for reading, the
 // resumption secret, and one ticket.
-int TLS::OnClientFinished13()
+TLS_STEP TLS_SERVER_HANDSHAKE::PeerFinished13()
 {
-	SetTrafficKeys(masterSecret_, "c ap traffic", false, &serverFinishedHash_);
-	resumptionSecret_ = HkdfExpandLabel(masterSecret_, "res master", TranscriptHash(), 32);
+	ks_.SetTrafficKeys(tls_.rec_, tls_.server_, ks_.master, "c ap traffic", false, &ks_.serverFinishedHash);
+	tls_.resumptionSecret_ = HkdfExpandLabel(ks_.master, "res master", ks_.TranscriptHash(), 32);
 	if(!SendNewSessionTicket())
-		return 0;
-	expect_ = 0;
-	SetMode(TLS_MODE_CONNECTED);
-	return 0;
+		return TLS_STEP::STOP;
+	tls_.expect_ = 0;
+	Connected();
+	return TLS_STEP::STOP;
 }
 
-bool TLS::SendNewSessionTicket()
+bool TLS_SERVER_HANDSHAKE::SendNewSessionTicket()
 {
 	std::string nonce = TlsRandom(8);
 	std::string ticket = TlsRandom(16);
 	std::uint32_t ageAdd = std::uint32_t(RandomNext(RandomState));
 	constexpr std::uint32_t kTicketLifetime = 7200;
-	if(cache_) {
-		TLS_SESSION s;
+	if(tls_.cache_) {
+		TLS_SESSION s = TicketSession(tls_, ticket, nonce, ageAdd);
 		s.server = true;
-		s.dtls = dtls_;
-		s.ticket = ticket;
-		s.ticketNonce = nonce;
-		s.suite = suite_;
-		s.recordVersion = recordVersion_;
-		s.maxVersion = maxVersion_;
-		s.version = version_;
-		s.secret = HkdfExpandLabel(resumptionSecret_, "resumption", nonce, 32);
-		s.ageAdd = ageAdd;
-		cache_->Store(std::move(s), kTicketLifetime);
+		tls_.cache_->Store(std::move(s), kTicketLifetime);
 	}
 	std::string body;
 	Put32(body, kTicketLifetime);
@@ -536,5 +525,26 @@ bool TLS::SendNewSessionTicket()
 	Put16(body, 0);
 	std::string msg = MessageHeader(TLS_MSG_NEW_SESSION_TICKET, body.size(), 0);
 	msg += body;
-	return QueueRecord(TLS_CONTENT_HANDSHAKE, msg);
+	return tls_.QueueRecord(TLS_CONTENT_HANDSHAKE, msg);
+}
+
+void TLS_SERVER_HANDSHAKE::StoreSession12()
+{
+	if(!tls_.cache_ || tls_.sessionId_.empty())
+		return;
+	TLS_SESSION s = Session12();
+	s.server = true;
+	tls_.cache_->Store(std::move(s), 0);
+}
+
+TLS_STEP TLS_SERVER_HANDSHAKE::Handle(std::uint8_t type, std::span<const std::uint8_t> msg)
+{
+	switch(type) {
+	case TLS_MSG_CLIENT_HELLO: return OnClientHello(msg);
+	case TLS_MSG_CLIENT_KEY_EXCHANGE: return OnClientKeyExchange(msg);
+	case TLS_MSG_FINISHED: return OnFinished(msg);
+	default: break;
+	}
+	tls_.Fail(kAlertUnexpectedMessage);
+	return TLS_STEP::STOP;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,7 @@ constexpr std::uint32_t kTlsEmptyRenegotiationInfoScsv = 0x00FF;
 class TLS_READER {
 public:
 	TLS_READER(const std::uint8_t* data, std::size_t length) : p_(data), n_(length) {}
+	explicit TLS_READER(std::span<const std::uint8_t> s) : TLS_READER(s.data(), s.size()) {}
 	explicit TLS_READER(std::string_view s) : TLS_READER(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()) {}
 
 	std::uint32_t U8() { return Int(1); }
@@ -98,6 +100,12 @@ private:
 	std::size_t n_;
 	bool ok_ = true;
 };
+
+// AsBytes: the bytes of a string.
+inline std::span<const std::uint8_t> AsBytes(std::string_view s)
+{
+	return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
 
 // GetBe: the big-endian integer of the n bytes at p; PutBe64: v as 8 big-endian bytes.
 inline std::uint64_t GetBe(const std::uint8_t* p, int n)

@@ -12,6 +12,7 @@
 #include "security/pki/rsa.h"
 #include "security/pki/rsa_key.h"
 #include "security/pki/tls_trust.h"
+#include "security/tls/tls_handshake.h"
 #include "security/tls/tls_prf.h"
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
@@ -23,7 +24,7 @@ namespace {
 class AUTO_SERVER : public TEST_TLS {
 public:
 	using TEST_TLS::TEST_TLS;
-	const std::string& AwaitCertificate() { return OwnCertificate(true); }
+	const std::string& AwaitCertificate() { return hs_->OwnCertificate(true); }
 };
 
 struct SERVER_SEEN {

@@ -65,6 +65,9 @@ public:
 	std::string GetPeerKey() override { return fd_ >= 0 ? TLS::GetPeerKey() : "memory"; }
 	void Pause(int ms) override;
 
+	// HoldsHandshake: the engine still keeps the state of a handshake.
+	[[nodiscard]] bool HoldsHandshake() const { return hs_ != nullptr; }
+
 	// Reads until `n` bytes arrived or the peer stopped; for the echo tests.
 	std::string ReadExactly(std::size_t n, int timeoutMs = 10000);
 

@@ -60,3 +60,23 @@ TEST(TlsHandshake, Tls13FullThenResumedWithTicket)
 	ASSERT_GT(p.client.WriteRecord("again", 5, 23, true), 0);
 	EXPECT_EQ(p.server.ReadExactly(5), "again");
 }
+
+// The handshake's own state, its secrets among it, is gone once the connection is up, on
+// both sides, over TLS and DTLS; what the connection needs afterwards stays.
+TEST(TlsHandshake, HandshakeStateIsDroppedOnceConnected)
+{
+	for(bool dtls : {false, true}) {
+		FAKE_CLOCK clock;
+		TLS_SESSION_CACHE cache(clock);
+		TLS_TRUST_STORE trust = TestTrust();
+		PAIR p(cache, trust, dtls);
+		EXPECT_TRUE(p.client.HoldsHandshake());
+		EXPECT_TRUE(p.server.HoldsHandshake());
+		ASSERT_TRUE(PumpHandshake(p.client, p.server)) << p.client.errorText << " / " << p.server.errorText;
+		EXPECT_FALSE(p.client.HoldsHandshake()) << "dtls " << dtls;
+		EXPECT_FALSE(p.server.HoldsHandshake()) << "dtls " << dtls;
+		EXPECT_EQ(p.client.GetPeerCertificate(), TestPki().serverCertDer);
+		ASSERT_GT(p.client.WriteRecord("after", 5, 23, true), 0);
+		EXPECT_EQ(p.server.ReadExactly(5), "after");
+	}
+}

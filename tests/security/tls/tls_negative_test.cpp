@@ -10,6 +10,7 @@
 #include "security/pki/rsa_key.h"
 #include "security/pki/tls_trust.h"
 #include "security/tls/tls_alert.h"
+#include "security/tls/tls_handshake.h"
 #include "security/tls/tls_session_cache.h"
 #include "security/tls/tls_suite.h"
 #include "security/tls/tls_wire.h"
@@ -22,11 +23,13 @@ public:
 	static void ExpectOnly(TLS& t, std::uint32_t bits) { t.expect_ = bits; }
 	static int Handle(TLS& t, std::uint8_t type, const std::string& msg)
 	{
-		return t.HandleMessage(type, reinterpret_cast<const std::uint8_t*>(msg.data()), msg.size());
+		std::span bytes(reinterpret_cast<const std::uint8_t*>(msg.data()), msg.size());
+		return TLS_HANDSHAKE::Dispatch(t, type, bytes) == TLS_STEP::CONTINUE ? 1 : 0;
 	}
 	static void SetVersion(TLS& t, std::uint32_t v) { t.version_ = v; }
-	static void SetClientVersion(TLS& t, std::uint32_t v) { t.clientVersion_ = v; }
-	static std::string DecryptPremaster(TLS& t, const std::string& c) { return t.DecryptPremaster(c); }
+	static TLS_SERVER_HANDSHAKE& Server(TLS& t) { return static_cast<TLS_SERVER_HANDSHAKE&>(*t.hs_); }
+	static void SetClientVersion(TLS& t, std::uint32_t v) { Server(t).clientVersion_ = v; }
+	static std::string DecryptPremaster(TLS& t, const std::string& c) { return Server(t).DecryptPremaster(c); }
 };
 
 namespace {
