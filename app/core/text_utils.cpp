@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
+
 std::uint64_t ScanHex(std::string_view text, std::uint32_t* outCount)
 {
 	std::uint64_t value = 0;
@@ -174,20 +176,44 @@ std::string PrettyKeyValues(std::string_view text)
 	return out;
 }
 
+namespace {
+
+bool PlainAscii(unsigned char u)
+{
+	return (u >= 0x20 && u < 0x7f) || u == '\t' || u == '\r' || u == '\n';
+}
+
+} // namespace
+
 std::string EscapeControls(std::string_view text)
 {
 	static const char kHex[] = "0123456789abcdef";
 	std::string out;
 	out.reserve(text.size());
-	for(char c : text) {
-		const unsigned char u = static_cast<unsigned char>(c);
-		if((u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7f) {
-			out += "\\x";
-			out += kHex[u >> 4];
-			out += kHex[u & 15];
+	const size_t size = text.size();
+	for(size_t i = 0; i < size;) {
+		// Printable ASCII, TAB, CR and LF go in runs.
+		size_t run = i;
+		while(run < size && PlainAscii(static_cast<unsigned char>(text[run])))
+			++run;
+		out.append(text.data() + i, run - i);
+		if(run == size)
+			break;
+		i = run;
+		const unsigned char u = static_cast<unsigned char>(text[i]);
+		if(u >= 0x80) {
+			if(const size_t n = Utf8SequenceLength(text, i); n > 0) {
+				out.append(text.data() + i, n);
+				i += n;
+				continue;
+			}
 		}
-		else
-			out += c;
+		// A control byte, or a byte that starts no well-formed sequence: the next byte may
+		// start one.
+		out += "\\x";
+		out += kHex[u >> 4];
+		out += kHex[u & 15];
+		++i;
 	}
 	return out;
 }
