@@ -183,6 +183,25 @@ bool PlainAscii(unsigned char u)
 	return (u >= 0x20 && u < 0x7f) || u == '\t' || u == '\r' || u == '\n';
 }
 
+// Where the run of text from `from` on that EscapeControls keeps unchanged ends: at the
+// first control byte or byte outside well-formed UTF-8, or at the end.
+size_t CleanRunEnd(std::string_view text, size_t from)
+{
+	size_t i = from;
+	while(i < text.size()) {
+		const unsigned char u = static_cast<unsigned char>(text[i]);
+		if(PlainAscii(u)) {
+			++i;
+			continue;
+		}
+		const size_t n = u >= 0x80 ? Utf8SequenceLength(text, i) : 0;
+		if(n == 0)
+			break;
+		i += n;
+	}
+	return i;
+}
+
 } // namespace
 
 std::string EscapeControls(std::string_view text)
@@ -190,30 +209,24 @@ std::string EscapeControls(std::string_view text)
 	static const char kHex[] = "0123456789abcdef";
 	std::string out;
 	out.reserve(text.size());
-	const size_t size = text.size();
-	for(size_t i = 0; i < size;) {
-		// Printable ASCII, TAB, CR and LF go in runs.
-		size_t run = i;
-		while(run < size && PlainAscii(static_cast<unsigned char>(text[run])))
-			++run;
+	for(size_t i = 0;;) {
+		const size_t run = CleanRunEnd(text, i);
 		out.append(text.data() + i, run - i);
-		if(run == size)
-			break;
-		i = run;
-		const unsigned char u = static_cast<unsigned char>(text[i]);
-		if(u >= 0x80) {
-			if(const size_t n = Utf8SequenceLength(text, i); n > 0) {
-				out.append(text.data() + i, n);
-				i += n;
-				continue;
-			}
-		}
-		// A control byte, or a byte that starts no well-formed sequence: the next byte may
-		// start one.
+		if(run == text.size())
+			return out;
+		// One byte escaped: the next may start a well-formed character.
+		const unsigned char u = static_cast<unsigned char>(text[run]);
 		out += "\\x";
 		out += kHex[u >> 4];
 		out += kHex[u & 15];
-		++i;
+		i = run + 1;
 	}
-	return out;
+}
+
+const std::string& WithControlsEscaped(const std::string& text, std::string& store)
+{
+	if(CleanRunEnd(text, 0) == text.size())
+		return text;
+	store = EscapeControls(text);
+	return store;
 }

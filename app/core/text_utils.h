@@ -36,3 +36,7 @@ inline constexpr int kMaxPrettyDepth = 16;
 // carries them raw and a log file stays UTF-8 text. Well-formed characters are copied
 // unchanged.
 [[nodiscard]] std::string EscapeControls(std::string_view text);
+// WithControlsEscaped gives `text` itself when EscapeControls would leave it unchanged,
+// else EscapeControls(text) kept in `store`: the clean text of nearly every line is not
+// copied.
+[[nodiscard]] const std::string& WithControlsEscaped(const std::string& text, std::string& store);

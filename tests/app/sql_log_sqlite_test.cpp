@@ -123,6 +123,11 @@ struct LOCKED_LOG {
 		std::lock_guard lock(mutex);
 		return failures;
 	}
+	// Whether every row queued so far reached the database (or was dropped) in time.
+	bool Settled()
+	{
+		return WaitUntil([this] { return log.Idle(); }, std::chrono::seconds(10));
+	}
 	std::string Messages() { return db.target.query("SELECT LOG_MESSAGE FROM IOT_LOG ORDER BY ID"); }
 };
 
@@ -130,7 +135,7 @@ TEST(SqlLogSqlite, RowsWaitForALockHeldByAnotherConnection)
 {
 	LOCKED_LOG f(std::chrono::seconds(20));
 	f.Insert("before the lock");
-	ASSERT_TRUE(WaitUntil([&] { return f.log.Idle(); }, std::chrono::seconds(10)));
+	ASSERT_TRUE(f.Settled());
 	{
 		SQLITE_LOCK lock(f.db.target.cfg.DataBase);
 		ASSERT_TRUE(lock.Held());
@@ -140,7 +145,7 @@ TEST(SqlLogSqlite, RowsWaitForALockHeldByAnotherConnection)
 		EXPECT_FALSE(WaitUntil([&] { return f.log.Idle(); }, std::chrono::seconds(1)));
 		EXPECT_TRUE(f.Failures().empty());
 	}
-	ASSERT_TRUE(WaitUntil([&] { return f.log.Idle(); }, std::chrono::seconds(10)));
+	ASSERT_TRUE(f.Settled());
 	EXPECT_TRUE(f.Failures().empty());
 	EXPECT_EQ(f.Messages(), "before the lock\nduring the lock 1\nduring the lock 2\nduring the lock 3\n");
 }
@@ -149,7 +154,7 @@ TEST(SqlLogSqlite, ALockPastTheRetryTimeIsReportedWithWhatWasDropped)
 {
 	LOCKED_LOG f(std::chrono::milliseconds(300));
 	f.Insert("before the lock");
-	ASSERT_TRUE(WaitUntil([&] { return f.log.Idle(); }, std::chrono::seconds(10)));
+	ASSERT_TRUE(f.Settled());
 	{
 		SQLITE_LOCK lock(f.db.target.cfg.DataBase);
 		ASSERT_TRUE(lock.Held());
@@ -157,7 +162,7 @@ TEST(SqlLogSqlite, ALockPastTheRetryTimeIsReportedWithWhatWasDropped)
 		ASSERT_TRUE(WaitUntil([&] { return !f.Failures().empty(); }, std::chrono::seconds(10)));
 	}
 	f.Insert("after the lock");
-	ASSERT_TRUE(WaitUntil([&] { return f.log.Idle(); }, std::chrono::seconds(10)));
+	ASSERT_TRUE(f.Settled());
 	EXPECT_EQ(f.Failures(), (std::vector<std::string>{"The SQL log's database stayed locked: 1 row was dropped"}));
 	EXPECT_EQ(f.Messages(), "before the lock\nafter the lock\n");
 }

@@ -132,8 +132,11 @@ TEST(EscapeControls, ControlBytesBecomeEscapes)
 	    {"back\\slash", "back\\slash"},
 	    {"", ""},
 	};
-	for(const CASE& c : cases)
+	for(const CASE& c : cases) {
 		EXPECT_EQ(EscapeControls(c.in), c.out) << c.in;
+		std::string store;
+		EXPECT_EQ(WithControlsEscaped(c.in, store), c.out) << c.in;
+	}
 }
 
 // Bytes that are not well-formed UTF-8 (RFC 3629 section 4) are escaped one by one;
@@ -170,6 +173,8 @@ TEST(EscapeControls, BytesOutsideUtf8BecomeEscapes)
 		const std::string out = EscapeControls(c.in);
 		EXPECT_EQ(out, c.out);
 		EXPECT_TRUE(IsValidUtf8(out));
+		std::string store;
+		EXPECT_EQ(WithControlsEscaped(c.in, store), c.out);
 	}
 }
 
