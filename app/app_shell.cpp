@@ -12,9 +12,12 @@ void APP::Log(const std::string& source, const std::string& type, const std::str
               std::optional<std::int64_t> unixTime)
 {
 	const LOCAL_TIME now = eventLog.Now();
-	// Device names and payloads come from outside: no control character reaches the list or
-	// the file raw.
-	eventLog.Write(logList->AddLine(EscapeControls(source), EscapeControls(type), EscapeControls(message), now), now);
+	// Device names and payloads come from outside: no control character and no byte outside
+	// UTF-8 reaches the list or the file raw.
+	std::string escaped[3];
+	eventLog.Write(logList->AddLine(WithControlsEscaped(source, escaped[0]), WithControlsEscaped(type, escaped[1]),
+	                                WithControlsEscaped(message, escaped[2]), now),
+	               now);
 	// The database row carries the event's own time; the list and the file the present.
 	if(sqlLog.Insert(source, type, message, unixTime ? LocalTimeOf(*unixTime) : now))
 		Log(kAppLogSource, "Failure", "The SQL log fell behind: its oldest waiting rows were dropped", std::nullopt);

@@ -13,6 +13,9 @@
 
 namespace {
 
+// How long SQLite itself waits for a lock before an insert fails, in milliseconds.
+constexpr int kSqliteBusyMs = 250;
+
 struct COLUMN {
 	const char* name;
 	const char* mysql;  // its type for MySQL and Oracle
@@ -73,8 +76,12 @@ public:
 		QSqlDatabase db = QSqlDatabase::addDatabase(driver, name_);
 		if(cfg.Type == kSqlMySql)
 			SetMySqlServer(db, cfg);
-		else if(cfg.Type == kSqlSqlite)
+		else if(cfg.Type == kSqlSqlite) {
 			db.setDatabaseName(Q(cfg.DataBase));
+			// A lock another connection holds fails an insert soon; the worker pauses and
+			// tries again, and can give up or stop in between.
+			db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyMs));
+		}
 		else
 			db.setDatabaseName(Q(cfg.Host));
 		if(cfg.Type != kSqlSqlite) {
@@ -83,6 +90,7 @@ public:
 		}
 		if(!db.open())
 			return false;
+		type_ = cfg.Type;
 		PrepareTable(db, cfg.Type);
 		insert_ = std::make_unique<QSqlQuery>(db);
 		insert_->prepare("INSERT INTO IOT_LOG (LOG_DATE, LOG_TIME, LOG_SOURCE, LOG_TYPE, LOG_MESSAGE) "
@@ -91,7 +99,7 @@ public:
 		return true;
 	}
 
-	void Insert(const SQL_ROW* rows, std::size_t count) override
+	SQL_STORED Insert(const SQL_ROW* rows, std::size_t count) override
 	{
 		QSqlDatabase db = QSqlDatabase::database(name_, false);
 		const bool batch = count > 1 && db.transaction();
@@ -101,10 +109,19 @@ public:
 			insert_->bindValue(2, Q(rows[i].Source));
 			insert_->bindValue(3, Q(rows[i].Type));
 			insert_->bindValue(4, Q(rows[i].Message));
-			insert_->exec();
+			if(!insert_->exec()) {
+				const QSqlError error = insert_->lastError();
+				if(batch)
+					db.rollback();
+				return Failed(batch ? 0 : i, error);
+			}
 		}
-		if(batch)
-			db.commit();
+		if(batch && !db.commit()) {
+			const QSqlError error = db.lastError();
+			db.rollback();
+			return Failed(0, error);
+		}
+		return SQL_STORED{.rows = count, .locked = false, .error = {}};
 	}
 
 private:
@@ -160,7 +177,28 @@ private:
 		}
 	}
 
+	// The result of an insert that stored `stored` rows and then failed with `error`.
+	SQL_STORED Failed(std::size_t stored, const QSqlError& error) const
+	{
+		return SQL_STORED{.rows = stored, .locked = Locked(error), .error = error.databaseText().toStdString()};
+	}
+
+	// Whether `error` is a lock another connection holds: SQLite's SQLITE_BUSY (5) and
+	// SQLITE_LOCKED (6), extended codes included; MariaDB's and MySQL's lock wait timeout
+	// (1205) and deadlock (1213).
+	bool Locked(const QSqlError& error) const
+	{
+		bool ok = false;
+		const int code = error.nativeErrorCode().toInt(&ok);
+		if(!ok)
+			return false;
+		if(type_ == kSqlSqlite)
+			return (code & 0xff) == 5 || (code & 0xff) == 6;
+		return type_ == kSqlMySql && (code == 1205 || code == 1213);
+	}
+
 	QString name_;
+	int type_ = kSqlNotUsed;
 	std::unique_ptr<QSqlQuery> insert_;
 };
 

@@ -1,9 +1,6 @@
 #include "base/utf8.h"
 
-namespace {
-
-// Length of the well-formed sequence starting at text[i], or 0 when it is malformed.
-size_t SequenceLength(std::string_view text, size_t i)
+size_t Utf8SequenceLength(std::string_view text, size_t i)
 {
 	const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
 	const unsigned char b0 = byte(i);
@@ -39,12 +36,10 @@ size_t SequenceLength(std::string_view text, size_t i)
 	return len;
 }
 
-} // namespace
-
 bool IsValidUtf8(std::string_view text)
 {
 	for(size_t i = 0; i < text.size();) {
-		size_t n = SequenceLength(text, i);
+		size_t n = Utf8SequenceLength(text, i);
 		if(n == 0)
 			return false;
 		i += n;
@@ -57,7 +52,7 @@ std::string SanitizeUtf8(std::string_view text)
 	std::string out;
 	out.reserve(text.size());
 	for(size_t i = 0; i < text.size();) {
-		size_t n = SequenceLength(text, i);
+		size_t n = Utf8SequenceLength(text, i);
 		if(n == 0) {
 			out += "\xEF\xBF\xBD";
 			i++;

@@ -8,6 +8,10 @@
 // U+FFFD. Valid input comes back unchanged.
 std::string SanitizeUtf8(std::string_view text);
 
+// Utf8SequenceLength gives the length of the well-formed sequence that starts at text[at]
+// (1 for ASCII), or 0 when the bytes there are not well-formed UTF-8.
+size_t Utf8SequenceLength(std::string_view text, size_t at);
+
 // IsValidUtf8 reports whether `text` is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
 

@@ -1,12 +1,16 @@
-// The event log under load: lines through Log into the list and the log file (written in
-// place through a shared mapping), beside the anchor, a plain buffered file write of the same lines. Run from a
-// release build: build/release/bench/log_bench
+// The event log under load: lines through Log into the list and the log file (one write per
+// line on a descriptor opened for appending), beside two anchors: a plain buffered file write
+// of the same lines, and one write per line on an appending descriptor, the least a line
+// that survives a crash of the process costs. Run from a release build:
+// build/release/bench/log_bench
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 
 #include "app/core/event_log_file.h"
 #include "app/core/log_file.h"
+#include "app/core/text_utils.h"
 #include "app/log_model.h"
 #include "app/log_win.h"
 #include "base/format.h"
@@ -34,6 +39,26 @@ std::string Message(int i)
 	return Format("Kitchen light [192.168.1.20] <3311/0/5850> value %d", i);
 }
 
+// The main window's Log without its SQL log: outside text escaped, then a row of the list
+// and a line of the log file.
+class LOG_SHELL : public RECORDING_SHELL {
+public:
+	LOG_SHELL(LOG_WIN& log, EVENT_LOG_FILE& file) : log_(log), file_(file) { Record = false; }
+	void Log(const std::string& source, const std::string& type, const std::string& message,
+	         std::optional<std::int64_t>) override
+	{
+		const LOCAL_TIME now = file_.Now();
+		std::string escaped[3];
+		file_.Write(log_.AddLine(WithControlsEscaped(source, escaped[0]), WithControlsEscaped(type, escaped[1]),
+		                         WithControlsEscaped(message, escaped[2]), now),
+		            now);
+	}
+
+private:
+	LOG_WIN& log_;
+	EVENT_LOG_FILE& file_;
+};
+
 // state.range(0): 1 when the list is shown, as the main window's list is; a shown list lays
 // out and scrolls after each batch. state.range(1): rows already in the list, as after a
 // long run (at kMaxLogRows the list drops its oldest rows as new ones come).
@@ -53,14 +78,7 @@ void BM_LogIntoListAndFile(benchmark::State& state)
 	EVENT_LOG_FILE file;
 	file.SetFolder(folder);
 	file.Open();
-	// The part of the main window that Log reaches: the list and the log file.
-	RECORDING_SHELL shell;
-	shell.Record = false;
-	shell.SaveResult = false;
-	shell.OnLog = [&](const LOG_LINE& line) {
-		const LOCAL_TIME now = file.Now();
-		file.Write(log.AddLine(line.Source, line.Type, line.Message, now), now);
-	};
+	LOG_SHELL shell(log, file);
 	int i = 0;
 	for(auto _ : state) {
 		Log("Kitchen", "Event", Message(i++));
@@ -96,6 +114,25 @@ void BM_PlainBufferedFileWrite(benchmark::State& state)
 	std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_PlainBufferedFileWrite)->Iterations(kLines)->Unit(benchmark::kMicrosecond);
+
+// The second anchor: the same file lines, each with one write on a descriptor opened for
+// appending.
+void BM_AppendWritePerLine(benchmark::State& state)
+{
+	const std::string folder = BenchFolder();
+	std::filesystem::create_directories(folder);
+	const int fd = ::open((folder + "/append.Log").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+	const std::string_view source = "Kitchen";
+	int i = 0;
+	for(auto _ : state) {
+		const std::string line = LogFileLine("2027/01/05 10:00:00", &source, "Event", Message(i++));
+		if(::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+			state.SkipWithError("write failed");
+	}
+	::close(fd);
+	std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_AppendWritePerLine)->Iterations(kLines)->Unit(benchmark::kMicrosecond);
 
 // The process's resident bytes.
 double ResidentBytes()

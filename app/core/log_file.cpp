@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <istream>
 #include <sstream>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/core/page_memory.h"
 #include "base/format.h"
 
 std::string LogFileName(const std::string& folder, int period, const LOCAL_TIME& now)
@@ -159,19 +156,6 @@ std::vector<LOG_ENTRY> ReadLogLines(std::string_view text, bool withSource)
 
 namespace {
 
-// The file grows by an eighth of its size, at least 1 MiB and at most 32 MiB at a time.
-constexpr size_t kMinGrowth = size_t{1} << 20;
-constexpr size_t kMaxGrowth = size_t{32} << 20;
-// The pages of the mapping are put in place this many bytes at a time, ahead of the lines:
-// one call instead of a page fault per page.
-constexpr size_t kFaultStep = size_t{256} << 10;
-
-size_t PageSize()
-{
-	static const size_t size = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-	return size;
-}
-
 // The offset after the last byte before `size` for which `keep` holds, 0 when none does;
 // `size` when the file cannot be read.
 template <class KEEP>
@@ -190,9 +174,9 @@ size_t EndOfLast(int fd, size_t size, KEEP keep)
 	return 0;
 }
 
-// The end of the written part of an open file of `size` bytes. A run that ended without
-// Close left reserved zero bytes after its last line, and a line cut off by the crash
-// before them: both go.
+// The end of the text of a file of `size` bytes. Older runs wrote the file through a
+// mapping that reserved zero bytes after the last line; one that ended without closing the
+// file left them there, after a line the crash cut off: both are no text.
 size_t WrittenEnd(int fd, size_t size)
 {
 	const size_t end = EndOfLast(fd, size, [](char c) { return c != 0; });
@@ -203,92 +187,41 @@ size_t WrittenEnd(int fd, size_t size)
 
 } // namespace
 
-size_t LoggedLength(std::string_view text)
-{
-	const size_t last = text.find_last_not_of('\0');
-	return last == std::string_view::npos ? 0 : last + 1;
-}
-
 bool LOG_FILE::Open(const std::string& path)
 {
 	Close();
-	fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+	fd_ = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
 	if(fd_ < 0)
 		return false;
 	struct stat st {};
-	const size_t size = ::fstat(fd_, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
-	end_ = WrittenEnd(fd_, size);
-	if(end_ != size && ::ftruncate(fd_, static_cast<off_t>(end_)) != 0)
-		end_ = size;
+	if(::fstat(fd_, &st) == 0 && st.st_size > 0) {
+		const size_t size = static_cast<size_t>(st.st_size);
+		const size_t end = WrittenEnd(fd_, size);
+		if(end != size)
+			(void)::ftruncate(fd_, static_cast<off_t>(end));
+	}
 	return true;
-}
-
-void LOG_FILE::Unmap()
-{
-	if(map_ != nullptr)
-		::munmap(map_, mapEnd_ - mapStart_);
-	map_ = nullptr;
-	mapStart_ = mapEnd_ = faulted_ = 0;
 }
 
 void LOG_FILE::Close()
 {
 	if(fd_ < 0)
 		return;
-	Unmap();
-	// The reserved tail goes; the file ends with its last line.
-	(void)::ftruncate(fd_, static_cast<off_t>(end_));
 	::close(fd_);
 	fd_ = -1;
-	end_ = 0;
-}
-
-bool LOG_FILE::Reserve(size_t bytes)
-{
-	Unmap();
-	const size_t growth = std::clamp(end_ / 8, kMinGrowth, kMaxGrowth);
-	const size_t start = end_ & ~(PageSize() - 1);
-	const size_t stop = (end_ + bytes + growth + PageSize() - 1) & ~(PageSize() - 1);
-	// Blocks are allocated now: a full disk refuses here instead of faulting a later copy.
-	if(::posix_fallocate(fd_, static_cast<off_t>(start), static_cast<off_t>(stop - start)) != 0) {
-		(void)::ftruncate(fd_, static_cast<off_t>(end_));
-		return false;
-	}
-	void* map = ::mmap(nullptr, stop - start, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, static_cast<off_t>(start));
-	if(map == MAP_FAILED) {
-		(void)::ftruncate(fd_, static_cast<off_t>(end_));
-		return false;
-	}
-	map_ = static_cast<char*>(map);
-	mapStart_ = faulted_ = start;
-	mapEnd_ = stop;
-	return true;
 }
 
 void LOG_FILE::Write(std::string_view line)
 {
-	if(fd_ < 0 || line.empty())
+	if(fd_ < 0)
 		return;
-	if(end_ + line.size() <= mapEnd_ || Reserve(line.size())) {
-		while(end_ + line.size() > faulted_) {
-			const size_t step = std::min(kFaultStep, mapEnd_ - faulted_);
-			PrefaultForWrite(map_ + (faulted_ - mapStart_), step);
-			faulted_ += step;
-		}
-		std::memcpy(map_ + (end_ - mapStart_), line.data(), line.size());
-		end_ += line.size();
-		return;
-	}
-	// No space to reserve: the line goes with one write, or is dropped when the disk is
-	// full; the list still shows it.
+	// The kernel appends at the file's end as it is now, whatever its length was before.
 	while(!line.empty()) {
-		const ssize_t n = ::pwrite(fd_, line.data(), line.size(), static_cast<off_t>(end_));
-		if(n < 0) {
-			if(errno == EINTR)
-				continue;
-			return;
-		}
+		const ssize_t n = ::write(fd_, line.data(), line.size());
+		if(n < 0 && errno == EINTR)
+			continue;
+		if(n <= 0)
+			return; // a full disk drops the line; the list still shows it
 		line.remove_prefix(static_cast<size_t>(n));
-		end_ += static_cast<size_t>(n);
 	}
 }

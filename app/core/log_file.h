@@ -56,12 +56,12 @@ void AppendLogFileLine(std::string& line, std::string_view time, const std::stri
 // The same line by line from a stream, handing each row to `row`.
 void ReadLogLines(std::istream& in, bool withSource, const std::function<void(LOG_ENTRY&&)>& row);
 
-// The open log file, written in place through a shared mapping of the file: a line is in
-// the kernel's page cache as soon as Write returns, so a crash of the process loses no line
-// that was logged before it, at the cost of a copy. The file grows in large steps whose
-// unwritten tail stays zero bytes; Close cuts the file to the written length and the next
-// Open cuts the tail a crash left behind. Where no space can be reserved the lines go to
-// the file with one write each.
+// The open log file. Each line goes to the file with one write on a descriptor opened for
+// appending: it is in the kernel's hands as soon as Write returns, so a crash of the
+// process loses no line logged before it, and the file's length is always the length of
+// the lines written. A file cut short or emptied by someone else (a log rotation that
+// copies and truncates) is written on at its new end; a file renamed away keeps taking
+// the lines.
 class LOG_FILE {
 public:
 	LOG_FILE() = default;
@@ -70,24 +70,14 @@ public:
 	LOG_FILE& operator=(const LOG_FILE&) = delete;
 
 	// Open opens `path` for appending, creating it when missing; false when it cannot.
+	// Zero bytes that an older run reserved after its last line, and a line a crash cut off
+	// before them, are cut from the file first.
 	bool Open(const std::string& path);
 	void Close();
 	bool IsOpen() const { return fd_ >= 0; }
-	// Write appends `line`; dropped when the file is not open.
+	// Write appends `line`; dropped when the file is not open or the disk refuses it.
 	void Write(std::string_view line);
 
 private:
-	bool Reserve(size_t bytes);
-	void Unmap();
-
 	int fd_ = -1;
-	char* map_ = nullptr; // the mapped part of the file, from mapStart_
-	size_t mapStart_ = 0; // file offset of map_, a page boundary
-	size_t mapEnd_ = 0;   // file offset where the mapping (and the reserved file) ends
-	size_t end_ = 0;      // file offset after the last written line
-	size_t faulted_ = 0;  // file offset up to which the mapping's pages are in place
 };
-
-// LoggedLength gives the length of the written part of a log file's text: without the
-// zero bytes reserved after the last line.
-[[nodiscard]] size_t LoggedLength(std::string_view text);

@@ -36,7 +36,9 @@ SQL_ROW MakeSqlRow(const LOCAL_TIME& when, std::string_view source, std::string_
 	return row;
 }
 
-SQL_LOG::SQL_LOG(std::size_t queueRows) : queueRows_(queueRows) {}
+SQL_LOG::SQL_LOG(std::size_t queueRows, std::chrono::milliseconds lockedRetry)
+    : queueRows_(queueRows), lockedRetry_(lockedRetry)
+{}
 
 SQL_LOG::~SQL_LOG()
 {
@@ -60,7 +62,7 @@ void SQL_LOG::Connect()
 	if(!maker_ || (!worker_ && !used))
 		return;
 	if(!worker_)
-		worker_ = std::make_unique<SQL_WORKER>(queueRows_, maker_, onFailure_);
+		worker_ = std::make_unique<SQL_WORKER>(queueRows_, lockedRetry_, maker_, onFailure_);
 	worker_->Connect(Cfg);
 }
 

@@ -3,9 +3,12 @@
 // The SQL event log: every logged event as one row of the table IOT_LOG of a MySQL/MariaDB,
 // SQLite or Oracle database. The settings (SQL_CFG) are stored as "Sql": {"Cfg": {...}}.
 // Rows are handed to a worker thread through a bounded queue, so a database that fails or
-// stalls never holds up the caller; the database work itself is a SQL_BACKEND the caller
-// supplies (the Qt SQL drivers in the application, a fake in tests).
+// stalls never holds up the caller; the worker tries rows again while the database is
+// locked, for a bounded time, and reports the rows it could not store. The database work
+// itself is a SQL_BACKEND the caller supplies (the Qt SQL drivers in the application, a
+// fake in tests).
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -63,6 +66,13 @@ struct SQL_ROW {
 [[nodiscard]] SQL_ROW MakeSqlRow(const LOCAL_TIME& when, std::string_view source, std::string_view type,
                                  std::string_view message);
 
+// What an insert of rows stored.
+struct SQL_STORED {
+	std::size_t rows = 0; // the first `rows` rows are stored, the others not
+	bool locked = false;  // the others failed on a lock another connection holds: worth a retry
+	std::string error;    // the database's text of the failure, when rows are left
+};
+
 // The database behind the log. Every call comes from the worker thread, the object is
 // made, used and destroyed there.
 class SQL_BACKEND {
@@ -72,9 +82,9 @@ public:
 	// added). False, with the event-log text of the failure in `failure`, when it could not
 	// connect.
 	[[nodiscard]] virtual bool Open(const SQL_CFG& cfg, std::string& failure) = 0;
-	// Insert stores the rows in order, each value bound, never pasted into the statement.
-	// Failed inserts are neither retried nor reported.
-	virtual void Insert(const SQL_ROW* rows, std::size_t count) = 0;
+	// Insert stores the rows in order, each value bound, never pasted into the statement,
+	// and says how many it stored: a batch that fails as a whole stores none.
+	[[nodiscard]] virtual SQL_STORED Insert(const SQL_ROW* rows, std::size_t count) = 0;
 };
 
 using SQL_BACKEND_MAKER = std::function<std::unique_ptr<SQL_BACKEND>()>;
@@ -83,8 +93,10 @@ class SQL_LOG {
 public:
 	// Rows waiting for the database at most; beyond it the oldest waiting rows are dropped.
 	static constexpr std::size_t kQueueRows = 100000;
+	// How long rows are tried again while another connection holds the database locked.
+	static constexpr std::chrono::milliseconds kLockedRetry{60000};
 
-	explicit SQL_LOG(std::size_t queueRows = kQueueRows);
+	explicit SQL_LOG(std::size_t queueRows = kQueueRows, std::chrono::milliseconds lockedRetry = kLockedRetry);
 	~SQL_LOG();
 	SQL_LOG(const SQL_LOG&) = delete;
 	SQL_LOG& operator=(const SQL_LOG&) = delete;
@@ -93,9 +105,10 @@ public:
 
 	void Jsonize(JsonIO& io);
 
-	// SetBackend names what makes the database connection and what hears of a failed
-	// connection (on the worker thread; the text is the event-log message). Until it is set
-	// Connect opens nothing.
+	// SetBackend names what makes the database connection and what hears of a failure (on
+	// the worker thread; the text is the event-log message): a connection that failed, or
+	// rows the database did not store, a locked one within the retry time included. Until
+	// it is set Connect opens nothing.
 	void SetBackend(SQL_BACKEND_MAKER maker, std::function<void(const std::string& failure)> onFailure);
 
 	// Connect closes the open session, if any, and opens one for Cfg on the worker; the
@@ -122,4 +135,5 @@ private:
 	SQL_BACKEND_MAKER maker_;
 	std::function<void(const std::string&)> onFailure_;
 	std::size_t queueRows_;
+	std::chrono::milliseconds lockedRetry_;
 };

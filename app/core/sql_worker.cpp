@@ -1,9 +1,24 @@
 #include "app/core/sql_worker.h"
 
+#include <algorithm>
 #include <utility>
 
-SQL_WORKER::SQL_WORKER(std::size_t capacity, SQL_BACKEND_MAKER maker, std::function<void(const std::string&)> onFailure)
-    : capacity_(capacity > 0 ? capacity : 1), maker_(std::move(maker)), onFailure_(std::move(onFailure))
+#include <fmt/format.h>
+
+namespace {
+
+using CLOCK_POINT = std::chrono::steady_clock::time_point;
+
+// The pauses between tries of a locked database grow from the first to the longest.
+constexpr std::chrono::milliseconds kFirstPause{50};
+constexpr std::chrono::milliseconds kLongestPause{1000};
+
+} // namespace
+
+SQL_WORKER::SQL_WORKER(std::size_t capacity, std::chrono::milliseconds lockedRetry, SQL_BACKEND_MAKER maker,
+                       std::function<void(const std::string&)> onFailure)
+    : capacity_(capacity > 0 ? capacity : 1), lockedRetry_(lockedRetry), maker_(std::move(maker)),
+      onFailure_(std::move(onFailure))
 {
 	thread_ = std::thread([this] { Run(); });
 }
@@ -131,9 +146,68 @@ void SQL_WORKER::Run()
 		if(connect)
 			OpenSession(backend, *connect);
 		else if(backend)
-			backend->Insert(batch.data(), batch.size());
+			Store(*backend, batch);
 	}
 	backend.reset();
+	ReportLost();
 	std::lock_guard lock(mutex_);
 	busy_ = false;
+}
+
+void SQL_WORKER::Store(SQL_BACKEND& backend, const std::vector<SQL_ROW>& batch)
+{
+	const CLOCK_POINT giveUp = std::chrono::steady_clock::now() + lockedRetry_;
+	std::chrono::milliseconds pause = kFirstPause;
+	std::size_t stored = 0;
+	for(;;) {
+		const SQL_STORED result = backend.Insert(batch.data() + stored, batch.size() - stored);
+		stored += std::min(result.rows, batch.size() - stored);
+		if(stored == batch.size()) {
+			ReportLost();
+			lossReported_ = false;
+			return;
+		}
+		const CLOCK_POINT now = std::chrono::steady_clock::now();
+		if(!result.locked || now >= giveUp || !Pause(std::min(now + pause, giveUp))) {
+			Lost(batch.size() - stored, result);
+			return;
+		}
+		pause = std::min(pause * 2, kLongestPause);
+	}
+}
+
+bool SQL_WORKER::Pause(CLOCK_POINT until)
+{
+	std::unique_lock lock(mutex_);
+	for(;;) {
+		const CLOCK_POINT now = std::chrono::steady_clock::now();
+		if(stopping_ && now >= deadline_)
+			return false;
+		if(now >= until)
+			return true;
+		wake_.wait_until(lock, stopping_ ? std::min(until, deadline_) : until);
+	}
+}
+
+void SQL_WORKER::Lost(std::size_t rows, const SQL_STORED& failure)
+{
+	lost_ += rows;
+	lostReason_ = failure.locked ? std::string("The SQL log's database stayed locked")
+	                             : fmt::format("The SQL log's database failed ({})", failure.error);
+	// While a report is out and the database still fails, further losses are only counted.
+	if(!lossReported_) {
+		lossReported_ = true;
+		ReportLost();
+	}
+}
+
+void SQL_WORKER::ReportLost()
+{
+	if(lost_ == 0)
+		return;
+	const std::size_t lost = std::exchange(lost_, 0);
+	if(onFailure_)
+		onFailure_(
+		    fmt::format("{}: {}", lostReason_,
+		                lost == 1 ? std::string("1 row was dropped") : fmt::format("{} rows were dropped", lost)));
 }

@@ -3,7 +3,11 @@
 // SQL_WORKER: the thread that talks to the database of the SQL event log. The caller queues
 // connection requests and rows; the worker takes them in order, rows in batches. The queue
 // holds at most `capacity` rows: a full queue drops its oldest row for each new one, so the
-// caller never waits on the database, however slow it is.
+// caller never waits on the database, however slow it is. Rows that meet a database locked
+// by another connection are tried again, with growing pauses, for `lockedRetry`; rows the
+// database did not store are reported through the failure callback, once while the
+// failures last and with the rest of the count once rows are stored again, so that the
+// report's own row, lost with the others, cannot start a chain of reports.
 
 #include <chrono>
 #include <condition_variable>
@@ -23,7 +27,8 @@ public:
 	// Rows handed to the backend in one call at most.
 	static constexpr std::size_t kBatchRows = 256;
 
-	SQL_WORKER(std::size_t capacity, SQL_BACKEND_MAKER maker, std::function<void(const std::string&)> onFailure);
+	SQL_WORKER(std::size_t capacity, std::chrono::milliseconds lockedRetry, SQL_BACKEND_MAKER maker,
+	           std::function<void(const std::string&)> onFailure);
 	~SQL_WORKER();
 	SQL_WORKER(const SQL_WORKER&) = delete;
 	SQL_WORKER& operator=(const SQL_WORKER&) = delete;
@@ -49,8 +54,18 @@ private:
 	// when the worker is to end.
 	bool Take(std::optional<SQL_CFG>& connect, std::vector<SQL_ROW>& batch);
 	void OpenSession(std::unique_ptr<SQL_BACKEND>& backend, const SQL_CFG& cfg);
+	// Store hands the batch to the database, again while it is locked, and reports the rows
+	// it could not store.
+	void Store(SQL_BACKEND& backend, const std::vector<SQL_ROW>& batch);
+	// Pause waits until `until`; false when the worker is to end first.
+	bool Pause(std::chrono::steady_clock::time_point until);
+	// Lost counts rows the database did not store and reports them unless a report is out;
+	// ReportLost reports the rows counted since the last report.
+	void Lost(std::size_t rows, const SQL_STORED& failure);
+	void ReportLost();
 
 	const std::size_t capacity_;
+	const std::chrono::milliseconds lockedRetry_;
 	const SQL_BACKEND_MAKER maker_;
 	const std::function<void(const std::string&)> onFailure_;
 
@@ -63,5 +78,10 @@ private:
 	bool busy_ = false;     // the worker holds taken work
 	bool stopping_ = false;
 	std::chrono::steady_clock::time_point deadline_;
+	// Worker thread only: whether lost rows were reported and no row stored since, the rows
+	// lost since the last report and the reason of the last loss.
+	bool lossReported_ = false;
+	std::size_t lost_ = 0;
+	std::string lostReason_;
 	std::thread thread_;
 };

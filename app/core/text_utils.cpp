@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/utf8.h"
+
 std::uint64_t ScanHex(std::string_view text, std::uint32_t* outCount)
 {
 	std::uint64_t value = 0;
@@ -174,20 +176,57 @@ std::string PrettyKeyValues(std::string_view text)
 	return out;
 }
 
+namespace {
+
+bool PlainAscii(unsigned char u)
+{
+	return (u >= 0x20 && u < 0x7f) || u == '\t' || u == '\r' || u == '\n';
+}
+
+// Where the run of text from `from` on that EscapeControls keeps unchanged ends: at the
+// first control byte or byte outside well-formed UTF-8, or at the end.
+size_t CleanRunEnd(std::string_view text, size_t from)
+{
+	size_t i = from;
+	while(i < text.size()) {
+		const unsigned char u = static_cast<unsigned char>(text[i]);
+		if(PlainAscii(u)) {
+			++i;
+			continue;
+		}
+		const size_t n = u >= 0x80 ? Utf8SequenceLength(text, i) : 0;
+		if(n == 0)
+			break;
+		i += n;
+	}
+	return i;
+}
+
+} // namespace
+
 std::string EscapeControls(std::string_view text)
 {
 	static const char kHex[] = "0123456789abcdef";
 	std::string out;
 	out.reserve(text.size());
-	for(char c : text) {
-		const unsigned char u = static_cast<unsigned char>(c);
-		if((u < 0x20 && c != '\t' && c != '\r' && c != '\n') || u == 0x7f) {
-			out += "\\x";
-			out += kHex[u >> 4];
-			out += kHex[u & 15];
-		}
-		else
-			out += c;
+	for(size_t i = 0;;) {
+		const size_t run = CleanRunEnd(text, i);
+		out.append(text.data() + i, run - i);
+		if(run == text.size())
+			return out;
+		// One byte escaped: the next may start a well-formed character.
+		const unsigned char u = static_cast<unsigned char>(text[run]);
+		out += "\\x";
+		out += kHex[u >> 4];
+		out += kHex[u & 15];
+		i = run + 1;
 	}
-	return out;
+}
+
+const std::string& WithControlsEscaped(const std::string& text, std::string& store)
+{
+	if(CleanRunEnd(text, 0) == text.size())
+		return text;
+	store = EscapeControls(text);
+	return store;
 }

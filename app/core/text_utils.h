@@ -1,8 +1,8 @@
 #pragma once
 
 // Small text helpers of the shell: reading the hexadecimal keys of tree and list rows,
-// and laying out payload texts (JSON, XML, key=value lists) for display. They work on
-// 8-bit text, know no character sets and never fail: any input gives an output.
+// laying out payload texts (JSON, XML, key=value lists) for display, and escaping outside
+// text for the log. They never fail: any input gives an output.
 
 #include <cstdint>
 #include <string>
@@ -31,6 +31,12 @@
 inline constexpr int kMaxPrettyDepth = 16;
 
 // EscapeControls writes the control characters of outside text (C0 but TAB, CR and LF,
-// and DEL) as "\x00".."\x1f", "\x7f", so that a log line shown in a list or a terminal
-// never carries them raw. All other bytes are copied unchanged.
+// and DEL) as "\x00".."\x1f", "\x7f", and each byte that is not part of well-formed UTF-8
+// (RFC 3629) as "\x80".."\xff", so that a log line shown in a list or a terminal never
+// carries them raw and a log file stays UTF-8 text. Well-formed characters are copied
+// unchanged.
 [[nodiscard]] std::string EscapeControls(std::string_view text);
+// WithControlsEscaped gives `text` itself when EscapeControls would leave it unchanged,
+// else EscapeControls(text) kept in `store`: the clean text of nearly every line is not
+// copied.
+[[nodiscard]] const std::string& WithControlsEscaped(const std::string& text, std::string& store);

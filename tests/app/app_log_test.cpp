@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 
 #include "app/log_model.h"
 #include "base/format.h"
+#include "base/utf8.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/next_dialog.h"
 #include "ui/common/file_chooser.h"
@@ -44,8 +46,7 @@ TEST(AppLog, ControlCharactersOfOutsideTextAreEscaped)
 	EXPECT_EQ(f.LogLines().back(), "Event|" + shown);
 	EXPECT_EQ(app.logList->Cell(app.logList->RowCount() - 1, 1).toStdString(), "lamp\\x1b]0;x\\x07");
 
-	std::string file = ReadWholeFile(app.eventLog.FileName());
-	file.resize(LoggedLength(file)); // the open file's reserved tail is not written text
+	const std::string file = ReadWholeFile(app.eventLog.FileName());
 	for(char c : file)
 		if(static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
 			ADD_FAILURE() << "raw control byte " << int(c) << " in the log file";
@@ -55,6 +56,53 @@ TEST(AppLog, ControlCharactersOfOutsideTextAreEscaped)
 	ASSERT_FALSE(rows.empty());
 	EXPECT_EQ(rows.back().Source, "lamp\\x1b]0;x\\x07");
 	EXPECT_EQ(rows.back().Data, shown);
+}
+
+// The log file is UTF-8 text at every moment, whatever a device sends: after each line, a
+// reader of the open file (grep, tail -n1, grep -c "") finds no zero byte, only well-formed
+// UTF-8, and the line just logged as the last of whole lines.
+TEST(AppLog, HostileTextsLeaveTheFileWholeUtf8Lines)
+{
+	struct CASE {
+		const char* name;
+		std::string message, stored;
+	} cases[] = {
+	    {"invalid bytes",
+	     "a\xff\xfe"
+	     "b",
+	     "a\\xff\\xfeb"},
+	    {"overlong forms", "\xc0\xaf\xe0\x80\xaf", "\\xc0\\xaf\\xe0\\x80\\xaf"},
+	    {"lone continuation bytes", "\x80\xbf end", "\\x80\\xbf end"},
+	    {"surrogate half", "\xed\xb0\x80", "\\xed\\xb0\\x80"},
+	    {"cut-off character at the end", "21 \xc2", "21 \\xc2"},
+	    {"control characters", std::string("\0\x1b[2J\x07\x7f", 7), "\\x00\\x1b[2J\\x07\\x7f"},
+	    {"line breaks and tabs", "one\ntwo\r\tthree", "one two  three"},
+	    {"valid multibyte text",
+	     "Temp\xc3\xa9rature 21,5 \xc2\xb0"
+	     "C \xe2\x9c\x93 \xf0\x9f\x94\xa5",
+	     "Temp\xc3\xa9rature 21,5 \xc2\xb0"
+	     "C \xe2\x9c\x93 \xf0\x9f\x94\xa5"},
+	};
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+	app.Startup();
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		app.Log("Kitchen \xc3\xa9\xff", "Event", c.message, std::nullopt);
+		const std::string file = ReadWholeFile(app.eventLog.FileName());
+		EXPECT_EQ(file.find('\0'), std::string::npos);
+		EXPECT_TRUE(IsValidUtf8(file));
+		ASSERT_FALSE(file.empty());
+		EXPECT_EQ(file.back(), '\n');
+		const size_t lastStart = file.rfind('\n', file.size() - 2) + 1;
+		const std::vector<LOG_ENTRY> last = ReadLogLines(file.substr(lastStart), true);
+		ASSERT_EQ(last.size(), 1u);
+		EXPECT_EQ(last[0].Source, "Kitchen \xc3\xa9\\xff");
+		EXPECT_EQ(last[0].Data, c.stored);
+		// Every line of the file is one row: no line was split or glued.
+		EXPECT_EQ(static_cast<int>(std::count(file.begin(), file.end(), '\n')), app.logList->RowCount());
+		EXPECT_EQ(static_cast<int>(ReadLogLines(file, true).size()), app.logList->RowCount());
+	}
 }
 
 TEST(AppLog, ExportUsesTheChosenSeparatorsAndRemembersTheFolder)

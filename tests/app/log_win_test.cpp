@@ -30,14 +30,6 @@ LOCAL_TIME At(int year, int month, int day, int hour, int minute, int second)
 	return t;
 }
 
-// The written lines of a log file, open or closed.
-std::string WrittenText(const std::string& path)
-{
-	std::string text = ReadWholeFile(path);
-	text.resize(LoggedLength(text));
-	return text;
-}
-
 // A main log list and the log file on a pinned clock, writing into a fresh configuration
 // folder.
 struct LOG_FIXTURE {
@@ -74,7 +66,7 @@ TEST(LogWin, WritesEachLineToTheListAndTheFileOfItsPeriod)
 	const std::string line = f.Log("IoT application", "Alert", "Application starting up");
 	EXPECT_EQ(line, "2026/12/31 23:59:59\tIoT application\tAlert\tApplication starting up\n");
 	// Written at once: readable before the file is closed.
-	EXPECT_EQ(WrittenText(f.file.FileName()), line);
+	EXPECT_EQ(ReadWholeFile(f.file.FileName()), line);
 
 	// Crossing midnight starts the new day's file.
 	f.clock.SetLocal(At(2027, 1, 1, 0, 0, 1));

@@ -26,13 +26,8 @@ struct LOG {
 		clock.SetLocal(Day(2027, 1, 4));
 		file.SetFolder(dir.Path());
 	}
-	// The written lines of a log file, open or closed.
-	std::string Text(const std::string& name) const
-	{
-		std::string text = ReadWholeFile(dir.Path() + "/logs/" + name);
-		text.resize(LoggedLength(text));
-		return text;
-	}
+	// The lines of a log file, open or closed.
+	std::string Text(const std::string& name) const { return ReadWholeFile(dir.Path() + "/logs/" + name); }
 };
 
 TEST(EventLogFile, APeriodChosenWhileRunningTakesOverAtTheNextDay)

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -163,14 +164,14 @@ TEST(LogFile, UnopenableFileLeavesItClosed)
 	file.Write("nothing\n");
 }
 
-// A file's size on disk, its reserved tail included.
+// A file's size on disk.
 size_t FileSize(const std::string& path)
 {
 	struct stat st {};
 	return ::stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
 }
 
-TEST(LogFile, ReservedTailIsCutOnCloseAndRepairedAtTheNextOpen)
+TEST(LogFile, ZeroTailOfAnOlderRunIsCutAtTheNextOpen)
 {
 	TEMP_DIR dir;
 	const std::string path = dir.File("2027-1-5.Log");
@@ -178,13 +179,13 @@ TEST(LogFile, ReservedTailIsCutOnCloseAndRepairedAtTheNextOpen)
 		LOG_FILE file;
 		ASSERT_TRUE(file.Open(path));
 		file.Write("one\n");
-		// While open the file holds reserved zero bytes after the line.
-		EXPECT_GT(FileSize(path), 4u);
+		// While open the file holds the written line and nothing after it.
+		EXPECT_EQ(FileSize(path), 4u);
 		file.Close();
 		EXPECT_EQ(ReadWholeFile(path), "one\n");
 	}
 	{
-		// What a run killed before Close leaves: lines, a line cut off, then zero bytes.
+		// What an older run killed before closing left: lines, a line cut off, then zero bytes.
 		std::ofstream crashed(path, std::ios::binary | std::ios::app);
 		crashed << "two\n"
 		        << "thr" << std::string(70000, '\0');
@@ -195,8 +196,23 @@ TEST(LogFile, ReservedTailIsCutOnCloseAndRepairedAtTheNextOpen)
 	file.Write("three\n");
 	file.Close();
 	EXPECT_EQ(ReadWholeFile(path), "one\ntwo\nthree\n");
-	EXPECT_EQ(LoggedLength(std::string("a\n\0\0", 4)), 2u);
-	EXPECT_EQ(LoggedLength(std::string(3, '\0')), 0u);
+
+	// A tail right after a whole line, and a file of zero bytes only.
+	struct CASE {
+		const char* name;
+		std::string before, after;
+	} cases[] = {
+	    {"after a whole line", std::string("a\n\0\0", 4), "a\n"},
+	    {"nothing but zeros", std::string(3, '\0'), ""},
+	    {"no tail", "a\nb\n", "a\nb\n"},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		WriteWholeFile(path, c.before);
+		ASSERT_TRUE(file.Open(path));
+		file.Close();
+		EXPECT_EQ(ReadWholeFile(path), c.after);
+	}
 }
 
 TEST(LogFile, LinesGoOnWholeAcrossManyGrowthSteps)
@@ -215,11 +231,88 @@ TEST(LogFile, LinesGoOnWholeAcrossManyGrowthSteps)
 		file.Write(line);
 		expected += line;
 	}
-	std::string open = ReadWholeFile(path);
-	open.resize(LoggedLength(open));
-	EXPECT_TRUE(open == expected) << "readable while open";
+	EXPECT_TRUE(ReadWholeFile(path) == expected) << "readable while open";
 	file.Close();
 	EXPECT_TRUE(ReadWholeFile(path) == expected);
+}
+
+// Checks that `text` is a log file of whole lines: no zero byte, an LF at the end, every
+// line splits into its four fields.
+void ExpectWholeLines(const std::string& text, const std::string& name)
+{
+	SCOPED_TRACE(name);
+	EXPECT_EQ(text.find('\0'), std::string::npos);
+	if(text.empty())
+		return;
+	EXPECT_EQ(text.back(), '\n');
+	std::istringstream in(text);
+	for(std::string line; std::getline(in, line);)
+		EXPECT_TRUE(SplitLogLine(line, true)) << line;
+}
+
+TEST(LogFile, TruncatedOrRotatedFileIsWrittenOnWithWholeLines)
+{
+	// What a log rotation or a user does to the file under the running log.
+	struct CASE {
+		const char* name;
+		void (*rotate)(const std::string& path);
+		// The file the rotation moved the earlier lines to, if any.
+		const char* rotated;
+		// Whether the rotated file, not the file under the old name, takes the later lines.
+		bool laterLinesFollowTheRotatedFile;
+	};
+	const CASE cases[] = {
+	    {"truncate -s 0", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }, nullptr, false},
+	    {"copytruncate",
+	     [](const std::string& path) {
+		     WriteWholeFile(path + ".1", ReadWholeFile(path));
+		     ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+	     },
+	     ".1", false},
+	    {"rename and a new file",
+	     [](const std::string& path) {
+		     ASSERT_EQ(::rename(path.c_str(), (path + ".1").c_str()), 0);
+		     WriteWholeFile(path, "");
+	     },
+	     ".1", true},
+	};
+	const std::string_view source = "Kitchen";
+	auto line = [&](int i) {
+		return LogFileLine("2027/01/05 10:00:00", &source, "Event", "line " + std::to_string(i));
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		TEMP_DIR dir;
+		const std::string path = dir.File("2027-1-5.Log");
+		std::string before, after;
+		LOG_FILE file;
+		ASSERT_TRUE(file.Open(path));
+		for(int i = 0; i < 1000; ++i) {
+			before += line(i);
+			file.Write(line(i));
+		}
+		c.rotate(path);
+		for(int i = 1000; i < 1100; ++i) {
+			after += line(i);
+			file.Write(line(i));
+		}
+		const std::string text = ReadWholeFile(path);
+		if(c.laterLinesFollowTheRotatedFile) {
+			EXPECT_EQ(text, "") << "the new file is the rotation's own";
+			EXPECT_TRUE(ReadWholeFile(path + c.rotated) == before + after);
+		}
+		else {
+			EXPECT_TRUE(text == after) << text.size() << " bytes, " << after.size() << " expected";
+			if(c.rotated) {
+				EXPECT_TRUE(ReadWholeFile(path + c.rotated) == before);
+			}
+		}
+		ExpectWholeLines(text, path);
+		if(c.rotated)
+			ExpectWholeLines(ReadWholeFile(path + c.rotated), path + c.rotated);
+		file.Close();
+		EXPECT_TRUE(ReadWholeFile(path) == text) << "closing changes nothing";
+	}
 }
 
 TEST(LogFile, KilledProcessKeepsEveryLineWhoseWriteReturned)
@@ -262,13 +355,14 @@ TEST(LogFile, KilledProcessKeepsEveryLineWhoseWriteReturned)
 	ASSERT_GE(rows.size(), returned);
 	for(std::uint32_t i = 0; i < returned; ++i)
 		ASSERT_EQ(rows[i].Data, "line " + std::to_string(i + 1)) << i;
-	// The next open repairs the file: only whole lines remain.
-	LOG_FILE reopened;
-	ASSERT_TRUE(reopened.Open(path));
-	reopened.Close();
+	// Without a repair: the file the killed process left holds whole lines only.
 	const std::string text = ReadWholeFile(path);
 	EXPECT_EQ(text.find('\0'), std::string::npos);
 	EXPECT_EQ(text.back(), '\n');
+	LOG_FILE reopened;
+	ASSERT_TRUE(reopened.Open(path));
+	reopened.Close();
+	EXPECT_TRUE(ReadWholeFile(path) == text);
 }
 
 } // namespace

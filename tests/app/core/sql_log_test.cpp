@@ -1,5 +1,6 @@
 #include "app/core/sql_log.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -98,7 +99,7 @@ public:
 		failure = "no server for " + cfg.DataBase;
 		return !db_.failOpen;
 	}
-	void Insert(const SQL_ROW* rows, std::size_t count) override
+	SQL_STORED Insert(const SQL_ROW* rows, std::size_t count) override
 	{
 		std::unique_lock lock(db_.mutex);
 		if(!db_.open)
@@ -106,6 +107,7 @@ public:
 		db_.opened.wait(lock, [this] { return db_.open; });
 		for(std::size_t i = 0; i < count; ++i)
 			db_.messages.push_back(rows[i].Message);
+		return SQL_STORED{.rows = count, .locked = false, .error = {}};
 	}
 
 private:
@@ -216,6 +218,149 @@ TEST(SqlWorker, CloseStoresWhatWaitsWithinItsGraceAndThenTakesNoMore)
 	EXPECT_EQ(f.Messages().size(), 500u);
 	EXPECT_FALSE(f.Insert("after close"));
 	EXPECT_EQ(f.Messages().size(), 500u);
+}
+
+// A database whose inserts answer as the test scripts them: the n-th insert gets
+// answers[n] (the last answer again after the end) and stores the rows it says it stored.
+// Open waits until the test lets it, so that the rows queued meanwhile go as one batch.
+struct SCRIPTED_DB {
+	std::mutex mutex;
+	std::condition_variable opened;
+	bool open = false;
+	std::vector<SQL_STORED> answers;
+	std::size_t calls = 0;
+	std::vector<std::string> messages;
+	std::vector<std::string> failures;
+};
+
+class SCRIPTED_BACKEND : public SQL_BACKEND {
+public:
+	explicit SCRIPTED_BACKEND(SCRIPTED_DB& db) : db_(db) {}
+	bool Open(const SQL_CFG&, std::string&) override
+	{
+		std::unique_lock lock(db_.mutex);
+		db_.opened.wait(lock, [this] { return db_.open; });
+		return true;
+	}
+	SQL_STORED Insert(const SQL_ROW* rows, std::size_t count) override
+	{
+		std::lock_guard lock(db_.mutex);
+		SQL_STORED answer = db_.answers[std::min(db_.calls++, db_.answers.size() - 1)];
+		answer.rows = std::min(answer.rows, count);
+		for(std::size_t i = 0; i < answer.rows; ++i)
+			db_.messages.push_back(rows[i].Message);
+		return answer;
+	}
+
+private:
+	SCRIPTED_DB& db_;
+};
+
+struct SCRIPTED_LOG {
+	SCRIPTED_DB db;
+	SQL_LOG log;
+
+	// With `logReports` each report is inserted into the log too, as the application logs it.
+	explicit SCRIPTED_LOG(std::vector<SQL_STORED> answers, bool logReports = false) : log(100, 300ms)
+	{
+		db.answers = std::move(answers);
+		log.Cfg.Type = kSqlSqlite;
+		log.SetBackend([this] { return std::make_unique<SCRIPTED_BACKEND>(db); },
+		               [this, logReports](const std::string& failure) {
+			               {
+				               std::lock_guard lock(db.mutex);
+				               db.failures.push_back(failure);
+			               }
+			               if(logReports)
+				               (void)log.Insert("IoT application", "Failure", failure, LOCAL_TIME{});
+		               });
+		log.Connect();
+	}
+	void Open()
+	{
+		{
+			std::lock_guard lock(db.mutex);
+			db.open = true;
+		}
+		db.opened.notify_all();
+	}
+};
+
+constexpr std::size_t kAll = 1000;
+const SQL_STORED kLocked{.rows = 0, .locked = true, .error = "database is locked"};
+const SQL_STORED kStored{.rows = kAll, .locked = false, .error = {}};
+
+TEST(SqlWorker, ALockedDatabaseIsTriedAgainAndWhatIsLostIsReported)
+{
+	struct CASE {
+		const char* name;
+		std::vector<SQL_STORED> answers;
+		std::vector<std::string> stored;
+		std::size_t calls; // 0: as many as the retry time allows, more than one
+		std::vector<std::string> failures;
+	} cases[] = {
+	    {"stored at once", {kStored}, {"a", "b", "c"}, 1, {}},
+	    {"locked twice, then free", {kLocked, kLocked, kStored}, {"a", "b", "c"}, 3, {}},
+	    {"one row stored before the lock",
+	     {SQL_STORED{.rows = 1, .locked = true, .error = "database is locked"}, kStored},
+	     {"a", "b", "c"},
+	     2,
+	     {}},
+	    {"locked past the retry time", {kLocked}, {}, 0, {"The SQL log's database stayed locked: 3 rows were dropped"}},
+	    {"locked past the retry time after one row",
+	     {SQL_STORED{.rows = 1, .locked = true, .error = "database is locked"}, kLocked},
+	     {"a"},
+	     0,
+	     {"The SQL log's database stayed locked: 2 rows were dropped"}},
+	    {"refused: not tried again",
+	     {SQL_STORED{.rows = 0, .locked = false, .error = "disk I/O error"}},
+	     {},
+	     1,
+	     {"The SQL log's database failed (disk I/O error): 3 rows were dropped"}},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		SCRIPTED_LOG f(c.answers);
+		for(const char* message : {"a", "b", "c"})
+			EXPECT_FALSE(f.log.Insert("IoT application", "Event", message, LOCAL_TIME{}));
+		f.Open();
+		ASSERT_TRUE(WaitUntil([&] { return f.log.Idle(); }, 5s));
+		std::lock_guard lock(f.db.mutex);
+		EXPECT_EQ(f.db.messages, c.stored);
+		EXPECT_EQ(f.db.failures, c.failures);
+		if(c.calls > 0)
+			EXPECT_EQ(f.db.calls, c.calls);
+		else
+			EXPECT_GT(f.db.calls, 1u);
+	}
+}
+
+TEST(SqlWorker, AFailingDatabaseIsReportedOnceUntilRowsAreStoredAgain)
+{
+	// Each report is logged, so its row goes to the same failing database.
+	SCRIPTED_LOG f({SQL_STORED{.rows = 0, .locked = false, .error = "disk full"}}, true);
+	SQL_LOG& log = f.log;
+	f.Open();
+	auto insert = [&](const char* message) {
+		(void)log.Insert("Kitchen", "Event", message, LOCAL_TIME{});
+		ASSERT_TRUE(WaitUntil([&] { return log.Idle(); }, 5s));
+	};
+	insert("a");
+	insert("b");
+	insert("c");
+	{
+		std::lock_guard lock(f.db.mutex);
+		EXPECT_EQ(f.db.failures,
+		          (std::vector<std::string>{"The SQL log's database failed (disk full): 1 row was dropped"}));
+		f.db.answers = {kStored};
+	}
+	// Stored again: the rows lost since the report (the report's own, b and c) are told.
+	insert("d");
+	const std::string rest = "The SQL log's database failed (disk full): 3 rows were dropped";
+	std::lock_guard lock(f.db.mutex);
+	EXPECT_EQ(f.db.failures.back(), rest);
+	EXPECT_EQ(f.db.failures.size(), 2u);
+	EXPECT_EQ(f.db.messages, (std::vector<std::string>{"d", rest}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json_io.h"
+#include "base/utf8.h"
 
 namespace {
 
@@ -126,13 +127,55 @@ TEST(EscapeControls, ControlBytesBecomeEscapes)
 	    {std::string("a\0b", 3), "a\\x00b"},
 	    {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
 	    {"bell\x07 del\x7f", "bell\\x07 del\\x7f"},
-	    {"tab\tcr\rlf\n", "tab\tcr\rlf\n"},                   // the log line's own rules handle these
-	    {"\xc3\xa9t\xc3\xa9 \xff", "\xc3\xa9t\xc3\xa9 \xff"}, // other bytes as they are
+	    {"tab\tcr\rlf\n", "tab\tcr\rlf\n"},                    // the log line's own rules handle these
+	    {"\xc3\xa9t\xc3\xa9 \xff", "\xc3\xa9t\xc3\xa9 \\xff"}, // a byte outside UTF-8 is escaped
 	    {"back\\slash", "back\\slash"},
 	    {"", ""},
 	};
-	for(const CASE& c : cases)
+	for(const CASE& c : cases) {
 		EXPECT_EQ(EscapeControls(c.in), c.out) << c.in;
+		std::string store;
+		EXPECT_EQ(WithControlsEscaped(c.in, store), c.out) << c.in;
+	}
+}
+
+// Bytes that are not well-formed UTF-8 (RFC 3629 section 4) are escaped one by one;
+// well-formed characters of every length stay as they are.
+TEST(EscapeControls, BytesOutsideUtf8BecomeEscapes)
+{
+	struct CASE {
+		const char* name;
+		std::string in, out;
+	} cases[] = {
+	    {"two, three and four bytes", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\xa5",
+	     "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\xa5"},
+	    {"highest and lowest of each length",
+	     "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",
+	     "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},
+	    {"lone continuation bytes",
+	     "a\x80"
+	     "b\xbf",
+	     "a\\x80b\\xbf"},
+	    {"overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
+	    {"overlong NUL", "\xc1\x80", "\\xc1\\x80"},
+	    {"overlong three bytes", "\xe0\x80\xaf", "\\xe0\\x80\\xaf"},
+	    {"overlong four bytes", "\xf0\x80\x80\xaf", "\\xf0\\x80\\x80\\xaf"},
+	    {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+	    {"above U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+	    {"never in UTF-8", "\xf5\xfe\xff", "\\xf5\\xfe\\xff"},
+	    {"cut short before ASCII", "\xe2\x82x", "\\xe2\\x82x"},
+	    {"cut short at the end", "ok \xf0\x9f\x94", "ok \\xf0\\x9f\\x94"},
+	    {"cut short before a character", "\xe2\xc3\xa9", "\\xe2\xc3\xa9"},
+	    {"with control characters", "\x1b\x9b\xc3\xa9\x7f", "\\x1b\\x9b\xc3\xa9\\x7f"},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string out = EscapeControls(c.in);
+		EXPECT_EQ(out, c.out);
+		EXPECT_TRUE(IsValidUtf8(out));
+		std::string store;
+		EXPECT_EQ(WithControlsEscaped(c.in, store), c.out);
+	}
 }
 
 } // namespace
