@@ -220,12 +220,13 @@ TEST_F(AUTOMATION, ImportsSurviveARestart)
 	ASSERT_TRUE(app->SaveCfg());
 	WriteWholeFile(files.File("Rules.json"), R"({"Rules": [{"Condition": {"Level": 5}, "Action": {"Group": "Hall"}},
 	                                                       {"Condition": {"Level": 7}, "Action": {"Group": "Yard"}}]})");
-	const std::string program = "10 x = 1\r\n20 GOTO 10\r\n";
+	const std::string program = "a = 1\r\nb = a + 1\r\n";
 	WriteWholeFile(files.File("Basic.json"), program);
 	ScriptFileChoices({At("Rules.json"), At("Basic.json")});
 	app->ImportRules();
 	app->ImportBasic();
 	ASSERT_EQ(app->rules.GetCount(), 2);
+	EXPECT_TRUE(PromptHistory().empty());
 	const std::string rules = RulesJson();
 
 	app = &f.Open();

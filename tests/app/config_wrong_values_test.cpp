@@ -75,6 +75,10 @@ READ_AND_SAVED ReadAndSave(const std::string& text)
 	if(std::filesystem::exists(bad))
 		r.badCopyAfterSave = ReadWholeFile(bad);
 	r.saved = Parsed(ReadWholeFile(f.CfgPath()));
+	// The statistics the controls start with follow the clock of the run: not compared.
+	for(Json& device : r.saved["Devices"])
+		for(Json& ctrl : device["Ctrls"])
+			ctrl.erase("Averages");
 	return r;
 }
 
