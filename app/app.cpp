@@ -69,7 +69,7 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 	cfgFolderPath = cfgFolder.empty() ? DefaultCfgFolder() : cfgFolder;
 	if(!noLoad) {
 		// What a save killed half-way left behind: the files themselves are always whole.
-		for(const char* extension : {".cfg", ".cfg.bad", ".lay"})
+		for(const char* extension : {".cfg", ".cfg.bad", ".lay", ".lay.bad"})
 			RemoveStaleSaves(CfgFilePath(extension));
 		LoadCfg();
 		LoadLayout();

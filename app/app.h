@@ -266,8 +266,8 @@ public:
 	void CreateHtmlManual();
 	void About();
 
-	// A line to log once the log exists (set while loading).
-	std::string pendingLoadReport;
+	// Lines to log once the log exists (set while loading the files).
+	std::vector<std::string> pendingLoadReport;
 	std::string pendingSecretReport; // stored secrets that could not be read, said once
 
 	// Counts kept for tests: how often the assisted setup ran and each file was written.

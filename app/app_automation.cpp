@@ -193,11 +193,15 @@ void APP::ImportRules()
 	if(!path)
 		return;
 	std::string text, error;
+	ExportImportFolder = FolderOf(*path);
 	// A file that cannot be read whole leaves the current rules as they are.
-	if(!LoadFile(path->toStdString(), text, &error) || !rules.Import(text, error))
+	if(!LoadFile(path->toStdString(), text, &error) || !rules.Import(text, error)) {
 		Prompt(this, kPromptClose, tr("Import Rules"),
 		       tr("The rules in %1 were not imported, the current rules stay: %2").arg(*path, Q(error)));
-	ExportImportFolder = FolderOf(*path);
+		return;
+	}
+	// The imported rules are in use now: the file holds them too.
+	SaveCfg();
 }
 
 void APP::ExportBasic()
@@ -235,4 +239,6 @@ void APP::ImportBasic()
 		    std::nullopt);
 		Prompt(this, kPromptClose, tr("Error in BASIC file"), Q(BasicErrorText(error)));
 	}
+	// The imported text is the program now, as if typed in the BASIC window.
+	SaveCfg();
 }

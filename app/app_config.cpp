@@ -74,11 +74,8 @@ bool APP::LoadCfg()
 			    ReserveNamedDeviceIds(io.In());
 	    },
 	    true);
-	if(r.state == CFG_LOAD_RESULT::kDamaged) {
-		pendingLoadReport = Format("Configuration file %s did not read whole (%s)", path, r.error);
-		if(!r.badCopy.empty())
-			pendingLoadReport += Format("; it was kept as %s", r.badCopy);
-	}
+	std::vector<std::string> report = LoadReport("Configuration file", path, r);
+	pendingLoadReport.insert(pendingLoadReport.end(), report.begin(), report.end());
 	SECRET_STORE::UNREADABLE unread = TheSecretStore().TakeUnreadable();
 	if(unread.count > 0)
 		pendingSecretReport =
@@ -124,8 +121,11 @@ void APP::SaveCfgSoon()
 
 bool APP::LoadLayout()
 {
+	const std::string path = CfgFilePath(".lay");
 	CFG_LOAD_RESULT r = LoadJsonFile(
-	    CfgFilePath(".lay"), [this](JsonIO& io) { layout.Jsonize(io); }, false);
+	    path, [this](JsonIO& io) { layout.Jsonize(io); }, true);
+	std::vector<std::string> report = LoadReport("Window layout file", path, r);
+	pendingLoadReport.insert(pendingLoadReport.end(), report.begin(), report.end());
 	LoadWinPlacement(layout[kAppWin], this);
 	if(statusList) {
 		SetColumnWidthsOf(statusList, layout[kDeviceStatusColWidths]);

@@ -103,10 +103,9 @@ void APP::Startup()
 	eventLog.Open();
 	ConnectSqlLog();
 	Log(kAppLogSource, "Alert", "Application starting up", std::nullopt);
-	if(!pendingLoadReport.empty()) {
-		Log(kAppLogSource, "Failure", pendingLoadReport, std::nullopt);
-		pendingLoadReport.clear();
-	}
+	for(const std::string& line : pendingLoadReport)
+		Log(kAppLogSource, "Failure", line, std::nullopt);
+	pendingLoadReport.clear();
 	if(!pendingSecretReport.empty()) {
 		Log(kAppLogSource, "Failure", pendingSecretReport, std::nullopt);
 		pendingSecretReport.clear();

@@ -178,8 +178,6 @@ void RULES::Jsonize(JsonIO& io)
 	}
 	std::vector<RULE> rules = rules_;
 	io("Rules", rules);
-	if(io.Failed())
-		return;
 	rules_ = std::move(rules);
 	nextBoundary_ = kPlanNow;
 }

@@ -154,16 +154,39 @@ int RemoveStaleSaves(const std::string& path)
 	return removed;
 }
 
-bool LoadFile(const std::string& path, std::string& out, std::string* error, size_t spare)
+int OpenRegularFile(const std::string& path, std::string* error)
 {
-	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	// O_NONBLOCK: opening a FIFO does not wait for a writer (for a regular file it changes
+	// nothing, and it is cleared again below).
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 	if(fd < 0) {
 		SetError(error, "cannot open " + path);
-		return false;
+		return -1;
 	}
+	struct stat st;
+	if(fstat(fd, &st) != 0) {
+		SetError(error, "cannot open " + path);
+		close(fd);
+		return -1;
+	}
+	if(!S_ISREG(st.st_mode)) {
+		close(fd);
+		if(error)
+			*error = path + " is not a regular file";
+		return -1;
+	}
+	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+	return fd;
+}
+
+bool LoadFile(const std::string& path, std::string& out, std::string* error, size_t spare)
+{
+	int fd = OpenRegularFile(path, error);
+	if(fd < 0)
+		return false;
 	std::string data;
 	struct stat st;
-	if(fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+	if(fstat(fd, &st) == 0)
 		data.reserve(static_cast<size_t>(st.st_size) + spare);
 	AdviseHugePages(data.data(), data.capacity());
 	char buf[65536];

@@ -48,6 +48,13 @@ private:
 // Call it at start, before anything saves `path`.
 int RemoveStaleSaves(const std::string& path);
 
-// LoadFile reads a whole file; false (and `error`) when it cannot be read. The capacity of
-// `out` holds `spare` bytes more (unless the file grew while it was read).
+// OpenRegularFile opens `path` for reading (close-on-exec) without waiting on it: -1, and
+// `error`, when it cannot be opened or is not a regular file. Opening or reading a FIFO
+// waits for a writer, and a device may never end, so files named in the configuration or
+// chosen by the user are read only through this.
+[[nodiscard]] int OpenRegularFile(const std::string& path, std::string* error = nullptr);
+
+// LoadFile reads a whole regular file (OpenRegularFile); false (and `error`) when it cannot
+// be read. The capacity of `out` holds `spare` bytes more (unless the file grew while it
+// was read).
 [[nodiscard]] bool LoadFile(const std::string& path, std::string& out, std::string* error = nullptr, size_t spare = 0);

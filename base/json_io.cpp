@@ -233,11 +233,10 @@ void JsonIO::End()
 
 void JsonIO::Fail(std::string_view why)
 {
-	if(state_->failed)
+	if(state_->failures++ >= kMaxKeptErrors)
 		return;
-	state_->failed = true;
 	std::string path = Path();
-	state_->error = path.empty() ? std::string(why) : path + ": " + std::string(why);
+	state_->errors.push_back(path.empty() ? std::string(why) : path + ": " + std::string(why));
 }
 
 JSON_VIEW JsonIO::Find(std::string_view key) const
@@ -374,8 +373,6 @@ void JsonizeUnsigned(JsonIO& io, std::uint64_t& value, std::uint64_t hi)
 
 bool JsonizeObjectBegin(JsonIO& io)
 {
-	if(io.Failed())
-		return false;
 	if(io.IsStoring()) {
 		io.StartObject();
 		return true;
@@ -388,8 +385,6 @@ bool JsonizeObjectBegin(JsonIO& io)
 
 bool JsonizeArrayBegin(JsonIO& io, size_t& count)
 {
-	if(io.Failed())
-		return false;
 	if(io.IsStoring()) {
 		io.StartArray();
 		return true;

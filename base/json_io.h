@@ -8,10 +8,11 @@
 //   }
 //
 // and the same function writes it (keys in the order of the calls) and reads it back.
-// Reading never throws: a missing key (or null) leaves the member as it was; a value of
-// the wrong type stops the reading of the whole document at that point, so members read
-// before it keep their new values and everything after it keeps its old one. Failed()
-// and Error() tell the caller what happened.
+// Reading never throws: a missing key (or null) leaves the member as it was, and so does a
+// value of the wrong type, which is noted and the reading goes on with the next key (one
+// wrong value inside the third element of an array costs neither that element's other
+// members nor the elements after it). Failed(), Error() and Errors() tell the caller what
+// was met.
 //
 // Besides the writer into a Json tree there is one straight into JSON text (TextWriter),
 // for files too large for a tree: values are written as the record declares them, and
@@ -50,11 +51,19 @@ public:
 	bool IsLoading() const { return reading_; }
 	bool IsStoring() const { return out_ != nullptr || text_ != nullptr; }
 
-	// True once a value of the wrong type was met; every later call reads nothing.
-	bool Failed() const { return state_->failed; }
+	// True once a value of the wrong type was met anywhere in the document.
+	bool Failed() const { return state_->failures > 0; }
+	// How many were met so far: a record that reads a value into a local compares the
+	// count before and after, to use the value only when it was read.
+	size_t FailCount() const { return state_->failures; }
 	// The first failure as "key.key: expected ...", empty while none.
-	const std::string& Error() const { return state_->error; }
-	// Marks the reading failed with `why`, e.g. from a record's own check.
+	const std::string& Error() const { return state_->errors.empty() ? state_->none : state_->errors.front(); }
+	// Each failure in that form, in document order: the first kMaxKeptErrors of them (a
+	// hostile file may hold millions; FailCount() counts them all).
+	const std::vector<std::string>& Errors() const { return state_->errors; }
+	static constexpr size_t kMaxKeptErrors = 100;
+	// Notes a failure at this value with `why`, e.g. from a record's own check; the value
+	// is left as it was and the reading goes on.
 	void Fail(std::string_view why);
 
 	// Reads or writes `value` under `key` of the current object.
@@ -102,8 +111,9 @@ public:
 
 private:
 	struct State {
-		bool failed = false;
-		std::string error;
+		size_t failures = 0;
+		std::vector<std::string> errors;
+		const std::string none;
 		std::unique_ptr<JSON_DOC> doc; // a reader over a tree: the parsed copy
 	};
 	static constexpr size_t kNoIndex = static_cast<size_t>(-1);
@@ -203,7 +213,7 @@ void JsonizeValue(JsonIO& io, std::vector<T>& value)
 	if(io.IsLoading()) {
 		value.resize(count);
 		size_t i = 0;
-		for(JSON_CURSOR c = io.In().Items(); !c.Done() && i < count && !io.Failed(); c.Next(), i++) {
+		for(JSON_CURSOR c = io.In().Items(); !c.Done() && i < count; c.Next(), i++) {
 			JsonIO child = io.At(c.Value(), i);
 			JsonizeValue(child, value[i]);
 		}
@@ -219,8 +229,6 @@ void JsonizeValue(JsonIO& io, std::vector<T>& value)
 template <class T>
 JsonIO& JsonIO::operator()(const char* key, T& value)
 {
-	if(state_->failed)
-		return *this;
 	if(reading_) {
 		if(JSON_VIEW child = Find(key)) {
 			JsonIO io = At(child, key);
@@ -294,7 +302,8 @@ std::string StoreAsText(T& record)
 }
 
 // LoadFromJson reads `in` into `record`; false when `in` is not an object or a value had
-// the wrong type (the members read before it keep their new values).
+// the wrong type (that member keeps its value; every other one is read), and `error` then
+// names the first.
 template <JsonRecord T, class IN>
 requires(std::same_as<IN, Json> || std::same_as<IN, JSON_VIEW>) bool LoadFromJson(T& record, const IN& in,
                                                                                   std::string* error = nullptr)

@@ -403,7 +403,7 @@ struct AV_PERIOD_FORM {
 		std::array<AV_SLOT, 60> read{};
 		const size_t covered = std::min(count, static_cast<size_t>(kSlots[period]));
 		size_t s = 0;
-		for(JSON_CURSOR c = avs.Items(); !c.Done() && s < count && !io.Failed(); c.Next(), s++) {
+		for(JSON_CURSOR c = avs.Items(); !c.Done() && s < count; c.Next(), s++) {
 			AV_SLOT beyond;
 			AV_SLOT& slot = s < covered ? read[s] : beyond;
 			if(!ReadPlainSlot(c.Value(), slot)) {

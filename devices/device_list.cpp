@@ -272,7 +272,7 @@ void DEVICE_LIST::Jsonize(JsonIO& io)
 		Own(*items_.back());
 	}
 	size_t i = 0;
-	for(JSON_CURSOR c = array.Items(); !c.Done() && i < count && !io.Failed(); c.Next(), i++) {
+	for(JSON_CURSOR c = array.Items(); !c.Done() && i < count; c.Next(), i++) {
 		JsonIO child = io.At(c.Value(), i);
 		JsonizeValue(child, *items_[i]);
 	}

@@ -1,15 +1,18 @@
 // The configuration file is the user's to edit, and a damaged one must never take the
 // application down: each section's reader (devices with their controls and averages,
-// layout maps, discovery, networks, the SQL log) takes any JSON without crashing, and what it read, written and read
-// again, writes the same document (protected values aside: each save draws a new nonce),
-// as a tree and as the text the file holds. Read straight from the parsed text's views, as
+// layout maps, discovery, networks, the SQL log) takes any JSON without crashing, names
+// each value of the wrong type once and reads the rest, and what it read, written and read
+// again, reads whole and writes the same document (protected values aside: each save draws
+// a new nonce), as a tree and as the text the file holds. Read straight from the parsed text's views, as
 // the application reads its file, each section comes out as read from the tree of that text.
 // Input: one byte choosing the section, then the JSON text.
 
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/core/sql_log.h"
 #include "base/json_io.h"
@@ -75,33 +78,46 @@ void MaskProtected(Json& j)
 			MaskProtected(value);
 }
 
+// Reads `in` into `section` as LoadFromJson does; the values it could not read.
+template <class SECTION, class IN>
+std::vector<std::string> Read(SECTION& section, const IN& in, size_t& count)
+{
+	JsonIO io = JsonIO::Reader(in);
+	JsonizeValue(io, section);
+	count = io.FailCount();
+	return io.Errors();
+}
+
 template <class SECTION>
 void ReadWriteRead(const Json& in, const JSON_VIEW& view)
 {
 	std::string first, second;
 	{
 		Json fromView;
-		std::string viewError;
-		bool viewRead = false;
+		std::vector<std::string> viewErrors;
+		size_t viewCount = 0;
 		{
 			if constexpr(requires { SECTION::Reset(); })
 				SECTION::Reset();
 			SECTION v;
-			viewRead = LoadFromJson(v, view, &viewError);
+			viewErrors = Read(v, view, viewCount);
 			fromView = StoreAsJson(v);
 			MaskProtected(fromView);
 		}
 		if constexpr(requires { SECTION::Reset(); })
 			SECTION::Reset();
 		SECTION s;
-		std::string error;
-		bool read = LoadFromJson(s, in, &error);
+		size_t count = 0;
+		std::vector<std::string> errors = Read(s, in, count);
 		Json fromTree = StoreAsJson(s);
 		MaskProtected(fromTree);
-		if(read != viewRead || error != viewError || fromTree != fromView)
+		if(count != viewCount || errors != viewErrors || fromTree != fromView)
 			std::abort();
-		if(!read)
-			return;
+		// Each value that could not be read is named once.
+		std::set<std::string> named(errors.begin(), errors.end());
+		if(named.size() != errors.size() || errors.size() != std::min(count, JsonIO::kMaxKeptErrors))
+			std::abort();
+		// What was read, wrong values left as they were, is written so that it reads whole.
 		Json out = StoreAsJson(s);
 		// The file's writer (straight to text) writes the same document as the tree.
 		Json text;

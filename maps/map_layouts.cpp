@@ -19,8 +19,9 @@ void JsonizeOptional(JsonIO& io, const char* key, std::optional<int>& value)
 			return;
 		}
 		int v = value.value_or(0);
+		const size_t failed = io.FailCount();
 		io(key, v);
-		if(!io.Failed())
+		if(io.FailCount() == failed)
 			value = v;
 	}
 	else if(value)
@@ -155,7 +156,7 @@ void MAP_LAYOUTS::Jsonize(JsonIO& io)
 	while(Maps.size() < count)
 		Add();
 	size_t i = 0;
-	for(JSON_CURSOR c = maps.Items(); !c.Done() && i < count && !io.Failed(); c.Next(), i++) {
+	for(JSON_CURSOR c = maps.Items(); !c.Done() && i < count; c.Next(), i++) {
 		JsonIO child = array.At(c.Value(), i);
 		JsonizeValue(child, *Maps[i]);
 	}

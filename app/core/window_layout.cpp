@@ -74,8 +74,9 @@ struct WIN_PLACEMENT {
 		std::string hex;
 		if(io.IsStoring())
 			hex = ToHex(EncodePlacement(slot));
+		const size_t failed = io.FailCount();
 		io("Placement", hex);
-		if(io.IsLoading() && !io.Failed()) {
+		if(io.IsLoading() && io.FailCount() == failed) {
 			std::string bytes;
 			if(DecodePlacement(FromHexLenient(hex), bytes))
 				slot = std::move(bytes);

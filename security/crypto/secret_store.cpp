@@ -261,8 +261,9 @@ void JsonizeValue(JsonIO& io, SECRET& secret)
 	std::string text;
 	std::string error;
 	if(io.IsLoading()) {
+		const size_t failed = io.FailCount();
 		JsonizeValue(io, text);
-		if(io.Failed())
+		if(io.FailCount() != failed)
 			return;
 		secret.unread.clear();
 		if(!TheSecretStore().Reveal(text, secret.value, &error)) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -6,6 +7,7 @@
 
 #include "base/json_io.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/fifo_watch.h"
 
 namespace {
 
@@ -100,14 +102,15 @@ TEST(ConfigFile, DamagedFilesKeepWhatWasReadAndACopyAside)
 		int trayUse;
 		const char* basicCode;
 		bool damaged;
+		const char* wrong; // the value the log names, once
 	};
 	const CASE cases[] = {
-	    {"only one setting", R"({"Cfg": {"SystemTrayUse": 0}})", true, 0, "", false},
-	    {"not JSON", "{\"Cfg\": {\"ShowDevIp\": false", true, 1, "", true},
-	    {"not an object", "[1, 2]", true, 1, "", true},
+	    {"only one setting", R"({"Cfg": {"SystemTrayUse": 0}})", true, 0, "", false, nullptr},
+	    {"not JSON", "{\"Cfg\": {\"ShowDevIp\": false", true, 1, "", true, nullptr},
+	    {"not an object", "[1, 2]", true, 1, "", true, nullptr},
 	    {"wrong type in one section",
 	     R"({"Cfg": {"ShowDevIp": false}, "AppUpdate": {"EnableAutoCheck": "yes"}, "BasicCode": "10 x = 1"})", false, 1,
-	     "", true},
+	     "10 x = 1", true, "AppUpdate.EnableAutoCheck: expected true or false"},
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -129,6 +132,11 @@ TEST(ConfigFile, DamagedFilesKeepWhatWasReadAndACopyAside)
 		ASSERT_GE(lines.size(), 2u);
 		EXPECT_EQ(lines[1].rfind("Failure|Configuration file ", 0), 0u) << lines[1];
 		EXPECT_NE(lines[1].find(".bad"), std::string::npos);
+		if(c.wrong) {
+			EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+			                        [&](const std::string& line) { return line.find(c.wrong) != std::string::npos; }),
+			          1);
+		}
 	}
 }
 
@@ -184,6 +192,55 @@ TEST(ConfigFile, StartRemovesWhatKilledSavesLeftBehind)
 	EXPECT_FALSE(std::filesystem::exists(cfg + ".saving-Ab12Cd"));
 	EXPECT_FALSE(std::filesystem::exists(lay + ".saving-9zY8xW"));
 	EXPECT_TRUE(std::filesystem::exists(cfg + ".mine"));
+}
+
+// A layout file that does not read whole is kept aside and named in the log before the
+// next save replaces it; one that is a FIFO is not waited on.
+TEST(ConfigFile, LayoutFileThatDoesNotReadIsKeptAsideAndLogged)
+{
+	struct CASE {
+		const char* name;
+		const char* text; // nullptr: a FIFO
+		const char* statusColumns;
+	};
+	const CASE cases[] = {
+	    {"not JSON", "{\"AppWin\": ", ""},
+	    {"a wrong value", R"({"LogColWidths": 5, "DeviceStatusColWidths": "10 20 30"})", "10 20 30"},
+	    {"a FIFO", nullptr, ""},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		APP_FIXTURE f;
+		const std::string lay = f.dir.File(APP_FIXTURE::ExeTitle() + ".lay");
+		FIFO_WATCH fifo(c.text ? f.dir.File("unused") : lay);
+		if(c.text)
+			WriteWholeFile(lay, c.text);
+		APP* app = nullptr;
+		ASSERT_TRUE(fifo.EndsByItself([&] { app = &f.Open(); }));
+		EXPECT_EQ(app->layout[kDeviceStatusColWidths], c.statusColumns);
+		if(c.text) {
+			EXPECT_EQ(ReadWholeFile(lay + ".bad"), c.text);
+		}
+		else {
+			EXPECT_FALSE(std::filesystem::exists(lay + ".bad")) << "nothing to keep";
+		}
+		app->Startup();
+		const std::vector<std::string> lines = f.LogLines();
+		const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+			return line.rfind("Failure|Window layout file " + lay, 0) == 0;
+		});
+		ASSERT_NE(found, lines.end()) << ::testing::PrintToString(lines);
+		if(c.text) {
+			EXPECT_NE(found->find(lay + ".bad"), std::string::npos) << *found;
+		}
+
+		ASSERT_TRUE(app->SaveLayout());
+		Json saved;
+		EXPECT_TRUE(ParseJson(ReadWholeFile(lay), saved)) << "a readable file in its place";
+		if(c.text) {
+			EXPECT_EQ(ReadWholeFile(lay + ".bad"), c.text);
+		}
+	}
 }
 
 TEST(ConfigFile, LayoutFileRestoresColumnsAndIsWrittenAtExitOnlyWhenChanged)

@@ -213,6 +213,29 @@ TEST_F(AUTOMATION, ExportThenImportGivesTheSameRulesAndProgramBytes)
 	EXPECT_EQ(RulesJson(), rules);
 }
 
+// What an import puts to use is in the configuration file at once: the next start has it.
+TEST_F(AUTOMATION, ImportsSurviveARestart)
+{
+	app->rules.Append(Rule(0, 1));
+	app->basicCode = "a = 1";
+	ASSERT_TRUE(app->SaveCfg());
+	WriteWholeFile(files.File("Rules.json"), R"({"Rules": [{"Condition": {"Level": 5}, "Action": {"Group": "Hall"}},
+	                                                       {"Condition": {"Level": 7}, "Action": {"Group": "Yard"}}]})");
+	const std::string program = "a = 1\r\nb = a + 1\r\n";
+	WriteWholeFile(files.File("Basic.json"), program);
+	ScriptFileChoices({At("Rules.json"), At("Basic.json")});
+	app->ImportRules();
+	app->ImportBasic();
+	ASSERT_EQ(app->rules.GetCount(), 2);
+	EXPECT_TRUE(PromptHistory().empty());
+	const std::string rules = RulesJson();
+
+	app = &f.Open();
+	EXPECT_EQ(RulesJson(), rules);
+	EXPECT_EQ(app->basicCode, program);
+	EXPECT_EQ(app->ExportImportFolder, files.Path());
+}
+
 TEST_F(AUTOMATION, BadImportFilesKeepWhatRuns)
 {
 	app->rules.Append(Rule(0, 1));

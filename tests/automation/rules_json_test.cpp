@@ -153,9 +153,13 @@ TEST_F(RulesJson, ImportReplacesOnlyAfterAWholeRead)
 		ASSERT_EQ(rules.GetCount(), 1);
 		EXPECT_EQ(rules.Get(0).Condition.Dev.DeviceId, 3);
 	}
-	// The same holds for the configuration's reader.
-	EXPECT_FALSE(Load(R"({"Rules": [{}, {"Action": {"Group": 5}}]})"));
-	EXPECT_EQ(rules.GetCount(), 1);
+	// The configuration's reader reads every rule: a wrong value is named and left as it
+	// was, so that one wrong value does not cost the rules around it.
+	EXPECT_FALSE(Load(R"({"Rules": [{}, {"Action": {"Group": 5, "Duration": 9}}]})"));
+	ASSERT_EQ(rules.GetCount(), 2);
+	EXPECT_EQ(rules.Get(1).Action.Group, "");
+	EXPECT_EQ(rules.Get(1).Action.Duration, 9);
+	ASSERT_TRUE(Load(kExample));
 
 	std::string error;
 	ASSERT_TRUE(rules.Import(R"({"Rules": [{}, {}]})", error)) << error;

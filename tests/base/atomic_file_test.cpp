@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/fifo_watch.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
@@ -51,6 +52,41 @@ TEST(AtomicFile, FailedSaveLeavesTheOldFileWhole)
 	std::string out = "kept";
 	EXPECT_FALSE(LoadFile(dir.File("nope"), out, &error));
 	EXPECT_EQ(out, "kept");
+}
+
+// Only a regular file is read: a FIFO in its place is refused at once instead of holding
+// the reader until something writes to it, and so are a folder and a device.
+TEST(AtomicFile, LoadFileReadsOnlyRegularFiles)
+{
+	TEMP_DIR dir;
+	WriteWholeFile(dir.File("plain"), "text");
+	ASSERT_EQ(symlink(dir.File("plain").c_str(), dir.File("link").c_str()), 0);
+	FIFO_WATCH fifo(dir.File("fifo"));
+	ASSERT_TRUE(fifo.Made());
+	std::filesystem::create_directory(dir.File("folder"));
+	struct CASE {
+		const char* name;
+		std::string path;
+		bool read;
+	};
+	const CASE cases[] = {
+	    {"regular file", dir.File("plain"), true},
+	    {"link to a regular file", dir.File("link"), true},
+	    {"FIFO without a writer", dir.File("fifo"), false},
+	    {"folder", dir.File("folder"), false},
+	    {"device", "/dev/zero", false},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string out = "kept", error;
+		bool read = false;
+		EXPECT_TRUE(fifo.EndsByItself([&] { read = LoadFile(c.path, out, &error); }));
+		EXPECT_EQ(read, c.read) << error;
+		EXPECT_EQ(out, c.read ? "text" : "kept");
+		if(!c.read) {
+			EXPECT_NE(error.find(c.path), std::string::npos) << error;
+		}
+	}
 }
 
 std::set<std::string> FilesIn(const std::string& folder)

@@ -57,33 +57,92 @@ TEST(JsonIO, MissingOrNullKeysLeaveMembersAsTheyWere)
 	EXPECT_EQ(r.inner.name, "fan");
 }
 
-TEST(JsonIO, WrongTypeStopsReadingAndKeepsWhatWasRead)
+// A value of the wrong type keeps the member's value, is named once, and costs nothing
+// else: neither the keys after it nor the rest of an array's element or the elements after.
+TEST(JsonIO, WrongTypeIsNamedAndTheReadingGoesOn)
 {
 	struct CASE {
 		const char* name;
 		const char* json;
-		const char* error;
+		std::vector<std::string> errors;
+		bool on;           // after reading
+		const char* items; // "Items" after reading
 	};
 	const CASE cases[] = {
-	    {"text for a number", R"({"On": false, "Big": "12", "After": "changed"})", "Big: expected a number"},
-	    {"number out of range", R"({"On": false, "Small": 300, "After": "changed"})", "Small: number out of range"},
-	    {"array for an object", R"({"On": false, "Inner": [], "After": "changed"})", "Inner: expected an object"},
-	    {"nested wrong type", R"({"On": false, "Items": [{"Level": 1}, {"Level": {}}], "After": "changed"})",
-	     "Items.1.Level: expected a number"},
-	    {"number for a text", R"({"On": false, "Inner": {"Name": 3}, "After": "changed"})",
-	     "Inner.Name: expected a text"},
+	    {"text for a number",
+	     R"({"On": false, "Big": "12", "After": "changed"})",
+	     {"Big: expected a number"},
+	     false,
+	     "[]"},
+	    {"number out of range",
+	     R"({"On": false, "Small": 300, "After": "changed"})",
+	     {"Small: number out of range"},
+	     false,
+	     "[]"},
+	    {"array for an object",
+	     R"({"On": false, "Inner": [], "After": "changed"})",
+	     {"Inner: expected an object"},
+	     false,
+	     "[]"},
+	    {"the first key",
+	     R"({"On": "yes", "Items": [{"Level": 1}], "After": "changed"})",
+	     {"On: expected true or false"},
+	     true,
+	     R"([{"Level":1,"Name":"lamp"}])"},
+	    {"inside an array's element",
+	     R"({"On": false, "Items": [{"Level": {}, "Name": "a"}, {"Level": 2}], "After": "changed"})",
+	     {"Items.0.Level: expected a number"},
+	     false,
+	     R"([{"Level":5,"Name":"a"},{"Level":2,"Name":"lamp"}])"},
+	    {"an element of the wrong kind",
+	     R"({"On": false, "Items": [3, {"Level": 2}], "After": "changed"})",
+	     {"Items.0: expected an object"},
+	     false,
+	     R"([{"Level":5,"Name":"lamp"},{"Level":2,"Name":"lamp"}])"},
+	    {"several, in document order",
+	     R"({"On": false, "Big": [], "Inner": {"Name": 3}, "Items": [{"Level": "x"}, {"Level": true}], "After": "changed"})",
+	     {"Big: expected a number", "Inner.Name: expected a text", "Items.0.Level: expected a number"},
+	     false,
+	     R"([{"Level":5,"Name":"lamp"},{"Level":1,"Name":"lamp"}])"},
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
 		OUTER r;
+		r.big = 77;
 		Json in;
 		ASSERT_TRUE(ParseJson(c.json, in));
 		std::string error;
 		EXPECT_FALSE(LoadFromJson(r, in, &error));
-		EXPECT_EQ(error, c.error);
-		EXPECT_FALSE(r.on) << "members read before the fault keep their new value";
-		EXPECT_EQ(r.after, "untouched") << "members after the fault keep their old value";
+		EXPECT_EQ(error, c.errors.front()) << "the first one";
+		JsonIO io = JsonIO::Reader(in);
+		JsonizeValue(io, r);
+		EXPECT_EQ(io.Errors(), c.errors);
+		EXPECT_EQ(io.FailCount(), c.errors.size());
+
+		EXPECT_EQ(r.on, c.on);
+		EXPECT_EQ(r.big, 77) << "a wrong value leaves the member";
+		EXPECT_EQ(r.small, 7);
+		EXPECT_EQ(r.inner.name, "lamp");
+		EXPECT_EQ(r.after, "changed") << "the keys after the fault are read";
+		EXPECT_EQ(DumpJson(StoreAsJson(r)["Items"], -1), c.items);
 	}
+}
+
+// A file of nothing but wrong values is counted whole but named only so far.
+TEST(JsonIO, ManyWrongValuesAreCountedAndTheFirstNamed)
+{
+	Json in = Json::object();
+	in["Items"] = Json::array();
+	const size_t n = JsonIO::kMaxKeptErrors * 3;
+	for(size_t i = 0; i < n; i++)
+		in["Items"].push_back({{"Level", "x"}});
+	OUTER r;
+	JsonIO io = JsonIO::Reader(in);
+	JsonizeValue(io, r);
+	EXPECT_EQ(io.FailCount(), n);
+	ASSERT_EQ(io.Errors().size(), JsonIO::kMaxKeptErrors);
+	EXPECT_EQ(io.Errors().back(), "Items." + std::to_string(JsonIO::kMaxKeptErrors - 1) + ".Level: expected a number");
+	EXPECT_EQ(r.items.size(), n);
 }
 
 TEST(JsonIO, UnsignedMembersReadValuesBuiltInCode)

@@ -71,7 +71,7 @@ std::string Nested(int depth, const char* open, const char* inner, const char* c
 }
 
 // The reading rules, on records read from a parsed document's views: what each text
-// changes from the record's defaults, or where the reading stopped.
+// changes from the record's defaults, and the first value it could not read.
 TEST(JsonView, RecordsReadByTheRules)
 {
 	struct CASE {
@@ -109,16 +109,16 @@ TEST(JsonView, RecordsReadByTheRules)
 	     R"({"Text": "a\ufffdb\ufffd"})", ""},
 	    {"free value kept as it stands", R"({"Free": {"b": [1, -1, 1.5, true, null, "s"], "a": {}}})",
 	     R"({"Free": {"b": [1, -1, 1.5, true, null, "s"], "a": {}}})", ""},
-	    {"text for a number", R"({"On": false, "Small": "12", "After": "changed"})", R"({"On": false})",
-	     "Small: expected a number"},
+	    {"text for a number", R"({"On": false, "Small": "12", "After": "changed"})",
+	     R"({"On": false, "After": "changed"})", "Small: expected a number"},
 	    {"number for a text", R"({"On": false, "Inner": {"Level": 1, "Name": 3}, "After": "changed"})",
-	     R"({"On": false, "Inner": {"Level": 1}})", "Inner.Name: expected a text"},
-	    {"text for a boolean", R"({"On": "yes", "Small": 1})", R"({})", "On: expected true or false"},
-	    {"array for an object", R"({"Small": 1, "Inner": [], "After": "changed"})", R"({"Small": 1})",
-	     "Inner: expected an object"},
+	     R"({"On": false, "Inner": {"Level": 1}, "After": "changed"})", "Inner.Name: expected a text"},
+	    {"text for a boolean", R"({"On": "yes", "Small": 1})", R"({"Small": 1})", "On: expected true or false"},
+	    {"array for an object", R"({"Small": 1, "Inner": [], "After": "changed"})",
+	     R"({"Small": 1, "After": "changed"})", "Inner: expected an object"},
 	    {"object for an array", R"({"List": {}})", R"({})", "List: expected an array"},
-	    {"wrong element stops the array", R"({"List": [4, "x", 6], "After": "changed"})", R"({"List": [4, 0, 0]})",
-	     "List.1: expected a number"},
+	    {"wrong element keeps its place", R"({"List": [4, "x", 6], "After": "changed"})",
+	     R"({"List": [4, 0, 6], "After": "changed"})", "List.1: expected a number"},
 	    {"duplicate key: a last wrong type counts", R"({"Inner": {"Level": 1}, "Inner": 5})", R"({})",
 	     "Inner: expected an object"},
 	    {"above the range", R"({"On": false, "Byte": 256})", R"({"On": false})", "Byte: number out of range"},
@@ -148,9 +148,6 @@ TEST(JsonView, RecordsReadByTheRules)
 		ASSERT_TRUE(ParseJson(c.changed, changed));
 		expect.merge_patch(changed);
 		EXPECT_EQ(DumpJson(StoreAsJson(r), -1), DumpJson(expect, -1));
-		if(*c.error) {
-			EXPECT_EQ(r.after, "untouched") << "members after the fault keep their old value";
-		}
 	}
 }
 

@@ -279,7 +279,7 @@ TEST(Averages, StoredForm)
 
 // The stored slots read in one pass where they have their usual form: each "Avs" reads
 // as the slots read one by one into fresh ones would, slots beyond the array keeping what
-// they held, with every rule of the reading (null, keys given twice, conversions, ranges, where a wrong value stops).
+// they held, with every rule of the reading (null, keys given twice, conversions, ranges, wrong values).
 TEST(Averages, SlotsReadAsEachSlotOnItsOwn)
 {
 	struct ONE_BY_ONE {

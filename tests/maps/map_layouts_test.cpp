@@ -136,7 +136,7 @@ TEST(MapLayoutsJson, MissingPartsLeaveDefaultsOrWhatWasThere)
 	EXPECT_EQ(l.DevImgs[0].ImageType, kMapImgCustom);
 }
 
-TEST(MapLayoutsJson, WrongTypeStopsReadingAndIsReported)
+TEST(MapLayoutsJson, WrongTypeIsReportedAndLeavesThePosition)
 {
 	MAP_LAYOUTS layouts;
 	std::string error;

@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QImageReader>
 #include <map>
+#include <unistd.h>
 
+#include "base/atomic_file.h"
 #include "base/shell.h"
 #include "maps/map_layouts.h"
 #include "ui/common/image_list.h"
@@ -34,7 +36,18 @@ QImage ReadPicture(const std::string& path)
 	const QString name = QString::fromStdString(path);
 	if(!QFile::exists(name))
 		return {};
-	QImageReader reader(name);
+	// Read through a descriptor of a regular file only: a FIFO or a device in its place
+	// would hold the GUI thread.
+	std::string error;
+	const int fd = OpenRegularFile(path, &error);
+	QFile file;
+	if(fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+		if(fd >= 0)
+			close(fd);
+		Log(kAppLogSource, "Failure", "Cannot read the picture " + path + ": " + error);
+		return {};
+	}
+	QImageReader reader(&file);
 	reader.setDecideFormatFromContent(true);
 	QImage image = reader.read();
 	if(image.isNull()) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/fifo_watch.h"
 #include "tests/support/recording_shell.h"
 #include "tests/ui/maps/map_fixture.h"
 
@@ -70,6 +71,36 @@ TEST(MapPaint, ABackgroundThatDoesNotDecodeIsReportedAndLeavesTheViewWhite)
 	layout.Cfg.Layout = f.dir.File("missing.png");
 	Paint(layout, {200, 200});
 	EXPECT_EQ(shell.Lines.size(), 1u);
+}
+
+// A picture file that is a FIFO would hold the painting (and with it the start) until
+// something wrote to it: it is reported and drawn as nothing, at once.
+TEST(MapPaint, APictureThatIsNoRegularFileIsNotWaitedOn)
+{
+	MAP_FIXTURE f;
+	FIFO_WATCH fifo(f.dir.File("plan.fifo"));
+	ASSERT_TRUE(fifo.Made());
+	const std::string path = f.dir.File("plan.fifo");
+	struct CASE {
+		const char* name;
+		bool background; // else the custom image's normal picture
+	};
+	for(const CASE& c : {CASE{"background", true}, CASE{"custom image", false}}) {
+		SCOPED_TRACE(c.name);
+		MAP_PICTURES::Clear();
+		RECORDING_SHELL shell;
+		MAP_LAYOUT layout = f.Layout(true, false, false);
+		MAP_DEV_IMG img = f.Image(10, 10);
+		(c.background ? layout.Cfg.Layout : img.CustImg) = path;
+		layout.DevImgs.push_back(img);
+		QImage out;
+		EXPECT_TRUE(fifo.EndsByItself([&] { out = Paint(layout, {200, 200}); }));
+		EXPECT_EQ(Pixel(out, 150, 150), c.background ? kWhite : kGreen);
+		EXPECT_EQ(Pixel(out, 12, 12), c.background ? kRed : kGreen) << "the image still has its place";
+		ASSERT_EQ(shell.Lines.size(), 1u);
+		EXPECT_EQ(shell.Lines[0].Type, "Failure");
+		EXPECT_TRUE(shell.Mentions(path));
+	}
 }
 
 TEST(MapPaint, ScaledBackgroundIsKeptAndAChangedFileIsReadAgain)
