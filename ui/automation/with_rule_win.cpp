@@ -15,10 +15,10 @@
 #include "automation/rule_words.h"
 #include "ui/automation/clock_field.h"
 #include "ui/automation/switch_field.h"
+#include "ui/common/dialog_parts.h"
 #include "ui/common/image_list.h"
 #include "ui/common/number_field.h"
 #include "ui/common/prompt.h"
-#include "ui/devices/dialog_parts.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Parts the device and discovery dialogs share: the "Enter" and "Cancel" buttons, and the
-// rows of a flat list by position.
+// Parts the dialogs of every area share: the "Enter" and "Cancel" buttons, and the rows of
+// a flat list by position.
 
 #include <QString>
 #include <vector>

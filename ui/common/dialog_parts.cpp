@@ -1,4 +1,4 @@
-#include "ui/devices/dialog_parts.h"
+#include "ui/common/dialog_parts.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
