@@ -88,15 +88,6 @@ bool BASIC::GetNumber(const std::string& name, double& value) const
 	return false;
 }
 
-bool BASIC::GetText(const std::string& name, std::string& value) const
-{
-	auto it = std::find(strNames_.begin(), strNames_.end(), name);
-	if(it == strNames_.end())
-		return false;
-	value = strVars_[it - strNames_.begin()];
-	return true;
-}
-
 bool BASIC::GetOperand(const BASIC_OPERAND& op, double* number, std::string* text) const
 {
 	if(number)

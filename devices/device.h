@@ -191,7 +191,6 @@ private:
 	void OfferQueueHead();
 	void DrainQueue();
 	void PollNextCtrl();
-	void FinishAnswer(const COAP_MSG& msg, REQUEST_TYPE type, int ctrlIndex);
 	void HandleAnswer(const COAP_MSG& msg);
 	void CancelRestore(int ctrlId);
 	void RunRestores();
