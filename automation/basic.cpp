@@ -210,6 +210,9 @@ bool BASIC::Compare(const BASIC_INSTRUCTION& ins) const
 	return true;
 }
 
+// One case per opcode of the instruction set, so the switch reads as the machine's table;
+// it stays whole on purpose. Every case longer than a few lines is a function of its own
+// (For, Print, Mid, Device).
 bool BASIC::Execute(const BASIC_INSTRUCTION& ins)
 {
 	double a = 0, b = 0;

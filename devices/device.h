@@ -198,6 +198,11 @@ private:
 	// False for an answer sent on the device's own accord that belongs to no request or
 	// observation it holds: such a datagram is dropped unread.
 	bool Awaited(const COAP_MSG& msg) const;
+	// A record recs[k] named by IPSO ids: its value goes to control `index` when its
+	// resource (and the object around it) fits the ids known or learned so far, which it
+	// then teaches the control. True when the value was taken.
+	bool ApplyIpsoRecord(const COAP_MSG& msg, const std::vector<COAP_RESOURCE>& recs, size_t k,
+	                     const std::string& value, int index, int& objId, int& resId);
 	void Reject(const COAP_MSG& msg);
 	// One datagram off the socket, handled; false when nothing was waiting. `batch`: how
 	// many the caller reads at most in a row (the socket may fetch them in one call).
