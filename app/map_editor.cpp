@@ -49,7 +49,7 @@ QString PositionText(const MAP_DEV_IMG& img)
 // The entry that matches the edited image `img` (none for a new one), found by IDs and
 // chosen by its position; `edit` gets the image's settings, or a new image's when the
 // image's device is gone. Returns the entry, -1 when none matches.
-int FillDevImgEdit(const MAP_DEV_IMG* img, const std::vector<DEV_ENTRY>& entries, MAP_DEV_IMG_EDIT& edit)
+int FillDevImgEdit(MAP_DEV_IMG* img, const std::vector<DEV_ENTRY>& entries, MAP_DEV_IMG_EDIT& edit)
 {
 	int current = -1;
 	bool found = false;

@@ -289,8 +289,7 @@ void WithRuleWin::SetTabOrder(QPushButton* help)
 		order.push_back(option);
 	order.insert(order.end(), length_, length_ + 3);
 	order.insert(order.end(), {with_, follow_, help});
-	for(size_t i = 1; i < order.size(); i++)
-		setTabOrder(order[i - 1], order[i]);
+	ChainTabOrder(order);
 }
 
 void WithRuleWin::ShowForm(const RULE_FORM& form)

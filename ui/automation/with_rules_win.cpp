@@ -4,6 +4,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ui/common/dialog_parts.h"
 #include "ui/common/image_list.h"
 #include "ui/common/win_placement.h"
 
@@ -30,12 +31,16 @@ WithRulesWin::WithRulesWin(const std::vector<RULE_ROW>& rows, QWidget* parent)
 
 	QTreeWidget* list = List();
 	list->setUniformRowHeights(true);
-	rows_->AddButton("New", tr("New.."), -1, {}, [this] { emit NewRequested(); });
+	QPushButton* add = rows_->AddButton("New", tr("New.."), -1, {}, [this] { emit NewRequested(); });
 	edit_ = rows_->AddEditButton(tr("Edit.."), {}, [this] { emit EditRequested(); });
 	del_ = rows_->AddRemoveButton(tr("Delete.."), {}, [this] { emit DeleteRequested(); });
-	rows_->AddButton("Export", tr("Export.."), IMAGECLASS::ExportRules, {}, [this] { emit ExportRequested(); });
-	rows_->AddButton("Import", tr("Import.."), IMAGECLASS::ImportRules, {}, [this] { emit ImportRequested(); });
-	rows_->Finish(true, [this] { emit HelpRequested("Rules"); });
+	QPushButton* exportButton =
+	    rows_->AddButton("Export", tr("Export.."), IMAGECLASS::ExportRules, {}, [this] { emit ExportRequested(); });
+	QPushButton* importButton =
+	    rows_->AddButton("Import", tr("Import.."), IMAGECLASS::ImportRules, {}, [this] { emit ImportRequested(); });
+	QPushButton* close = rows_->Finish(true, [this] { emit HelpRequested("Rules"); });
+	// Tab goes through the buttons in the order it always has.
+	ChainTabOrder({list, edit_, del_, add, exportButton, importButton, rows_->Help(), close});
 	connect(list, &QTreeWidget::itemSelectionChanged, this, &WithRulesWin::EnableButtons);
 	connect(rows_, &LIST_MANAGER::RowRemoved, this, &WithRulesWin::EnableButtons);
 

@@ -17,6 +17,12 @@ QDialogButtonBox* EnterCancelButtons(QDialog* dialog)
 	return buttons;
 }
 
+void ChainTabOrder(const std::vector<QWidget*>& widgets)
+{
+	for(size_t i = 1; i < widgets.size(); i++)
+		QWidget::setTabOrder(widgets[i - 1], widgets[i]);
+}
+
 int CursorRowOf(const QTreeWidget* list)
 {
 	QTreeWidgetItem* item = list->currentItem();

@@ -15,6 +15,9 @@ class QWidget;
 // rejecting it.
 QDialogButtonBox* EnterCancelButtons(QDialog* dialog);
 
+// Tab moves through `widgets` in this order, the last followed by the first.
+void ChainTabOrder(const std::vector<QWidget*>& widgets);
+
 // The row under the list's cursor, -1 when there is none.
 int CursorRowOf(const QTreeWidget* list);
 // The selected rows, first to last.

@@ -66,7 +66,7 @@ QPushButton* LIST_MANAGER::Finish(bool closeIsDefault, const std::function<void(
 {
 	QHBoxLayout* row = static_cast<QHBoxLayout*>(layout());
 	row->addStretch(1);
-	AddButton("Help", tr("Help.."), IMAGECLASS::Help12, {}, help);
+	help_ = AddButton("Help", tr("Help.."), IMAGECLASS::Help12, {}, help);
 	QPushButton* close = Button("cancel", tr("Close"), -1, {});
 	if(closeIsDefault)
 		close->setDefault(true);

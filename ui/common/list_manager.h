@@ -42,6 +42,7 @@ public:
 	// Ends the row: a stretch, "Help.." calling `help` and "Close" (objectName "cancel")
 	// rejecting the dialog, the dialog's default button when `closeIsDefault`.
 	QPushButton* Finish(bool closeIsDefault, const std::function<void()>& help);
+	QPushButton* Help() const { return help_; }
 
 	[[nodiscard]] int RowCount() const;
 	// The row under the cursor, -1 when there is none.
@@ -72,6 +73,7 @@ private:
 
 	QDialog* dialog_;
 	QTreeWidget* list_;
+	QPushButton* help_ = nullptr;
 	ALL_RULE allRule_ = kAllClearsWhenFirstSelected;
 };
 

@@ -4,6 +4,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ui/common/dialog_parts.h"
 #include "ui/common/image_list.h"
 #include "ui/common/win_placement.h"
 
@@ -20,15 +21,18 @@ WithManageDevicesWin::WithManageDevicesWin(const std::vector<DEVICE_ROW>& rows, 
 	for(const DEVICE_ROW& row : rows)
 		AppendRow(row);
 
-	rows_->AddButton("New", tr("New.."), -1, tr("Manually create a new device"), [this] { emit NewRequested(); });
-	rows_->AddButton("Add", tr("Add.."), IMAGECLASS::Plus, tr("Add new device using auto discovery"),
-	                 [this] { emit AddRequested(); });
+	QPushButton* add =
+	    rows_->AddButton("New", tr("New.."), -1, tr("Manually create a new device"), [this] { emit NewRequested(); });
+	QPushButton* found = rows_->AddButton("Add", tr("Add.."), IMAGECLASS::Plus,
+	                                      tr("Add new device using auto discovery"), [this] { emit AddRequested(); });
 	edit_ = rows_->AddEditButton(tr("Edit.."), {}, [this] { emit EditRequested(); });
 	view_ = rows_->AddButton("View", tr("View.."), IMAGECLASS::Eye16, tr("View devices capabilities"),
 	                         [this] { emit ViewRequested(); });
 	remove_ = rows_->AddRemoveButton(tr("Delete.."), tr("Removes device"), [this] { emit RemoveRequested(); });
 	all_ = rows_->AddAllButton(LIST_MANAGER::kAllClearsWhenFirstSelected, tr("Toggle all devices selection state"));
 	QPushButton* close = rows_->Finish(true, [this] { emit HelpRequested("ManageDevices"); });
+	// Tab goes through the buttons in the order it always has.
+	ChainTabOrder({list, edit_, view_, remove_, all_, close, add, found, rows_->Help()});
 	connect(list, &QTreeWidget::currentItemChanged, this, &WithManageDevicesWin::UpdateButtons);
 	connect(list, &QTreeWidget::itemSelectionChanged, this, &WithManageDevicesWin::UpdateButtons);
 

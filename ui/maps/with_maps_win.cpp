@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ui/common/dialog_parts.h"
 #include "ui/common/image_list.h"
 #include "ui/common/note_label.h"
 #include "ui/common/win_placement.h"
@@ -19,10 +20,12 @@ WithMapsWin::WithMapsWin(const QString& name, const QString& title, const QStrin
 	setSizeGripEnabled(true);
 	setMinimumSize(356, 176);
 
-	rows_->AddButton("New", tr("New.."), IMAGECLASS::Plus, {}, [this] { emit NewRequested(); });
+	QPushButton* add = rows_->AddButton("New", tr("New.."), IMAGECLASS::Plus, {}, [this] { emit NewRequested(); });
 	edit_ = rows_->AddEditButton(tr("Edit.."), {}, [this] { emit EditRequested(); });
 	remove_ = rows_->AddRemoveButton(tr("Remove.."), {}, [this] { emit RemoveRequested(); });
 	QPushButton* close = rows_->Finish(false, [this, helpTopic] { emit HelpRequested(helpTopic); });
+	// Tab goes through the buttons in the order it always has.
+	ChainTabOrder({List(), edit_, remove_, close, add, rows_->Help()});
 
 	QVBoxLayout* box = new QVBoxLayout(this);
 	box->addWidget(List(), 1);
