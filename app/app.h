@@ -172,7 +172,6 @@ public:
 	void AddDeviceNode(DEVICE& device);
 	void RemoveDeviceNode(DEVICE& device);
 	void RebuildDeviceNode(DEVICE& device);
-	void AddDeviceStatus(DEVICE& device, int index);
 	// The state word of a control wherever a state is shown.
 	static QString StateWord(const DEVICE& device, const DEVICE_CTRL& ctrl);
 	void EnableRibbonButtons();

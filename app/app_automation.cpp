@@ -131,20 +131,17 @@ void APP::EditRule(WithRulesWin* listWin, int index)
 
 void APP::DeleteRule(WithRulesWin& listWin)
 {
-	const std::vector<int> selected = listWin.SelectedRows();
 	bool removed = false;
-	for(auto row = selected.rbegin(); row != selected.rend(); ++row) {
-		const QTreeWidgetItem* item = listWin.List()->topLevelItem(*row);
-		if(!item)
-			continue;
-		const QString text = tr("Are you sure you want to remove this rule %1 > %2").arg(item->text(0), item->text(3));
+	listWin.Rows().RemoveSelectedRows([&](int row) {
+		const QString text = tr("Are you sure you want to remove this rule %1 > %2")
+		                         .arg(listWin.Rows().Cell(row, 0), listWin.Rows().Cell(row, 3));
 		if(Prompt(&listWin, kPromptYesNo, GetAppTitle(), text) != QMessageBox::Yes)
-			continue;
-		if(*row < rules.GetCount())
-			rules.Remove(*row);
-		listWin.RemoveRow(*row);
+			return false;
+		if(row < rules.GetCount())
+			rules.Remove(row);
 		removed = true;
-	}
+		return true;
+	});
 	if(removed) {
 		// The rows after a removed chain or continuation read differently now.
 		listWin.SetRows(Rows(rules));

@@ -218,11 +218,6 @@ static QTreeWidgetItem* NewStatusRow(DEVICE& device, int index)
 	return row;
 }
 
-void APP::AddDeviceStatus(DEVICE& device, int index)
-{
-	statusList->addTopLevelItem(NewStatusRow(device, index));
-}
-
 void APP::RefreshDeviceStatus()
 {
 	QTreeWidgetItem* cursor = statusList->currentItem();

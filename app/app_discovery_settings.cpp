@@ -137,23 +137,22 @@ void RemoveDiscoveryAdapters(APP& app, WithDiscoverySettingsWin& win, bool ask)
 	if(win.UseAllNetInterfaces())
 		return;
 	int removed = 0;
-	const std::vector<int> rows = win.SelectedRows();
-	for(auto row = rows.rbegin(); row != rows.rend(); ++row) {
-		const QString name = win.List()->topLevelItem(*row)->text(0);
+	win.Rows().RemoveSelectedRows([&](int row) {
+		const QString name = win.Rows().Cell(row, 0);
 		if(ask &&
 		   Prompt(
 		       &win, kPromptYesNo, GetAppTitle(),
 		       QObject::tr("Are you sure you want to remove this network \"%1\" from backgound scanning").arg(name)) !=
 		       QMessageBox::Yes)
-			continue;
-		if(*row < static_cast<int>(Discovery.Discovers.size())) {
-			Discovery.Discovers.erase(Discovery.Discovers.begin() + *row);
+			return false;
+		if(row < static_cast<int>(Discovery.Discovers.size())) {
+			Discovery.Discovers.erase(Discovery.Discovers.begin() + row);
 			Discovery.Close();
 			Discovery.Open(false);
 			removed++;
 		}
-		win.RemoveRow(*row);
-	}
+		return true;
+	});
 	UpdateDiscoveryButtons(win);
 	if(removed > 0)
 		app.SaveCfg();

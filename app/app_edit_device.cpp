@@ -146,15 +146,12 @@ void APP::ManageDevices()
 void APP::RemoveDevice(WithManageDevicesWin& listWin)
 {
 	bool removed = false;
-	// From the bottom up, so that the rows still to be asked keep their positions.
-	for(int row = listWin.RowCount() - 1; row >= 0; row--) {
-		if(!listWin.IsSelected(row))
-			continue;
+	listWin.Rows().RemoveSelectedRows([&](int row) {
 		const QString text = tr("Are you sure you want to remove this device \"%1\" with IP address \"%2\"")
 		                         .arg(listWin.Cell(row, WithManageDevicesWin::kNameColumn),
 		                              listWin.Cell(row, WithManageDevicesWin::kIpColumn));
 		if(Prompt(&listWin, kPromptYesNo, GetAppTitle(), text) != QMessageBox::Yes)
-			continue;
+			return false;
 		std::unique_lock guard(DeviceList.Lock());
 		if(DEVICE* device = DeviceList.Get(row)) {
 			const std::string name = device->GetName();
@@ -166,8 +163,8 @@ void APP::RemoveDevice(WithManageDevicesWin& listWin)
 			UpdateTrayIcon();
 			removed = true;
 		}
-		listWin.RemoveRow(row);
-	}
+		return true;
+	});
 	listWin.UpdateButtons();
 	if(removed)
 		SaveCfg();

@@ -46,24 +46,25 @@ void APP::ManageDeviceCtrls(DEVICE& device)
 
 void APP::RemoveDeviceCtrl(DEVICE& device, WithDeviceControlsWin& listWin)
 {
-	// From the bottom up, so that the rows still to be asked keep their positions.
-	for(int row = listWin.RowCount() - 1; row >= 0; row--) {
-		if(!listWin.IsSelected(row) || row >= static_cast<int>(device.Ctrls.size()))
-			continue;
+	const auto remove = [&](int row) {
+		if(row >= static_cast<int>(device.Ctrls.size()))
+			return false;
 		const QTreeWidgetItem* item = listWin.List()->topLevelItem(row);
 		const QString text = tr("Are you sure you want to remove this device control \"%1\" with node \"%2\" from "
 		                        "the device")
 		                         .arg(item->text(0), item->text(1));
 		if(Prompt(&listWin, kPromptYesNo, GetAppTitle(), text) != QMessageBox::Yes)
-			continue;
+			return false;
 		// The device drops the control's pending restore and keeps its queued requests
 		// from reaching the control that moves into its place.
 		device.RemoveCtrl(row);
-		listWin.RemoveRow(row);
+		return true;
+	};
+	listWin.Rows().RemoveSelectedRows(remove, [&](int) {
 		listWin.EnableButtons(listWin.HasSelectionOrCursor(), !device.Ctrls.empty(),
 		                      device.Ctrls.size() < device.Resources.size());
 		SaveCfg();
 		RebuildDeviceNode(device);
 		RefreshDeviceStatus();
-	}
+	});
 }

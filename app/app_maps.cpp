@@ -174,25 +174,23 @@ void APP::EditLayout(QWidget* layoutsWin, bool isNew)
 
 void APP::RemoveLayout(WithMapsWin& listWin)
 {
-	// The selection is taken first: every selected row is asked for, bottom row first.
-	std::vector<int> rows;
-	for(int r = listWin.RowCount() - 1; r >= 0; r--)
-		if(listWin.IsSelected(r))
-			rows.push_back(r);
 	bool removed = false;
-	for(int r : rows) {
-		const QString text = tr("Are you sure you want to remove this layout \"%1\" with image \"%2\"")
-		                         .arg(listWin.Cell(r, 0), listWin.Cell(r, 1));
-		if(Prompt(&listWin, kPromptYesNo, GetAppTitle(), text) != QMessageBox::Yes)
-			continue;
-		MAP_LAYOUT* gone = MapLayouts.Get(r);
-		if(QDockWidget* view = MapViewOf(gone))
-			RemoveMapView(view);
-		MapLayouts.Remove(r);
-		listWin.RemoveRow(r);
-		listWin.EnableButtons(listWin.CursorRow() >= 0);
-		removed = true;
-	}
+	listWin.Rows().RemoveSelectedRows(
+	    [&](int r) {
+		    const QString text = tr("Are you sure you want to remove this layout \"%1\" with image \"%2\"")
+		                             .arg(listWin.Cell(r, 0), listWin.Cell(r, 1));
+		    if(Prompt(&listWin, kPromptYesNo, GetAppTitle(), text) != QMessageBox::Yes)
+			    return false;
+		    MAP_LAYOUT* gone = MapLayouts.Get(r);
+		    if(QDockWidget* view = MapViewOf(gone))
+			    RemoveMapView(view);
+		    MapLayouts.Remove(r);
+		    return true;
+	    },
+	    [&](int) {
+		    listWin.EnableButtons(listWin.CursorRow() >= 0);
+		    removed = true;
+	    });
 	if(removed)
 		SaveCfg();
 }

@@ -48,7 +48,6 @@ public:
 	void Clear();
 	// The most rows the list keeps (kMaxLogRows unless a test makes it smaller).
 	void SetMaxRows(int maxRows) { maxRows_ = maxRows; }
-	int MaxRows() const { return maxRows_; }
 
 	// Sorts by `column` (-1: none, which sorts by the time ascending); the order is kept
 	// for rows appended later only as far as they go to the end.

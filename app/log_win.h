@@ -28,7 +28,6 @@ public:
 	// For a loaded list, the folder and name of its file.
 	const std::string& Folder() const { return folder_; }
 	const std::string& FileName() const { return fileName_; }
-	const std::string& AppName() const { return appName_; }
 	bool ShowSource() const;
 
 	void SetColumns(const std::string& appName, bool showSource);

@@ -46,6 +46,83 @@ QString PositionText(const MAP_DEV_IMG& img)
 	return text(img.X) + "," + text(img.Y);
 }
 
+// The entry that matches the edited image `img` (none for a new one), found by IDs and
+// chosen by its position; `edit` gets the image's settings, or a new image's when the
+// image's device is gone. Returns the entry, -1 when none matches.
+int FillDevImgEdit(MAP_DEV_IMG* img, const std::vector<DEV_ENTRY>& entries, MAP_DEV_IMG_EDIT& edit)
+{
+	int current = -1;
+	bool found = false;
+	if(img) {
+		std::lock_guard guard(DeviceList.Lock());
+		DEVICE* device = img->DevCtrlId.CtrlId != 0 ? DeviceList.FindDeviceCtrl(img->DevCtrlId)
+		                                            : DeviceList.FindDevice(img->DevCtrlId);
+		found = device != nullptr;
+		for(int e = 0; found && e < static_cast<int>(entries.size()) && current < 0; e++) {
+			if(DeviceList.Get(entries[e].device) != device)
+				continue;
+			if(img->DevCtrlId.CtrlId == 0
+			       ? entries[e].ctrl < 0
+			       : entries[e].ctrl >= 0 && device->Ctrls[entries[e].ctrl].ID == img->DevCtrlId.CtrlId)
+				current = e;
+		}
+		if(found) {
+			edit.type = img->ImageType;
+			edit.custImg = img->CustImg;
+			edit.custImgActive = img->CustImgActive;
+			edit.x = img->X;
+			edit.y = img->Y;
+		}
+	}
+	edit.entry = current;
+	if(!found) {
+		edit.type = kMapImgControlDevice;
+		edit.x.reset();
+		edit.y.reset();
+	}
+	return current;
+}
+
+// Points `img` at the device or control of entry `e`; false when that device is gone.
+bool RetargetDevImg(MAP_DEV_IMG& img, const DEV_ENTRY& e)
+{
+	std::lock_guard guard(DeviceList.Lock());
+	DEVICE* device = DeviceList.Get(e.device);
+	if(!device)
+		return false;
+	if(e.ctrl < 0)
+		img.DevCtrlId = {device->ID, e.device, 0, -1};
+	else if(e.ctrl < static_cast<int>(device->Ctrls.size()))
+		img.DevCtrlId = {device->ID, e.device, device->Ctrls[e.ctrl].ID, e.ctrl};
+	return true;
+}
+
+// Takes the picture files and the place of `result` into `img`; true when any changed.
+bool StorePicturesAndPlace(MAP_DEV_IMG& img, const MAP_DEV_IMG_EDIT& result)
+{
+	bool changed = false;
+	// A new picture file shows at once: it is read afresh the next time it is drawn.
+	if(result.custImg != img.CustImg) {
+		img.CustImg = result.custImg;
+		MAP_PICTURES::Reload(img.CustImg);
+		changed = true;
+	}
+	if(result.custImgActive != img.CustImgActive) {
+		img.CustImgActive = result.custImgActive;
+		MAP_PICTURES::Reload(img.CustImgActive);
+		changed = true;
+	}
+	if(result.x != img.X) {
+		img.X = result.x;
+		changed = true;
+	}
+	if(result.y != img.Y) {
+		img.Y = result.y;
+		changed = true;
+	}
+	return changed;
+}
+
 } // namespace
 
 void MAP_EDITOR::Edit(MAP_LAYOUT& layout)
@@ -94,6 +171,20 @@ void MAP_EDITOR::EditProperties(WithMapEditor& win)
 		app_.SaveLayout();
 }
 
+void MAP_EDITOR::PickDevImgFile(WithMapDeviceWin& dialog, bool active)
+{
+	FILE_CHOICE choice;
+	choice.title = QObject::tr("Choose Image File");
+	choice.filters = {QObject::tr("Image files") + " (*.png *.jpg *.jpeg *.bmp)", QObject::tr("All files") + " (*)"};
+	choice.defaultSuffix = "png";
+	choice.folder = QString::fromStdString(app_.ImageFolder);
+	choice.fileName = dialog.File(active);
+	if(std::optional<QString> path = ChooseFile(&dialog, choice)) {
+		dialog.SetFile(active, *path);
+		app_.ImageFolder = QFileInfo(*path).absolutePath().toStdString();
+	}
+}
+
 void MAP_EDITOR::EditDevImg(WithMapEditor& win, WithMapsWin* list, bool isNew)
 {
 	MAP_LAYOUT& layout = *win.Map()->MapLayout;
@@ -106,37 +197,7 @@ void MAP_EDITOR::EditDevImg(WithMapEditor& win, WithMapsWin* list, bool isNew)
 	}
 	MAP_DEV_IMG_EDIT edit;
 	const std::vector<DEV_ENTRY> entries = DeviceEntries(edit.entries);
-	// The entry that matches the edited image, found by IDs and chosen by its position.
-	int current = -1;
-	bool found = false;
-	if(k > 0) {
-		MAP_DEV_IMG& img = layout.DevImgs[k - 1];
-		std::lock_guard guard(DeviceList.Lock());
-		DEVICE* device =
-		    img.DevCtrlId.CtrlId != 0 ? DeviceList.FindDeviceCtrl(img.DevCtrlId) : DeviceList.FindDevice(img.DevCtrlId);
-		found = device != nullptr;
-		for(int e = 0; found && e < static_cast<int>(entries.size()) && current < 0; e++) {
-			if(DeviceList.Get(entries[e].device) != device)
-				continue;
-			if(img.DevCtrlId.CtrlId == 0
-			       ? entries[e].ctrl < 0
-			       : entries[e].ctrl >= 0 && device->Ctrls[entries[e].ctrl].ID == img.DevCtrlId.CtrlId)
-				current = e;
-		}
-		if(found) {
-			edit.type = img.ImageType;
-			edit.custImg = img.CustImg;
-			edit.custImgActive = img.CustImgActive;
-			edit.x = img.X;
-			edit.y = img.Y;
-		}
-	}
-	edit.entry = current;
-	if(!found) {
-		edit.type = kMapImgControlDevice;
-		edit.x.reset();
-		edit.y.reset();
-	}
+	const int current = FillDevImgEdit(k > 0 ? &layout.DevImgs[k - 1] : nullptr, entries, edit);
 	const QImage& background = MAP_PICTURES::File(layout.Cfg.Layout);
 	edit.maxX = background.width();
 	edit.maxY = background.height();
@@ -144,19 +205,8 @@ void MAP_EDITOR::EditDevImg(WithMapEditor& win, WithMapsWin* list, bool isNew)
 	WithMapDeviceWin dialog(edit, &win);
 	QObject::connect(&dialog, &WithMapDeviceWin::HelpRequested, &dialog,
 	                 [this](const QString& topic) { app_.ShowManual(topic.toStdString()); });
-	QObject::connect(&dialog, &WithMapDeviceWin::PickFileRequested, &dialog, [this, &dialog](bool active) {
-		FILE_CHOICE choice;
-		choice.title = QObject::tr("Choose Image File");
-		choice.filters = {QObject::tr("Image files") + " (*.png *.jpg *.jpeg *.bmp)",
-		                  QObject::tr("All files") + " (*)"};
-		choice.defaultSuffix = "png";
-		choice.folder = QString::fromStdString(app_.ImageFolder);
-		choice.fileName = dialog.File(active);
-		if(std::optional<QString> path = ChooseFile(&dialog, choice)) {
-			dialog.SetFile(active, *path);
-			app_.ImageFolder = QFileInfo(*path).absolutePath().toStdString();
-		}
-	});
+	QObject::connect(&dialog, &WithMapDeviceWin::PickFileRequested, &dialog,
+	                 [this, &dialog](bool active) { PickDevImgFile(dialog, active); });
 	LoadWinPlacement(app_.layout[kMapEditDevice], &dialog);
 	if(dialog.exec() == QDialog::Accepted) {
 		const MAP_DEV_IMG_EDIT result = dialog.Edit();
@@ -165,18 +215,9 @@ void MAP_EDITOR::EditDevImg(WithMapEditor& win, WithMapsWin* list, bool isNew)
 			k = static_cast<int>(layout.DevImgs.size());
 		}
 		MAP_DEV_IMG& img = layout.DevImgs[k - 1];
-		bool refChanged = false;
-		if(result.entry != current && result.entry >= 0 && result.entry < static_cast<int>(entries.size())) {
-			std::lock_guard guard(DeviceList.Lock());
-			const DEV_ENTRY& e = entries[result.entry];
-			if(DEVICE* device = DeviceList.Get(e.device)) {
-				if(e.ctrl < 0)
-					img.DevCtrlId = {device->ID, e.device, 0, -1};
-				else if(e.ctrl < static_cast<int>(device->Ctrls.size()))
-					img.DevCtrlId = {device->ID, e.device, device->Ctrls[e.ctrl].ID, e.ctrl};
-				refChanged = true;
-			}
-		}
+		const bool refChanged = result.entry != current && result.entry >= 0 &&
+		                        result.entry < static_cast<int>(entries.size()) &&
+		                        RetargetDevImg(img, entries[result.entry]);
 		const bool typeChanged = result.type >= 0 && result.type != img.ImageType;
 		if(typeChanged)
 			img.ImageType = result.type;
@@ -184,25 +225,8 @@ void MAP_EDITOR::EditDevImg(WithMapEditor& win, WithMapsWin* list, bool isNew)
 			img.LoadImages();
 			Changed = true;
 		}
-		// A new picture file shows at once: it is read afresh the next time it is drawn.
-		if(result.custImg != img.CustImg) {
-			img.CustImg = result.custImg;
-			MAP_PICTURES::Reload(img.CustImg);
+		if(StorePicturesAndPlace(img, result))
 			Changed = true;
-		}
-		if(result.custImgActive != img.CustImgActive) {
-			img.CustImgActive = result.custImgActive;
-			MAP_PICTURES::Reload(img.CustImgActive);
-			Changed = true;
-		}
-		if(result.x != img.X) {
-			img.X = result.x;
-			Changed = true;
-		}
-		if(result.y != img.Y) {
-			img.Y = result.y;
-			Changed = true;
-		}
 		const auto within = [](const std::optional<int>& v, int size) {
 			return v && static_cast<std::uint32_t>(*v) <= static_cast<std::uint32_t>(size) + 15;
 		};
@@ -261,25 +285,19 @@ void MAP_EDITOR::ManageDevImgs(WithMapEditor& win)
 void MAP_EDITOR::RemoveDevImg(WithMapEditor& win, WithMapsWin& list)
 {
 	MAP_LAYOUT& layout = *win.Map()->MapLayout;
-	// Every selected row is asked for, bottom row first; the selection is taken before the
-	// first removal refills the list.
-	std::vector<int> rows;
-	for(int r = list.RowCount() - 1; r >= 0; r--)
-		if(list.IsSelected(r))
-			rows.push_back(r);
 	bool removed = false;
-	for(int r : rows) {
+	list.Rows().RemoveSelectedRows([&](int r) {
 		if(r >= static_cast<int>(layout.DevImgs.size()))
-			continue;
+			return false;
 		const QString text =
 		    QObject::tr("Are you sure you want to remove this device / control \"%1\" from the map \"%2\"")
 		        .arg(QString::fromStdString(layout.DevImgs[r].GetName()), QString::fromStdString(layout.Cfg.Name));
 		if(Prompt(&list, kPromptYesNo, GetAppTitle(), text) != QMessageBox::Yes)
-			continue;
+			return false;
 		layout.DevImgs.erase(layout.DevImgs.begin() + r);
-		list.RemoveRow(r);
 		removed = true;
-	}
+		return true;
+	});
 	if(!removed)
 		return;
 	list.SetRows(DevImgRows(layout));

@@ -8,6 +8,7 @@
 #include <vector>
 
 class APP;
+class WithMapDeviceWin;
 class WithMapEditor;
 class WithMapsWin;
 class WithMapWin;
@@ -31,5 +32,7 @@ public:
 
 private:
 	void PickLayoutImage(WithMapWin& dialog);
+	// Asks for the normal (or, when `active`, the active) picture file of a placed image.
+	void PickDevImgFile(WithMapDeviceWin& dialog, bool active);
 	APP& app_;
 };

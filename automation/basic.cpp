@@ -88,15 +88,6 @@ bool BASIC::GetNumber(const std::string& name, double& value) const
 	return false;
 }
 
-bool BASIC::GetText(const std::string& name, std::string& value) const
-{
-	auto it = std::find(strNames_.begin(), strNames_.end(), name);
-	if(it == strNames_.end())
-		return false;
-	value = strVars_[it - strNames_.begin()];
-	return true;
-}
-
 bool BASIC::GetOperand(const BASIC_OPERAND& op, double* number, std::string* text) const
 {
 	if(number)
@@ -219,6 +210,9 @@ bool BASIC::Compare(const BASIC_INSTRUCTION& ins) const
 	return true;
 }
 
+// One case per opcode of the instruction set, so the switch reads as the machine's table;
+// it stays whole on purpose. Every case longer than a few lines is a function of its own
+// (For, Print, Mid, Device).
 bool BASIC::Execute(const BASIC_INSTRUCTION& ins)
 {
 	double a = 0, b = 0;

@@ -34,8 +34,6 @@ public:
 	void Run();
 	// SecondTick: stores the second of the day (once a second).
 	void SecondTick(const LOCAL_TIME& now);
-	// WakeUp: ends a Sleep early.
-	void WakeUp() { sleeping_ = 0; }
 
 	bool IsAsleep() const { return sleeping_ != 0; }
 	int GetPc() const { return pc_; }
@@ -43,7 +41,6 @@ public:
 	// The value of a variable by its name (numeric names in any case); false when the
 	// program has no such variable.
 	bool GetNumber(const std::string& name, double& value) const;
-	bool GetText(const std::string& name, std::string& value) const;
 
 	// GetOperand: reads a numeric operand into `number` (when given; set to 0 first) or a
 	// string operand into `text` (when given); false when the kind is not asked for or

@@ -130,6 +130,11 @@ private:
 
 	int Statement();
 	void Keyword(int keyword, BASIC_OPERAND dest);
+	// IF condition THEN [line number]: the condition's jump, and the jump to the line.
+	void IfStatement();
+	// FOR variable [TO limit] [STEP step].
+	void ForStatement(const char* name);
+	void PrintStatement();
 	void Jump(std::int64_t label, std::int32_t opcode, BASIC_OPERAND dest);
 	void MissingParameter(int keyword);
 	std::array<BASIC_OPERAND, 3> Arguments(int keyword, int count);
@@ -419,6 +424,56 @@ void BASIC_COMPILER::Jump(std::int64_t label, std::int32_t opcode, BASIC_OPERAND
 	Emit(opcode, {}, {}, dest);
 }
 
+void BASIC_COMPILER::IfStatement()
+{
+	if(ifPending_)
+		Error("Compound IF statement not permitted");
+	ifCondition_ = true;
+	Expression();
+	ifCondition_ = false;
+	ifPending_ = true;
+	if(!EqualNoCase(Next().text, "THEN"))
+		Error("Expecting 'THEN'");
+	TOKEN t = Peek();
+	if(t.empty() || IsDigits(t.text)) {
+		Next();
+		Jump(t.empty() ? 0 : LabelNumber(t.text), BOP_GOTO, {});
+	}
+}
+
+void BASIC_COMPILER::ForStatement(const char* name)
+{
+	BASIC_OPERAND var = Expression();
+	if(var.Kind != BK_NUM_VAR)
+		Error("'%s' instruction error", name);
+	BASIC_OPERAND limit = NumConst(4294967295.0);
+	BASIC_OPERAND step = NumConst(1);
+	if(EqualNoCase(Peek().text, "TO")) {
+		Next();
+		limit = Expression();
+	}
+	if(EqualNoCase(Peek().text, "STEP")) {
+		Next();
+		step = Expression();
+	}
+	Emit(BOP_FOR, step, limit, var);
+}
+
+void BASIC_COMPILER::PrintStatement()
+{
+	// The items are computed first and printed by consecutive instructions: the
+	// runtime's PRINT reads its items from the instructions directly after it.
+	std::vector<BASIC_OPERAND> items;
+	for(;;) {
+		TOKEN t = Peek();
+		if(t.empty() || IsLineEnd(t.first()) || t.first() == ':')
+			break;
+		items.push_back(Expression());
+	}
+	for(size_t i = 0; i < items.size(); i++)
+		Emit(i == 0 ? BOP_PRINT : BOP_PRINT_ITEM, items[i]);
+}
+
 void BASIC_COMPILER::Keyword(int keyword, BASIC_OPERAND dest)
 {
 	keyword_ = keyword;
@@ -434,42 +489,11 @@ void BASIC_COMPILER::Keyword(int keyword, BASIC_OPERAND dest)
 		     keyword == KW_GOSUB ? dest : BASIC_OPERAND{});
 		return;
 	}
-	case KW_IF: {
-		if(ifPending_)
-			Error("Compound IF statement not permitted");
-		ifCondition_ = true;
-		Expression();
-		ifCondition_ = false;
-		ifPending_ = true;
-		if(!EqualNoCase(Next().text, "THEN"))
-			Error("Expecting 'THEN'");
-		TOKEN t = Peek();
-		if(t.empty() || IsDigits(t.text)) {
-			Next();
-			Jump(t.empty() ? 0 : LabelNumber(t.text), BOP_GOTO, {});
-		}
-		return;
-	}
+	case KW_IF: IfStatement(); return;
 	case KW_THEN:
 	case KW_TO:
 	case KW_STEP: Error("Misplaced '%s' instruction", name);
-	case KW_FOR: {
-		BASIC_OPERAND var = Expression();
-		if(var.Kind != BK_NUM_VAR)
-			Error("'%s' instruction error", name);
-		BASIC_OPERAND limit = NumConst(4294967295.0);
-		BASIC_OPERAND step = NumConst(1);
-		if(EqualNoCase(Peek().text, "TO")) {
-			Next();
-			limit = Expression();
-		}
-		if(EqualNoCase(Peek().text, "STEP")) {
-			Next();
-			step = Expression();
-		}
-		Emit(BOP_FOR, step, limit, var);
-		return;
-	}
+	case KW_FOR: ForStatement(name); return;
 	case KW_NEXT: {
 		BASIC_OPERAND var = Expression();
 		if(var.IsString() || var.Kind == BK_NUM_CONST)
@@ -485,20 +509,7 @@ void BASIC_COMPILER::Keyword(int keyword, BASIC_OPERAND dest)
 		Emit(BOP_RETURN, value);
 		return;
 	}
-	case KW_PRINT: {
-		// The items are computed first and printed by consecutive instructions: the
-		// runtime's PRINT reads its items from the instructions directly after it.
-		std::vector<BASIC_OPERAND> items;
-		for(;;) {
-			TOKEN t = Peek();
-			if(t.empty() || IsLineEnd(t.first()) || t.first() == ':')
-				break;
-			items.push_back(Expression());
-		}
-		for(size_t i = 0; i < items.size(); i++)
-			Emit(i == 0 ? BOP_PRINT : BOP_PRINT_ITEM, items[i]);
-		return;
-	}
+	case KW_PRINT: PrintStatement(); return;
 	case KW_MID: {
 		auto args = Arguments(keyword, 3);
 		Emit(BOP_MID, args[0], args[1], dest);

@@ -98,6 +98,9 @@ void BASIC::Timed(DEV_CTRL_ID& ref, bool on, const BASIC_OPERAND& seconds)
 	devices_.Command(on ? "on" : "off", ref, kCmdProgram, duration);
 }
 
+// One case per device opcode of the instruction set, kept as one switch on purpose: the
+// cases share the control lookup and its locals, and side by side they show how a control
+// named in the program and one given by device and control number are treated alike.
 void BASIC::Device(const BASIC_INSTRUCTION& ins)
 {
 	DEV_CTRL_ID ref;

@@ -95,10 +95,3 @@ ACTION_ENABLES ActionEnables(int action, bool follow, bool timed)
 	}
 }
 
-const char* WordOf(const std::vector<RULE_WORD>& words, int code)
-{
-	for(const RULE_WORD& w : words)
-		if(w.code == code)
-			return w.word;
-	return "";
-}

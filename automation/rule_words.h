@@ -41,5 +41,3 @@ struct ACTION_ENABLES {
 // `timed`: "Timed" is the chosen duration kind.
 ACTION_ENABLES ActionEnables(int action, bool follow, bool timed);
 
-// The text of a word list's code, "" for one it does not hold.
-const char* WordOf(const std::vector<RULE_WORD>& words, int code);

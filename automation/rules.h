@@ -63,7 +63,6 @@ public:
 
 	// The schedule, for tests: next window boundary (LocalSeconds scale) and next action
 	// end (monotonic milliseconds); -1 none.
-	std::int64_t GetNextBoundary() const { return nextBoundary_; }
 	std::int64_t GetNextEnd() const { return nextEnd_; }
 
 private:

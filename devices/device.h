@@ -196,7 +196,6 @@ private:
 	void OfferQueueHead();
 	void DrainQueue();
 	void PollNextCtrl();
-	void FinishAnswer(const COAP_MSG& msg, REQUEST_TYPE type, int ctrlIndex);
 	void HandleAnswer(const COAP_MSG& msg);
 	void CancelRestore(int ctrlId);
 	void RunRestores();
@@ -213,6 +212,12 @@ private:
 	// An empty message of `type` (acknowledgement or reset) with the id of `msg`, sent
 	// without a log line.
 	void SendEmpty(const COAP_MSG& msg, std::uint8_t type);
+	// A record recs[k] named by IPSO ids: its value goes to control `index` when its
+	// resource (and the object around it) fits the ids known or learned so far, which it
+	// then teaches the control. True when the value was taken.
+	bool ApplyIpsoRecord(const COAP_MSG& msg, const std::vector<COAP_RESOURCE>& recs, size_t k,
+	                     const std::string& value, int index, int& objId, int& resId);
+	void Reject(const COAP_MSG& msg);
 	// One datagram off the socket, handled; false when nothing was waiting. `batch`: how
 	// many the caller reads at most in a row (the socket may fetch them in one call).
 	bool ReadOne(int batch = 1);

@@ -466,13 +466,6 @@ std::string DEVICE_LIST::GetNames(DEV_CTRL_ID& id, std::string* ctrlName) const
 	return d->GetName();
 }
 
-std::string DEVICE_LIST::GetDeviceName(DEV_CTRL_ID& id) const
-{
-	std::lock_guard guard(lock_);
-	DEVICE* d = FindDevice(id);
-	return d ? d->GetName() : std::string();
-}
-
 DEVICE* DEVICE_LIST::FindByPeer(const std::string& sender, int localPort, int senderPort) const
 {
 	std::lock_guard guard(lock_);

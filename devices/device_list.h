@@ -103,7 +103,6 @@ public:
 	// The device's display name and, when `ctrlName` is given, the control's; empty when
 	// not found.
 	std::string GetNames(DEV_CTRL_ID& id, std::string* ctrlName) const;
-	std::string GetDeviceName(DEV_CTRL_ID& id) const;
 	// The device a datagram on a listening socket comes from: port 5683 a plain device,
 	// 5684 a DTLS device, whose address equals the sender's (compared as addresses).
 	// With `senderPort` the datagram must also have come from the device's CoAP port

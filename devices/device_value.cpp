@@ -184,32 +184,8 @@ void DEVICE::ParseValue(const COAP_MSG& msg, int index)
 				applied++;
 			}
 		}
-		else if(r.ResourceId != 0) {
-			if((resId && resId != r.ResourceId) || value.empty())
-				continue;
-			c.LearnedLevel = r.Level;
-			c.LearnedIndex = r.Index;
-			bool counted = false;
-			for(size_t j = k; j-- > 0 && !counted;) {
-				const COAP_RESOURCE& outer = recs[j];
-				if(outer.Level >= r.Level || outer.ObjectId == 0)
-					continue;
-				if(objId && outer.ObjectId != objId)
-					continue;
-				if(!objId)
-					c.LearnedObjId = objId = outer.ObjectId;
-				if(!resId)
-					c.LearnedResId = resId = r.ResourceId;
-				SetCtrlValue(msg, value, index, TimeOf(r));
-				counted = true;
-			}
-			if(!counted && !objId && !resId) {
-				c.LearnedResId = resId = r.ResourceId;
-				SetCtrlValue(msg, value, index, TimeOf(r));
-				counted = true;
-			}
-			applied += counted;
-		}
+		else if(r.ResourceId != 0)
+			applied += ApplyIpsoRecord(msg, recs, k, value, index, objId, resId);
 		else if(!r.Name.empty() && r.ValueKind == kValueNumber) {
 			if(r.Name == c.LearnedName || (c.LearnedName.empty() && keyName.empty() && !resId)) {
 				c.LearnedName = r.Name;
@@ -223,6 +199,37 @@ void DEVICE::ParseValue(const COAP_MSG& msg, int index)
 	if(applied)
 		return;
 	SetCtrlValue(msg, TokenAt(payload, KeywordStart(payload)), index, std::nullopt);
+}
+
+bool DEVICE::ApplyIpsoRecord(const COAP_MSG& msg, const std::vector<COAP_RESOURCE>& recs, size_t k,
+                             const std::string& value, int index, int& objId, int& resId)
+{
+	DEVICE_CTRL& c = Ctrls[static_cast<size_t>(index)];
+	const COAP_RESOURCE& r = recs[k];
+	if((resId && resId != r.ResourceId) || value.empty())
+		return false;
+	c.LearnedLevel = r.Level;
+	c.LearnedIndex = r.Index;
+	bool counted = false;
+	for(size_t j = k; j-- > 0 && !counted;) {
+		const COAP_RESOURCE& outer = recs[j];
+		if(outer.Level >= r.Level || outer.ObjectId == 0)
+			continue;
+		if(objId && outer.ObjectId != objId)
+			continue;
+		if(!objId)
+			c.LearnedObjId = objId = outer.ObjectId;
+		if(!resId)
+			c.LearnedResId = resId = r.ResourceId;
+		SetCtrlValue(msg, value, index, TimeOf(r));
+		counted = true;
+	}
+	if(!counted && !objId && !resId) {
+		c.LearnedResId = resId = r.ResourceId;
+		SetCtrlValue(msg, value, index, TimeOf(r));
+		counted = true;
+	}
+	return counted;
 }
 
 void DEVICE::SetCtrlValue(const COAP_MSG& msg, const std::string& text, int index, std::optional<std::int64_t> time)

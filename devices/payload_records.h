@@ -19,7 +19,6 @@ public:
 
 	bool HasCurrent() const { return current_ != kNone; }
 	COAP_RESOURCE& Current() { return out_[current_]; }
-	COAP_RESOURCE& Base() { return base_; }
 	void ClearCurrent() { current_ = kNone; }
 
 	// Opens a record at `level` (an object, a SenML record): its Index continues the list

@@ -147,36 +147,77 @@ void CoapParseJson(const COAP_MSG& msg, std::vector<COAP_RESOURCE>& out, bool se
 	}
 }
 
-// SenML+XML (RFC 8428 section 7): each "senml" element is one record whose attributes are
-// the SenML keys; numeric attribute names are IPSO ids. Text between tags is not read.
-void CoapParseXml(const COAP_MSG& msg, std::vector<COAP_RESOURCE>& out, const CLOCK& clock)
-{
-	std::string_view text = PayloadText(msg);
-	PAYLOAD_RECORDS records(out, clock);
-	std::int32_t depth = 0;
-	bool inList = false;
+namespace {
+
+// The reading of one tag of a SenML+XML payload, from the character after its "<" up to
+// its ">": the tag's name, then its attributes; "senml" and "sensml" open records and lists
+// in `records` as they go.
+struct XML_TAG_SCAN {
+	XML_TAG_SCAN(PAYLOAD_RECORDS& r, std::int32_t& d, bool& l) : records(r), depth(d), inList(l) {}
+
+	PAYLOAD_RECORDS& records;
+	std::int32_t& depth;
+	bool& inList;
 	std::string tag;
 	std::string name;
 	std::string value;
+	bool quoted = false;
+	bool nameComplete = false;
+	bool afterEquals = false;
+	bool opened = false; // this tag opened a record
+	bool selfClosing = false;
 
-	auto applyAttribute = [&] {
+	void ApplyAttribute()
+	{
 		records.SetKey(name, value);
 		records.ApplyId(name, value, true);
 		name.clear();
 		value.clear();
-	};
+	}
 
-	size_t i = text.find('<');
-	while(i != std::string_view::npos) {
-		tag.clear();
-		name.clear();
-		value.clear();
-		bool quoted = false;
-		bool nameComplete = false;
-		bool afterEquals = false;
-		bool opened = false; // this tag opened a record
-		bool selfClosing = false;
-		for(i++; i < text.size(); i++) {
+	// A space outside quotes: ends the tag's name, an attribute's value or its name.
+	void Space()
+	{
+		if(!nameComplete) {
+			if(tag.empty())
+				return;
+			nameComplete = true;
+			if(tag == "senml") {
+				records.Open(++depth, inList);
+				opened = true;
+			}
+			else if(tag == "sensml")
+				inList = true;
+		}
+		else if(afterEquals) {
+			if(records.HasCurrent())
+				ApplyAttribute();
+			afterEquals = false;
+		}
+		else if(!name.empty())
+			afterEquals = true;
+	}
+
+	// The ">" that ends the tag.
+	void End()
+	{
+		if(!name.empty() && records.HasCurrent())
+			ApplyAttribute();
+		if(tag == "sensml")
+			inList = true;
+		else if(tag == "/sensml")
+			inList = false;
+		else if(tag == "/senml" && depth > 0)
+			depth--;
+		if(selfClosing && opened && depth > 0)
+			depth--;
+		records.ClearCurrent();
+	}
+
+	// Reads text[i] onwards to the tag's ">"; returns where it stopped (the ">" or the end).
+	size_t Read(std::string_view text, size_t i)
+	{
+		for(; i < text.size(); i++) {
 			char c = text[i];
 			if(c == '"') {
 				quoted = !quoted;
@@ -188,24 +229,7 @@ void CoapParseXml(const COAP_MSG& msg, std::vector<COAP_RESOURCE>& out, const CL
 					continue;
 				}
 				if(c == ' ') {
-					if(!nameComplete) {
-						if(tag.empty())
-							continue;
-						nameComplete = true;
-						if(tag == "senml") {
-							records.Open(++depth, inList);
-							opened = true;
-						}
-						else if(tag == "sensml")
-							inList = true;
-					}
-					else if(afterEquals) {
-						if(records.HasCurrent())
-							applyAttribute();
-						afterEquals = false;
-					}
-					else if(!name.empty())
-						afterEquals = true;
+					Space();
 					continue;
 				}
 				// "/>" ends an empty element: the record closes here, and the "/" belongs
@@ -215,18 +239,8 @@ void CoapParseXml(const COAP_MSG& msg, std::vector<COAP_RESOURCE>& out, const CL
 					continue;
 				}
 				if(c == '>') {
-					if(!name.empty() && records.HasCurrent())
-						applyAttribute();
-					if(tag == "sensml")
-						inList = true;
-					else if(tag == "/sensml")
-						inList = false;
-					else if(tag == "/senml" && depth > 0)
-						depth--;
-					if(selfClosing && opened && depth > 0)
-						depth--;
-					records.ClearCurrent();
-					break;
+					End();
+					return i;
 				}
 			}
 			if(!nameComplete)
@@ -234,6 +248,24 @@ void CoapParseXml(const COAP_MSG& msg, std::vector<COAP_RESOURCE>& out, const CL
 			else if(records.HasCurrent())
 				(afterEquals ? value : name).push_back(c);
 		}
+		return i;
+	}
+};
+
+} // namespace
+
+// SenML+XML (RFC 8428 section 7): each "senml" element is one record whose attributes are
+// the SenML keys; numeric attribute names are IPSO ids. Text between tags is not read.
+void CoapParseXml(const COAP_MSG& msg, std::vector<COAP_RESOURCE>& out, const CLOCK& clock)
+{
+	std::string_view text = PayloadText(msg);
+	PAYLOAD_RECORDS records(out, clock);
+	std::int32_t depth = 0;
+	bool inList = false;
+	size_t i = text.find('<');
+	while(i != std::string_view::npos) {
+		XML_TAG_SCAN scan(records, depth, inList);
+		i = scan.Read(text, i + 1);
 		if(i >= text.size())
 			break;
 		i = text.find('<', i);

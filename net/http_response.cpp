@@ -75,6 +75,72 @@ bool HTTP_RESPONSE_PARSER::TakeLine(std::string& line, size_t limit, const char*
 	return true;
 }
 
+HTTP_RESPONSE_PARSER::STEP HTTP_RESPONSE_PARSER::HeadStep()
+{
+	// The head ends at the first empty line (CRLF CRLF, or bare LFs, section 2.2).
+	size_t from = scan_;
+	size_t end = buf_.find("\n\r\n", from);
+	size_t skip = 3;
+	size_t bare = buf_.find("\n\n", from);
+	if(bare != std::string::npos && (end == std::string::npos || bare < end)) {
+		end = bare;
+		skip = 2;
+	}
+	if(end == std::string::npos) {
+		if(buf_.size() > kMaxHead)
+			return FailStep("The server's reply header is too long");
+		scan_ = buf_.size() > 2 ? buf_.size() - 2 : 0;
+		return kWait;
+	}
+	if(end + skip > kMaxHead)
+		return FailStep("The server's reply header is too long");
+	scan_ = 0;
+	std::string head = buf_.substr(0, end + 1);
+	buf_.erase(0, end + skip);
+	return ParseHead(head) ? kNext : kStop;
+}
+
+HTTP_RESPONSE_PARSER::STEP HTTP_RESPONSE_PARSER::ChunkSizeStep()
+{
+	std::string line;
+	if(!TakeLine(line, kMaxChunkLine, "chunk size line"))
+		return Failed() ? kStop : kWait;
+	// chunk = chunk-size [ chunk-ext ] CRLF; extensions are ignored (section 7.1.1).
+	std::string_view size = line;
+	size = TrimOws(size.substr(0, size.find(';')));
+	if(!ParseNumber(size, 16, left_))
+		return FailStep("The server sent a malformed chunk size");
+	if(left_ > maxBody_ - std::min(maxBody_, body_.size()))
+		return FailStep(Format("The reply is larger than %u bytes", maxBody_));
+	state_ = left_ == 0 ? kTrailers : kChunkData;
+	return kNext;
+}
+
+HTTP_RESPONSE_PARSER::STEP HTTP_RESPONSE_PARSER::ChunkEndStep()
+{
+	std::string line;
+	if(!TakeLine(line, 2, "chunk end"))
+		return Failed() ? kStop : kWait;
+	if(!line.empty())
+		return FailStep("The server sent a chunk longer than announced");
+	state_ = kChunkSize;
+	return kNext;
+}
+
+HTTP_RESPONSE_PARSER::STEP HTTP_RESPONSE_PARSER::TrailerStep()
+{
+	// Trailer fields are read and dropped (section 7.1.2); an empty line ends them.
+	std::string line;
+	if(!TakeLine(line, kMaxHead, "trailer"))
+		return Failed() ? kStop : kWait;
+	trailerBytes_ += line.size() + 2;
+	if(trailerBytes_ > kMaxHead)
+		return FailStep("The server's trailer is too long");
+	if(line.empty())
+		state_ = kDone;
+	return kNext;
+}
+
 bool HTTP_RESPONSE_PARSER::Feed(std::string_view data)
 {
 	if(state_ == kFailed)
@@ -83,32 +149,9 @@ bool HTTP_RESPONSE_PARSER::Feed(std::string_view data)
 		return true;
 	buf_.append(data);
 	for(;;) {
+		STEP step = kNext;
 		switch(state_) {
-		case kHead: {
-			// The head ends at the first empty line (CRLF CRLF, or bare LFs, section 2.2).
-			size_t from = scan_;
-			size_t end = buf_.find("\n\r\n", from);
-			size_t skip = 3;
-			size_t bare = buf_.find("\n\n", from);
-			if(bare != std::string::npos && (end == std::string::npos || bare < end)) {
-				end = bare;
-				skip = 2;
-			}
-			if(end == std::string::npos) {
-				if(buf_.size() > kMaxHead)
-					return Fail("The server's reply header is too long");
-				scan_ = buf_.size() > 2 ? buf_.size() - 2 : 0;
-				return true;
-			}
-			if(end + skip > kMaxHead)
-				return Fail("The server's reply header is too long");
-			scan_ = 0;
-			std::string head = buf_.substr(0, end + 1);
-			buf_.erase(0, end + skip);
-			if(!ParseHead(head))
-				return false;
-			break;
-		}
+		case kHead: step = HeadStep(); break;
 		case kSizedBody:
 			if(!TakeDue())
 				return false;
@@ -120,20 +163,7 @@ bool HTTP_RESPONSE_PARSER::Feed(std::string_view data)
 				return false;
 			buf_.clear();
 			return true;
-		case kChunkSize: {
-			std::string line;
-			if(!TakeLine(line, kMaxChunkLine, "chunk size line"))
-				return !Failed();
-			// chunk = chunk-size [ chunk-ext ] CRLF; extensions are ignored (section 7.1.1).
-			std::string_view size = line;
-			size = TrimOws(size.substr(0, size.find(';')));
-			if(!ParseNumber(size, 16, left_))
-				return Fail("The server sent a malformed chunk size");
-			if(left_ > maxBody_ - std::min(maxBody_, body_.size()))
-				return Fail(Format("The reply is larger than %u bytes", maxBody_));
-			state_ = left_ == 0 ? kTrailers : kChunkData;
-			break;
-		}
+		case kChunkSize: step = ChunkSizeStep(); break;
 		case kChunkData:
 			if(!TakeDue())
 				return false;
@@ -141,30 +171,13 @@ bool HTTP_RESPONSE_PARSER::Feed(std::string_view data)
 				return true;
 			state_ = kChunkEnd;
 			break;
-		case kChunkEnd: {
-			std::string line;
-			if(!TakeLine(line, 2, "chunk end"))
-				return !Failed();
-			if(!line.empty())
-				return Fail("The server sent a chunk longer than announced");
-			state_ = kChunkSize;
-			break;
-		}
-		case kTrailers: {
-			// Trailer fields are read and dropped (section 7.1.2); an empty line ends them.
-			std::string line;
-			if(!TakeLine(line, kMaxHead, "trailer"))
-				return !Failed();
-			trailerBytes_ += line.size() + 2;
-			if(trailerBytes_ > kMaxHead)
-				return Fail("The server's trailer is too long");
-			if(line.empty())
-				state_ = kDone;
-			break;
-		}
+		case kChunkEnd: step = ChunkEndStep(); break;
+		case kTrailers: step = TrailerStep(); break;
 		case kDone: return true;
 		case kFailed: return false;
 		}
+		if(step != kNext)
+			return step == kWait;
 	}
 }
 

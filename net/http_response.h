@@ -50,7 +50,21 @@ public:
 private:
 	enum STATE { kHead, kSizedBody, kCloseBody, kChunkSize, kChunkData, kChunkEnd, kTrailers, kDone, kFailed };
 
+	// What one step of Feed leaves: go on in the next state, or return from Feed asking for
+	// more data (kWait) or having failed (kStop).
+	enum STEP { kNext, kWait, kStop };
+
 	bool Fail(std::string why);
+	STEP FailStep(std::string why)
+	{
+		Fail(std::move(why));
+		return kStop;
+	}
+	STEP HeadStep();
+	STEP ChunkSizeStep();
+	STEP ChunkEndStep();
+	// Trailer fields: read and dropped.
+	STEP TrailerStep();
 	bool ParseHead(std::string_view head);
 	bool ParseStatusLine(std::string_view line);
 	bool ParseField(std::string_view line);

@@ -43,12 +43,6 @@ void SetTcpEncryptionFactory(TCP_ENCRYPTION_FACTORY factory)
 	encryptionFactory = std::move(factory);
 }
 
-bool HasTcpEncryption()
-{
-	std::lock_guard lock(factoryLock);
-	return static_cast<bool>(encryptionFactory);
-}
-
 TCP_SOCKET::~TCP_SOCKET()
 {
 	Close();

@@ -69,7 +69,6 @@ using TCP_ENCRYPTION_FACTORY = std::function<std::unique_ptr<TCP_ENCRYPTION>()>;
 // Installs the factory every socket uses to secure a connection; an empty function
 // removes it. Safe to call from any thread.
 void SetTcpEncryptionFactory(TCP_ENCRYPTION_FACTORY factory);
-bool HasTcpEncryption();
 
 class TCP_SOCKET {
 public:

@@ -42,6 +42,46 @@ uint32_t Upper(char c)
 	return static_cast<uint32_t>(std::toupper(static_cast<unsigned char>(c)));
 }
 
+// The key presses and releases that type `arg` (quotes around it dropped; "\\r" is Enter).
+std::vector<uint32_t> TypedKeys(const std::string& arg)
+{
+	std::vector<uint32_t> keys;
+	std::string text = arg;
+	if(text.size() >= 2 && text.front() == '"' && text.back() == '"')
+		text = text.substr(1, text.size() - 2);
+	for(size_t i = 0; i < text.size(); i++) {
+		if(text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'r') {
+			keys.insert(keys.end(), {13, kKeyUp + 13, kKeyUp + 13});
+			i++;
+			continue;
+		}
+		size_t end = i + 1;
+		while(end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
+			end++;
+		// Pressed and released as a user types: some controls act on the release
+		// (a space ticks a check box when the key goes up).
+		for(uint32_t cp : CodePoints(text.substr(i, end - i)))
+			keys.insert(keys.end(), {cp, cp + kKeyUp});
+		i = end - 1;
+	}
+	return keys;
+}
+
+// True for the names a key press line may give: the named keys and "ALT-F1" to "ALT-F<".
+bool IsKeyName(const std::string& arg)
+{
+	static const char* const names[] = {"ENTER", "UP",     "DOWN",      "LEFT", "RIGHT",
+	                                    "ESC",   "DELETE", "SHIFT-DEL", "TAB",  "SHIFT-TAB"};
+	bool known = false;
+	for(const char* n : names)
+		known = known || arg == n;
+	const bool altF = arg.size() >= 6 && std::toupper(static_cast<unsigned char>(arg[0])) == 'A' &&
+	                  std::toupper(static_cast<unsigned char>(arg[1])) == 'L' &&
+	                  std::toupper(static_cast<unsigned char>(arg[2])) == 'T' && arg[3] == '-' &&
+	                  std::toupper(static_cast<unsigned char>(arg[4])) == 'F' && arg[5] >= '1' && arg[5] <= '<';
+	return known || altF;
+}
+
 } // namespace
 
 void SCRIPT_RUNNER::Inject(uint32_t code)
@@ -147,44 +187,15 @@ void SCRIPT_RUNNER::Step()
 		keys = {kKeyCtrlItself, key + kKeyCtrl + kKeyVirtual, key + kKeyCtrl + kKeyVirtual + kKeyUp,
 		        kKeyCtrlItself + kKeyUp};
 	}
-	else if(c == 'K') {
-		std::string text = arg;
-		if(text.size() >= 2 && text.front() == '"' && text.back() == '"')
-			text = text.substr(1, text.size() - 2);
-		for(size_t i = 0; i < text.size(); i++) {
-			if(text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'r') {
-				keys.insert(keys.end(), {13, kKeyUp + 13, kKeyUp + 13});
-				i++;
-				continue;
-			}
-			size_t end = i + 1;
-			while(end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
-				end++;
-			// Pressed and released as a user types: some controls act on the release
-			// (a space ticks a check box when the key goes up).
-			for(uint32_t cp : CodePoints(text.substr(i, end - i)))
-				keys.insert(keys.end(), {cp, cp + kKeyUp});
-			i = end - 1;
-		}
-	}
+	else if(c == 'K')
+		keys = TypedKeys(arg);
 	else if(menu) {
 		if(arg.empty())
 			ScriptError();
 		alt = true;
 	}
-	else {
-		static const char* const names[] = {"ENTER", "UP",     "DOWN",      "LEFT", "RIGHT",
-		                                    "ESC",   "DELETE", "SHIFT-DEL", "TAB",  "SHIFT-TAB"};
-		bool known = false;
-		for(const char* n : names)
-			known = known || arg == n;
-		const bool altF = arg.size() >= 6 && std::toupper(static_cast<unsigned char>(arg[0])) == 'A' &&
-		                  std::toupper(static_cast<unsigned char>(arg[1])) == 'L' &&
-		                  std::toupper(static_cast<unsigned char>(arg[2])) == 'T' && arg[3] == '-' &&
-		                  std::toupper(static_cast<unsigned char>(arg[4])) == 'F' && arg[5] >= '1' && arg[5] <= '<';
-		if(!known && !altF)
-			ScriptError();
-	}
+	else if(!IsKeyName(arg))
+		ScriptError();
 
 	// The next line is made current before anything is injected: an injected key may open a
 	// modal dialog whose drawing reaches this runner before the injection returns.

@@ -263,6 +263,109 @@ static inline u64 DivideTwoLimbs(u64 high, u64 low, u64 d, u64& remainder)
 	return q;
 }
 
+// Divides the u limbs of `n` by the single limb d (not zero): the quotient's u limbs, and
+// the remainder in `outRemainder`.
+static std::vector<u64> DivideByLimb(const std::vector<u64>& n, std::size_t u, u64 d, u64& outRemainder)
+{
+	unsigned s = static_cast<unsigned>(__builtin_clzll(d));
+	d <<= s;
+	std::vector<u64> q(u, 0);
+	// The dividend is shifted by s on the fly; its top s bits start the remainder.
+	u64 r = (u && s) ? n[u - 1] >> (64 - s) : 0;
+	for(std::size_t i = u; i-- > 0;) {
+		u64 hi = n[i], lo = i ? n[i - 1] : 0;
+		u64 limb = s ? (hi << s | lo >> (64 - s)) : hi;
+		q[i] = DivideTwoLimbs(r, limb, d, r);
+	}
+	outRemainder = r >> s;
+	return q;
+}
+
+// Knuth's step D3: the estimate of the quotient limb of the window un[j .. j + v], corrected
+// with the divisor's two top limbs d1 and d2 so that it is at most one too large.
+static u64 EstimateQuotientLimb(const std::vector<u64>& un, std::size_t j, std::size_t v, u64 d1, u64 d2)
+{
+	u64 qhat, rhat;
+	bool rhatOverflow = false;
+	if(un[j + v] >= d1) {
+		// The window's top limb equals the divisor's (it never exceeds it).
+		qhat = ~u64{0};
+		u128 sum = static_cast<u128>(un[j + v - 1]) + d1;
+		rhat = static_cast<u64>(sum);
+		rhatOverflow = (sum >> 64) != 0;
+	}
+	else {
+		qhat = DivideTwoLimbs(un[j + v], un[j + v - 1], d1, rhat);
+	}
+	for(int k = 0; k < 2 && !rhatOverflow; ++k) {
+		u128 lhs = static_cast<u128>(qhat) * d2;
+		u128 rhs = static_cast<u128>(rhat) << 64 | un[j + v - 2];
+		if(lhs <= rhs)
+			break;
+		--qhat;
+		u128 sum = static_cast<u128>(rhat) + d1;
+		rhat = static_cast<u64>(sum);
+		rhatOverflow = (sum >> 64) != 0;
+	}
+	return qhat;
+}
+
+// Knuth's steps D4 to D6: subtracts qhat times the divisor dn (v limbs) from the window
+// un[j .. j + v] and adds the divisor back when qhat was one too large; returns the
+// quotient limb.
+static u64 SubtractMultiple(std::vector<u64>& un, std::size_t j, const std::vector<u64>& dn, std::size_t v, u64 qhat)
+{
+	// Multiply and subtract.
+	u64 borrow = 0, carry = 0;
+	for(std::size_t i = 0; i < v; ++i) {
+		u128 p = static_cast<u128>(qhat) * dn[i] + carry;
+		carry = static_cast<u64>(p >> 64);
+		u64 pl = static_cast<u64>(p);
+		u64 x = un[i + j];
+		u64 d = x - pl - borrow;
+		borrow = (x < pl) || (x - pl < borrow) ? 1 : 0;
+		un[i + j] = d;
+	}
+	u64 x = un[j + v];
+	un[j + v] = x - carry - borrow;
+	bool below = (x < carry) || (x - carry < borrow);
+	if(below) {
+		// Add back: q-hat was one too large.
+		--qhat;
+		u64 c = 0;
+		for(std::size_t i = 0; i < v; ++i) {
+			u128 sum = static_cast<u128>(un[i + j]) + dn[i] + c;
+			un[i + j] = static_cast<u64>(sum);
+			c = static_cast<u64>(sum >> 64);
+		}
+		un[j + v] += c;
+	}
+	return qhat;
+}
+
+// Knuth, TAOCP vol. 2, 4.3.1, Algorithm D on 64-bit limbs: the u limbs of `n` by the v
+// limbs of `divisor` (v >= 2, top limb not zero, u >= v). Returns the quotient's u - v + 1
+// limbs; the remainder's v limbs go to `outRemainder`.
+static std::vector<u64> DivideLong(const std::vector<u64>& n, std::size_t u, const std::vector<u64>& divisor,
+                                   std::size_t v, std::vector<u64>& outRemainder)
+{
+	unsigned s = static_cast<unsigned>(__builtin_clzll(divisor[v - 1]));
+	std::vector<u64> dn(v), un(u + 1);
+	for(std::size_t i = v; i-- > 0;)
+		dn[i] = s ? (divisor[i] << s | (i ? divisor[i - 1] >> (64 - s) : 0)) : divisor[i];
+	un[u] = s ? n[u - 1] >> (64 - s) : 0;
+	for(std::size_t i = u; i-- > 0;)
+		un[i] = s ? (n[i] << s | (i ? n[i - 1] >> (64 - s) : 0)) : n[i];
+	std::vector<u64> q(u - v + 1, 0);
+	u64 d1 = dn[v - 1], d2 = dn[v - 2];
+	for(std::size_t j = u - v + 1; j-- > 0;)
+		q[j] = SubtractMultiple(un, j, dn, v, EstimateQuotientLimb(un, j, v, d1, d2));
+	outRemainder.resize(v);
+	for(std::size_t i = 0; i < v; ++i)
+		outRemainder[i] = s ? (un[i] >> s | un[i + 1] << (64 - s)) : un[i];
+	return q;
+}
+
 void BIG_INT::DivMod(const BIG_INT& divisor, BIG_INT* outRemainder)
 {
 	if(outRemainder)
@@ -277,19 +380,9 @@ void BIG_INT::DivMod(const BIG_INT& divisor, BIG_INT* outRemainder)
 	}
 	BIG_INT remainder;
 	if(v == 1) {
-		u64 d = divisor.limbs[0];
-		unsigned s = static_cast<unsigned>(__builtin_clzll(d));
-		d <<= s;
-		std::vector<u64> q(u, 0);
-		// The dividend is shifted by s on the fly; its top s bits start the remainder.
-		u64 r = (u && s) ? limbs[u - 1] >> (64 - s) : 0;
-		for(std::size_t i = u; i-- > 0;) {
-			u64 hi = limbs[i], lo = i ? limbs[i - 1] : 0;
-			u64 limb = s ? (hi << s | lo >> (64 - s)) : hi;
-			q[i] = DivideTwoLimbs(r, limb, d, r);
-		}
-		remainder.Set(r >> s);
-		limbs = std::move(q);
+		u64 r = 0;
+		limbs = DivideByLimb(limbs, u, divisor.limbs[0], r);
+		remainder.Set(r);
 	}
 	else if(u < v || (u == v && CompareMagnitude(divisor) < 0)) {
 		remainder.limbs.assign(limbs.begin(), limbs.begin() + static_cast<std::ptrdiff_t>(u));
@@ -299,70 +392,7 @@ void BIG_INT::DivMod(const BIG_INT& divisor, BIG_INT* outRemainder)
 		limbs.assign(1, 1);
 	}
 	else {
-		// Knuth, TAOCP vol. 2, 4.3.1, Algorithm D on 64-bit limbs.
-		unsigned s = static_cast<unsigned>(__builtin_clzll(divisor.limbs[v - 1]));
-		std::vector<u64> dn(v), un(u + 1);
-		for(std::size_t i = v; i-- > 0;)
-			dn[i] = s ? (divisor.limbs[i] << s | (i ? divisor.limbs[i - 1] >> (64 - s) : 0)) : divisor.limbs[i];
-		un[u] = s ? limbs[u - 1] >> (64 - s) : 0;
-		for(std::size_t i = u; i-- > 0;)
-			un[i] = s ? (limbs[i] << s | (i ? limbs[i - 1] >> (64 - s) : 0)) : limbs[i];
-		std::vector<u64> q(u - v + 1, 0);
-		u64 d1 = dn[v - 1], d2 = dn[v - 2];
-		for(std::size_t j = u - v + 1; j-- > 0;) {
-			u64 qhat, rhat;
-			bool rhatOverflow = false;
-			if(un[j + v] >= d1) {
-				// The window's top limb equals the divisor's (it never exceeds it).
-				qhat = ~u64{0};
-				u128 sum = static_cast<u128>(un[j + v - 1]) + d1;
-				rhat = static_cast<u64>(sum);
-				rhatOverflow = (sum >> 64) != 0;
-			}
-			else {
-				qhat = DivideTwoLimbs(un[j + v], un[j + v - 1], d1, rhat);
-			}
-			for(int k = 0; k < 2 && !rhatOverflow; ++k) {
-				u128 lhs = static_cast<u128>(qhat) * d2;
-				u128 rhs = static_cast<u128>(rhat) << 64 | un[j + v - 2];
-				if(lhs <= rhs)
-					break;
-				--qhat;
-				u128 sum = static_cast<u128>(rhat) + d1;
-				rhat = static_cast<u64>(sum);
-				rhatOverflow = (sum >> 64) != 0;
-			}
-			// Multiply and subtract.
-			u64 borrow = 0, carry = 0;
-			for(std::size_t i = 0; i < v; ++i) {
-				u128 p = static_cast<u128>(qhat) * dn[i] + carry;
-				carry = static_cast<u64>(p >> 64);
-				u64 pl = static_cast<u64>(p);
-				u64 x = un[i + j];
-				u64 d = x - pl - borrow;
-				borrow = (x < pl) || (x - pl < borrow) ? 1 : 0;
-				un[i + j] = d;
-			}
-			u64 x = un[j + v];
-			un[j + v] = x - carry - borrow;
-			bool below = (x < carry) || (x - carry < borrow);
-			if(below) {
-				// Add back: q-hat was one too large.
-				--qhat;
-				u64 c = 0;
-				for(std::size_t i = 0; i < v; ++i) {
-					u128 sum = static_cast<u128>(un[i + j]) + dn[i] + c;
-					un[i + j] = static_cast<u64>(sum);
-					c = static_cast<u64>(sum >> 64);
-				}
-				un[j + v] += c;
-			}
-			q[j] = qhat;
-		}
-		remainder.limbs.resize(v);
-		for(std::size_t i = 0; i < v; ++i)
-			remainder.limbs[i] = s ? (un[i] >> s | un[i + 1] << (64 - s)) : un[i];
-		limbs = std::move(q);
+		limbs = DivideLong(limbs, u, divisor.limbs, v, remainder.limbs);
 	}
 	negative = quotientNegative;
 	invalid = false;

@@ -334,11 +334,6 @@ bool CERTIFICATE::SavePemFile(const std::string& path)
 	return SaveFileAtomic(path, SavePem());
 }
 
-bool CERTIFICATE::SaveDerFile(const std::string& path)
-{
-	return SaveFileAtomic(path, SaveDer());
-}
-
 std::vector<CERTIFICATE> LoadPemBundle(std::string_view text, std::size_t* outRefused)
 {
 	std::vector<CERTIFICATE> certs;

@@ -108,15 +108,12 @@ public:
 	                          const CLOCK& clock = SystemClock()) const;
 	// VerifySignature: only the signature, by the given key.
 	[[nodiscard]] bool VerifySignature(std::string_view issuerModulus, std::int32_t issuerExponent) const;
-	// FindIssuer: no certificate store is searched; always false.
-	[[nodiscard]] bool FindIssuer() const { return false; }
 
 	[[nodiscard]] bool LoadPemFile(const std::string& path);
 	[[nodiscard]] bool LoadDerFile(const std::string& path);
 	// LoadFile: ".crt" and ".der" read DER, anything else PEM.
 	[[nodiscard]] bool LoadFile(const std::string& path);
 	[[nodiscard]] bool SavePemFile(const std::string& path);
-	[[nodiscard]] bool SaveDerFile(const std::string& path);
 
 private:
 	[[nodiscard]] bool ParseTbs(DER_POS p, DER_POS end);

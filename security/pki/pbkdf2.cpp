@@ -84,7 +84,3 @@ std::string Pbkdf2(PBKDF2_PRF prf, std::string_view password, std::string_view s
 	return Derive<HMAC_SHA256>(password, salt, iterations, dkLen);
 }
 
-std::string PemKeyDerivation(std::string_view password, std::string_view salt, std::uint32_t iterations)
-{
-	return Pbkdf2(PBKDF2_PRF::kHmacSha1, password, salt, iterations, kSha1Len);
-}

@@ -13,5 +13,3 @@ enum class PBKDF2_PRF { kHmacSha1, kHmacSha256 };
 [[nodiscard]] std::string Pbkdf2(PBKDF2_PRF prf, std::string_view password, std::string_view salt,
                                  std::uint32_t iterations, std::uint32_t dkLen);
 
-// PemKeyDerivation: PBKDF2 with HMAC-SHA1, 20 bytes.
-[[nodiscard]] std::string PemKeyDerivation(std::string_view password, std::string_view salt, std::uint32_t iterations);

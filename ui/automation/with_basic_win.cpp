@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "automation/basic_text.h"
+#include "ui/common/dialog_parts.h"
 #include "ui/common/image_list.h"
-#include "ui/devices/dialog_parts.h"
 
 WithBasicWin::WithBasicWin(const std::string& program, QWidget* parent)
     : QDialog(parent), stored_(program), editor_(new QPlainTextEdit(this))

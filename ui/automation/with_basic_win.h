@@ -15,7 +15,6 @@ class WithBasicWin : public QDialog {
 public:
 	explicit WithBasicWin(const std::string& program, QWidget* parent = nullptr);
 
-	QPlainTextEdit* Editor() const { return editor_; }
 	// The text to store when the user changed it; none when it is as it opened.
 	[[nodiscard]] std::optional<std::string> Changed() const;
 

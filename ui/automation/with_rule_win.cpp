@@ -15,10 +15,10 @@
 #include "automation/rule_words.h"
 #include "ui/automation/clock_field.h"
 #include "ui/automation/switch_field.h"
+#include "ui/common/dialog_parts.h"
 #include "ui/common/image_list.h"
 #include "ui/common/number_field.h"
 #include "ui/common/prompt.h"
-#include "ui/devices/dialog_parts.h"
 
 namespace {
 
@@ -135,7 +135,44 @@ WithRuleWin::WithRuleWin(const RULE& rule, bool continuation, std::vector<RULE_D
 	setSizeGripEnabled(true);
 	const RULE_FORM form = FormOfRule(rule, continuation);
 
-	// Condition.
+	BuildCondition();
+	BuildAction();
+	QHBoxLayout* bottom = nullptr;
+	QPushButton* help = BuildButtons(bottom);
+	QVBoxLayout* box = new QVBoxLayout(this);
+	box->addWidget(conditionGrp_);
+	box->addWidget(actionGrp_);
+	box->addStretch(1);
+	box->addLayout(bottom);
+
+	SetTabOrder(help);
+	// Opening: the rule's entries, then every step once.
+	ShowForm(form);
+	ConditionTypeStep();
+	ConditionDeviceStep();
+	ActionTypeStep();
+	ActionDeviceStep();
+	Select(condition_, form.Condition);
+	Select(action_, form.Action);
+	ConditionLevelStep();
+	ActionEnablesStep();
+
+	connect(conditionType_, &QComboBox::currentIndexChanged, this, &WithRuleWin::ConditionTypeStep);
+	connect(conditionDevice_, &QComboBox::currentIndexChanged, this, &WithRuleWin::ConditionDeviceStep);
+	connect(conditionControl_, &QComboBox::currentIndexChanged, this, &WithRuleWin::FillConditionCodes);
+	connect(condition_, &QComboBox::currentIndexChanged, this, &WithRuleWin::ConditionLevelStep);
+	connect(more_, &SWITCH_FIELD::ValueChanged, this, &WithRuleWin::MoreStep);
+	connect(actionType_, &QComboBox::currentIndexChanged, this, &WithRuleWin::ActionTypeStep);
+	connect(actionDevice_, &QComboBox::currentIndexChanged, this, &WithRuleWin::ActionDeviceStep);
+	connect(actionControl_, &QComboBox::currentIndexChanged, this, &WithRuleWin::FillActionCodes);
+	connect(actionGroup_, &QComboBox::currentIndexChanged, this, &WithRuleWin::FillActionCodes);
+	connect(action_, &QComboBox::currentIndexChanged, this, &WithRuleWin::ActionEnablesStep);
+	connect(follow_, &QCheckBox::toggled, this, &WithRuleWin::ActionEnablesStep);
+	connect(durationType_, &SWITCH_FIELD::ValueChanged, this, &WithRuleWin::ActionEnablesStep);
+}
+
+void WithRuleWin::BuildCondition()
+{
 	conditionGrp_ = new QGroupBox(tr("Condition"), this);
 	conditionGrp_->setObjectName("ConditionGrp");
 	conditionType_ = DropList("ConditionType", conditionGrp_);
@@ -148,7 +185,6 @@ WithRuleWin::WithRuleWin(const RULE& rule, bool continuation, std::vector<RULE_D
 	hysteresis_ = Number("Hysteresis", conditionGrp_);
 	static const char* const kStart[3] = {"StartHours", "StartMinutes", "StartSeconds"};
 	static const char* const kFinish[3] = {"FinishHours", "FinishMinutes", "FinishSeconds"};
-	static const char* const kLength[3] = {"LengthHours", "LengthMinutes", "LengthSeconds"};
 	static const char* const kDays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 	more_ = new SWITCH_FIELD({{tr("and"), RULE_AND}, {tr("or"), RULE_OR}, {tr("do"), RULE_DO}}, conditionGrp_);
 	more_->setObjectName("ConditionMore");
@@ -179,8 +215,11 @@ WithRuleWin::WithRuleWin(const RULE& rule, bool continuation, std::vector<RULE_D
 	conditionBox->addWidget(Row(tr("Condition:"), {condition_}, conditionGrp_));
 	conditionBox->addWidget(levelRow_);
 	conditionBox->addWidget(more_);
+}
 
-	// Action.
+void WithRuleWin::BuildAction()
+{
+	static const char* const kLength[3] = {"LengthHours", "LengthMinutes", "LengthSeconds"};
 	actionGrp_ = new QGroupBox(tr("Action"), this);
 	actionGrp_->setObjectName("ActionGrp");
 	actionType_ = DropList("ActionType", actionGrp_);
@@ -217,7 +256,10 @@ WithRuleWin::WithRuleWin(const RULE& rule, bool continuation, std::vector<RULE_D
 	options->addWidget(follow_);
 	options->addStretch(1);
 	actionBox->addLayout(options);
+}
 
+QPushButton* WithRuleWin::BuildButtons(QHBoxLayout*& bottom)
+{
 	QPushButton* help = new QPushButton(IMAGECLASS::Icon(IMAGECLASS::Help12), tr("Help.."), this);
 	help->setObjectName("Help");
 	help->setAutoDefault(false);
@@ -225,17 +267,16 @@ WithRuleWin::WithRuleWin(const RULE& rule, bool continuation, std::vector<RULE_D
 	disconnect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 	connect(buttons, &QDialogButtonBox::accepted, this, &WithRuleWin::Enter);
 	connect(help, &QPushButton::clicked, this, [this] { emit HelpRequested("Rules"); });
-	QHBoxLayout* bottom = new QHBoxLayout;
+	bottom = new QHBoxLayout;
 	bottom->addWidget(help);
 	bottom->addStretch(1);
 	bottom->addWidget(buttons);
-	QVBoxLayout* box = new QVBoxLayout(this);
-	box->addWidget(conditionGrp_);
-	box->addWidget(actionGrp_);
-	box->addStretch(1);
-	box->addLayout(bottom);
+	return help;
+}
 
-	// Tab order as the rows stand, whichever of them are shown.
+// Tab order as the rows stand, whichever of them are shown.
+void WithRuleWin::SetTabOrder(QPushButton* help)
+{
 	std::vector<QWidget*> order = {conditionType_, conditionDevice_, conditionControl_};
 	order.insert(order.end(), start_, start_ + 3);
 	order.insert(order.end(), finish_, finish_ + 3);
@@ -248,10 +289,11 @@ WithRuleWin::WithRuleWin(const RULE& rule, bool continuation, std::vector<RULE_D
 		order.push_back(option);
 	order.insert(order.end(), length_, length_ + 3);
 	order.insert(order.end(), {with_, follow_, help});
-	for(size_t i = 1; i < order.size(); i++)
-		setTabOrder(order[i - 1], order[i]);
+	ChainTabOrder(order);
+}
 
-	// Opening: the rule's entries, then every step once.
+void WithRuleWin::ShowForm(const RULE_FORM& form)
+{
 	Select(conditionType_, form.ConditionType);
 	Select(actionType_, form.ActionType);
 	more_->SetValue(form.More);
@@ -283,28 +325,6 @@ WithRuleWin::WithRuleWin(const RULE& rule, bool continuation, std::vector<RULE_D
 	conditionLevel_->SetValue(form.Level);
 	hysteresis_->SetValue(form.Hysteresis);
 	actionLevel_->SetValue(form.ActionLevel);
-
-	ConditionTypeStep();
-	ConditionDeviceStep();
-	ActionTypeStep();
-	ActionDeviceStep();
-	Select(condition_, form.Condition);
-	Select(action_, form.Action);
-	ConditionLevelStep();
-	ActionEnablesStep();
-
-	connect(conditionType_, &QComboBox::currentIndexChanged, this, &WithRuleWin::ConditionTypeStep);
-	connect(conditionDevice_, &QComboBox::currentIndexChanged, this, &WithRuleWin::ConditionDeviceStep);
-	connect(conditionControl_, &QComboBox::currentIndexChanged, this, &WithRuleWin::FillConditionCodes);
-	connect(condition_, &QComboBox::currentIndexChanged, this, &WithRuleWin::ConditionLevelStep);
-	connect(more_, &SWITCH_FIELD::ValueChanged, this, &WithRuleWin::MoreStep);
-	connect(actionType_, &QComboBox::currentIndexChanged, this, &WithRuleWin::ActionTypeStep);
-	connect(actionDevice_, &QComboBox::currentIndexChanged, this, &WithRuleWin::ActionDeviceStep);
-	connect(actionControl_, &QComboBox::currentIndexChanged, this, &WithRuleWin::FillActionCodes);
-	connect(actionGroup_, &QComboBox::currentIndexChanged, this, &WithRuleWin::FillActionCodes);
-	connect(action_, &QComboBox::currentIndexChanged, this, &WithRuleWin::ActionEnablesStep);
-	connect(follow_, &QCheckBox::toggled, this, &WithRuleWin::ActionEnablesStep);
-	connect(durationType_, &SWITCH_FIELD::ValueChanged, this, &WithRuleWin::ActionEnablesStep);
 }
 
 const RULE_DEVICE_CHOICE* WithRuleWin::ChosenDevice(const QComboBox* list) const

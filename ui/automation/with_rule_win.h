@@ -16,6 +16,8 @@ class NUMBER_FIELD;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QHBoxLayout;
+class QPushButton;
 class SWITCH_FIELD;
 
 class WithRuleWin : public QDialog {
@@ -35,6 +37,13 @@ signals:
 	void HelpRequested(const QString& topic);
 
 private:
+	void BuildCondition();
+	void BuildAction();
+	// "Help.." and the "Enter" and "Cancel" buttons in `bottom`; returns "Help..".
+	QPushButton* BuildButtons(QHBoxLayout*& bottom);
+	void SetTabOrder(QPushButton* help);
+	// The rule's entries in the fields, before any step has run.
+	void ShowForm(const RULE_FORM& form);
 	void Enter();
 	void ConditionTypeStep();
 	void ConditionDeviceStep();

@@ -1,13 +1,12 @@
 #include "ui/automation/with_rules_win.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ui/common/dialog_parts.h"
 #include "ui/common/image_list.h"
 #include "ui/common/win_placement.h"
-#include "ui/devices/dialog_parts.h"
 
 namespace {
 
@@ -23,106 +22,60 @@ QTreeWidgetItem* Item(const RULE_ROW& row)
 } // namespace
 
 WithRulesWin::WithRulesWin(const std::vector<RULE_ROW>& rows, QWidget* parent)
-    : QDialog(parent), list_(new QTreeWidget(this)), edit_(new QPushButton(tr("Edit.."), this)),
-      del_(new QPushButton(tr("Delete.."), this))
+    : QDialog(parent),
+      LIST_ROWS(new LIST_MANAGER({tr("Condition"), tr("When"), tr("More"), tr("Action"), tr("Does"), tr("With")}, this))
 {
 	setObjectName("RulesWin");
 	setWindowTitle(tr("Rule Settings"));
 	setSizeGripEnabled(true);
 
-	list_->setObjectName("List");
-	list_->setRootIsDecorated(false);
-	list_->setUniformRowHeights(true);
-	list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-	list_->setHeaderLabels({tr("Condition"), tr("When"), tr("More"), tr("Action"), tr("Does"), tr("With")});
+	QTreeWidget* list = List();
+	list->setUniformRowHeights(true);
+	QPushButton* add = rows_->AddButton("New", tr("New.."), -1, {}, [this] { emit NewRequested(); });
+	edit_ = rows_->AddEditButton(tr("Edit.."), {}, [this] { emit EditRequested(); });
+	del_ = rows_->AddRemoveButton(tr("Delete.."), {}, [this] { emit DeleteRequested(); });
+	QPushButton* exportButton =
+	    rows_->AddButton("Export", tr("Export.."), IMAGECLASS::ExportRules, {}, [this] { emit ExportRequested(); });
+	QPushButton* importButton =
+	    rows_->AddButton("Import", tr("Import.."), IMAGECLASS::ImportRules, {}, [this] { emit ImportRequested(); });
+	QPushButton* close = rows_->Finish(true, [this] { emit HelpRequested("Rules"); });
+	// Tab goes through the buttons in the order it always has.
+	ChainTabOrder({list, edit_, del_, add, exportButton, importButton, rows_->Help(), close});
+	connect(list, &QTreeWidget::itemSelectionChanged, this, &WithRulesWin::EnableButtons);
+	connect(rows_, &LIST_MANAGER::RowRemoved, this, &WithRulesWin::EnableButtons);
 
-	QPushButton* add = new QPushButton(tr("New.."), this);
-	add->setObjectName("New");
-	edit_->setObjectName("Edit");
-	edit_->setIcon(IMAGECLASS::Icon(IMAGECLASS::Cog12));
-	del_->setObjectName("Del");
-	del_->setIcon(IMAGECLASS::Icon(IMAGECLASS::Minus));
-	QPushButton* exportButton = new QPushButton(IMAGECLASS::Icon(IMAGECLASS::ExportRules), tr("Export.."), this);
-	exportButton->setObjectName("Export");
-	QPushButton* importButton = new QPushButton(IMAGECLASS::Icon(IMAGECLASS::ImportRules), tr("Import.."), this);
-	importButton->setObjectName("Import");
-	QPushButton* help = new QPushButton(IMAGECLASS::Icon(IMAGECLASS::Help12), tr("Help.."), this);
-	help->setObjectName("Help");
-	QPushButton* close = new QPushButton(tr("Close"), this);
-	close->setObjectName("cancel");
-	close->setDefault(true);
-	for(QPushButton* button : {add, edit_, del_, exportButton, importButton, help})
-		button->setAutoDefault(false);
-
-	connect(add, &QPushButton::clicked, this, &WithRulesWin::NewRequested);
-	connect(edit_, &QPushButton::clicked, this, &WithRulesWin::EditRequested);
-	connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { emit EditRequested(); });
-	connect(del_, &QPushButton::clicked, this, &WithRulesWin::DeleteRequested);
-	connect(exportButton, &QPushButton::clicked, this, &WithRulesWin::ExportRequested);
-	connect(importButton, &QPushButton::clicked, this, &WithRulesWin::ImportRequested);
-	connect(help, &QPushButton::clicked, this, [this] { emit HelpRequested("Rules"); });
-	connect(close, &QPushButton::clicked, this, &QDialog::reject);
-	connect(list_, &QTreeWidget::itemSelectionChanged, this, &WithRulesWin::EnableButtons);
-
-	QHBoxLayout* buttons = new QHBoxLayout;
-	for(QPushButton* button : {add, edit_, del_, exportButton, importButton})
-		buttons->addWidget(button);
-	buttons->addStretch(1);
-	buttons->addWidget(help);
-	buttons->addWidget(close);
 	QVBoxLayout* box = new QVBoxLayout(this);
-	box->addWidget(list_, 1);
-	box->addLayout(buttons);
+	box->addWidget(list, 1);
+	box->addWidget(rows_);
 
 	SetRows(rows);
 	// Every text whole until stored column widths say otherwise.
-	FitColumns(list_);
+	FitColumns(list);
 	const QFontMetrics metrics = fontMetrics();
 	const QSize design(metrics.averageCharWidth() * 348 / 6, metrics.height() * 176 / 13);
-	resize(design.expandedTo(sizeHint()).expandedTo(QSize(WidthToShow(list_, this), 0)));
-}
-
-int WithRulesWin::RowCount() const
-{
-	return list_->topLevelItemCount();
-}
-
-int WithRulesWin::CursorRow() const
-{
-	return CursorRowOf(list_);
-}
-
-std::vector<int> WithRulesWin::SelectedRows() const
-{
-	return SelectedRowsOf(list_);
+	resize(design.expandedTo(sizeHint()).expandedTo(QSize(WidthToShow(list, this), 0)));
 }
 
 void WithRulesWin::SetRows(const std::vector<RULE_ROW>& rows, int cursor)
 {
 	if(cursor < 0)
 		cursor = CursorRow();
-	list_->setUpdatesEnabled(false);
-	list_->clear();
+	List()->setUpdatesEnabled(false);
+	List()->clear();
 	QList<QTreeWidgetItem*> items;
 	items.reserve(qsizetype(rows.size()));
 	for(const RULE_ROW& row : rows)
 		items.append(Item(row));
-	list_->addTopLevelItems(items);
+	List()->addTopLevelItems(items);
 	if(cursor >= 0 && cursor < RowCount())
-		list_->setCurrentItem(list_->topLevelItem(cursor));
-	list_->setUpdatesEnabled(true);
-	EnableButtons();
-}
-
-void WithRulesWin::RemoveRow(int row)
-{
-	delete list_->topLevelItem(row);
+		List()->setCurrentItem(List()->topLevelItem(cursor));
+	List()->setUpdatesEnabled(true);
 	EnableButtons();
 }
 
 void WithRulesWin::EnableButtons()
 {
-	const bool any = !list_->selectedItems().isEmpty();
+	const bool any = !List()->selectedItems().isEmpty();
 	edit_->setEnabled(any);
 	del_->setEnabled(any);
 }

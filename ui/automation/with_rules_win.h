@@ -8,25 +8,19 @@
 #include <vector>
 
 #include "automation/rule_summary.h"
+#include "ui/common/list_manager.h"
 
 class QPushButton;
 class QTreeWidget;
 
-class WithRulesWin : public QDialog {
+class WithRulesWin : public QDialog, public LIST_ROWS {
 	Q_OBJECT
 public:
 	explicit WithRulesWin(const std::vector<RULE_ROW>& rows, QWidget* parent = nullptr);
 
-	QTreeWidget* List() const { return list_; }
-	[[nodiscard]] int RowCount() const;
-	// The row under the cursor, -1 when there is none.
-	[[nodiscard]] int CursorRow() const;
-	// The selected rows, first to last.
-	[[nodiscard]] std::vector<int> SelectedRows() const;
 	// Replaces every row; the cursor stays on the same row number (or `cursor` when it is
 	// not negative) when that row exists.
 	void SetRows(const std::vector<RULE_ROW>& rows, int cursor = -1);
-	void RemoveRow(int row);
 
 signals:
 	void NewRequested();
@@ -39,7 +33,6 @@ signals:
 private:
 	void EnableButtons();
 
-	QTreeWidget* list_;
 	QPushButton* edit_;
 	QPushButton* del_;
 };

@@ -10,7 +10,6 @@
 namespace {
 std::deque<QMessageBox::StandardButton> scripted;
 std::vector<PROMPT_RECORD> history;
-std::deque<std::optional<QString>> scriptedTexts;
 
 bool AutoAnswer()
 {
@@ -74,13 +73,6 @@ void ClearPromptHistory()
 bool PromptText(QWidget* parent, const QString& title, const QString& label, QString& text)
 {
 	history.push_back({kPromptInfo, title, label});
-	if(!scriptedTexts.empty()) {
-		std::optional<QString> answer = scriptedTexts.front();
-		scriptedTexts.pop_front();
-		if(answer)
-			text = *answer;
-		return answer.has_value();
-	}
 	if(AutoAnswer())
 		return false;
 	bool ok = false;
@@ -90,7 +82,3 @@ bool PromptText(QWidget* parent, const QString& title, const QString& label, QSt
 	return ok;
 }
 
-void ScriptTextAnswers(std::initializer_list<std::optional<QString>> answers)
-{
-	scriptedTexts.insert(scriptedTexts.end(), answers.begin(), answers.end());
-}

@@ -10,7 +10,7 @@
 
 #include <QMessageBox>
 #include <QString>
-#include <optional>
+#include <vector>
 
 // kPromptClose: a message that only informs (an input error, a missing choice): the
 // exclamation icon and the single button "Close".
@@ -31,7 +31,5 @@ struct PROMPT_RECORD {
 	QString text;
 };
 void ScriptPromptAnswers(std::initializer_list<QMessageBox::StandardButton> answers);
-// The next text prompts are answered with these texts (an empty optional cancels).
-void ScriptTextAnswers(std::initializer_list<std::optional<QString>> answers);
 const std::vector<PROMPT_RECORD>& PromptHistory();
 void ClearPromptHistory();

@@ -78,11 +78,6 @@ void WithActuateControlWin::SetCommand(const QString& command)
 	ChooseWord(command_, command);
 }
 
-void WithActuateControlWin::SetUseRaw(bool on)
-{
-	useRaw_->setChecked(on);
-}
-
 void WithActuateControlWin::ApplyRules()
 {
 	const ACTUATE_CHOICE choice = Result();

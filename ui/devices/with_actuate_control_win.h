@@ -25,7 +25,6 @@ public:
 
 	[[nodiscard]] QString Command() const;
 	void SetCommand(const QString& command);
-	void SetUseRaw(bool on);
 
 private:
 	void ApplyRules();

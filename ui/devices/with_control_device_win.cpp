@@ -69,6 +69,40 @@ WithControlDeviceWin::WithControlDeviceWin(const CTRL_CFG& cfg, const CTRL_SETTI
 	setWindowTitle(Q(context_.Title));
 	setSizeGripEnabled(true);
 
+	QFormLayout* top = BuildTopRows();
+	QGroupBox* active = BuildActiveGroup();
+	class_ = Named(new QLineEdit(Q(cfg_.Class)), "Class",
+	               tr("This can be used to group different controls into classes that can then be acted upon as a "
+	                  "group."));
+	QFormLayout* group = new QFormLayout;
+	AddRow(group, "ClassLabel", tr("Classification group:"), class_);
+
+	QGroupBox* overrides = BuildOverrideGroup();
+	storeData_ = Named(new QCheckBox(tr("Store Data")), "StoreData",
+	                   tr("Stores the control's data into a file for use with charting"));
+	storeData_->setChecked(cfg_.StoreData);
+
+	QDialogButtonBox* buttons = BuildButtons();
+
+	QVBoxLayout* box = new QVBoxLayout(this);
+	box->addLayout(top);
+	box->addWidget(active);
+	box->addLayout(group);
+	box->addWidget(overrides);
+	box->addWidget(storeData_);
+	box->addStretch(1);
+	box->addWidget(buttons);
+
+	// Bound once the fields show the record, so that opening runs neither.
+	connect(node_, &QComboBox::editTextChanged, this, &WithControlDeviceWin::NodeChanged);
+	connect(type_, &QComboBox::currentIndexChanged, this, &WithControlDeviceWin::TypeChanged);
+	for(NUMBER_FIELD* field : {upper_, lower_, hysteresis_})
+		connect(field, &NUMBER_FIELD::ValueChanged, this, &WithControlDeviceWin::UpdateOk);
+	resize(sizeHint().expandedTo(QSize(320, 0)));
+}
+
+QFormLayout* WithControlDeviceWin::BuildTopRows()
+{
 	name_ =
 	    Named(new QLineEdit(Q(cfg_.Name)), "Name", tr("Enter a meaning ful name to identify this particular device"));
 	node_ = Named(new QComboBox, "Node", tr("This is the IoT device resource for this control. "));
@@ -110,7 +144,11 @@ WithControlDeviceWin::WithControlDeviceWin(const CTRL_CFG& cfg, const CTRL_SETTI
 	AddRow(top, "UpdatePeriodLabel", tr("Update period:"), period_);
 	AddRow(top, "TypeLabel", tr("Type:"), type_);
 	AddRow(top, "UnitsLabel", tr("Units:"), units_);
+	return top;
+}
 
+QGroupBox* WithControlDeviceWin::BuildActiveGroup()
+{
 	const QString levelTip = tr("If the devices control value is at or above the upper level or at or below the "
 	                            "lower level then it is concidered to be active (unless inverse is ticked)");
 	upper_ = LevelField("UpperLevel", levelTip, cfg_.UpperLevel);
@@ -129,13 +167,11 @@ WithControlDeviceWin::WithControlDeviceWin(const CTRL_CFG& cfg, const CTRL_SETTI
 	AddRow(levels, "HysteresisLabel", tr("Hysteresis:"), hysteresis_);
 	levels->addRow(inverse_);
 	levels->addRow(reportAlarm_);
+	return active;
+}
 
-	class_ = Named(new QLineEdit(Q(cfg_.Class)), "Class",
-	               tr("This can be used to group different controls into classes that can then be acted upon as a "
-	                  "group."));
-	QFormLayout* group = new QFormLayout;
-	AddRow(group, "ClassLabel", tr("Classification group:"), class_);
-
+QGroupBox* WithControlDeviceWin::BuildOverrideGroup()
+{
 	objectId_ = Named(new QLineEdit(Q(cfg_.ObjId)), "ObjectId",
 	                  tr("If specified it will use this ID to select the object. This is need when the node has "
 	                     "multiple objects."));
@@ -152,11 +188,11 @@ WithControlDeviceWin::WithControlDeviceWin(const CTRL_CFG& cfg, const CTRL_SETTI
 	AddRow(ids, "ObjIdLabel", tr("Object ID:"), objectId_);
 	AddRow(ids, "AltObjIdLabel", tr("Object Type:"), objTypeId_);
 	AddRow(ids, "ResIdLabel", tr("Resourse Type:"), resTypeId_);
+	return overrides;
+}
 
-	storeData_ = Named(new QCheckBox(tr("Store Data")), "StoreData",
-	                   tr("Stores the control's data into a file for use with charting"));
-	storeData_->setChecked(cfg_.StoreData);
-
+QDialogButtonBox* WithControlDeviceWin::BuildButtons()
+{
 	QDialogButtonBox* buttons = new QDialogButtonBox(this);
 	ok_ = buttons->addButton(tr("Enter"), QDialogButtonBox::AcceptRole);
 	ok_->setObjectName("ok");
@@ -166,22 +202,7 @@ WithControlDeviceWin::WithControlDeviceWin(const CTRL_CFG& cfg, const CTRL_SETTI
 	buttons->addButton(tr("Help.."), QDialogButtonBox::HelpRole)->setObjectName("Help");
 	connect(ok_, &QPushButton::clicked, this, &WithControlDeviceWin::Enter);
 	connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-	QVBoxLayout* box = new QVBoxLayout(this);
-	box->addLayout(top);
-	box->addWidget(active);
-	box->addLayout(group);
-	box->addWidget(overrides);
-	box->addWidget(storeData_);
-	box->addStretch(1);
-	box->addWidget(buttons);
-
-	// Bound once the fields show the record, so that opening runs neither.
-	connect(node_, &QComboBox::editTextChanged, this, &WithControlDeviceWin::NodeChanged);
-	connect(type_, &QComboBox::currentIndexChanged, this, &WithControlDeviceWin::TypeChanged);
-	for(NUMBER_FIELD* field : {upper_, lower_, hysteresis_})
-		connect(field, &NUMBER_FIELD::ValueChanged, this, &WithControlDeviceWin::UpdateOk);
-	resize(sizeHint().expandedTo(QSize(320, 0)));
+	return buttons;
 }
 
 CTRL_SETTINGS_RESULT WithControlDeviceWin::Result() const

@@ -13,6 +13,9 @@
 class NUMBER_FIELD;
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
+class QFormLayout;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -45,6 +48,14 @@ public:
 	void SetType(int type);
 
 private:
+	// Name, node, description, update period, type and units.
+	QFormLayout* BuildTopRows();
+	// The levels at which the control counts as active.
+	QGroupBox* BuildActiveGroup();
+	// The object and type numbers that replace the defaults.
+	QGroupBox* BuildOverrideGroup();
+	// "Enter", "Cancel" and "Help..".
+	QDialogButtonBox* BuildButtons();
 	void NodeChanged();
 	void TypeChanged();
 	void UpdateOk();

@@ -36,6 +36,20 @@ WithDeviceChartWin::WithDeviceChartWin(const std::string& ctrlName, const std::s
 	plot_->setObjectName("Chart");
 	plot_->SetNames(windowTitle(), QString::fromStdString(ctrlName), units_);
 
+	QHBoxLayout* row = BuildButtonRow();
+	ConnectButtons();
+
+	QVBoxLayout* box = new QVBoxLayout(this);
+	box->setContentsMargins(4, 4, 4, 4);
+	box->addWidget(plot_, 1);
+	box->addLayout(row);
+	setMinimumSize(316, 240);
+	resize(560, 360);
+	Redraw();
+}
+
+QHBoxLayout* WithDeviceChartWin::BuildButtonRow()
+{
 	struct BUTTON {
 		const char* name;
 		const char* tip;
@@ -65,7 +79,11 @@ WithDeviceChartWin::WithDeviceChartWin(const std::string& ctrlName, const std::s
 	row->addStretch(1);
 	QPushButton* help = AddCloseHelp(this, row);
 	connect(help, &QPushButton::clicked, this, [this] { emit HelpRequested("DeviceCharts"); });
+	return row;
+}
 
+void WithDeviceChartWin::ConnectButtons()
+{
 	auto on = [this](const char* name, auto action) {
 		connect(findChild<QToolButton*>(name), &QToolButton::clicked, this, action);
 	};
@@ -114,14 +132,6 @@ WithDeviceChartWin::WithDeviceChartWin(const std::string& ctrlName, const std::s
 		ChartZoomTime(view_, points_, factor);
 		Redraw();
 	});
-
-	QVBoxLayout* box = new QVBoxLayout(this);
-	box->setContentsMargins(4, 4, 4, 4);
-	box->addWidget(plot_, 1);
-	box->addLayout(row);
-	setMinimumSize(316, 240);
-	resize(560, 360);
-	Redraw();
 }
 
 void WithDeviceChartWin::Move(void (*move)(CHART_VIEW&, const std::vector<CHART_POINT>&))

@@ -12,6 +12,7 @@
 #include "app/core/chart_view_window.h"
 
 class CHART_PLOT;
+class QHBoxLayout;
 
 class WithDeviceChartWin : public QDialog {
 	Q_OBJECT
@@ -36,6 +37,10 @@ signals:
 	void HelpRequested(const QString& topic);
 
 private:
+	// The scroll and zoom buttons, "Help.." and "Close".
+	QHBoxLayout* BuildButtonRow();
+	// What each button and the plot's own panning and zooming do to the view.
+	void ConnectButtons();
 	void Move(void (*move)(CHART_VIEW&, const std::vector<CHART_POINT>&));
 	void Redraw();
 	void ShowData();

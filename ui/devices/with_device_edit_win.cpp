@@ -48,6 +48,20 @@ std::optional<int> CountOf(const QSpinBox* field)
 	return field->value();
 }
 
+// A row of the form: `field` under `fieldName` with its tool tip, behind a label named
+// `labelName` that is its buddy.
+void AddFieldRow(QFormLayout* form, const char* labelName, const QString& text, QWidget* field, const char* fieldName,
+                 const QString& tip)
+{
+	field->setObjectName(fieldName);
+	if(!tip.isEmpty())
+		field->setToolTip(tip);
+	QLabel* label = new QLabel(text);
+	label->setObjectName(labelName);
+	label->setBuddy(field);
+	form->addRow(label, field);
+}
+
 } // namespace
 
 WithDeviceEditWin::WithDeviceEditWin(const DEVICE_CFG& cfg, const std::vector<NETIF_ENTRY>& adapters, bool hasResources,
@@ -59,21 +73,30 @@ WithDeviceEditWin::WithDeviceEditWin(const DEVICE_CFG& cfg, const std::vector<NE
 	setSizeGripEnabled(true);
 
 	QFormLayout* form = new QFormLayout;
-	auto row = [form](const char* labelName, const QString& text, QWidget* field, const char* fieldName,
-	                  const QString& tip) {
-		field->setObjectName(fieldName);
-		if(!tip.isEmpty())
-			field->setToolTip(tip);
-		QLabel* label = new QLabel(text);
-		label->setObjectName(labelName);
-		label->setBuddy(field);
-		form->addRow(label, field);
-	};
+	BuildAddressRows(form, cfg);
+	BuildSecurityRows(form, cfg);
+	QHBoxLayout* open = BuildOpenButtons(hasResources);
+	QDialogButtonBox* buttons = BuildButtons();
 
+	QVBoxLayout* box = new QVBoxLayout(this);
+	box->addLayout(form);
+	box->addLayout(open);
+	box->addStretch(1);
+	box->addWidget(buttons);
+
+	IpRule();
+	connect(ipAdr_, &QLineEdit::textChanged, this, &WithDeviceEditWin::IpRule);
+	resize(sizeHint().expandedTo(QSize(320, 0)));
+}
+
+void WithDeviceEditWin::BuildAddressRows(QFormLayout* form, const DEVICE_CFG& cfg)
+{
 	name_ = new QLineEdit(Q(cfg.Name));
-	row("NameLabel", tr("Name:"), name_, "Name", tr("Enter a meaningful name to identify this particular device"));
+	AddFieldRow(form, "NameLabel", tr("Name:"), name_, "Name",
+	            tr("Enter a meaningful name to identify this particular device"));
 	ipAdr_ = new QLineEdit(Q(cfg.IpAdr));
-	row("IpLabel", tr("IP address:"), ipAdr_, "IpAdr", tr("This can be an IP address, a web site name or a host name"));
+	AddFieldRow(form, "IpLabel", tr("IP address:"), ipAdr_, "IpAdr",
+	            tr("This can be an IP address, a web site name or a host name"));
 	netIf_ = new QComboBox;
 	netIf_->addItem(tr("Any"));
 	for(const NETIF_ENTRY& a : adapters_)
@@ -84,28 +107,32 @@ WithDeviceEditWin::WithDeviceEditWin(const DEVICE_CFG& cfg, const std::vector<NE
 		if(adapters_[i].Number == cfg.NetIfaceNum && cfg.NetIfaceNum != 0)
 			netIf = static_cast<int>(i) + 1;
 	netIf_->setCurrentIndex(netIf);
-	row("NetIfLabel", tr("Network Interface:"), netIf_, "NetIf",
-	    tr("For IPv6 address if there are multiple network interfaces then select the one to use."));
+	AddFieldRow(form, "NetIfLabel", tr("Network Interface:"), netIf_, "NetIf",
+	            tr("For IPv6 address if there are multiple network interfaces then select the one to use."));
 	description_ = new QLineEdit(Q(cfg.Description));
-	row("DescriptionLabel", tr("Description:"), description_, "Description", tr("A description of the device"));
+	AddFieldRow(form, "DescriptionLabel", tr("Description:"), description_, "Description",
+	            tr("A description of the device"));
 	logging_ = new QComboBox;
 	for(const char* level : kLoggingLevels)
 		logging_->addItem(tr(level));
 	logging_->setCurrentIndex(cfg.LoggingLevel >= 0 && cfg.LoggingLevel < kLoggingLevelCount ? cfg.LoggingLevel : -1);
-	row("LoggingLevelLabel", tr("Logging level:"), logging_, "LoggingLevel",
-	    tr("Sets the level of logging messages produced for this device."));
+	AddFieldRow(form, "LoggingLevelLabel", tr("Logging level:"), logging_, "LoggingLevel",
+	            tr("Sets the level of logging messages produced for this device."));
 	period_ = new QComboBox;
 	openingPeriod_ = DurationList(period_, cfg.PollingPeriod, false, false);
-	row("PollingPeriodLabel", tr("Polling period:"), period_, "PollingPeriod",
-	    tr("Enters the frequency to poll the device to determine it is still accessable."));
+	AddFieldRow(form, "PollingPeriodLabel", tr("Polling period:"), period_, "PollingPeriod",
+	            tr("Enters the frequency to poll the device to determine it is still accessable."));
 	timeout_ = CountField(kLeastRespTimeout, cfg.RespTimeout);
-	row("ResponseTimeoutLabel", tr("Response timout:"), timeout_, "ResponseTimeout",
-	    tr("Maximum time in seconds that a device must respond to a request message."));
+	AddFieldRow(form, "ResponseTimeoutLabel", tr("Response timout:"), timeout_, "ResponseTimeout",
+	            tr("Maximum time in seconds that a device must respond to a request message."));
 	retries_ = CountField(kLeastRetryCnt, cfg.RetryCnt);
-	row("RetryCountLabel", tr("RetryCount:"), retries_, "RetryCount",
-	    tr("This is the number of times that a request message to the device will be sent without getting a "
-	       "response before giving up"));
+	AddFieldRow(form, "RetryCountLabel", tr("RetryCount:"), retries_, "RetryCount",
+	            tr("This is the number of times that a request message to the device will be sent without getting a "
+	               "response before giving up"));
+}
 
+void WithDeviceEditWin::BuildSecurityRows(QFormLayout* form, const DEVICE_CFG& cfg)
+{
 	tls_ = new QCheckBox(tr("Use TLS"));
 	tls_->setObjectName("Tls");
 	tls_->setChecked(cfg.Tls);
@@ -118,15 +145,18 @@ WithDeviceEditWin::WithDeviceEditWin(const DEVICE_CFG& cfg, const std::vector<NE
 		pskKey_->setToolTip(tr("The stored key could not be read (the secret key file was lost or changed). "
 		                       "It is kept in the configuration as it was until a key is entered here."));
 	}
-	row("PskKeyLabel", tr("Key:"), pskKey_, "PskKey", {});
+	AddFieldRow(form, "PskKeyLabel", tr("Key:"), pskKey_, "PskKey", {});
 	pskId_ = new QLineEdit(Q(cfg.PskId));
-	row("PskIdLabel", tr("Id:"), pskId_, "PskId", {});
+	AddFieldRow(form, "PskIdLabel", tr("Id:"), pskId_, "PskId", {});
 	useIpso_ = new QCheckBox(tr("Use IPSO identifiers"));
 	useIpso_->setObjectName("UseIpso");
 	useIpso_->setToolTip(tr("IPSO uses standard number identifiers. Disable it if it interferes."));
 	useIpso_->setChecked(cfg.UseIpso);
 	form->addRow(useIpso_);
+}
 
+QHBoxLayout* WithDeviceEditWin::BuildOpenButtons(bool hasResources)
+{
 	QPushButton* query = new QPushButton(IMAGECLASS::Icon(IMAGECLASS::Query12), tr("Query.."), this);
 	query->setObjectName("Query");
 	QPushButton* ctrls = new QPushButton(IMAGECLASS::Icon(IMAGECLASS::Eye12), tr("Controls.."), this);
@@ -143,7 +173,11 @@ WithDeviceEditWin::WithDeviceEditWin(const DEVICE_CFG& cfg, const std::vector<NE
 	open->addWidget(query);
 	open->addWidget(ctrls);
 	open->addStretch(1);
+	return open;
+}
 
+QDialogButtonBox* WithDeviceEditWin::BuildButtons()
+{
 	QDialogButtonBox* buttons = new QDialogButtonBox(this);
 	QPushButton* ok = buttons->addButton(tr("Enter"), QDialogButtonBox::AcceptRole);
 	ok->setObjectName("ok");
@@ -153,16 +187,7 @@ WithDeviceEditWin::WithDeviceEditWin(const DEVICE_CFG& cfg, const std::vector<NE
 	buttons->addButton(tr("Help.."), QDialogButtonBox::HelpRole)->setObjectName("Help");
 	connect(ok, &QPushButton::clicked, this, &WithDeviceEditWin::Enter);
 	connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-	QVBoxLayout* box = new QVBoxLayout(this);
-	box->addLayout(form);
-	box->addLayout(open);
-	box->addStretch(1);
-	box->addWidget(buttons);
-
-	IpRule();
-	connect(ipAdr_, &QLineEdit::textChanged, this, &WithDeviceEditWin::IpRule);
-	resize(sizeHint().expandedTo(QSize(320, 0)));
+	return buttons;
 }
 
 DEVICE_INPUT WithDeviceEditWin::Result() const

@@ -16,6 +16,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialogButtonBox;
+class QFormLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -40,6 +43,14 @@ signals:
 	void CtrlsRequested();
 
 private:
+	// Name, address, adapter, description, logging level, polling period, timeout, retries.
+	void BuildAddressRows(QFormLayout* form, const DEVICE_CFG& cfg);
+	// TLS, the key and its id, IPSO identifiers.
+	void BuildSecurityRows(QFormLayout* form, const DEVICE_CFG& cfg);
+	// "Query.." and "Controls..", which act only for a device with resources.
+	QHBoxLayout* BuildOpenButtons(bool hasResources);
+	// "Enter", "Cancel" and "Help..".
+	QDialogButtonBox* BuildButtons();
 	void IpRule();
 	void Enter();
 

@@ -7,8 +7,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ui/common/dialog_parts.h"
 #include "ui/common/win_placement.h"
-#include "ui/devices/dialog_parts.h"
 
 WithDevicesFoundWin::WithDevicesFoundWin(const std::vector<FOUND_ROW>& rows, QWidget* parent)
     : QDialog(parent), list_(new QTreeWidget(this)), scanning_(new QProgressBar(this))

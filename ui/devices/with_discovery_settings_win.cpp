@@ -13,30 +13,41 @@
 #include "ui/common/image_list.h"
 #include "ui/common/win_placement.h"
 #include "ui/common/note_label.h"
-#include "ui/devices/dialog_parts.h"
 
 WithDiscoverySettingsWin::WithDiscoverySettingsWin(bool settingsForm, const DISCOVERY_CFG& cfg, QWidget* parent)
-    : QDialog(parent), list_(new QTreeWidget(this)), autoAdd_(new QCheckBox(tr("Auto add devices"), this)),
-      useAll_(new QCheckBox(tr("Use all available network interfaces"), this)), pollSecs_(new QSpinBox(this)),
-      add_(new QPushButton(IMAGECLASS::Icon(IMAGECLASS::Plus), tr("Add.."), this)),
-      change_(new QPushButton(IMAGECLASS::Icon(IMAGECLASS::Cog12), tr("Change.."), this)),
-      remove_(new QPushButton(IMAGECLASS::Icon(IMAGECLASS::Minus), tr("Remove.."), this))
+    : QDialog(parent),
+      LIST_ROWS(new LIST_MANAGER({tr("Network Interface"), tr("Background"), tr("Description")}, this)),
+      autoAdd_(new QCheckBox(tr("Auto add devices"), this)),
+      useAll_(new QCheckBox(tr("Use all available network interfaces"), this)), pollSecs_(new QSpinBox(this))
 {
 	setObjectName("DiscoverySettingsWin");
 	setWindowTitle(settingsForm ? tr("Background Discovery Settings") : tr("Networks Being Scanned"));
 	setSizeGripEnabled(true);
-	const QString helpTopic = settingsForm ? "BackgroundDiscoverySettings" : "NetworksBeingScanned";
 
 	QLabel* note = NoteLabel(tr("This is a list of network interfaces that are listening for IoT devices to respond "
 	                            "to a discovery query. If enabled they constantly check for new IoT device in the "
 	                            "back ground."),
 	                         this);
+	QHBoxLayout* settings = BuildSettings(cfg);
+	BuildButtons(settingsForm);
+	if(!settingsForm) {
+		autoAdd_->setEnabled(false);
+		pollSecs_->setEnabled(false);
+	}
+	connect(useAll_, &QCheckBox::toggled, this, &WithDiscoverySettingsWin::UseAllToggled);
+	connect(List(), &QTreeWidget::currentItemChanged, this, &WithDiscoverySettingsWin::CursorMoved);
 
-	list_->setObjectName("List");
-	list_->setRootIsDecorated(false);
-	list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-	list_->setHeaderLabels({tr("Network Interface"), tr("Background"), tr("Description")});
+	QVBoxLayout* box = new QVBoxLayout(this);
+	box->addWidget(note);
+	box->addWidget(List(), 1);
+	box->addLayout(settings);
+	box->addWidget(rows_);
+	FitColumns(List());
+	resize(sizeHint().expandedTo(QSize(420 * 2, 224 * 2)));
+}
 
+QHBoxLayout* WithDiscoverySettingsWin::BuildSettings(const DISCOVERY_CFG& cfg)
+{
 	autoAdd_->setObjectName("AutoAddDevices");
 	autoAdd_->setChecked(cfg.AutoAddDevices);
 	autoAdd_->setToolTip(tr("When ticked this will automatically add new devices that are discovered into the list "
@@ -51,56 +62,27 @@ WithDiscoverySettingsWin::WithDiscoverySettingsWin(bool settingsForm, const DISC
 	pollSecs_->setValue(cfg.PollSecs);
 	pollSecs_->setToolTip(tr("The time period in seconds to poll to discover new devices"));
 
-	add_->setObjectName("Add");
-	add_->setToolTip(tr("Add a network adapter from list"));
-	change_->setObjectName("Edit");
-	change_->setToolTip(tr("Change network adapter  device auto discovery settings. "));
-	remove_->setObjectName("Del");
-	remove_->setToolTip(tr("Remove network adapter from device auto discovery. "));
-	QPushButton* poll = new QPushButton(tr("Poll Now"), this);
-	poll->setObjectName("Poll");
-	QPushButton* help = new QPushButton(IMAGECLASS::Icon(IMAGECLASS::Help12), tr("Help.."), this);
-	help->setObjectName("Help");
-	QPushButton* close = new QPushButton(tr("Close"), this);
-	close->setObjectName("cancel");
-	close->setDefault(true);
-	for(QPushButton* button : {add_, change_, remove_, poll, help})
-		button->setAutoDefault(false);
-	if(!settingsForm) {
-		autoAdd_->setEnabled(false);
-		pollSecs_->setEnabled(false);
-		poll->setEnabled(false);
-	}
-
-	connect(useAll_, &QCheckBox::toggled, this, &WithDiscoverySettingsWin::UseAllToggled);
-	connect(list_, &QTreeWidget::currentItemChanged, this, &WithDiscoverySettingsWin::CursorMoved);
-	connect(add_, &QPushButton::clicked, this, &WithDiscoverySettingsWin::AddRequested);
-	connect(change_, &QPushButton::clicked, this, &WithDiscoverySettingsWin::ChangeRequested);
-	connect(list_, &QTreeWidget::itemDoubleClicked, this, &WithDiscoverySettingsWin::ChangeRequested);
-	connect(remove_, &QPushButton::clicked, this, &WithDiscoverySettingsWin::RemoveRequested);
-	connect(poll, &QPushButton::clicked, this, &WithDiscoverySettingsWin::PollRequested);
-	connect(help, &QPushButton::clicked, this, [this, helpTopic] { emit HelpRequested(helpTopic); });
-	connect(close, &QPushButton::clicked, this, &QDialog::reject);
-
 	QHBoxLayout* settings = new QHBoxLayout;
 	settings->addWidget(autoAdd_);
 	settings->addWidget(useAll_);
 	settings->addStretch(1);
 	settings->addWidget(pollLabel);
 	settings->addWidget(pollSecs_);
-	QHBoxLayout* buttons = new QHBoxLayout;
-	for(QPushButton* button : {add_, change_, remove_, poll})
-		buttons->addWidget(button);
-	buttons->addStretch(1);
-	buttons->addWidget(help);
-	buttons->addWidget(close);
-	QVBoxLayout* box = new QVBoxLayout(this);
-	box->addWidget(note);
-	box->addWidget(list_, 1);
-	box->addLayout(settings);
-	box->addLayout(buttons);
-	FitColumns(list_);
-	resize(sizeHint().expandedTo(QSize(420 * 2, 224 * 2)));
+	return settings;
+}
+
+void WithDiscoverySettingsWin::BuildButtons(bool settingsForm)
+{
+	add_ = rows_->AddButton("Add", tr("Add.."), IMAGECLASS::Plus, tr("Add a network adapter from list"),
+	                        [this] { emit AddRequested(); });
+	change_ = rows_->AddEditButton(tr("Change.."), tr("Change network adapter  device auto discovery settings. "),
+	                               [this] { emit ChangeRequested(); });
+	remove_ = rows_->AddRemoveButton(tr("Remove.."), tr("Remove network adapter from device auto discovery. "),
+	                                 [this] { emit RemoveRequested(); });
+	QPushButton* poll = rows_->AddButton("Poll", tr("Poll Now"), -1, {}, [this] { emit PollRequested(); });
+	poll->setEnabled(settingsForm);
+	const QString helpTopic = settingsForm ? "BackgroundDiscoverySettings" : "NetworksBeingScanned";
+	rows_->Finish(true, [this, helpTopic] { emit HelpRequested(helpTopic); });
 }
 
 bool WithDiscoverySettingsWin::AutoAddDevices() const
@@ -118,37 +100,17 @@ int WithDiscoverySettingsWin::PollSecs() const
 	return pollSecs_->value();
 }
 
-int WithDiscoverySettingsWin::RowCount() const
-{
-	return list_->topLevelItemCount();
-}
-
-int WithDiscoverySettingsWin::CursorRow() const
-{
-	return CursorRowOf(list_);
-}
-
-std::vector<int> WithDiscoverySettingsWin::SelectedRows() const
-{
-	return SelectedRowsOf(list_);
-}
-
 void WithDiscoverySettingsWin::SetRows(const std::vector<DISCOVER_NET>& entries)
 {
-	list_->clear();
+	List()->clear();
 	for(const DISCOVER_NET& entry : entries)
 		AppendRow(entry);
 }
 
 void WithDiscoverySettingsWin::AppendRow(const DISCOVER_NET& entry)
 {
-	new QTreeWidgetItem(list_, {QString::fromStdString(entry.Name), entry.BackGnd ? tr("Enabled") : QString(),
-	                            QString::fromStdString(entry.Description)});
-}
-
-void WithDiscoverySettingsWin::RemoveRow(int row)
-{
-	delete list_->takeTopLevelItem(row);
+	new QTreeWidgetItem(List(), {QString::fromStdString(entry.Name), entry.BackGnd ? tr("Enabled") : QString(),
+	                             QString::fromStdString(entry.Description)});
 }
 
 void WithDiscoverySettingsWin::EnableButtons(bool add, bool change, bool remove)

@@ -10,31 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "ui/common/list_manager.h"
+
 class QCheckBox;
+class QHBoxLayout;
 class QPushButton;
 class QSpinBox;
 class QTreeWidget;
 struct DISCOVER_NET;
 struct DISCOVERY_CFG;
 
-class WithDiscoverySettingsWin : public QDialog {
+class WithDiscoverySettingsWin : public QDialog, public LIST_ROWS {
 	Q_OBJECT
 public:
 	WithDiscoverySettingsWin(bool settingsForm, const DISCOVERY_CFG& cfg, QWidget* parent = nullptr);
 
-	QTreeWidget* List() const { return list_; }
 	[[nodiscard]] bool AutoAddDevices() const;
 	[[nodiscard]] bool UseAllNetInterfaces() const;
 	[[nodiscard]] int PollSecs() const;
 
-	[[nodiscard]] int RowCount() const;
-	// The row under the cursor, -1 when there is none.
-	[[nodiscard]] int CursorRow() const;
-	// The selected rows, first to last.
-	[[nodiscard]] std::vector<int> SelectedRows() const;
 	void SetRows(const std::vector<DISCOVER_NET>& entries);
 	void AppendRow(const DISCOVER_NET& entry);
-	void RemoveRow(int row);
 	void EnableButtons(bool add, bool change, bool remove);
 
 signals:
@@ -47,7 +43,9 @@ signals:
 	void HelpRequested(const QString& topic);
 
 private:
-	QTreeWidget* list_;
+	QHBoxLayout* BuildSettings(const DISCOVERY_CFG& cfg);
+	void BuildButtons(bool settingsForm);
+
 	QCheckBox* autoAdd_;
 	QCheckBox* useAll_;
 	QSpinBox* pollSecs_;

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "ui/common/dialog_parts.h"
 #include "ui/common/image_list.h"
-#include "ui/devices/dialog_parts.h"
 
 WithEditMulticastsWin::WithEditMulticastsWin(const DISCOVER_NET& entry, QWidget* parent)
     : QDialog(parent), entry_(entry), ipv4_(new QCheckBox(tr("IP v4 CoAP multicast group %1").arg(kGroupIpv4), this)),

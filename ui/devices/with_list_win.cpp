@@ -4,8 +4,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ui/common/dialog_parts.h"
 #include "ui/common/win_placement.h"
-#include "ui/devices/dialog_parts.h"
 
 namespace {
 

@@ -3,11 +3,14 @@
 // "Manage Devices": every managed device, one row each (name, address, adapter number,
 // description), row i being device i. The buttons only ask: New.., Add.., Edit.. (and a
 // double-click), View.. and Delete.. emit their requests and the caller acts on the
-// devices and keeps the rows in step.
+// devices and keeps the rows in step. All clears the selection when the first row is
+// selected, else selects every row.
 
 #include <QDialog>
 #include <string>
 #include <vector>
+
+#include "ui/common/list_manager.h"
 
 class QPushButton;
 class QTreeWidget;
@@ -19,7 +22,7 @@ struct DEVICE_ROW {
 	std::string Description;
 };
 
-class WithManageDevicesWin : public QDialog {
+class WithManageDevicesWin : public QDialog, public LIST_ROWS {
 	Q_OBJECT
 public:
 	// The list's columns.
@@ -27,20 +30,10 @@ public:
 
 	explicit WithManageDevicesWin(const std::vector<DEVICE_ROW>& rows, QWidget* parent = nullptr);
 
-	QTreeWidget* List() const { return list_; }
-	[[nodiscard]] int RowCount() const;
-	// The row under the cursor, -1 when there is none.
-	[[nodiscard]] int CursorRow() const;
-	[[nodiscard]] bool IsSelected(int row) const;
-	[[nodiscard]] QString Cell(int row, int column) const;
-	void SetCell(int row, int column, const QString& text);
 	void AppendRow(const DEVICE_ROW& values);
-	void RemoveRow(int row);
 	// Edit.., View.. and Delete.. act while a row is selected or under the cursor; All while
 	// there are rows.
 	void UpdateButtons();
-	// All: clears the selection when the first row is selected, else selects every row.
-	void ToggleAll();
 
 signals:
 	void NewRequested();
@@ -51,7 +44,6 @@ signals:
 	void HelpRequested(const QString& topic);
 
 private:
-	QTreeWidget* list_;
 	QPushButton* edit_;
 	QPushButton* view_;
 	QPushButton* remove_;

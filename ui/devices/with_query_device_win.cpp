@@ -75,12 +75,3 @@ std::string WithQueryDeviceWin::Filter() const
 	return filter_->text().toStdString();
 }
 
-void WithQueryDeviceWin::SetNode(const QString& node)
-{
-	node_->setEditText(node);
-}
-
-void WithQueryDeviceWin::SetFilter(const QString& filter)
-{
-	filter_->setText(filter);
-}

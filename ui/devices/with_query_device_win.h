@@ -18,8 +18,6 @@ public:
 
 	[[nodiscard]] std::string Node() const;
 	[[nodiscard]] std::string Filter() const;
-	void SetNode(const QString& node);
-	void SetFilter(const QString& filter);
 
 signals:
 	// "Send" was pressed with the node and filter as they stand.

@@ -13,10 +13,10 @@
 #include <cmath>
 
 #include "maps/map_layouts.h"
+#include "ui/common/dialog_parts.h"
 #include "ui/common/image_list.h"
 #include "ui/common/number_field.h"
 #include "ui/common/prompt.h"
-#include "ui/devices/dialog_parts.h"
 #include "ui/maps/map_pictures.h"
 
 namespace {

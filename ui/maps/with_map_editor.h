@@ -16,7 +16,6 @@ public:
 	explicit WithMapEditor(MAP_LAYOUT& layout, QWidget* parent = nullptr);
 
 	MAP* Map() const { return map_; }
-	QToolBar* ToolBar() const { return bar_; }
 
 signals:
 	void PropertiesRequested();

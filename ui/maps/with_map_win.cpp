@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/common/dialog_parts.h"
 #include "ui/common/image_list.h"
 #include "ui/common/prompt.h"
-#include "ui/devices/dialog_parts.h"
 
 WithMapWin::WithMapWin(const QString& title, const MAP_LAYOUT_CFG& cfg, const QString& helpTopic, QWidget* parent)
     : QDialog(parent), name_(new QLineEdit(QString::fromStdString(cfg.Name), this)),

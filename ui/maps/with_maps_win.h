@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <vector>
 
+#include "ui/common/list_manager.h"
+
 class QPushButton;
 class QTreeWidget;
 
@@ -18,23 +20,15 @@ struct MAPS_ROW {
 	QStringList cells;
 };
 
-class WithMapsWin : public QDialog {
+class WithMapsWin : public QDialog, public LIST_ROWS {
 	Q_OBJECT
 public:
 	// `name` the window's layout name, `helpTopic` the manual topic of its Help button.
 	WithMapsWin(const QString& name, const QString& title, const QString& note, const QStringList& columns,
 	            const QString& helpTopic, QWidget* parent = nullptr);
 
-	QTreeWidget* List() const { return list_; }
 	void SetRows(const std::vector<MAPS_ROW>& rows);
 	void AppendRow(const MAPS_ROW& row);
-	void RemoveRow(int row);
-	void SetCell(int row, int column, const QString& text);
-	[[nodiscard]] QString Cell(int row, int column) const;
-	[[nodiscard]] int RowCount() const;
-	// The row under the cursor, -1 when there is none.
-	[[nodiscard]] int CursorRow() const;
-	[[nodiscard]] bool IsSelected(int row) const;
 	// Edit.. and Remove.. act while there is a row to act on.
 	void EnableButtons(bool enable);
 
@@ -45,7 +39,6 @@ signals:
 	void HelpRequested(const QString& topic);
 
 private:
-	QTreeWidget* list_;
 	QPushButton* edit_;
 	QPushButton* remove_;
 };

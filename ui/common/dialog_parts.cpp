@@ -1,4 +1,4 @@
-#include "ui/devices/dialog_parts.h"
+#include "ui/common/dialog_parts.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,6 +15,12 @@ QDialogButtonBox* EnterCancelButtons(QDialog* dialog)
 	QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
 	QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
 	return buttons;
+}
+
+void ChainTabOrder(const std::vector<QWidget*>& widgets)
+{
+	for(size_t i = 1; i < widgets.size(); i++)
+		QWidget::setTabOrder(widgets[i - 1], widgets[i]);
 }
 
 int CursorRowOf(const QTreeWidget* list)
