@@ -70,6 +70,12 @@ void ClearPromptHistory()
 	history.clear();
 }
 
+void ResetPrompts()
+{
+	scripted.clear();
+	history.clear();
+}
+
 bool PromptText(QWidget* parent, const QString& title, const QString& label, QString& text)
 {
 	history.push_back({kPromptInfo, title, label});
@@ -81,4 +87,3 @@ bool PromptText(QWidget* parent, const QString& title, const QString& label, QSt
 		text = answer;
 	return ok;
 }
-

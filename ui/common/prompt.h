@@ -33,3 +33,5 @@ struct PROMPT_RECORD {
 void ScriptPromptAnswers(std::initializer_list<QMessageBox::StandardButton> answers);
 const std::vector<PROMPT_RECORD>& PromptHistory();
 void ClearPromptHistory();
+// Drops answers scripted and not used yet, and the history: a test starts from nothing.
+void ResetPrompts();
