@@ -93,8 +93,38 @@ private:
 	void ReadLines();
 	bool ReadLine(std::string& line);
 	void ScriptEnded();
+	// Runs one command line through the handler of its word; true when the next line
+	// follows at once, false when the run waits on this one (or the script has stopped).
 	bool Command(const std::string& line, const SCRIPT_FIELDS& f);
+	using HANDLER = bool (SCRIPT_RUNNER::*)(const std::string& line, const SCRIPT_FIELDS& f);
 	bool Filtered(const std::string& line, const SCRIPT_FIELDS& f, bool bangAllowed) const;
+	void Echo(const std::string& line);
+	void Require(const std::string& field);
+	bool DoEcho(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoInput(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoType(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoAwait(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoIf(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoIgnoreBegins(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoIgnore(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoRemoveIgnore(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoCount(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoDelete(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoLaunch(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoEnd(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoStop(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoFlush(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoFocus(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoQuiet(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoGoto(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoMark(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoOff(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoReturn(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoCompare(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoPopup(const std::string& line, const SCRIPT_FIELDS& f);
+	bool DoWait(const std::string& line, const SCRIPT_FIELDS& f);
+	bool WaitForConnection(const std::string& line, const SCRIPT_FIELDS& f);
+	bool ListLine(bool window, const std::string& line, const SCRIPT_FIELDS& f);
 	void ListCommand(bool window, const SCRIPT_FIELDS& f);
 	bool FileCompare(const SCRIPT_FIELDS& f, bool negated);
 	void SkipBlock();
