@@ -276,6 +276,39 @@ TEST(ScriptRunner, FilterBangAndSkipBlock)
 	EXPECT_TRUE(r.Has("OFF\nT\t\tNever\nON\nOFF\tx\n"));
 }
 
+TEST(ScriptRunner, TheLongestWordALineBeginsWithPicksItsCommandInAnyCase)
+{
+	struct CASE {
+		const char* script;
+		TESTER_TIMER timer;
+		int ms; // -1: not armed
+		const char* current;
+	} cases[] = {
+	    {"ret\t\t500\nT\t\tEnd\n", kReturnTimer, 500, "T\t\tEnd"},
+	    {"RE\t\t500\nT\t\tEnd\n", kReturnTimer, -1, "T\t\tEnd"}, // removes an ignore entry
+	    {"exitin\t\t2\n", kExitTimer, 2000, "exitin\t\t2"},
+	    {"Exi\t\t2\nT\t\tEnd\n", kExitTimer, -1, ""}, // not EXIT: stops the script
+	    {"if\t300\tx\ty\n", kConditionTimer, 300, "if\t300\tx\ty"},
+	    {"i\t\tx\nT\t\tEnd\n", kConditionTimer, -1, "T\t\tEnd"},
+	    {"a\t\t400\tx\n", kAwaitTimer, 400, "a\t\t400\tx"},
+	    {"w\t\t250\nT\t\tEnd\n", kStepTimer, 250, "T\t\tEnd"},
+	    {"wi\t\tdlg\tlabel\tx\nT\t\tEnd\n", kStepTimer, -1, "T\t\tEnd"},
+	    {"ma\tx\nT\t\tEnd\n", kStepTimer, -1, "T\t\tEnd"},
+	    {"po\t\tmenu\topen\nT\t\tEnd\n", kStepTimer, -1, "T\t\tEnd"},
+	    {"off\nT\t\tNever\non\nT\t\tEnd\n", kStepTimer, -1, "T\t\tEnd"},
+	    {"of\nT\t\tNext\n", kStepTimer, -1, "T\t\tNext"}, // not OFF: only written to the log
+	};
+	for(const CASE& c : cases) {
+		RUN r(c.script);
+		const auto armed = r.host.armed.find(c.timer);
+		EXPECT_EQ(armed == r.host.armed.end() ? -1 : armed->second, c.ms) << c.script;
+		EXPECT_EQ(r.runner.CurrentLine(), c.current) << c.script;
+		EXPECT_EQ(r.host.abortCode, 999) << c.script;
+	}
+	RUN focus("fl\nfo\nF\nT\t\tEnd\n"); // FL flushes the log, any other F word focuses
+	EXPECT_EQ(focus.host.focus, 2);
+}
+
 TEST(ScriptRunner, GotoMarksAndReturnTimer)
 {
 	RUN r("G\t\tdown\nT\t\tSkipped\nMa\tdown\nRET\t\t2000\nT\t\tOne\nT\t\tTwo\nMa\tdown\n");
