@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "app/app_update.h"
-#include "app/core/app_cfg.h"
-#include "app/core/event_log_file.h"
+#include "config/app_cfg.h"
+#include "eventlog/event_log_file.h"
 #include "app/core/second_counter.h"
-#include "app/core/sql_log.h"
+#include "eventlog/sql_log.h"
 #include "app/core/window_layout.h"
 #include "automation/rules.h"
 #include "base/clock.h"
 #include "base/shell.h"
-#include "devices/coap_server.h"
+#include "coap/coap_server.h"
 #include "ui/common/window_owner.h"
 
 class BAR;

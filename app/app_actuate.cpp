@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/core/actuate_command.h"
+#include "devices/forms/actuate_command.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "ui/common/win_placement.h"

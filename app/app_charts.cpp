@@ -3,7 +3,7 @@
 
 #include "app/app.h"
 
-#include "app/core/sample_tail.h"
+#include "charts/sample_tail.h"
 #include "devices/device.h"
 #include "devices/sample_file.h"
 #include "ui/common/prompt.h"

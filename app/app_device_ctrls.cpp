@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 
-#include "app/core/ctrl_settings.h"
+#include "devices/forms/ctrl_settings.h"
 #include "devices/device.h"
 #include "ui/common/win_placement.h"
 #include "ui/devices/with_control_device_win.h"

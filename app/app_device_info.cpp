@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 
-#include "app/core/device_report.h"
+#include "devices/forms/device_report.h"
 #include "devices/device.h"
 #include "ui/common/win_placement.h"
 #include "ui/settings/with_device_info_win.h"

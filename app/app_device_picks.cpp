@@ -5,7 +5,7 @@
 
 #include <QTreeWidget>
 
-#include "app/core/device_keys.h"
+#include "devices/forms/device_keys.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "ui/common/prompt.h"

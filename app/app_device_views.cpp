@@ -10,7 +10,7 @@
 
 #include "app/bar.h"
 #include "app/column_fit.h"
-#include "app/core/device_keys.h"
+#include "devices/forms/device_keys.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "ui/common/image_list.h"

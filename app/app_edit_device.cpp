@@ -5,7 +5,7 @@
 #include <QTreeWidget>
 #include <mutex>
 
-#include "app/core/device_settings.h"
+#include "devices/forms/device_settings.h"
 #include "base/format.h"
 #include "devices/device.h"
 #include "devices/device_list.h"

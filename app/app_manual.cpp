@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QProgressDialog>
 
-#include "app/core/manual_export.h"
+#include "manual/manual_export.h"
 #include "ui/common/file_chooser.h"
 #include "ui/common/prompt.h"
 #include "ui/settings/help_win.h"

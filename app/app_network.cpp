@@ -4,7 +4,7 @@
 
 #include <QTreeWidget>
 
-#include "app/core/network_rows.h"
+#include "devices/forms/network_rows.h"
 #include "devices/listeners.h"
 #include "ui/common/win_placement.h"
 #include "ui/devices/with_network_settings_win.h"

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/core/query_nodes.h"
+#include "devices/forms/query_nodes.h"
 #include "devices/device.h"
-#include "devices/ipso_name.h"
+#include "coap/ipso_name.h"
 #include "ui/common/win_placement.h"
 #include "ui/devices/with_query_device_win.h"
 #include "ui/devices/with_show_query_device_win.h"

@@ -5,7 +5,7 @@
 
 #include <QSystemTrayIcon>
 
-#include "app/core/text_utils.h"
+#include "base/text_utils.h"
 #include "app/log_win.h"
 
 void APP::Log(const std::string& source, const std::string& type, const std::string& message,

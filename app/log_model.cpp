@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/core/page_memory.h"
+#include "eventlog/page_memory.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include <QAbstractTableModel>
 
-#include "app/core/chunk_ring.h"
-#include "app/core/log_file.h"
-#include "app/core/page_memory.h"
+#include "eventlog/chunk_ring.h"
+#include "eventlog/log_file.h"
+#include "eventlog/page_memory.h"
 
 inline constexpr int kMaxLogRows = 1'000'000;
 // The texts of the rows go into blocks of this size; a longer text gets a block of its own.

@@ -13,7 +13,7 @@
 #include <QTimer>
 
 #include "app/column_fit.h"
-#include "app/core/log_file.h"
+#include "eventlog/log_file.h"
 #include "app/log_model.h"
 #include "base/atomic_file.h"
 #include "base/format.h"

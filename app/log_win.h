@@ -10,7 +10,7 @@
 
 #include <QTableView>
 
-#include "app/core/log_file.h"
+#include "eventlog/log_file.h"
 #include "base/clock.h"
 
 class LOG_MODEL;

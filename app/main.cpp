@@ -9,7 +9,7 @@
 #include "app/app.h"
 #include "app/app_signals.h"
 #include "app/core/command_line.h"
-#include "app/core/manual_export.h"
+#include "manual/manual_export.h"
 #include "app/single_instance.h"
 #include "base/format.h"
 #include "net/fd_limit.h"

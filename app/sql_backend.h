@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/sql_log.h"
+#include "eventlog/sql_log.h"
 
 // MakeQtSqlBackend: a backend that is not yet connected.
 std::unique_ptr<SQL_BACKEND> MakeQtSqlBackend();

@@ -16,7 +16,7 @@
 
 #include <random>
 
-#include "devices/coap_msg.h"
+#include "coap/coap_msg.h"
 
 namespace {
 

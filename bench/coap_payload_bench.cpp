@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "devices/coap_msg.h"
-#include "devices/coap_payload.h"
+#include "coap/coap_msg.h"
+#include "coap/coap_payload.h"
 
 namespace {
 

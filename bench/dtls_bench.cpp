@@ -14,7 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "devices/coap_msg.h"
+#include "coap/coap_msg.h"
 #include "net/skt.h"
 #include "security/tls/dtls_peer.h"
 

@@ -16,9 +16,9 @@
 
 #include <QApplication>
 
-#include "app/core/event_log_file.h"
-#include "app/core/log_file.h"
-#include "app/core/text_utils.h"
+#include "eventlog/event_log_file.h"
+#include "eventlog/log_file.h"
+#include "base/text_utils.h"
 #include "app/log_model.h"
 #include "app/log_win.h"
 #include "base/format.h"

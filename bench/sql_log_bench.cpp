@@ -15,8 +15,8 @@
 
 #include <QCoreApplication>
 
-#include "app/core/event_log_file.h"
-#include "app/core/sql_log.h"
+#include "eventlog/event_log_file.h"
+#include "eventlog/sql_log.h"
 #include "app/sql_backend.h"
 #include "base/format.h"
 #include "tests/app/mariadb_instance.h"

@@ -6,21 +6,30 @@
 # prefixes allowed all the same. "Qt" stands for every Qt header (<QWidget>, <QtCore/...>):
 # the core layers build without Qt.
 
-set(core_above "devices/,automation/,maps/,app/,ui/,tester/,Qt")
+# Layers from the bottom: base; security (crypto, pki, tls); net; coap; devices (with its
+# forms); eventlog and charts beside each other; automation; maps; config and manual; the
+# shell's core (app/core); the windows (ui/); the shell (app/) and its test runner.
+set(above_devices "eventlog/,charts/,automation/,maps/,config/,manual/,app/,ui/,tester/,Qt")
+set(core_above "coap/,devices/,${above_devices}")
 set(rules
   "base|security/,net/,${core_above}"
   "security/crypto|security/pki/,security/tls/,net/,${core_above}"
   "security/pki|security/tls/,net/,${core_above}"
   "security/tls|${core_above}"
   "net|security/,${core_above}"
-  "devices|automation/,maps/,app/,ui/,tester/,Qt"
-  "automation|maps/,app/,ui/,tester/,Qt"
-  "maps|app/,ui/,tester/,Qt"
+  "coap|devices/,${above_devices}"
+  "devices|${above_devices}"
+  "eventlog|charts/,automation/,maps/,config/,manual/,app/,ui/,tester/,Qt"
+  "charts|eventlog/,automation/,maps/,config/,manual/,app/,ui/,tester/,Qt"
+  "automation|maps/,config/,manual/,app/,ui/,tester/,Qt"
+  "maps|config/,manual/,app/,ui/,tester/,Qt"
+  "config|manual/,app/,ui/,tester/,Qt"
+  "manual|coap/,devices/,eventlog/,charts/,automation/,maps/,config/,app/,ui/,tester/,Qt"
   "app/core|app/,ui/,tester/,Qt|app/core/"
-  # The windows sit below the shell: they may use its Qt-free core, nothing else of it;
-  # their common services sit below every area.
+  # The windows sit below the shell and include nothing of it; their common services sit
+  # below every area.
   "ui/common|ui/devices/,ui/automation/,ui/maps/,ui/settings/"
-  "ui|app/,tester/|app/core/"
+  "ui|app/,tester/"
 )
 
 if(NOT ROOT)

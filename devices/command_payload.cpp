@@ -5,7 +5,7 @@
 #include "base/format.h"
 #include "base/json_io.h"
 #include "base/markup.h"
-#include "devices/coap_payload.h"
+#include "coap/coap_payload.h"
 #include "devices/device_ctrl.h"
 
 namespace {

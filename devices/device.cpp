@@ -4,7 +4,7 @@
 
 #include "base/format.h"
 #include "base/shell.h"
-#include "devices/ipso_name.h"
+#include "coap/ipso_name.h"
 #include "devices/secret_field.h"
 
 DEVICE::DEVICE(CLOCK& clock) : Skt(clock), clock_(clock) {}

@@ -16,8 +16,8 @@
 
 #include "base/clock.h"
 #include "base/json_io.h"
-#include "devices/coap_msg.h"
-#include "devices/coap_payload.h"
+#include "coap/coap_msg.h"
+#include "coap/coap_payload.h"
 #include "devices/device_cfg.h"
 #include "devices/device_ctrl.h"
 #include "net/skt.h"

@@ -1,7 +1,7 @@
 #include "devices/device_ctrl.h"
 
 #include "base/shell.h"
-#include "devices/ipso_name.h"
+#include "coap/ipso_name.h"
 
 const CTRL_CLASS CtrlClasses[kCtrlClassCount] = {
     {"unknown", 0, 0, true, true, false},

@@ -8,7 +8,7 @@
 #include "base/format.h"
 #include "base/shell.h"
 #include "devices/device.h"
-#include "devices/ipso_name.h"
+#include "coap/ipso_name.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "base/format.h"
 #include "base/shell.h"
 #include "devices/device.h"
-#include "devices/number_text.h"
+#include "coap/number_text.h"
 #include "devices/sample_file.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/format.h"
 #include "base/shell.h"
-#include "devices/coap_msg.h"
+#include "coap/coap_msg.h"
 #include "net/sock_addr.h"
 
 DISCOVERY Discovery(NetworkFilter, Listeners);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/format.h"
-#include "devices/coap_payload.h"
+#include "coap/coap_payload.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "devices/discovery.h"

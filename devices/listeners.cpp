@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/shell.h"
-#include "devices/coap_msg.h"
+#include "coap/coap_msg.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "devices/discovery.h"

@@ -13,18 +13,12 @@
 #include <vector>
 
 #include "base/json_io.h"
+#include "coap/coap_msg.h"
 #include "net/net_adapter.h"
 #include "net/skt.h"
 
 class DISCOVERY;
 class DEVICE_LIST;
-
-// Where the adapter list comes from: GetNetAdapters, or a test's own list.
-using ADAPTER_SOURCE = std::function<int(std::vector<NET_ADAPTER>&)>;
-
-// The CoAP ports (RFC 7252 section 6.1 and 6.2).
-inline constexpr int kCoapPort = 5683;
-inline constexpr int kCoapsPort = 5684;
 
 // One disabled adapter.
 struct NETWORK {

@@ -13,7 +13,7 @@
 
 #include "base/format.h"
 #include "base/shell.h"
-#include "devices/number_text.h"
+#include "coap/number_text.h"
 
 std::string SampleFileName(const DEVICE_CTRL& ctrl, std::int32_t deviceId, bool useIpso)
 {

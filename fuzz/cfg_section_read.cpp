@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/sql_log.h"
+#include "eventlog/sql_log.h"
 #include "base/json_io.h"
 #include "devices/device_list.h"
 #include "devices/discovery.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "devices/coap_msg.h"
+#include "coap/coap_msg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "devices/coap_msg.h"
-#include "devices/coap_payload.h"
+#include "coap/coap_msg.h"
+#include "coap/coap_payload.h"
 
 namespace {
 

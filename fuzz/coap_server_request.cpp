@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "devices/coap_msg.h"
-#include "devices/coap_server.h"
+#include "coap/coap_msg.h"
+#include "coap/coap_server.h"
 #include "net/skt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)

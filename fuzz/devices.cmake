@@ -1,6 +1,3 @@
-add_fuzz_target(coap_msg_decode LIBS devices)
-add_fuzz_target(coap_payload_parse LIBS devices)
-add_fuzz_target(coap_server_request LIBS devices)
 include(${PROJECT_SOURCE_DIR}/tests/support/recording_shell.cmake)
 add_fuzz_target(discovery_answer LIBS devices recording_shell)
 add_fuzz_target(gateway_answer LIBS devices recording_shell)

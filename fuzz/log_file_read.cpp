@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/log_file.h"
+#include "eventlog/log_file.h"
 
 static std::string Blanked(std::string text)
 {

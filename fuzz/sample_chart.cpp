@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/chart_rules.h"
-#include "app/core/chart_view_window.h"
-#include "app/core/sample_tail.h"
+#include "charts/chart_rules.h"
+#include "charts/chart_view_window.h"
+#include "charts/sample_tail.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {

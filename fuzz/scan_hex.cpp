@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/core/text_utils.h"
+#include "base/text_utils.h"
 
 static bool IsHex(char c)
 {

@@ -3,6 +3,7 @@
 // The machine's network adapters, for discovery, the listening sockets and the network
 // settings.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,6 @@ struct NET_ADAPTER {
 // GetNetAdapters appends one entry per interface (in the order the system lists them, each
 // with its IPv4 and IPv6 unicast addresses) and returns the list's length.
 int GetNetAdapters(std::vector<NET_ADAPTER>& list);
+
+// Where the adapter list comes from: GetNetAdapters, or a test's own list.
+using ADAPTER_SOURCE = std::function<int(std::vector<NET_ADAPTER>&)>;

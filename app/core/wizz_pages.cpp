@@ -1,11 +1,11 @@
 #include "app/core/wizz_pages.h"
 
-#include "app/core/ctrl_settings.h"
-#include "app/core/text_utils.h"
+#include "devices/forms/ctrl_settings.h"
+#include "base/text_utils.h"
 #include "base/format.h"
 #include "base/markup.h"
 #include "devices/device.h"
-#include "devices/ipso_name.h"
+#include "coap/ipso_name.h"
 
 namespace {
 

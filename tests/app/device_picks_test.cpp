@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/device_keys.h"
+#include "devices/forms/device_keys.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "tests/app/device_windows_fixture.h"

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "app/bar.h"
-#include "app/core/device_keys.h"
-#include "devices/coap_msg.h"
+#include "devices/forms/device_keys.h"
+#include "coap/coap_msg.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "devices/discovery.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <set>
 
-#include "devices/coap_msg.h"
+#include "coap/coap_msg.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "tests/app/discovery_windows_fixture.h"

@@ -10,7 +10,7 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 
-#include "app/core/event_log_file.h"
+#include "eventlog/event_log_file.h"
 #include "app/log_model.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/qt_wait.h"

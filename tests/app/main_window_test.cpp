@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/log_file.h"
+#include "eventlog/log_file.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "tests/app/app_fixture.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/format.h"
-#include "devices/coap_msg.h"
+#include "coap/coap_msg.h"
 #include "devices/discovery.h"
 #include "devices/discovery_intake.h"
 #include "tests/app/app_fixture.h"

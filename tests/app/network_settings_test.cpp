@@ -10,7 +10,7 @@
 
 #include "base/json_io.h"
 #include "devices/listeners.h"
-#include "tests/app/core/adapter_fixture.h"
+#include "tests/devices/forms/adapter_fixture.h"
 #include "tests/app/device_windows_fixture.h"
 #include "tests/support/next_dialog.h"
 #include "ui/devices/with_network_settings_win.h"

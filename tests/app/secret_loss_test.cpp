@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/core/device_settings.h"
+#include "devices/forms/device_settings.h"
 #include "base/json_io.h"
 #include "security/crypto/secret_store.h"
 #include "tests/app/app_fixture.h"

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/core/sql_log.h"
+#include "eventlog/sql_log.h"
 #include "app/sql_backend.h"
 #include "tests/support/wait_until.h"
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/shell.h"
-#include "devices/coap_msg.h"
+#include "coap/coap_msg.h"
 #include "devices/device.h"
 #include "net/net_adapter.h"
 #include "net/skt.h"

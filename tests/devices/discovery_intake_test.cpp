@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "devices/coap_msg.h"
+#include "coap/coap_msg.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "devices/discovery.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/shell.h"
-#include "devices/coap_msg.h"
+#include "coap/coap_msg.h"
 
 struct LOG_LINE {
 	std::string Source, Type, Message;

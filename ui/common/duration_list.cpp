@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QComboBox>
 
-#include "app/core/duration_table.h"
+#include "base/duration_table.h"
 
 int DurationList(QComboBox* list, int seconds, bool permanent, bool automatic)
 {

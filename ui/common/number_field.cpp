@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "devices/number_text.h"
+#include "coap/number_text.h"
 
 namespace {
 // The whole text as a finite number, or none.

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/core/actuate_command.h"
+#include "devices/forms/actuate_command.h"
 #include "ui/common/duration_list.h"
 #include "ui/common/number_field.h"
 

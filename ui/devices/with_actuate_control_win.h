@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "app/core/actuate_command.h"
+#include "devices/forms/actuate_command.h"
 
 class NUMBER_FIELD;
 class QCheckBox;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/actuate_command.h"
+#include "devices/forms/actuate_command.h"
 
 class NUMBER_FIELD;
 class QComboBox;

@@ -4,7 +4,7 @@
 #include <QTreeWidget>
 #include <cmath>
 
-#include "app/core/chart_stats.h"
+#include "charts/chart_stats.h"
 
 #include "ui/devices/chart_parts.h"
 

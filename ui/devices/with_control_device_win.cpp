@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
-#include "app/core/senml_units.h"
+#include "devices/forms/senml_units.h"
 #include "ui/common/duration_list.h"
 #include "ui/common/number_field.h"
 #include "ui/common/prompt.h"

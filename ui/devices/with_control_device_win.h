@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "app/core/ctrl_settings.h"
+#include "devices/forms/ctrl_settings.h"
 
 class NUMBER_FIELD;
 class QCheckBox;

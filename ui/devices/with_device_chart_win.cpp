@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/core/chart_rules.h"
+#include "charts/chart_rules.h"
 #include "ui/common/image_list.h"
 #include "ui/devices/chart_parts.h"
 #include "ui/devices/chart_plot.h"

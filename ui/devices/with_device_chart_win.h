@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/chart_view_window.h"
+#include "charts/chart_view_window.h"
 
 class CHART_PLOT;
 class QHBoxLayout;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/core/device_settings.h"
+#include "devices/forms/device_settings.h"
 
 class QCheckBox;
 class QComboBox;

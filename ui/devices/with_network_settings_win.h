@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "app/core/network_rows.h"
+#include "devices/forms/network_rows.h"
 
 class QPushButton;
 class QTreeWidget;

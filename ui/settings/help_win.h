@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/manual_export.h"
+#include "manual/manual_export.h"
 
 class QPushButton;
 class QTextBrowser;

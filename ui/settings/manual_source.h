@@ -3,6 +3,6 @@
 // The manual compiled into the program: its topics, pictures and style sheet, read once
 // from the program's resources.
 
-#include "app/core/manual_export.h"
+#include "manual/manual_export.h"
 
 const MANUAL& TheManual();

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "app/core/app_cfg.h"
+#include "config/app_cfg.h"
 
 class QCheckBox;
 

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "app/core/log_records.h"
+#include "eventlog/log_records.h"
 
 class QButtonGroup;
 

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "app/core/sql_log.h"
+#include "eventlog/sql_log.h"
 
 class QComboBox;
 class QLineEdit;

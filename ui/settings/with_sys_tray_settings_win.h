@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "app/core/app_cfg.h"
+#include "config/app_cfg.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -1,4 +1,4 @@
 #include "ui/settings/with_export_win.h"
 #include "app/app.h"
-#include "app/core/log_records.h"
+#include "eventlog/log_records.h"
 #include <QDialog>

@@ -1,0 +1,3 @@
+#include "coap/coap_msg.h"
+#include "net/skt.h"
+#include "devices/device.h"
