@@ -35,14 +35,14 @@ QString Figure(double v, const QString& units)
 	return units.isEmpty() ? text : text + " " + units;
 }
 
-// A label whose text can be selected and copied (an equation, a figure).
+// A label whose text can be selected and copied (an equation, a figure). Its lines are
+// broken in the text itself, so the window's least size always shows them whole.
 QLabel* TextLabel(QWidget* parent, const char* name)
 {
 	QLabel* label = new QLabel(parent);
 	label->setObjectName(name);
 	label->setTextFormat(Qt::PlainText);
 	label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-	label->setWordWrap(true);
 	return label;
 }
 
@@ -72,10 +72,17 @@ WithChartProcessingWin::WithChartProcessingWin(const QString& chartTitle, const 
 	};
 	for(const auto& [name, value] : rows)
 		new QTreeWidgetItem(list_, {name, value});
+	// Every figure shows whole: the list is as tall as its rows and as wide as its texts.
+	list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+	list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 	list_->resizeColumnToContents(0);
-	list_->setColumnWidth(0, list_->columnWidth(0) + list_->fontMetrics().averageCharWidth() * 3);
-	const int rowHeight = list_->sizeHintForRow(0) > 0 ? list_->sizeHintForRow(0) : fontMetrics().height() + 4;
-	list_->setMinimumHeight(rowHeight * (static_cast<int>(std::size(rows)) + 1) + list_->header()->sizeHint().height());
+	list_->resizeColumnToContents(1);
+	const int gap = list_->fontMetrics().averageCharWidth() * 3;
+	list_->setColumnWidth(0, list_->columnWidth(0) + gap);
+	const int rowHeight = std::max(list_->sizeHintForRow(0), list_->fontMetrics().height() + 2);
+	const int frame = 2 * list_->frameWidth();
+	list_->setFixedHeight(list_->header()->sizeHint().height() + rowHeight * static_cast<int>(std::size(rows)) + frame);
+	list_->setMinimumWidth(list_->columnWidth(0) + list_->columnWidth(1) + gap + frame);
 
 	QVBoxLayout* left = new QVBoxLayout;
 	left->addWidget(list_);
@@ -83,8 +90,8 @@ WithChartProcessingWin::WithChartProcessingWin(const QString& chartTitle, const 
 	left->addWidget(BuildSmoothing(choices));
 	left->addStretch(1);
 	QHBoxLayout* columns = new QHBoxLayout;
-	columns->addLayout(left, 2);
-	columns->addWidget(BuildSpectrum(choices), 3);
+	columns->addLayout(left);
+	columns->addWidget(BuildSpectrum(choices), 1);
 
 	QDialogButtonBox* buttons = new QDialogButtonBox(this);
 	QPushButton* ok = buttons->addButton(QDialogButtonBox::Ok);
@@ -101,9 +108,9 @@ WithChartProcessingWin::WithChartProcessingWin(const QString& chartTitle, const 
 	box->addWidget(buttons);
 	ShowTrend();
 	ShowSpectrum();
+	// The layout sets the least size; the spectrum takes what room there is beyond it.
 	const int em = fontMetrics().averageCharWidth();
-	setMinimumSize(em * 70, fontMetrics().height() * 26);
-	resize(em * 110, fontMetrics().height() * 32);
+	resize(std::max(em * 110, sizeHint().width()), std::max(fontMetrics().height() * 32, sizeHint().height()));
 }
 
 QWidget* WithChartProcessingWin::BuildTrend(const CHART_PROCESSING& choices)
@@ -116,6 +123,8 @@ QWidget* WithChartProcessingWin::BuildTrend(const CHART_PROCESSING& choices)
 		degree_->addItem(tr("Polynomial of degree %1").arg(d), d);
 	degree_->setCurrentIndex(std::clamp(choices.TrendDegree, 1, kChartFitMaxDegree) - 1);
 	equation_ = TextLabel(group, "Equation");
+	// A polynomial's equation runs long: it wraps, and the label keeps room for it.
+	equation_->setWordWrap(true);
 	fit_ = TextLabel(group, "Fit");
 	QLabel* meaning = TextLabel(group, "Variable");
 	meaning->setText(x_.Meaning);
@@ -197,6 +206,8 @@ void WithChartProcessingWin::ShowTrend()
 	const CHART_FIT fit = ChartFit(points_, degree_->currentData().toInt(), x_.Origin);
 	if(!fit.Ok) {
 		equation_->setText(QString::fromStdString(fit.Error));
+		equation_->setMinimumHeight(
+		    equation_->heightForWidth(list_->minimumWidth() - 4 * fontMetrics().averageCharWidth()));
 		fit_->clear();
 		return;
 	}
@@ -205,7 +216,10 @@ void WithChartProcessingWin::ShowTrend()
 		if(std::isfinite(p.X) && std::isfinite(p.Y))
 			span = std::max(span, std::fabs(p.X - x_.Origin));
 	equation_->setText(QString::fromStdString(ChartFitEquation(fit, x_.Variable.toStdString(), span)));
-	fit_->setText(tr("R² %1, residual RMS %2").arg(Figure(fit.R2, {}), Figure(fit.ResidualRms, units_)));
+	equation_->setMinimumHeight(
+	    equation_->heightForWidth(list_->minimumWidth() - 4 * fontMetrics().averageCharWidth()));
+	fit_->setText(tr("R² %1").arg(Figure(fit.R2, {})) + "\n" +
+	              tr("Residual RMS %1").arg(Figure(fit.ResidualRms, units_)));
 }
 
 void WithChartProcessingWin::ShowSpectrum()
@@ -225,11 +239,10 @@ void WithChartProcessingWin::ShowSpectrum()
 	const double high = s.PeakAmplitude > 0 ? s.PeakAmplitude * 1.1 : 1;
 	spectrum_->SetYAxis(0, high, ChartGridStep(high, rows));
 	spectrum_->SetPoints(ThinToColumns(s.Bins, 0, top, columns));
-	QString text =
-	    tr("Strongest at %1 %2, amplitude %3")
-	        .arg(QString::number(s.PeakFrequency, 'g', 6), x_.FrequencyUnit, Figure(s.PeakAmplitude, units_));
+	QString text = tr("Strongest at %1 %2").arg(QString::number(s.PeakFrequency, 'g', 6), x_.FrequencyUnit) + "\n" +
+	               tr("Amplitude %1").arg(Figure(s.PeakAmplitude, units_));
 	if(s.Resampled)
-		text += "\n" +
-		        tr("Unevenly spaced points, resampled every %1 %2").arg(QString::number(s.Interval, 'g', 6), x_.Steps);
+		text += "\n" + tr("Unevenly spaced points:") + "\n" +
+		        tr("resampled every %1 %2").arg(QString::number(s.Interval, 'g', 6), x_.Steps);
 	peak_->setText(text);
 }

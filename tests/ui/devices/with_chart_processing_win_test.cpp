@@ -66,14 +66,15 @@ TEST(WithChartProcessingWin, ShowsFiguresTrendAndSpectrumOfASmallSeries)
 	EXPECT_EQ(Items(degree).size(), kChartFitMaxDegree);
 	EXPECT_EQ(LabelText(d, "Equation"), "y = -0.0705882·t + 5.52941") << "t counted from the origin given";
 	EXPECT_EQ(LabelText(d, "Variable"), "t: seconds since the first");
-	EXPECT_TRUE(LabelText(d, "Fit").startsWith("R² 0.0")) << LabelText(d, "Fit").toStdString();
+	EXPECT_TRUE(LabelText(d, "Fit").startsWith("R² 0.0") && LabelText(d, "Fit").contains("\nResidual RMS "))
+	    << LabelText(d, "Fit").toStdString();
 	degree->setCurrentIndex(2);
 	EXPECT_TRUE(LabelText(d, "Equation").contains("t³")) << LabelText(d, "Equation").toStdString();
 
-	EXPECT_EQ(LabelText(d, "Peak"), "Strongest at 0.25 Hz, amplitude 3 Cel");
+	EXPECT_EQ(LabelText(d, "Peak"), "Strongest at 0.25 Hz\nAmplitude 3 Cel");
 	EXPECT_EQ(d.Spectrum()->Series()->count(), 8) << "one point per frequency up to half the sampling rate";
 	Control<QComboBox>(d, "Window")->setCurrentIndex(kWindowBlackman);
-	EXPECT_EQ(LabelText(d, "Peak"), "Strongest at 0.25 Hz, amplitude 3 Cel");
+	EXPECT_EQ(LabelText(d, "Peak"), "Strongest at 0.25 Hz\nAmplitude 3 Cel");
 
 	Control<QCheckBox>(d, "DrawTrend")->setChecked(true);
 	Control<QSpinBox>(d, "SmoothWidth")->setValue(7);
