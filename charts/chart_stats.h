@@ -1,7 +1,8 @@
 #pragma once
 
 // The figures the charts' processing window shows for the drawn series: count, extremes,
-// mean, standard deviation and the least-squares straight line through the points.
+// mean, root mean square, standard deviation and the least-squares straight line through
+// the points.
 
 #include <cstddef>
 #include <limits>
@@ -15,6 +16,7 @@ struct CHART_STATS {
 	double Min = kNone;
 	double Max = kNone;
 	double Mean = kNone;
+	double Rms = kNone;    // the square root of the mean of the squared values
 	double StdDev = kNone; // of the sample (n - 1); not a number below two points
 	// y = Slope * x + Intercept; not a number without two different x.
 	double Slope = kNone;

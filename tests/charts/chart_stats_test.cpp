@@ -15,6 +15,7 @@ TEST(ChartStats, FiguresOfTheDrawnSeries)
 	EXPECT_EQ(s.Min, 1);
 	EXPECT_EQ(s.Max, 7);
 	EXPECT_DOUBLE_EQ(s.Mean, 11.0 / 3);
+	EXPECT_NEAR(s.Rms, std::sqrt(59.0 / 3), 1e-12);    // 1 + 9 + 49
 	EXPECT_NEAR(s.StdDev, std::sqrt(28.0 / 3), 1e-12); // squares 64/9 + 4/9 + 100/9, over 2
 	EXPECT_NEAR(s.Slope, 2, 1e-9);                     // 1, 3, _, 7 lie on y = 2x + 1
 	EXPECT_NEAR(s.Slope * t + s.Intercept, 1, 1e-3);

@@ -1,9 +1,7 @@
 #include "ui/devices/chart_parts.h"
 
 #include <QBoxLayout>
-#include <QVBoxLayout>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -34,16 +32,4 @@ QPushButton* AddCloseHelp(QDialog* dialog, QBoxLayout* row)
 	row->addWidget(close);
 	row->addWidget(help);
 	return help;
-}
-
-void WithCloseButton(QDialog* dialog, QWidget* body)
-{
-	QDialogButtonBox* buttons = new QDialogButtonBox(dialog);
-	QPushButton* close = buttons->addButton(QDialog::tr("Close"), QDialogButtonBox::RejectRole);
-	close->setObjectName("cancel");
-	close->setDefault(true);
-	QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-	QVBoxLayout* box = new QVBoxLayout(dialog);
-	box->addWidget(body, 1);
-	box->addWidget(buttons);
 }

@@ -20,6 +20,3 @@ QToolButton* ChartButton(QWidget* parent, const char* name, const QString& tip, 
 // "Close" (objectName "cancel", rejecting `dialog`) and "Help.." ("Help"), appended to `row`;
 // returns Help for the caller to connect.
 QPushButton* AddCloseHelp(QDialog* dialog, QBoxLayout* row);
-
-// Lays `body` out over a single "Close" button (objectName "cancel") rejecting `dialog`.
-void WithCloseButton(QDialog* dialog, QWidget* body);

@@ -98,6 +98,44 @@ void CHART_PLOT::SetNames(const QString& title, const QString& legend, const QSt
 	yAxis_->setTitleText(units.toHtmlEscaped());
 }
 
+void CHART_PLOT::SetOverlay(int slot, const QString& name, const std::vector<CHART_POINT>& points)
+{
+	if(slot < 0)
+		return;
+	if(overlays_.size() <= static_cast<std::size_t>(slot)) {
+		overlays_.resize(static_cast<std::size_t>(slot) + 1, nullptr);
+		overlayNames_.resize(overlays_.size());
+	}
+	overlayNames_[static_cast<std::size_t>(slot)] = name;
+	QLineSeries*& line = overlays_[static_cast<std::size_t>(slot)];
+	QList<QPointF> list;
+	for(const CHART_POINT& p : points)
+		if(std::isfinite(p.X) && std::isfinite(p.Y))
+			list.append(QPointF(p.X, p.Y));
+	if(list.isEmpty()) {
+		if(line) {
+			chart()->removeSeries(line);
+			delete line;
+			line = nullptr;
+		}
+		return;
+	}
+	if(!line) {
+		line = new QLineSeries;
+		chart()->addSeries(line);
+		line->attachAxis(xAxis_);
+		line->attachAxis(yAxis_);
+	}
+	line->setName(name.toHtmlEscaped());
+	line->replace(list);
+}
+
+QLineSeries* CHART_PLOT::Overlay(int slot) const
+{
+	return slot >= 0 && static_cast<std::size_t>(slot) < overlays_.size() ? overlays_[static_cast<std::size_t>(slot)]
+	                                                                      : nullptr;
+}
+
 int CHART_PLOT::PlotColumns() const
 {
 	int width = static_cast<int>(chart()->plotArea().width());
@@ -118,6 +156,9 @@ void CHART_PLOT::paintEvent(QPaintEvent* event)
 	for(const QString& text : names_)
 		if(!text.isEmpty())
 			ReportDrawnText(text);
+	for(std::size_t i = 0; i < overlays_.size(); i++)
+		if(overlays_[i] && !overlayNames_[i].isEmpty())
+			ReportDrawnText(overlayNames_[i]);
 	for(const QString& label : XLabels())
 		for(const QString& line : label.split('\n'))
 			ReportDrawnText(line);

@@ -28,6 +28,9 @@ public:
 	void SetYAxis(double min, double range, double step);
 	// The chart's title, the series' name in the legend, and the unit of its values.
 	void SetNames(const QString& title, const QString& legend, const QString& units);
+	// A line drawn over the series on the same axes (a trend, a smoothed series), one per
+	// `slot`, named `name` in the legend; no points take it away.
+	void SetOverlay(int slot, const QString& name, const std::vector<CHART_POINT>& points);
 
 	// The pixel columns the points are drawn on.
 	[[nodiscard]] int PlotColumns() const;
@@ -35,6 +38,8 @@ public:
 	[[nodiscard]] QLineSeries* Series() const { return series_; }
 	[[nodiscard]] QCategoryAxis* XAxis() const { return xAxis_; }
 	[[nodiscard]] QValueAxis* YAxis() const { return yAxis_; }
+	// The line drawn in `slot`, or null while there is none.
+	[[nodiscard]] QLineSeries* Overlay(int slot) const;
 	// The x labels as drawn, left to right.
 	[[nodiscard]] QStringList XLabels() const;
 
@@ -57,6 +62,9 @@ private:
 	QLineSeries* series_;
 	QCategoryAxis* xAxis_;
 	QValueAxis* yAxis_;
+	// The lines drawn over the series by slot, with their names as given.
+	std::vector<QLineSeries*> overlays_;
+	std::vector<QString> overlayNames_;
 	double dragX_ = -1;
 	// The title, the series' name and the unit, as given (the chart holds them escaped).
 	QStringList names_;

@@ -1,10 +1,21 @@
 #include "ui/devices/with_chart_data_win.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
 
-#include "ui/devices/chart_parts.h"
+#include "charts/chart_table_text.h"
+#include "base/atomic_file.h"
+#include "ui/common/file_chooser.h"
+#include "ui/common/prompt.h"
 
 namespace {
 
@@ -67,8 +78,83 @@ WithChartDataWin::WithChartDataWin(const QString& chartTitle, const QString& xTi
 	table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
 	table_->horizontalHeader()->setStretchLastSection(true);
 	table_->setColumnWidth(0, table_->fontMetrics().horizontalAdvance("00:00:00 00/00/00") + 16);
-	WithCloseButton(this, table_);
-	resize(QSize(340, 360));
+
+	QPushButton* copy = new QPushButton(tr("Copy"), this);
+	copy->setObjectName("Copy");
+	copy->setToolTip(tr("Copies the selected rows, or all of them, to the clipboard (Ctrl + C)"));
+	copy->setAutoDefault(false);
+	QPushButton* exportCsv = new QPushButton(tr("Export CSV.."), this);
+	exportCsv->setObjectName("Export");
+	exportCsv->setToolTip(tr("Writes every row to a CSV file"));
+	exportCsv->setAutoDefault(false);
+	QPushButton* close = new QPushButton(tr("Close"), this);
+	close->setObjectName("cancel");
+	close->setDefault(true);
+	connect(copy, &QPushButton::clicked, this, &WithChartDataWin::Copy);
+	connect(exportCsv, &QPushButton::clicked, this, &WithChartDataWin::Export);
+	connect(close, &QPushButton::clicked, this, &QDialog::reject);
+	QShortcut* copyKey = new QShortcut(QKeySequence::Copy, table_);
+	copyKey->setContext(Qt::WidgetWithChildrenShortcut);
+	connect(copyKey, &QShortcut::activated, this, &WithChartDataWin::Copy);
+	QHBoxLayout* row = new QHBoxLayout;
+	row->addWidget(copy);
+	row->addWidget(exportCsv);
+	row->addStretch(1);
+	row->addWidget(close);
+	QVBoxLayout* box = new QVBoxLayout(this);
+	box->addWidget(table_, 1);
+	box->addLayout(row);
+	resize(QSize(std::max(340, sizeHint().width()), 360));
 	// The newest values are the ones looked for.
 	table_->scrollToBottom();
+}
+
+std::string WithChartDataWin::RowsText(const std::vector<int>& rows, char separator, bool header) const
+{
+	const QAbstractItemModel* m = table_->model();
+	const int columns = m->columnCount();
+	std::string text;
+	std::vector<std::string> cells(static_cast<std::size_t>(columns));
+	std::vector<std::string_view> views(cells.size());
+	auto add = [&](auto cell) {
+		for(int c = 0; c < columns; c++) {
+			cells[static_cast<std::size_t>(c)] = cell(c).toString().toStdString();
+			views[static_cast<std::size_t>(c)] = cells[static_cast<std::size_t>(c)];
+		}
+		text += ChartTableLine(views, separator);
+	};
+	if(header)
+		add([m](int c) { return m->headerData(c, Qt::Horizontal); });
+	const int count = rows.empty() ? m->rowCount() : static_cast<int>(rows.size());
+	for(int i = 0; i < count; i++) {
+		const int r = rows.empty() ? i : rows[static_cast<std::size_t>(i)];
+		add([m, r](int c) { return m->index(r, c).data(); });
+	}
+	return text;
+}
+
+void WithChartDataWin::Copy()
+{
+	std::vector<int> rows;
+	for(const QModelIndex& index : table_->selectionModel()->selectedRows())
+		rows.push_back(index.row());
+	std::sort(rows.begin(), rows.end());
+	QApplication::clipboard()->setText(QString::fromStdString(RowsText(rows, '\t', false)));
+}
+
+void WithChartDataWin::Export()
+{
+	FILE_CHOICE choice;
+	choice.save = true;
+	choice.title = tr("Export Chart Data");
+	choice.filters = {tr("CSV files (*.csv)"), tr("All files (*)")};
+	choice.defaultSuffix = "csv";
+	choice.fileName = QString(windowTitle()).replace('/', '_') + ".csv";
+	const std::optional<QString> path = ChooseFile(this, choice);
+	if(!path)
+		return;
+	std::string error;
+	if(!SaveFileAtomic(path->toStdString(), RowsText({}, ',', true), &error))
+		Prompt(this, kPromptError, windowTitle(),
+		       tr("The file \"%1\" could not be written: %2").arg(*path, QString::fromStdString(error)));
 }

@@ -2,6 +2,8 @@
 
 // "Chart data": the points of a chart as a table, x in the chart's own words (a slot, a
 // date and time) and the value. It keeps its own copy, so the chart may go on changing.
+// Copy puts the selected rows (all when none is selected) on the clipboard, tab-separated;
+// Export writes every row to a CSV file the user chooses.
 
 #include <QDialog>
 #include <functional>
@@ -21,6 +23,13 @@ public:
 
 	[[nodiscard]] QTableView* Table() const { return table_; }
 
+	// The rows given (all when none is given) as text, one line each, the cells apart by
+	// `separator` (ChartTableLine); with `header`, the column titles first.
+	[[nodiscard]] std::string RowsText(const std::vector<int>& rows, char separator, bool header) const;
+
 private:
+	void Copy();
+	void Export();
+
 	QTableView* table_;
 };

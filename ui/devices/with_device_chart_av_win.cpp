@@ -13,7 +13,6 @@
 #include "ui/devices/chart_parts.h"
 #include "ui/devices/chart_plot.h"
 #include "ui/devices/with_chart_data_win.h"
-#include "ui/devices/with_chart_processing_win.h"
 
 WithDeviceChartAvWin::WithDeviceChartAvWin(const std::string& ctrlName, const std::string& units,
                                            const AVERAGES& averages, const LOCAL_TIME& now, int period, QWidget* parent)
@@ -79,6 +78,8 @@ void WithDeviceChartAvWin::Fill()
 	                [period, year](double x) { return ChartSlotLabel(period, x, year); });
 	plot_->SetYAxis(range.Bottom, range.Top - range.Bottom, range.Unit);
 	plot_->SetPoints(points_);
+	overlays_.Update(points_);
+	overlays_.Draw(plot_, points_, slot - n + 1, slot);
 }
 
 void WithDeviceChartAvWin::Follow(const AVERAGES& averages, const LOCAL_TIME& now)
@@ -100,8 +101,14 @@ void WithDeviceChartAvWin::ShowData()
 
 void WithDeviceChartAvWin::ShowProcessing()
 {
-	WithChartProcessingWin processing(windowTitle(), units_, tr("slot"), points_, this);
-	processing.exec();
+	const CHART_X x{tr("slot"),
+	                tr("slots"),
+	                0,
+	                "x",
+	                tr("x: the slot, counted from the first of the period (those of the one before below 0)"),
+	                tr("per slot")};
+	overlays_.Ask(this, windowTitle(), units_, x, points_);
+	Fill();
 }
 
 void WithDeviceChartAvWin::done(int result)
@@ -111,5 +118,6 @@ void WithDeviceChartAvWin::done(int result)
 	points_.clear();
 	points_.shrink_to_fit();
 	plot_->Series()->clear();
+	overlays_.Clear(plot_);
 	QDialog::done(result);
 }

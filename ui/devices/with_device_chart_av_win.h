@@ -10,6 +10,7 @@
 
 #include "base/clock.h"
 #include "devices/averages.h"
+#include "ui/devices/chart_overlays.h"
 
 class CHART_PLOT;
 
@@ -25,6 +26,8 @@ public:
 	[[nodiscard]] int Period() const { return period_; }
 	[[nodiscard]] const std::vector<CHART_POINT>& Points() const { return points_; }
 	[[nodiscard]] CHART_PLOT* Plot() const { return plot_; }
+	// What the processing dialog was last asked to draw over the chart.
+	[[nodiscard]] const CHART_PROCESSING& Processing() const { return overlays_.Choices(); }
 
 	// The control's averages moved on: the chart is filled from them again.
 	void Follow(const AVERAGES& averages, const LOCAL_TIME& now);
@@ -46,5 +49,6 @@ private:
 	int period_;
 	QString units_;
 	std::vector<CHART_POINT> points_;
+	CHART_OVERLAYS overlays_;
 	bool closed_ = false;
 };

@@ -13,7 +13,6 @@
 #include "ui/devices/chart_parts.h"
 #include "ui/devices/chart_plot.h"
 #include "ui/devices/with_chart_data_win.h"
-#include "ui/devices/with_chart_processing_win.h"
 
 namespace {
 
@@ -150,6 +149,7 @@ void WithDeviceChartWin::Redraw()
 	                ChartTimeLabel);
 	plot_->SetYAxis(view_.YMin, view_.YRange, ChartGridStep(view_.YRange, rows));
 	plot_->SetPoints(ThinToColumns(points_, view_.XMin, view_.XMin + view_.XRange, columns));
+	overlays_.Draw(plot_, points_, view_.XMin, view_.XMin + view_.XRange);
 }
 
 void WithDeviceChartWin::AddSamples(const std::vector<CHART_POINT>& samples)
@@ -185,8 +185,10 @@ void WithDeviceChartWin::AddSamples(const std::vector<CHART_POINT>& samples)
 		}
 		added = true;
 	}
-	if(added)
+	if(added) {
+		overlays_.Update(points_);
 		Redraw();
+	}
 }
 
 void WithDeviceChartWin::ShowData()
@@ -198,8 +200,17 @@ void WithDeviceChartWin::ShowData()
 
 void WithDeviceChartWin::ShowProcessing()
 {
-	WithChartProcessingWin processing(windowTitle(), units_, tr("second"), points_, this);
-	processing.exec();
+	// The trend's equation counts seconds from the first sample: from 1970, its terms
+	// would be too large to read.
+	const double origin = points_.empty() ? 0 : points_.front().X;
+	const CHART_X x{tr("second"),
+	                tr("seconds"),
+	                origin,
+	                "t",
+	                tr("t: seconds since %1").arg(QString::fromStdString(ChartTimeLabel(origin)).replace('\n', ' ')),
+	                tr("Hz")};
+	overlays_.Ask(this, windowTitle(), units_, x, points_);
+	Redraw();
 }
 
 void WithDeviceChartWin::done(int result)
@@ -209,5 +220,6 @@ void WithDeviceChartWin::done(int result)
 	points_.clear();
 	points_.shrink_to_fit();
 	plot_->Series()->clear();
+	overlays_.Clear(plot_);
 	QDialog::done(result);
 }

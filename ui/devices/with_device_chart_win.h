@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "charts/chart_view_window.h"
+#include "ui/devices/chart_overlays.h"
 
 class CHART_PLOT;
 class QHBoxLayout;
@@ -25,6 +26,8 @@ public:
 	[[nodiscard]] const CHART_VIEW& View() const { return view_; }
 	[[nodiscard]] const std::vector<CHART_POINT>& Points() const { return points_; }
 	[[nodiscard]] CHART_PLOT* Plot() const { return plot_; }
+	// What the processing dialog was last asked to draw over the chart.
+	[[nodiscard]] const CHART_PROCESSING& Processing() const { return overlays_.Choices(); }
 
 	// New samples of the control; values that are not numbers are not drawn. A view that
 	// reaches the last sample moves on with them.
@@ -51,5 +54,6 @@ private:
 	std::vector<CHART_POINT> points_;
 	double largest_, smallest_;
 	CHART_VIEW view_;
+	CHART_OVERLAYS overlays_;
 	bool closed_ = false;
 };
