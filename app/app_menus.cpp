@@ -259,10 +259,10 @@ void APP::TrayExit()
 std::string TrayTooltipSuffix(int offline, int alerted)
 {
 	if(offline > 0)
-		return alerted > 0 ? " " + Format("(%d offline devices and %d alerted devices)", offline, alerted)
-		                   : " " + Format("(%d offline devices)", offline);
+		return alerted > 0 ? Format(" (%d offline devices and %d alerted devices)", offline, alerted)
+		                   : Format(" (%d offline devices)", offline);
 	if(alerted > 0)
-		return " " + Format("(%d alerted devices)", alerted);
+		return Format(" (%d alerted devices)", alerted);
 	return {};
 }
 

@@ -14,9 +14,14 @@ std::optional<QString> ChooseFile(QWidget* parent, const FILE_CHOICE& choice)
 {
 	history.push_back(choice);
 	if(!scripted.empty()) {
-		std::optional<QString> answer = scripted.front();
+		// Moved out as a plain text and a flag: copying the optional made GCC's release
+		// build warn that its string may be used uninitialised.
+		const bool chosen = scripted.front().has_value();
+		QString path = chosen ? std::move(*scripted.front()) : QString();
 		scripted.pop_front();
-		return answer;
+		if(!chosen)
+			return std::nullopt;
+		return path;
 	}
 	QFileDialog dialog(parent, choice.title, choice.folder);
 	dialog.setAcceptMode(choice.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
