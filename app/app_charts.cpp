@@ -53,12 +53,10 @@ void APP::DeviceCtrlCharts(DEVICE& device, int ctrl)
 		return;
 	}
 	double largest = 0, smallest = 0;
-	const std::string path = SampleFilePath(c, device.ID, device.Cfg.UseIpso);
-	// The tail starts where the read ends: the file grows only on this thread.
-	SAMPLE_TAIL tail(path);
-	std::vector<CHART_POINT> points;
-	if(!path.empty())
-		points = ReadSampleFile(path, largest, smallest);
+	// The tail starts where the read ends: the file new samples go to grows only on this
+	// thread. The read also takes the files the control's samples went to before.
+	SAMPLE_TAIL tail(SampleFilePath(c, device.ID));
+	std::vector<CHART_POINT> points = ReadSamples(c, device.ID, largest, smallest);
 	WithDeviceChartWin dialog(name, c.Cfg.Units, std::move(points), largest, smallest,
 	                          static_cast<double>(CivilSeconds(clock_.LocalNow())), this);
 	connect(&dialog, &WithDeviceChartWin::HelpRequested, this,

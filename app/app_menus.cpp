@@ -212,15 +212,12 @@ void APP::HelpMenu(BAR& bar)
 	    tr("Provides manual in HTML format to be save"));
 	bar.Separator(true);
 	bar.Both(tr("About.."), -1, [this] { About(); });
+	// A build without an update server does not offer the check.
+	if(!update.HasServer())
+		return;
 	if(QAction* check = bar.Both(
-	       tr("Check for Updates.."), -1,
-	       [this] {
-		       if(update.HasServer())
-			       update.CheckForUpdates(true);
-		       else
-			       Prompt(this, kPromptInfo, GetAppTitle(), tr("This build has no update server."));
-	       },
-	       true, tr("Checks if new software updates are available "))) {
+	       tr("Check for Updates.."), -1, [this] { update.CheckForUpdates(true); }, true,
+	       tr("Checks if new software updates are available "))) {
 		check->setObjectName("CheckForUpdates");
 	}
 }

@@ -15,7 +15,7 @@
 
 void APP::AppSettings()
 {
-	WithAppSettingsWin dialog(cfg, this);
+	WithAppSettingsWin dialog(cfg, update.HasServer(), this);
 	connect(&dialog, &WithAppSettingsWin::HelpRequested, this,
 	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
 	LoadWinPlacement(layout[kAppSettingsWin], &dialog);

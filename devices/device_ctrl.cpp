@@ -58,12 +58,12 @@ void DEVICE_CTRL::Jsonize(JsonIO& io)
 
 std::string DEVICE_CTRL::GetName(bool useIpso) const
 {
-	std::string name;
-	if(!Cfg.Name.empty())
-		name = Cfg.Name + " ";
-	if(GetShowDevCtrlNode() || name.empty())
-		name += "<" + (useIpso ? ReplaceIpsoIds(Cfg.Node) : Cfg.Node) + ">";
-	return name;
+	std::string name = Cfg.Name;
+	if(!GetShowDevCtrlNode() && !name.empty())
+		return name;
+	if(!name.empty())
+		name += " ";
+	return name + "<" + (useIpso ? ReplaceIpsoIds(Cfg.Node) : Cfg.Node) + ">";
 }
 
 std::string DEVICE_CTRL::GetClassName() const

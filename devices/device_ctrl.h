@@ -88,9 +88,9 @@ struct DEVICE_CTRL {
 	// The statistics. After loading, the owner rolls them to its clock's present time.
 	AVERAGES Averages;
 
-	// GetName: the display name: Name and a blank when Name is set, then "<" Node ">"
-	// when the node display is on or nothing came before; with `useIpso` the node's ids
-	// are shown by name.
+	// GetName: the display name: Name, then (after a blank when Name is set) "<" Node ">"
+	// when the node display is on or Name is empty; with `useIpso` the node's ids are
+	// shown by name.
 	std::string GetName(bool useIpso) const;
 	// GetClassName: the class name of Type; empty outside the table.
 	std::string GetClassName() const;

@@ -257,7 +257,7 @@ void DEVICE::SetCtrlValue(const COAP_MSG& msg, const std::string& text, int inde
 	bool first = c.ValueText.empty();
 	c.ValueText = text;
 	double v = ScanDouble(text);
-	AddSample(c, ID, v, Cfg.UseIpso, time.value_or(0), clock_);
+	AddSample(c, ID, v, time.value_or(0), clock_);
 	Changed = true;
 
 	int state = 0;

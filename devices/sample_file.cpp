@@ -13,11 +13,14 @@
 
 #include "base/format.h"
 #include "base/shell.h"
+#include "coap/ipso_name.h"
 #include "coap/number_text.h"
 
-std::string SampleFileName(const DEVICE_CTRL& ctrl, std::int32_t deviceId, bool useIpso)
+namespace {
+
+// The file name of the display text `name`: see SampleFileName.
+std::string FileNameOf(std::string name, std::int32_t deviceId, std::int32_t ctrlId)
 {
-	std::string name = ctrl.GetName(useIpso);
 	for(char& c : name) {
 		if((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ')
 			continue;
@@ -28,21 +31,52 @@ std::string SampleFileName(const DEVICE_CTRL& ctrl, std::int32_t deviceId, bool 
 		else
 			c = '_';
 	}
-	return Format("%s#%d-%d.Data", name, deviceId, ctrl.ID);
+	return Format("%s#%d-%d.Data", name, deviceId, ctrlId);
 }
 
-std::string SampleFilePath(const DEVICE_CTRL& ctrl, std::int32_t deviceId, bool useIpso)
+// The Name followed by `node` in angle brackets, as the display name shows them.
+std::string WithNode(const DEVICE_CTRL& ctrl, const std::string& node)
+{
+	return (ctrl.Cfg.Name.empty() ? "" : ctrl.Cfg.Name + " ") + "<" + node + ">";
+}
+
+std::string InCfgFolder(const std::string& name)
 {
 	std::string folder = GetCfgFolder();
 	if(folder.empty())
 		return {};
 	if(folder.back() != '/')
 		folder.push_back('/');
-	return folder + SampleFileName(ctrl, deviceId, useIpso);
+	return folder + name;
 }
 
-void AddSample(DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso, std::int64_t unixTime,
-               const CLOCK& clock)
+} // namespace
+
+std::string SampleFileName(const DEVICE_CTRL& ctrl, std::int32_t deviceId)
+{
+	return FileNameOf(WithNode(ctrl, ctrl.Cfg.Node), deviceId, ctrl.ID);
+}
+
+std::vector<std::string> SampleFileNames(const DEVICE_CTRL& ctrl, std::int32_t deviceId)
+{
+	std::vector<std::string> names{SampleFileName(ctrl, deviceId)};
+	auto add = [&](std::string name) {
+		name = FileNameOf(std::move(name), deviceId, ctrl.ID);
+		if(std::find(names.begin(), names.end(), name) == names.end())
+			names.push_back(std::move(name));
+	};
+	add(WithNode(ctrl, ReplaceIpsoIds(ctrl.Cfg.Node)));
+	if(!ctrl.Cfg.Name.empty())
+		add(ctrl.Cfg.Name + " ");
+	return names;
+}
+
+std::string SampleFilePath(const DEVICE_CTRL& ctrl, std::int32_t deviceId)
+{
+	return InCfgFolder(SampleFileName(ctrl, deviceId));
+}
+
+void AddSample(DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, std::int64_t unixTime, const CLOCK& clock)
 {
 	ctrl.Value = value;
 	if(!std::isfinite(value))
@@ -52,7 +86,7 @@ void AddSample(DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useI
 		at = LocalTimeOf(unixTime);
 	ctrl.Averages.AddSample(value, clock.LocalNow(), at);
 	if(ctrl.Cfg.StoreData)
-		AppendSample(ctrl, deviceId, value, useIpso, unixTime, clock);
+		AppendSample(ctrl, deviceId, value, unixTime, clock);
 }
 
 std::string SampleLine(const LOCAL_TIME& t, double value)
@@ -89,10 +123,9 @@ int AppendLine(int fd, std::string line)
 
 } // namespace
 
-void AppendSample(DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, bool useIpso, std::int64_t unixTime,
-                  const CLOCK& clock)
+void AppendSample(DEVICE_CTRL& ctrl, std::int32_t deviceId, double value, std::int64_t unixTime, const CLOCK& clock)
 {
-	std::string path = SampleFilePath(ctrl, deviceId, useIpso);
+	std::string path = SampleFilePath(ctrl, deviceId);
 	if(path.empty())
 		return;
 	std::string line = SampleLine(unixTime != 0 ? LocalTimeOf(unixTime) : clock.LocalNow(), value);
@@ -149,12 +182,14 @@ bool ParseSampleLine(std::string_view line, CHART_POINT& point)
 	return true;
 }
 
-std::vector<CHART_POINT> ReadSampleFile(const std::string& path, double& largest, double& smallest)
+namespace {
+
+// Adds the points of the file at `path` to `points`, in file order.
+void ReadPoints(const std::string& path, std::vector<CHART_POINT>& points)
 {
-	std::vector<CHART_POINT> points;
 	std::ifstream in(path, std::ios::binary);
 	if(!in)
-		return points;
+		return;
 	std::string data;
 	in.seekg(0, std::ios::end);
 	auto size = in.tellg();
@@ -165,33 +200,50 @@ std::vector<CHART_POINT> ReadSampleFile(const std::string& path, double& largest
 		data.resize(static_cast<size_t>(in.gcount()));
 	}
 	std::string_view rest = data;
-	points.reserve(data.size() / 28 + 1);
+	points.reserve(points.size() + data.size() / 28 + 1);
 	while(!rest.empty()) {
 		size_t eol = rest.find('\n');
 		std::string_view line = rest.substr(0, eol);
 		rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
 		CHART_POINT p;
-		if(!ParseSampleLine(line, p))
-			continue;
-		if(points.empty())
-			largest = smallest = p.Y;
-		largest = std::max(largest, p.Y);
-		smallest = std::min(smallest, p.Y);
-		points.push_back(p);
+		if(ParseSampleLine(line, p))
+			points.push_back(p);
+	}
+}
+
+// Sorts `points` by time, keeping the order of equal times, and takes their extremes.
+void SortAndRange(std::vector<CHART_POINT>& points, double& largest, double& smallest)
+{
+	for(size_t i = 0; i < points.size(); i++) {
+		if(i == 0)
+			largest = smallest = points[i].Y;
+		largest = std::max(largest, points[i].Y);
+		smallest = std::min(smallest, points[i].Y);
 	}
 	// One sort instead of an insertion per point; a file written in time order is
 	// already sorted and costs one pass.
 	auto byTime = [](const CHART_POINT& a, const CHART_POINT& b) { return a.X < b.X; };
 	if(!std::is_sorted(points.begin(), points.end(), byTime))
 		std::stable_sort(points.begin(), points.end(), byTime);
+}
+
+} // namespace
+
+std::vector<CHART_POINT> ReadSampleFile(const std::string& path, double& largest, double& smallest)
+{
+	std::vector<CHART_POINT> points;
+	ReadPoints(path, points);
+	SortAndRange(points, largest, smallest);
 	return points;
 }
 
-std::vector<CHART_POINT> ReadSamples(const DEVICE_CTRL& ctrl, std::int32_t deviceId, bool useIpso, double& largest,
-                                     double& smallest)
+std::vector<CHART_POINT> ReadSamples(const DEVICE_CTRL& ctrl, std::int32_t deviceId, double& largest, double& smallest)
 {
-	std::string path = SampleFilePath(ctrl, deviceId, useIpso);
-	if(path.empty())
-		return {};
-	return ReadSampleFile(path, largest, smallest);
+	std::vector<CHART_POINT> points;
+	if(GetCfgFolder().empty())
+		return points;
+	for(const std::string& name : SampleFileNames(ctrl, deviceId))
+		ReadPoints(InCfgFolder(name), points);
+	SortAndRange(points, largest, smallest);
+	return points;
 }

@@ -65,11 +65,25 @@ MAP_POINT ViewToPicture(MAP_POINT at, MAP_SIZE picture, MAP_SIZE view, const MAP
 	return {MulDiv(picture.cx, at.x, f.cx), MulDiv(picture.cy, at.y, f.cy)};
 }
 
-bool HitsImage(const MAP_DEV_IMG& img, MAP_SIZE image, MAP_POINT at)
+bool HitsImage(const MAP_DEV_IMG& img, MAP_SIZE image, MAP_SIZE ref, MAP_SIZE view, const MAP_LAYOUT_CFG& cfg,
+               MAP_POINT at)
 {
-	if(!img.Placed())
+	MAP_POINT corner;
+	if(!ImageCorner(img, image, ref, view, cfg, corner))
 		return false;
-	const std::int64_t dx = std::int64_t(at.x) - *img.X;
-	const std::int64_t dy = std::int64_t(at.y) - *img.Y;
-	return (dx < 0 ? -dx : dx) <= image.cx / 2 && (dy < 0 ? -dy : dy) <= image.cy / 2;
+	const std::int64_t dx = std::int64_t(at.x) - corner.x;
+	const std::int64_t dy = std::int64_t(at.y) - corner.y;
+	return dx >= 0 && dy >= 0 && dx < image.cx && dy < image.cy;
+}
+
+MAP_POINT DropPosition(MAP_POINT corner, MAP_SIZE image, MAP_SIZE ref, MAP_SIZE view, const MAP_LAYOUT_CFG& cfg)
+{
+	const MAP_SIZE plan = cfg.Resize ? FitSize(ref, view, cfg.KeepRatio) : ref;
+	auto inside = [](int at, int size, std::int64_t room) {
+		return static_cast<int>(std::clamp<std::int64_t>(at, 0, std::max<std::int64_t>(room - size, 0)));
+	};
+	MAP_POINT p{inside(corner.x, image.cx, plan.cx), inside(corner.y, image.cy, plan.cy)};
+	p = ViewToPicture(p, ref, view, cfg);
+	// Scaling back may round past the room ImageCorner leaves.
+	return {inside(p.x, image.cx, ref.cx), inside(p.y, image.cy, ref.cy)};
 }

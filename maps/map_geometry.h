@@ -37,6 +37,14 @@ bool ImageCorner(const MAP_DEV_IMG& img, MAP_SIZE image, MAP_SIZE ref, MAP_SIZE 
 // The background picture pixel under a view point.
 MAP_POINT ViewToPicture(MAP_POINT at, MAP_SIZE picture, MAP_SIZE view, const MAP_LAYOUT_CFG& cfg);
 
-// True when the picture point falls in the box of an image of size `image` centred on its
-// stored position.
-bool HitsImage(const MAP_DEV_IMG& img, MAP_SIZE image, MAP_POINT at);
+// True when the view point `at` falls on the image of size `image` as ImageCorner draws
+// it: from its corner's row and column up to, not including, the corner plus the size.
+// An image that is not drawn is never hit.
+bool HitsImage(const MAP_DEV_IMG& img, MAP_SIZE image, MAP_SIZE ref, MAP_SIZE view, const MAP_LAYOUT_CFG& cfg,
+               MAP_POINT at);
+
+// The position to store for an image of size `image` dropped with its top-left corner at
+// the view point `corner`: the corner moved as little as keeps the whole image inside the
+// plan (the fitted reference size when the background is fitted, else the reference size),
+// then taken to the reference size's pixels.
+MAP_POINT DropPosition(MAP_POINT corner, MAP_SIZE image, MAP_SIZE ref, MAP_SIZE view, const MAP_LAYOUT_CFG& cfg);

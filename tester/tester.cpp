@@ -205,6 +205,8 @@ bool TESTER::eventFilter(QObject* watched, QEvent* event)
 {
 	switch(event->type()) {
 	case QEvent::Paint: Observe(watched); break;
+	case QEvent::Show:
+	case QEvent::WindowTitleChange: ObserveTitle(watched); break;
 	case QEvent::KeyPress:
 	case QEvent::KeyRelease:
 	case QEvent::MouseButtonRelease:
@@ -217,8 +219,17 @@ bool TESTER::eventFilter(QObject* watched, QEvent* event)
 	return false;
 }
 
+void TESTER::ObserveTitle(QObject* watched)
+{
+	// The window manager draws the titles: a window's title counts as seen while it is open.
+	auto* window = qobject_cast<QWidget*>(watched);
+	if(window && window->isWindow() && window->isVisible() && !window->windowTitle().isEmpty())
+		ReportText(window->windowTitle());
+}
+
 void TESTER::Observe(QObject* watched)
 {
+	ObserveTitle(watched);
 	// Texts that are painted without the style: shown as the user sees them.
 	if(auto* edit = qobject_cast<QLineEdit*>(watched)) {
 		if(!edit->displayText().isEmpty())

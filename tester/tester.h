@@ -1,8 +1,9 @@
 #pragma once
 
 // The scripted GUI test runner, created by the option "test=": runs the script against the
-// application's own windows (SCRIPT_RUNNER), watches the texts they draw and replays and
-// records keys and clicks through Qt.
+// application's own windows (SCRIPT_RUNNER), watches the texts they draw, the titles of
+// their open windows and the texts of prompts answered unseen, and replays and records keys
+// and clicks through Qt.
 
 #include <QObject>
 #include <QPointer>
@@ -55,6 +56,7 @@ protected:
 
 private:
 	void Observe(QObject* watched);
+	void ObserveTitle(QObject* watched);
 	void Record(QObject* watched, QEvent* event);
 	bool Injected() const;
 

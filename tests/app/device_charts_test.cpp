@@ -14,11 +14,13 @@
 
 #include "app/app.h"
 #include "app/core/window_layout.h"
+#include "base/shell.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "devices/sample_file.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/next_dialog.h"
+#include "tests/support/temp_dir.h"
 #include "ui/common/prompt.h"
 #include "ui/devices/chart_plot.h"
 #include "ui/devices/with_device_chart_av_win.h"
@@ -38,7 +40,7 @@ struct CHART_DEVICE {
 	}
 	std::string Name() const { return ctrl.GetName(device.Cfg.UseIpso); }
 	// A new value as the device engine hands it on: statistics, sample file.
-	void NewValue(double v) { AddSample(ctrl, device.ID, v, device.Cfg.UseIpso, 0, SystemClock()); }
+	void NewValue(double v) { AddSample(ctrl, device.ID, v, 0, SystemClock()); }
 };
 
 void Close(QDialog& d)
@@ -117,6 +119,36 @@ TEST(DeviceCharts, ValueChartShowsTheSampleFileAndFollowsUntilClosed)
 	// The closed chart no longer listens: a further change reaches nothing freed.
 	d.NewValue(43);
 	app.RefreshDeviceStatus();
+}
+
+// Hiding the node in control names neither splits the stored history nor drops samples
+// stored under the name the file had while the node was hidden; the title has no blank
+// before " Chart".
+TEST(DeviceCharts, ValueChartShowsOneHistoryAcrossTheNodeDisplay)
+{
+	APP_FIXTURE f;
+	APP& app = f.Open({}, true);
+	CHART_DEVICE d;
+	d.ctrl.Cfg.StoreData = true;
+	const std::string earlier = GetCfgFolder() + "/Temp #" + std::to_string(d.device.ID) + "-1.Data";
+	WriteWholeFile(earlier, "2020-01-01 10:00:00\t7\n");
+	app.cfg.ShowDevCtrlNode = true;
+	d.NewValue(20);
+	app.cfg.ShowDevCtrlNode = false;
+	d.NewValue(21);
+
+	std::vector<double> values;
+	QString title;
+	AnswerNextDialog<WithDeviceChartWin>([&](WithDeviceChartWin& w) {
+		title = w.windowTitle();
+		for(const CHART_POINT& p : w.Points())
+			values.push_back(p.Y);
+		Close(w);
+	});
+	app.DeviceCtrlCharts(d.device, 0);
+	EXPECT_EQ(values, (std::vector<double>{7, 20, 21}));
+	EXPECT_EQ(title, "Temp Chart");
+	EXPECT_EQ(ReadWholeFile(earlier), "2020-01-01 10:00:00\t7\n");
 }
 
 TEST(DeviceCharts, AveragesChartKeepsThePeriodOfTheRunAndFollows)

@@ -70,6 +70,8 @@ TEST(SettingsWindows, AppSettingsSaveOnlyWhatChanged)
 	app.cfg.ShowDevIp = true;
 	app.cfg.ShowDevCtrlNode = true;
 	app.cfg.CheckUpdates = false;
+	// The update check is offered by a build with an update server; nothing asks it here.
+	app.update.Init("http://127.0.0.1:9", 1, 4, 'F', "LinuxOS", f.dir.Path());
 	RunAppSettings(app, {}, "cancel"); // the first run stores the window's place
 
 	EXPECT_EQ(RunAppSettings(app, {}, "ok"), (SAVES{0, 0})) << "unchanged: neither file";
@@ -291,15 +293,21 @@ TEST(SettingsWindows, ABuildWithoutUpdateServerNeverAsks)
 	EXPECT_FALSE(app.update.AutoCheckArmed());
 	EXPECT_EQ(app.update.LastUpdateCheck, 0);
 
+	// Neither the Help menu nor the application settings offer the check.
 	QMenu* help = app.findChild<QMenu*>("HelpMenu");
 	ASSERT_NE(help, nullptr);
 	emit help->aboutToShow();
-	QAction* check = app.findChild<QAction*>("CheckForUpdates");
-	ASSERT_NE(check, nullptr);
-	ClearPromptHistory();
-	ScriptPromptAnswers({QMessageBox::Ok});
-	check->trigger();
+	EXPECT_EQ(app.findChild<QAction*>("CheckForUpdates"), nullptr);
+	EXPECT_FALSE(help->actions().isEmpty()) << "the rest of the menu is there";
+	app.cfg.CheckUpdates = true;
+	bool offered = true;
+	AnswerNextDialog<WithAppSettingsWin>([&](WithAppSettingsWin& d) {
+		offered = d.findChild<QCheckBox*>("CheckUpdates") != nullptr;
+		Control<QCheckBox>(d, "ShowIp")->click();
+		Control<QPushButton>(d, "ok")->click();
+	});
+	app.AppSettings();
+	EXPECT_FALSE(offered);
+	EXPECT_TRUE(app.cfg.CheckUpdates) << "kept as stored";
 	EXPECT_FALSE(app.update.IsChecking());
-	ASSERT_EQ(PromptHistory().size(), 1u);
-	EXPECT_EQ(PromptHistory()[0].text, "This build has no update server.");
 }

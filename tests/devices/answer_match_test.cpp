@@ -191,7 +191,7 @@ TEST_F(Answers, OlderNotificationsAreDropped)
 
 	double hi = 0, lo = 0;
 	std::vector<double> values;
-	for(const CHART_POINT& p : ReadSamples(dev.Ctrls[0], dev.ID, false, hi, lo))
+	for(const CHART_POINT& p : ReadSamples(dev.Ctrls[0], dev.ID, hi, lo))
 		values.push_back(p.Y);
 	EXPECT_EQ(values, (std::vector<double>{1, 2, 3, 4})) << "only the values taken reach the sample file";
 }

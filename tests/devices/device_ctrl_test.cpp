@@ -56,7 +56,7 @@ TEST(DeviceCtrl, DisplayName)
 		const char* shown;
 	};
 	const ROW rows[] = {
-	    {"Lamp", true, false, "Lamp </3311/0/5850>"},   {"Lamp", false, false, "Lamp "},
+	    {"Lamp", true, false, "Lamp </3311/0/5850>"},   {"Lamp", false, false, "Lamp"},
 	    {"", false, false, "</3311/0/5850>"},           {"", true, false, "</3311/0/5850>"},
 	    {"Lamp", true, true, "Lamp </light/0/on off>"},
 	};

@@ -24,21 +24,71 @@ DEVICE_CTRL Ctrl(const char* name, const char* node, int id = 2, bool store = tr
 	return c;
 }
 
+// The file is named by the control's Name, node and ids whatever the node display and the
+// IPSO names; the names it had under those settings before are still listed for reading.
 TEST(SampleFile, Names)
 {
 	TEMP_DIR dir;
 	RECORDING_SHELL shell;
 	shell.CfgFolder = dir.Path();
-	shell.ShowCtrlNode = false;
-	EXPECT_EQ(SampleFileName(Ctrl("Lamp", "/3311/0/5850"), 1, false), "Lamp #1-2.Data");
-	EXPECT_EQ(SampleFileName(Ctrl("", "/a/b"), 1, false), "(_a_b)#1-2.Data");
-	EXPECT_EQ(SampleFileName(Ctrl("K\xc3\xbc{x}/..\\", ""), 7, false), "K__(x)____ #7-2.Data");
-	shell.ShowCtrlNode = true;
-	EXPECT_EQ(SampleFileName(Ctrl("Lamp", "/3311/0/5850"), 1, true), "Lamp (_light_0_on off)#1-2.Data");
-	EXPECT_EQ(SampleFilePath(Ctrl("Lamp", "/x"), 1, false), dir.File("Lamp (_x)#1-2.Data"));
+	struct ROW {
+		DEVICE_CTRL ctrl;
+		int device;
+		std::vector<std::string> names;
+	};
+	const ROW rows[] = {
+	    {Ctrl("Lamp", "/3311/0/5850"),
+	     1,
+	     {"Lamp (_3311_0_5850)#1-2.Data", "Lamp (_light_0_on off)#1-2.Data", "Lamp #1-2.Data"}},
+	    {Ctrl("", "/a/b"), 1, {"(_a_b)#1-2.Data"}},
+	    {Ctrl("Lamp", "/x", 5), 3, {"Lamp (_x)#3-5.Data", "Lamp #3-5.Data"}},
+	    {Ctrl("K\xc3\xbc{x}/..\\", ""), 7, {"K__(x)____ ()#7-2.Data", "K__(x)____ #7-2.Data"}},
+	};
+	for(bool showNode : {false, true}) {
+		shell.ShowCtrlNode = showNode;
+		for(const ROW& r : rows) {
+			SCOPED_TRACE(r.names[0] + (showNode ? " node shown" : " node hidden"));
+			EXPECT_EQ(SampleFileName(r.ctrl, r.device), r.names[0]);
+			EXPECT_EQ(SampleFileNames(r.ctrl, r.device), r.names);
+			EXPECT_EQ(SampleFilePath(r.ctrl, r.device), dir.File(r.names[0]));
+		}
+	}
 	// Two devices' controls of the same display name keep separate files.
-	EXPECT_NE(SampleFilePath(Ctrl("Lamp", "/x"), 1, false), SampleFilePath(Ctrl("Lamp", "/x"), 2, false));
-	EXPECT_NE(SampleFilePath(Ctrl("Lamp", "/x", 1), 1, false), SampleFilePath(Ctrl("Lamp", "/x", 2), 1, false));
+	EXPECT_NE(SampleFilePath(Ctrl("Lamp", "/x"), 1), SampleFilePath(Ctrl("Lamp", "/x"), 2));
+	EXPECT_NE(SampleFilePath(Ctrl("Lamp", "/x", 1), 1), SampleFilePath(Ctrl("Lamp", "/x", 2), 1));
+}
+
+// Switching the node display back and forth keeps one history: new samples go to one file,
+// and the samples stored under the names the display settings gave the file before are
+// read with them, none lost.
+TEST(SampleFile, OneHistoryAcrossTheNamingSettings)
+{
+	TEMP_DIR dir;
+	RECORDING_SHELL shell;
+	shell.CfgFolder = dir.Path();
+	FAKE_CLOCK clock;
+	clock.SetLocal({2026, 5, 4, 12, 0, 0, 0});
+	DEVICE_CTRL c = Ctrl("Lab humidity", "/3304/0/5700");
+	// Earlier samples under the node-hidden name and the IPSO-named one.
+	WriteWholeFile(dir.File("Lab humidity #2-2.Data"), "2026-05-04 09:00:00\t40\n2026-05-04 11:00:00\t42\n");
+	WriteWholeFile(dir.File("Lab humidity (_3304_0_sensor value)#2-2.Data"), "2026-05-04 10:00:00\t41\n");
+	ASSERT_EQ(SampleFileNames(c, 2)[1], "Lab humidity (_3304_0_sensor value)#2-2.Data");
+
+	for(bool showNode : {false, true, false}) {
+		shell.ShowCtrlNode = showNode;
+		clock.Advance(60);
+		AddSample(c, 2, 50 + showNode, 0, clock);
+	}
+	double hi = 0, lo = 0;
+	std::vector<double> values;
+	for(const CHART_POINT& p : ReadSamples(c, 2, hi, lo))
+		values.push_back(p.Y);
+	EXPECT_EQ(values, (std::vector<double>{40, 41, 42, 50, 51, 50}));
+	EXPECT_EQ(hi, 51);
+	EXPECT_EQ(lo, 40);
+	// The earlier files are kept as they were.
+	EXPECT_EQ(ReadWholeFile(dir.File("Lab humidity #2-2.Data")), "2026-05-04 09:00:00\t40\n2026-05-04 11:00:00\t42\n");
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 3);
 }
 
 TEST(SampleFile, AddSampleFeedsStatisticsAndFile)
@@ -49,11 +99,11 @@ TEST(SampleFile, AddSampleFeedsStatisticsAndFile)
 	shell.ShowCtrlNode = false;
 	FAKE_CLOCK clock(1'800'000'000);
 	DEVICE_CTRL c = Ctrl("Meter", "/m");
-	AddSample(c, 4, 1234567, false, 0, clock);
+	AddSample(c, 4, 1234567, 0, clock);
 	clock.Advance(10);
-	AddSample(c, 4, 21.5, false, 0, clock);
-	AddSample(c, 4, 7, false, clock.UnixNow() - 3600 * 3, clock); // a SenML record's time, out of order
-	AddSample(c, 4, std::nan(""), false, 0, clock);               // ignored, but the last value
+	AddSample(c, 4, 21.5, 0, clock);
+	AddSample(c, 4, 7, clock.UnixNow() - 3600 * 3, clock); // a SenML record's time, out of order
+	AddSample(c, 4, std::nan(""), 0, clock);               // ignored, but the last value
 	EXPECT_TRUE(std::isnan(c.Value));
 
 	LOCAL_TIME now = clock.LocalNow();
@@ -61,13 +111,13 @@ TEST(SampleFile, AddSampleFeedsStatisticsAndFile)
 	EXPECT_EQ(c.Averages.Slot(2, hour).Cnt, 2u);
 	EXPECT_EQ(c.Averages.Slot(2, (hour + 21) % 24).Cnt, 1u);
 
-	std::string text = ReadWholeFile(dir.File("Meter #4-2.Data"));
+	std::string text = ReadWholeFile(dir.File("Meter (_m)#4-2.Data"));
 	EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
 	EXPECT_NE(text.find("\t1234567\n"), std::string::npos);
 	EXPECT_EQ(text.find("nan"), std::string::npos);
 
 	double hi = 0, lo = 0;
-	auto points = ReadSamples(c, 4, false, hi, lo);
+	auto points = ReadSamples(c, 4, hi, lo);
 	ASSERT_EQ(points.size(), 3u);
 	EXPECT_EQ(points[0].Y, 7); // sorted by time
 	EXPECT_EQ(points[1].Y, 1234567);
@@ -86,15 +136,15 @@ TEST(SampleFile, NothingWrittenWithoutStoreDataOrFolder)
 		RECORDING_SHELL shell;
 		shell.CfgFolder = dir.Path();
 		DEVICE_CTRL c = Ctrl("Off", "/o", 2, false);
-		AddSample(c, 1, 5, false, 0, clock);
+		AddSample(c, 1, 5, 0, clock);
 		EXPECT_EQ(c.Value, 5);
 		EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 	}
 	DEVICE_CTRL c = Ctrl("On", "/o");
-	AddSample(c, 1, 5, false, 0, clock); // no shell: no configuration folder
-	EXPECT_EQ(SampleFilePath(c, 1, false), "");
+	AddSample(c, 1, 5, 0, clock); // no shell: no configuration folder
+	EXPECT_EQ(SampleFilePath(c, 1), "");
 	double hi = 1, lo = 2;
-	EXPECT_TRUE(ReadSamples(c, 1, false, hi, lo).empty());
+	EXPECT_TRUE(ReadSamples(c, 1, hi, lo).empty());
 	EXPECT_EQ(hi, 1);
 	EXPECT_EQ(lo, 2);
 }
@@ -123,10 +173,10 @@ TEST(SampleFile, NewSampleStartsItsOwnLine)
 		shell.CfgFolder = dir.Path();
 		shell.ShowCtrlNode = false;
 		DEVICE_CTRL ctrl = Ctrl("T", "/t");
-		const std::string path = SampleFilePath(ctrl, 1, false);
+		const std::string path = SampleFilePath(ctrl, 1);
 		if(c.before)
 			WriteWholeFile(path, c.before);
-		AppendSample(ctrl, 1, 20.5, false, 0, clock);
+		AppendSample(ctrl, 1, 20.5, 0, clock);
 		EXPECT_EQ(ReadWholeFile(path), c.after);
 		EXPECT_TRUE(shell.Lines.empty());
 	}
@@ -150,26 +200,26 @@ TEST(SampleFile, FailedWriteIsLoggedOnce)
 
 	shell.CfgFolder = dir.File("gone");
 	for(int i = 0; i < 3; i++)
-		AddSample(ctrl, 1, i, false, 0, clock);
+		AddSample(ctrl, 1, i, 0, clock);
 	EXPECT_EQ(failures(), 1);
-	EXPECT_TRUE(
-	    shell.Has("Sample file " + dir.File("gone/T #1-2.Data") + " could not be written: No such file or directory"));
+	EXPECT_TRUE(shell.Has("Sample file " + dir.File("gone/T (_t)#1-2.Data") +
+	                      " could not be written: No such file or directory"));
 
 	shell.CfgFolder = dir.Path();
-	const std::string path = SampleFilePath(ctrl, 1, false);
-	AddSample(ctrl, 1, 5, false, 0, clock);
+	const std::string path = SampleFilePath(ctrl, 1);
+	AddSample(ctrl, 1, 5, 0, clock);
 	const std::string written = ReadWholeFile(path);
 	ASSERT_FALSE(written.empty());
 	{
 		FILE_SIZE_LIMIT full(written.size()); // as a full disk: the file cannot grow
 		ASSERT_TRUE(full.Ok());
 		for(int i = 0; i < 3; i++)
-			AddSample(ctrl, 1, 6 + i, false, 0, clock);
+			AddSample(ctrl, 1, 6 + i, 0, clock);
 	}
 	EXPECT_EQ(failures(), 2) << "again, since a write worked in between";
 	EXPECT_TRUE(shell.Has("Sample file " + path + " could not be written: File too large"));
 	EXPECT_EQ(ReadWholeFile(path), written);
-	AddSample(ctrl, 1, 9, false, 0, clock);
+	AddSample(ctrl, 1, 9, 0, clock);
 	EXPECT_EQ(failures(), 2);
 	double hi = 0, lo = 0;
 	EXPECT_EQ(ReadSampleFile(path, hi, lo).size(), 2u);

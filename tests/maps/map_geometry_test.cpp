@@ -96,23 +96,98 @@ TEST(MapGeometry, ViewPointsMapBackToPicturePixels)
 		EXPECT_EQ(ViewToPicture(c.at, c.picture, c.view, c.cfg), c.expected) << c.at.x << "," << c.at.y;
 }
 
-TEST(MapGeometry, HitBoxIsCentredOnTheStoredPosition)
+// The whole drawn picture takes a click, and nothing beside it: a view point on each row
+// and column of the picture's edge hits, one pixel beyond misses, also where the picture
+// is drawn moved in from the plan's edge or scaled with a fitted background.
+TEST(MapGeometry, HitsTheDrawnPicture)
 {
-	const MAP_DEV_IMG img = At(100, 50);
-	const MAP_SIZE icon{16, 15};
+	const MAP_LAYOUT_CFG plain = Cfg("", false, false);
+	const MAP_LAYOUT_CFG fitted = Cfg("plan.png", true, true);
 	struct CASE {
+		const char* what;
+		MAP_DEV_IMG img;
+		MAP_SIZE image, ref, view;
+		MAP_LAYOUT_CFG cfg;
 		MAP_POINT at;
 		bool hit;
 	};
+	const MAP_SIZE bulb{12, 12}, big{120, 80}, view{400, 300};
 	const CASE cases[] = {
-	    {{100, 50}, true},  {{108, 57}, true},  {{92, 43}, true},
-	    {{109, 50}, false}, {{100, 58}, false}, {{91, 50}, false},
+	    {"bulb centre", At(100, 50), bulb, view, view, plain, {106, 56}, true},
+	    {"bulb top-left pixel", At(100, 50), bulb, view, view, plain, {100, 50}, true},
+	    {"bulb bottom-right pixel", At(100, 50), bulb, view, view, plain, {111, 61}, true},
+	    {"bulb left of", At(100, 50), bulb, view, view, plain, {99, 56}, false},
+	    {"bulb right of", At(100, 50), bulb, view, view, plain, {112, 56}, false},
+	    {"bulb above", At(100, 50), bulb, view, view, plain, {106, 49}, false},
+	    {"bulb below", At(100, 50), bulb, view, view, plain, {106, 62}, false},
+	    {"bulb up-left of its position", At(100, 50), bulb, view, view, plain, {95, 45}, false},
+	    {"big centre", At(10, 20), big, view, view, plain, {70, 60}, true},
+	    {"big bottom-right pixel", At(10, 20), big, view, view, plain, {129, 99}, true},
+	    {"big right of", At(10, 20), big, view, view, plain, {130, 60}, false},
+	    {"big below", At(10, 20), big, view, view, plain, {70, 100}, false},
+	    // Stored beyond the plan: drawn moved in to (388, 288).
+	    {"at the plan's corner, drawn part", At(395, 295), bulb, view, view, plain, {399, 299}, true},
+	    {"at the plan's corner, drawn start", At(395, 295), bulb, view, view, plain, {388, 288}, true},
+	    {"at the plan's corner, before it", At(395, 295), bulb, view, view, plain, {387, 290}, false},
+	    {"at the plan's left edge", At(0, 0), bulb, view, view, plain, {0, 0}, true},
+	    // An 800 x 600 background fitted to 400 x 300: positions halve, sizes do not.
+	    {"fitted centre", At(400, 300), bulb, {800, 600}, view, fitted, {206, 156}, true},
+	    {"fitted bottom-right pixel", At(400, 300), bulb, {800, 600}, view, fitted, {211, 161}, true},
+	    {"fitted right of", At(400, 300), bulb, {800, 600}, view, fitted, {212, 156}, false},
+	    {"fitted at the stored pixel", At(400, 300), bulb, {800, 600}, view, fitted, {400, 300}, false},
+	    {"not placed", At(std::nullopt, 50), bulb, view, view, plain, {0, 50}, false},
+	    {"as large as the plan: not drawn", At(0, 0), view, view, view, plain, {10, 10}, false},
+	    {"far points do not overflow", At(INT_MIN, 0), bulb, view, view, plain, {INT_MAX, 0}, false},
 	};
 	for(const CASE& c : cases)
-		EXPECT_EQ(HitsImage(img, icon, c.at), c.hit) << c.at.x << "," << c.at.y;
-	EXPECT_FALSE(HitsImage(At(std::nullopt, 50), icon, {0, 50})) << "an image not placed is never hit";
-	EXPECT_TRUE(HitsImage(At(INT_MIN, 0), {0, 0}, {INT_MIN, 0}));
-	EXPECT_FALSE(HitsImage(At(INT_MIN, 0), icon, {INT_MAX, 0})) << "distances do not overflow";
+		EXPECT_EQ(HitsImage(c.img, c.image, c.ref, c.view, c.cfg, c.at), c.hit) << c.what;
+}
+
+// A dropped picture keeps its corner where the pointer left it while all of it fits in the
+// plan, and is moved in just enough where it does not.
+TEST(MapGeometry, DropsKeepThePictureInsideThePlan)
+{
+	const MAP_LAYOUT_CFG plain = Cfg("", false, false);
+	const MAP_LAYOUT_CFG fitted = Cfg("plan.png", true, true);
+	const MAP_LAYOUT_CFG stretched = Cfg("plan.png", true, false);
+	struct CASE {
+		const char* what;
+		MAP_POINT corner;
+		MAP_SIZE image, ref, view;
+		MAP_LAYOUT_CFG cfg;
+		MAP_POINT stored;
+	};
+	const MAP_SIZE bulb{12, 12}, view{400, 300};
+	const CASE cases[] = {
+	    {"inside", {100, 50}, bulb, view, view, plain, {100, 50}},
+	    {"touching the far corner", {388, 288}, bulb, view, view, plain, {388, 288}},
+	    {"over the right edge", {395, 100}, bulb, view, view, plain, {388, 100}},
+	    {"over the bottom edge", {100, 299}, bulb, view, view, plain, {100, 288}},
+	    {"left of and above the plan", {-5, -30}, bulb, view, view, plain, {0, 0}},
+	    {"larger than the plan", {50, 50}, {500, 20}, view, view, plain, {0, 50}},
+	    {"fitted inside", {100, 50}, bulb, {800, 600}, view, fitted, {200, 100}},
+	    {"fitted over the corner", {399, 299}, bulb, {800, 600}, view, fitted, {776, 576}},
+	    // 400 x 200 fitted to 400 x 300 fills only the top 200 rows.
+	    {"below the fitted picture", {10, 250}, bulb, {400, 200}, view, fitted, {10, 188}},
+	    {"stretched", {200, 150}, bulb, {800, 100}, view, stretched, {400, 50}},
+	    {"stretched over the corner", {399, 299}, bulb, {800, 100}, view, stretched, {776, 88}},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.what);
+		const MAP_POINT stored = DropPosition(c.corner, c.image, c.ref, c.view, c.cfg);
+		EXPECT_EQ(stored, c.stored);
+		// Drawn wholly inside the plan, where it can be picked up again.
+		MAP_DEV_IMG img = At(stored.x, stored.y);
+		MAP_POINT drawn;
+		if(!ImageCorner(img, c.image, c.ref, c.view, c.cfg, drawn))
+			continue;
+		const MAP_SIZE plan = c.cfg.Resize ? FitSize(c.ref, c.view, c.cfg.KeepRatio) : c.ref;
+		EXPECT_GE(drawn.x, 0);
+		EXPECT_GE(drawn.y, 0);
+		EXPECT_LE(drawn.x + c.image.cx, plan.cx);
+		EXPECT_LE(drawn.y + c.image.cy, plan.cy);
+		EXPECT_TRUE(HitsImage(img, c.image, c.ref, c.view, c.cfg, drawn));
+	}
 }
 
 } // namespace

@@ -194,6 +194,22 @@ TEST(TestRun, AutomationLayoutAndTrayWindowsOpenFromTheMenusAndEachChangeIsSaved
 		EXPECT_NE(cfg.find(saved), std::string::npos) << saved << "\n" << cfg;
 }
 
+// Scripts wait for window titles and for the texts of prompts that headless runs answer
+// unseen.
+TEST(TestRun, WindowTitlesAndUnseenPromptsAreSeen)
+{
+	TEMP_DIR home;
+	EXPECT_EQ(RunOnTwoDevices(home, "prompt_texts.txt"), 0) << Read(home.File("s/TestLog"));
+	const std::string log = Read(home.File("s/TestLog"));
+	for(const char* seen :
+	    {"#\t\t\tIn window 'main' label list \"Dunmerrick Ferrowick\"",
+	     "#\t\t\tIn window 'basic' label list \"Basic Program\"",
+	     "#\t\t\tIn window 'error' label list \"Error in BASIC code\"", "Wi\t\terror\tend\nEXIT\t\t0\n"})
+		EXPECT_NE(log.find(seen), std::string::npos) << seen << "\n" << log;
+	EXPECT_EQ(log.find(">>>>> "), std::string::npos) << log;
+	EXPECT_NE(Read(home.File("s/stderr.txt")).find("Error in BASIC code: "), std::string::npos);
+}
+
 // The "StoreData" value saved for the control named `name` in compacted `cfg`.
 std::string StoreDataOf(const std::string& cfg, const std::string& name)
 {

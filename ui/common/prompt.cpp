@@ -1,5 +1,7 @@
 #include "ui/common/prompt.h"
 
+#include "ui/common/drawn_text.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,13 @@ bool AutoAnswer()
 	const char* mode = std::getenv("FERROWICK_PROMPTS");
 	return mode && std::strcmp(mode, "auto") == 0;
 }
+// A prompt answered without being shown still tells its texts to whoever watches the
+// drawn texts, before it answers; a shown box draws them itself.
+void ReportUnshown(const QString& title, const QString& text)
+{
+	ReportDrawnText(title);
+	ReportDrawnText(text);
+}
 } // namespace
 
 QMessageBox::StandardButton Prompt(QWidget* parent, PROMPT_KIND kind, const QString& title, const QString& text)
@@ -25,11 +34,13 @@ QMessageBox::StandardButton Prompt(QWidget* parent, PROMPT_KIND kind, const QStr
 	                                       : kind == kPromptClose ? QMessageBox::Close
 	                                                              : QMessageBox::Ok;
 	if(!scripted.empty()) {
+		ReportUnshown(title, text);
 		QMessageBox::StandardButton answer = scripted.front();
 		scripted.pop_front();
 		return answer;
 	}
 	if(AutoAnswer()) {
+		ReportUnshown(title, text);
 		std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
 		return fallback;
 	}
@@ -79,8 +90,10 @@ void ResetPrompts()
 bool PromptText(QWidget* parent, const QString& title, const QString& label, QString& text)
 {
 	history.push_back({kPromptInfo, title, label});
-	if(AutoAnswer())
+	if(AutoAnswer()) {
+		ReportUnshown(title, label);
 		return false;
+	}
 	bool ok = false;
 	QString answer = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
 	if(ok)

@@ -6,7 +6,8 @@
 //
 // Without a script the box is shown modally. With FERROWICK_PROMPTS=auto in the
 // environment (headless runs) nothing is shown: the prompt is written to standard error
-// and answered with its default button.
+// and answered with its default button. A prompt answered without being shown reports its
+// title and text as drawn texts (ReportDrawnText) first, as a shown one draws them.
 
 #include <QMessageBox>
 #include <QString>

@@ -74,7 +74,9 @@ void WithDeviceChartAvWin::Fill()
 	plot_->SetNames(unit, unit, units_);
 	const int period = period_;
 	const int year = now_.year;
-	plot_->SetXAxis(slot - n + 1, n - 1, ChartSlotStep(n),
+	// Half a slot of room at either end: the dots of the oldest and of the current slot are
+	// drawn whole, not cut by the edge of the plot.
+	plot_->SetXAxis(slot - n + 0.5, n, ChartSlotStep(n),
 	                [period, year](double x) { return ChartSlotLabel(period, x, year); });
 	plot_->SetYAxis(range.Bottom, range.Top - range.Bottom, range.Unit);
 	plot_->SetPoints(points_);

@@ -40,12 +40,14 @@ void MAP::RestorePointer()
 	setCursor(savedCursor_);
 }
 
-QPoint MAP::ToPicture(QPoint at) const
+MAP_SIZE MAP::ReferenceArea() const
 {
-	const QImage& background = MAP_PICTURES::File(MapLayout->Cfg.Layout);
-	const MAP_POINT p =
-	    ViewToPicture({at.x(), at.y()}, {background.width(), background.height()}, {width(), height()}, MapLayout->Cfg);
-	return {p.x, p.y};
+	MAP_SIZE picture;
+	if(!MapLayout->Cfg.Layout.empty()) {
+		const QImage& background = MAP_PICTURES::File(MapLayout->Cfg.Layout);
+		picture = {background.width(), background.height()};
+	}
+	return ReferenceSize(MapLayout->Cfg, picture, {width(), height()});
 }
 
 void MAP::StartDeleteMode()
@@ -54,11 +56,13 @@ void MAP::StartDeleteMode()
 	DeleteMode = true;
 }
 
-void MAP::StartPlacement(int index, const QImage& picture)
+void MAP::StartPlacement(int index, const QImage& picture, QPoint grab)
 {
-	QCursor pointer = picture.isNull() ? QCursor(Qt::CrossCursor) : QCursor(QPixmap::fromImage(picture), 0, 0);
+	QCursor pointer =
+	    picture.isNull() ? QCursor(Qt::CrossCursor) : QCursor(QPixmap::fromImage(picture), grab.x(), grab.y());
 	SetPointer(pointer, DragIndex == 0 && !DeleteMode);
 	DragIndex = index;
+	grab_ = grab;
 }
 
 bool MAP::DeleteDevImg(int index)
@@ -77,11 +81,15 @@ void MAP::mousePressEvent(QMouseEvent* event)
 {
 	if(event->button() != Qt::LeftButton || !MapLayout || DragIndex != 0 || MapLayout->DevImgs.empty())
 		return;
-	const QPoint at = ToPicture(event->position().toPoint());
+	const QPoint at = event->position().toPoint();
+	const MAP_SIZE ref = ReferenceArea();
 	for(int i = static_cast<int>(MapLayout->DevImgs.size()); i >= 1; i--) {
 		const MAP_DEV_IMG& img = MapLayout->DevImgs[i - 1];
 		const QImage& normal = MAP_PICTURES::Normal(img);
-		if(!HitsImage(img, {normal.width(), normal.height()}, {at.x(), at.y()}))
+		const MAP_SIZE size{normal.width(), normal.height()};
+		MAP_POINT corner;
+		if(!HitsImage(img, size, ref, {width(), height()}, MapLayout->Cfg, {at.x(), at.y()}) ||
+		   !ImageCorner(img, size, ref, {width(), height()}, MapLayout->Cfg, corner))
 			continue;
 		if(DeleteMode) {
 			if(DeleteDevImg(i)) {
@@ -93,7 +101,8 @@ void MAP::mousePressEvent(QMouseEvent* event)
 			}
 			continue;
 		}
-		StartPlacement(i, normal);
+		// The picture stays under the pointer where it was taken.
+		StartPlacement(i, normal, at - QPoint(corner.x, corner.y));
 		return;
 	}
 }
@@ -104,10 +113,13 @@ void MAP::mouseReleaseEvent(QMouseEvent* event)
 		return;
 	RestorePointer();
 	if(MapLayout && DragIndex <= static_cast<int>(MapLayout->DevImgs.size())) {
-		const QPoint at = ToPicture(event->position().toPoint());
+		const QPoint corner = event->position().toPoint() - grab_;
 		MAP_DEV_IMG& img = MapLayout->DevImgs[DragIndex - 1];
-		img.X = at.x();
-		img.Y = at.y();
+		const QImage& normal = MAP_PICTURES::Normal(img);
+		const MAP_POINT at = DropPosition({corner.x(), corner.y()}, {normal.width(), normal.height()}, ReferenceArea(),
+		                                  {width(), height()}, MapLayout->Cfg);
+		img.X = at.x;
+		img.Y = at.y;
 		DragIndex = 0;
 		update();
 		emit LayoutChanged();

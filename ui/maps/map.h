@@ -8,6 +8,7 @@
 #include <QWidget>
 
 struct MAP_LAYOUT;
+struct MAP_SIZE;
 
 class MAP : public QWidget {
 	Q_OBJECT
@@ -21,9 +22,10 @@ public:
 
 	// Delete mode: the next click on an image asks to remove it.
 	void StartDeleteMode();
-	// Placement: the image at 1-based `index` follows the pointer showing `picture` until
-	// the next release of the left button puts it there.
-	void StartPlacement(int index, const QImage& picture);
+	// Placement: the image at 1-based `index` follows the pointer showing `picture`, held
+	// at its point `grab`, until the next release of the left button puts it there, inside
+	// the plan.
+	void StartPlacement(int index, const QImage& picture, QPoint grab = {});
 	// Asks whether to remove the image at 1-based `index`; true when it was removed.
 	bool DeleteDevImg(int index);
 	// Cancels a drag or delete mode as a key press does; true when one was active.
@@ -43,6 +45,8 @@ protected:
 private:
 	void SetPointer(const QCursor& pointer, bool keepCurrent);
 	void RestorePointer();
-	QPoint ToPicture(QPoint at) const;
+	// The size image positions are relative to (ReferenceSize) for the view's size.
+	MAP_SIZE ReferenceArea() const;
 	QCursor savedCursor_;
+	QPoint grab_;
 };

@@ -19,14 +19,15 @@ QCheckBox* Option(QWidget* parent, const QString& text, const char* name, bool c
 
 } // namespace
 
-WithAppSettingsWin::WithAppSettingsWin(const APP_CFG& cfg, QWidget* parent) : QDialog(parent), cfg_(cfg)
+WithAppSettingsWin::WithAppSettingsWin(const APP_CFG& cfg, bool updateServer, QWidget* parent)
+    : QDialog(parent), cfg_(cfg)
 {
 	setObjectName("AppSettingsWin");
 	setWindowTitle(tr("Application Settings"));
 	setSizeGripEnabled(true);
 	showIp_ = Option(this, tr("Show IP address in device name"), "ShowIp", cfg.ShowDevIp);
 	showNode_ = Option(this, tr("Show node in control name"), "ShowNode", cfg.ShowDevCtrlNode);
-	checkUpdates_ = Option(this, tr("Check for Updates"), "CheckUpdates", cfg.CheckUpdates);
+	checkUpdates_ = updateServer ? Option(this, tr("Check for Updates"), "CheckUpdates", cfg.CheckUpdates) : nullptr;
 
 	QDialogButtonBox* buttons = new QDialogButtonBox(this);
 	QPushButton* ok = buttons->addButton(tr("Enter"), QDialogButtonBox::AcceptRole);
@@ -43,7 +44,8 @@ WithAppSettingsWin::WithAppSettingsWin(const APP_CFG& cfg, QWidget* parent) : QD
 	QVBoxLayout* box = new QVBoxLayout(this);
 	box->addWidget(showIp_);
 	box->addWidget(showNode_);
-	box->addWidget(checkUpdates_);
+	if(checkUpdates_)
+		box->addWidget(checkUpdates_);
 	box->addStretch(1);
 	box->addWidget(buttons);
 }
@@ -53,6 +55,7 @@ APP_CFG WithAppSettingsWin::Result() const
 	APP_CFG result = cfg_;
 	result.ShowDevIp = showIp_->isChecked();
 	result.ShowDevCtrlNode = showNode_->isChecked();
-	result.CheckUpdates = checkUpdates_->isChecked();
+	if(checkUpdates_)
+		result.CheckUpdates = checkUpdates_->isChecked();
 	return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // "Application Settings": how devices and controls are named, and the update check at
-// start.
+// start (offered only by a build with an update server).
 
 #include <QDialog>
 
@@ -12,9 +12,10 @@ class QCheckBox;
 class WithAppSettingsWin : public QDialog {
 	Q_OBJECT
 public:
-	explicit WithAppSettingsWin(const APP_CFG& cfg, QWidget* parent = nullptr);
+	// Without `updateServer` the update check is not offered and keeps its value.
+	WithAppSettingsWin(const APP_CFG& cfg, bool updateServer, QWidget* parent = nullptr);
 
-	// `cfg` with the three options as now set.
+	// `cfg` with the options as now set.
 	[[nodiscard]] APP_CFG Result() const;
 
 signals:

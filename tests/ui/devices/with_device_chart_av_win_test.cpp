@@ -87,6 +87,12 @@ TEST(WithDeviceChartAvWin, OpensOnThePeriodWithItsSlotLabelsAndPowersOfTen)
 		ASSERT_GE(labels.size(), 4);
 		EXPECT_EQ(labels.mid(0, 2), row.firstLabels);
 		EXPECT_EQ(labels.mid(labels.size() - 2), row.lastLabels);
+		// Every slot's point, the current one included, lies inside the axis, not on its edge.
+		ASSERT_FALSE(p.Points().empty());
+		for(const CHART_POINT& point : p.Points()) {
+			EXPECT_LT(p.Plot()->XAxis()->min(), point.X);
+			EXPECT_GT(p.Plot()->XAxis()->max(), point.X);
+		}
 	}
 }
 
@@ -145,7 +151,7 @@ TEST(WithDeviceChartAvWin, FollowsTheAveragesAndReleasesTheSeriesOnClose)
 	w.Follow(f.av, later);
 	EXPECT_EQ(w.Points().size(), before + 1);
 	EXPECT_EQ(w.Plot()->Series()->count(), static_cast<int>(before + 1));
-	EXPECT_EQ(w.Plot()->XAxis()->max(), 13) << "the new hour is the current slot, at the right end";
+	EXPECT_EQ(w.Plot()->XAxis()->max(), 13.5) << "the new hour is the current slot, at the right end";
 
 	AnswerNextDialog<WithDeviceChartAvWin>([](WithDeviceChartAvWin& d) { Control<QPushButton>(d, "cancel")->click(); });
 	w.exec();

@@ -43,12 +43,14 @@ TEST(MapMouse, DragRoundTripUnderResizeAndKeepRatio)
 		QPoint grab;      // a view point over the image at (200, 100)
 		QPoint drop;      // where it is let go
 		MAP_POINT stored; // the position kept, in picture pixels
+		QPoint drawn;     // the corner it is drawn at then
 	};
 	const CASE cases[] = {
-	    {true, true, {150, 75}, {30, 60}, {40, 80}},
-	    {true, false, {150, 150}, {30, 60}, {40, 40}},
-	    {false, false, {200, 100}, {30, 60}, {30, 60}},
-	    {true, true, {150, 75}, {299, 299}, {398, 398}}, // beyond the picture: kept, drawn clamped
+	    {true, true, {150, 75}, {30, 60}, {40, 80}, {30, 60}},
+	    {true, false, {150, 150}, {30, 60}, {40, 40}, {30, 60}},
+	    {false, false, {200, 100}, {30, 60}, {30, 60}, {30, 60}},
+	    // Beyond the fitted 300 x 150 picture: moved back so that all of it stays inside.
+	    {true, true, {150, 75}, {299, 299}, {378, 178}, {283, 133}},
 	};
 	for(const CASE& c : cases) {
 		MAP_LAYOUT layout = f.Layout(true, c.resize, c.keepRatio);
@@ -62,18 +64,41 @@ TEST(MapMouse, DragRoundTripUnderResizeAndKeepRatio)
 		EXPECT_EQ(layout.DevImgs[0].Y, c.stored.y);
 		EXPECT_EQ(view.changes, 1) << "a move is reported, to be saved";
 
-		// Painted where it was dropped (the drop point is its top-left corner), and picked
+		// Painted where it was dropped (the pointer held its top-left corner), and picked
 		// up again there.
-		if(c.stored.x < 384) {
-			const QImage out = Paint(layout, {300, 300});
-			const QPoint corner(c.drop.x() + 1, c.drop.y() + 1);
-			EXPECT_EQ(Pixel(out, corner.x(), corner.y()), kRed) << c.resize << c.keepRatio;
-		}
-		Mouse(view.map, QEvent::MouseButtonPress, c.drop);
+		const QImage out = Paint(layout, {300, 300});
+		EXPECT_EQ(Pixel(out, c.drawn.x() + 1, c.drawn.y() + 1), kRed) << c.resize << c.keepRatio;
+		EXPECT_EQ(Pixel(out, c.drawn.x() + 15, c.drawn.y() + 15), kRed) << "inside the view";
+		Mouse(view.map, QEvent::MouseButtonPress, c.drawn);
 		EXPECT_EQ(view.map.DragIndex, 1);
 		Mouse(view.map, QEvent::MouseButtonRelease, c.grab);
 		EXPECT_EQ(layout.DevImgs[0].X, 200) << "and back";
 		EXPECT_EQ(layout.DevImgs[0].Y, 100);
+	}
+}
+
+// A picture is taken anywhere on it and moves with the pointer from where it was taken.
+TEST(MapMouse, TakenAnywhereOnThePictureItMovesWithThePointer)
+{
+	MAP_FIXTURE f;
+	struct CASE {
+		QPoint press;
+		bool taken;
+	};
+	const CASE cases[] = {
+	    {{108, 58}, true},  {{100, 50}, true},  {{115, 65}, true},
+	    {{116, 58}, false}, {{108, 66}, false}, {{99, 58}, false},
+	};
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.press.x() << "," << c.press.y());
+		MAP_LAYOUT layout = f.Layout(false, false, false);
+		layout.DevImgs.push_back(f.Image(100, 50));
+		MAP_VIEW view(layout);
+		Mouse(view.map, QEvent::MouseButtonPress, c.press);
+		EXPECT_EQ(view.map.DragIndex, c.taken ? 1 : 0);
+		Mouse(view.map, QEvent::MouseButtonRelease, c.press + QPoint(40, 30));
+		EXPECT_EQ(layout.DevImgs[0].X, c.taken ? 140 : 100);
+		EXPECT_EQ(layout.DevImgs[0].Y, c.taken ? 80 : 50);
 	}
 }
 
@@ -135,7 +160,7 @@ TEST(MapMouse, DeleteModeWalksOverlappingImagesFromTheTop)
 	EXPECT_TRUE(view.map.DeleteMode) << "a click beside every image keeps delete mode";
 
 	ScriptPromptAnswers({QMessageBox::No, QMessageBox::Yes});
-	Click(view.map, {102, 102});
+	Click(view.map, {106, 106});
 	ASSERT_EQ(PromptHistory().size(), 2u);
 	EXPECT_EQ(PromptHistory()[0].kind, kPromptYesNo);
 	EXPECT_EQ(PromptHistory()[0].text,
