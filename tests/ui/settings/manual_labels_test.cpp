@@ -143,7 +143,7 @@ std::vector<TOPIC_WINDOWS> Served()
 	const WINDOW chart =
 	    Make<WithDeviceChartWin>(std::string("Flow"), std::string("l/s"), std::vector<CHART_POINT>{}, 1.0, 0.0, 0.0);
 	return {
-	    {"AppSettings", {Make<WithAppSettingsWin>(APP_CFG{})}},
+	    {"AppSettings", {Make<WithAppSettingsWin>(APP_CFG{}, true)}},
 	    {"BASIC", {Make<WithBasicWin>(std::string())}},
 	    {"BackgroundDiscoverySettings", {settingsForm, adapters}},
 	    {"DeviceCharts", {avChart, chart, control}},
