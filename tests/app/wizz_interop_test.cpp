@@ -371,7 +371,7 @@ TEST_F(WizzNet, FoundDevicesComeLastFirstAndWhatWasNotCreatedStaysFound)
 	EXPECT_EQ(labels, (std::vector<std::string>{"Cancel", "Done"})) << "a skipped device makes Cancel \"Done\"";
 	EXPECT_EQ(DeviceList.GetCount(), 0);
 	EXPECT_EQ(app_->discovered->GetCount(), 3) << "skipped, left half-way and never reached: all still found";
-	EXPECT_EQ(app_->cfgSaves, saves) << "nothing was created";
+	EXPECT_EQ(app_->cfgSaves, saves + 1) << "saved once at the end, though nothing was created";
 }
 
 TEST_F(WizzNet, LeavingTheWizardReturnsDiscoveryToTheBackgroundAdapters)
