@@ -5,6 +5,7 @@
 #include "app/app.h"
 
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 
 #include "app/core/wizz_pages.h"
@@ -252,6 +253,10 @@ void APP::Wizz(bool firstStart)
 	wizzRuns++;
 	if(!wizzWindow)
 		return;
+	// At start the main window may not be on the screen yet: its first page would centre
+	// over where the window system had not put it yet.
+	BusyWait([this] { return !isVisible() || (windowHandle() && windowHandle()->isExposed()); }, [] {}, 100,
+	         std::chrono::milliseconds(10));
 	WithWizzWin win(this);
 	connect(&win, &WithWizzWin::HelpRequested, this, [this] { ShowManual("Routers"); });
 	LoadWinPlacement(layout[kWizzWin], &win);

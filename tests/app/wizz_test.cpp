@@ -62,18 +62,19 @@ TEST(WizzStarts, AWizardLeftOnItsFirstPageDoesNotComeBackAtTheNextStart)
 	ClearDeviceList();
 	APP_FIXTURE f;
 	APP* app = &f.Open();
+	QCoreApplication::processEvents(); // the start-up step, with the window off
+	EXPECT_EQ(app->wizzRuns, 1) << "nothing was configured";
 	app->wizzWindow = true;
 	AnswerNextDialog<WithWizzWin>([](WithWizzWin& w) {
 		if(QPushButton* cancel = Control<QPushButton>(w, "cancel"))
 			cancel->click();
 	});
-	app->Startup();
-	EXPECT_EQ(app->wizzRuns, 1) << "nothing was configured";
+	app->Wizz(true);
 	EXPECT_TRUE(std::filesystem::exists(f.CfgPath()));
 
 	f.app.reset();
 	app = &f.Open();
-	app->Startup();
+	QCoreApplication::processEvents();
 	EXPECT_EQ(app->wizzRuns, 0) << "the second start";
 	EXPECT_EQ(DeviceList.GetCount(), 0);
 }

@@ -64,7 +64,8 @@ private:
 			window->setGeometry(centred);
 		}
 		else {
-			const QSize fitted = now.marginsAdded(frame).size().boundedTo(available.size()).shrunkBy(frame);
+			// The window system places it; only what cannot fit at all is made smaller.
+			const QSize fitted = now.size().boundedTo(available.size());
 			if(fitted != now.size())
 				window->resize(fitted);
 		}

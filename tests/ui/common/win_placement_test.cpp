@@ -82,6 +82,11 @@ TEST(WinPlacement, ShownWindowsLieOnTheMainWindowsScreen)
 	QDialog big(&main);
 	big.resize(available.width() + 200, available.height() + 200);
 	big.show();
+	EXPECT_LE(big.width(), available.width());
+	EXPECT_LE(big.height(), available.height());
+	big.hide();
+	big.move(available.topLeft() + QPoint(10, 10));
+	big.show();
 	EXPECT_LE(big.frameGeometry().width(), available.width());
 	EXPECT_LE(big.frameGeometry().height(), available.height());
 }
