@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -23,7 +24,9 @@
 #include "devices/device_list.h"
 #include "maps/map_layouts.h"
 #include "tester/tester.h"
+#include "ui/common/first_field.h"
 #include "ui/common/image_list.h"
+#include "ui/common/on_main_screen.h"
 #include "ui/common/win_placement.h"
 #include "ui/maps/map.h"
 #include "ui/settings/help_key.h"
@@ -46,7 +49,10 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 {
 	setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::App));
 	setWindowTitle(GetAppTitle());
-	resize(644, 460);
+	// A stored placement replaces this when the layout file is read.
+	resize(FirstWindowSize(screen()->availableGeometry().size(), QSize(644, 460)));
+	InstallFirstFieldFocus(this);
+	InstallKeepOnMainScreen(this);
 	SetupUpdate();
 
 	tree = new QTreeWidget(this);
@@ -71,7 +77,7 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 		// What a save killed half-way left behind: the files themselves are always whole.
 		for(const char* extension : {".cfg", ".cfg.bad", ".lay", ".lay.bad"})
 			RemoveStaleSaves(CfgFilePath(extension));
-		LoadCfg();
+		cfgRead_ = LoadCfg();
 		LoadLayout();
 	}
 	eventLog.SetFolder(cfgFolderPath);

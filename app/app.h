@@ -338,6 +338,7 @@ private:
 	int autoAdded_ = 0;
 	bool autoAddLimitSaid_ = false;
 	bool foundLimitSaid_ = false; // the found list's limit was logged in this run
+	bool cfgRead_ = false;        // a configuration file was read at start
 };
 
 // The one main window; null until it is built and installed, and again once destroyed.
@@ -346,8 +347,9 @@ extern APP* theApp;
 // Makes `app` the main window of the process: theApp and the shell services point at it.
 void InstallMainWindow(APP* app);
 
-// True when the start-up step should open the assisted setup: nothing is configured.
-bool NeedsAssistedSetup(int deviceCount, int discoverCount, int ruleCount, const std::string& basicCode);
+// True when the start-up step should open the assisted setup: no configuration file was
+// read (a first start) and nothing is configured.
+bool NeedsAssistedSetup(bool cfgRead, int deviceCount, int discoverCount, int ruleCount, const std::string& basicCode);
 
 // The image of a control in the tree: by its class, active or not.
 int GetCtrlImage(const DEVICE_CTRL& ctrl, bool active);

@@ -3,11 +3,11 @@
 #include "app/app.h"
 
 #include <chrono>
-#include <thread>
 
 #include "devices/forms/actuate_command.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
+#include "ui/common/busy_wait.h"
 #include "ui/common/win_placement.h"
 #include "ui/devices/with_actuate_control_win.h"
 #include "ui/devices/with_actuate_group_win.h"
@@ -15,8 +15,8 @@
 namespace {
 
 // A control that is not observed reports only when asked: when its value is older than
-// three seconds, ask now and wait up to about a second for the answer, so that the dialog
-// proposes the command that reverses the present state.
+// three seconds, ask now and wait up to about a second for the answer (the windows kept
+// painting), so that the dialog proposes the command that reverses the present state.
 void RefreshStatus(DEVICE& device, int index)
 {
 	const DEVICE_CTRL& ctrl = device.Ctrls[static_cast<size_t>(index)];
@@ -30,10 +30,7 @@ void RefreshStatus(DEVICE& device, int index)
 	if(!stale())
 		return;
 	device.QueryStatus(index);
-	for(int i = 0; i < 100 && stale(); i++) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		device.Poll();
-	}
+	BusyWait([&] { return !stale(); }, [&device] { device.Poll(); }, 100, std::chrono::milliseconds(10));
 }
 
 ACTUATE_SETTINGS SettingsOf(const DEVICE_CTRL& ctrl)

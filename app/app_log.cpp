@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStyle>
@@ -121,7 +122,7 @@ void APP::ViewLog(bool docked)
 	else {
 		addDockWidget(Qt::BottomDockWidgetArea, view);
 		view->setFloating(true);
-		view->resize(600, 400);
+		view->setGeometry(CentredOver(QSize(600, 400), frameGeometry(), screen()->availableGeometry()));
 	}
 	LogViewMenu(bar, view);
 	view->installEventFilter(new LOG_VIEW_CLOSER(this, view));

@@ -43,9 +43,9 @@ private:
 
 } // namespace
 
-bool NeedsAssistedSetup(int deviceCount, int discoverCount, int ruleCount, const std::string& basicCode)
+bool NeedsAssistedSetup(bool cfgRead, int deviceCount, int discoverCount, int ruleCount, const std::string& basicCode)
 {
-	return deviceCount == 0 && discoverCount == 0 && ruleCount == 0 && basicCode.empty();
+	return !cfgRead && deviceCount == 0 && discoverCount == 0 && ruleCount == 0 && basicCode.empty();
 }
 
 void APP::ArmTimers()
@@ -126,7 +126,7 @@ void APP::Startup()
 			Log(kAppLogSource, "Failure", Format("BASIC code failed to load due to syntax error \"%s\"", error),
 			    std::nullopt);
 	}
-	if(NeedsAssistedSetup(DeviceList.GetCount(), Discovery.GetDiscoverCount(), rules.GetCount(), basicCode))
+	if(NeedsAssistedSetup(cfgRead_, DeviceList.GetCount(), Discovery.GetDiscoverCount(), rules.GetCount(), basicCode))
 		Wizz(true);
 }
 

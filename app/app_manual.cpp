@@ -16,6 +16,7 @@ void APP::ShowManual(const std::string& topic)
 	if(!helpWin) {
 		helpWin = new HelpWin(TheManual(), this);
 		helpWin->setWindowTitle(tr("Help"));
+		helpWin->SetManualName(tr("%1 manual").arg(GetAppTitle()));
 	}
 	helpWin->ShowTopic(kManualPrefix + topic + "_en-us");
 	helpWin->show();

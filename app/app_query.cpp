@@ -4,11 +4,11 @@
 
 #include <QPointer>
 #include <chrono>
-#include <thread>
 
 #include "devices/forms/query_nodes.h"
 #include "devices/device.h"
 #include "coap/ipso_name.h"
+#include "ui/common/busy_wait.h"
 #include "ui/common/win_placement.h"
 #include "ui/devices/with_query_device_win.h"
 #include "ui/devices/with_show_query_device_win.h"
@@ -16,17 +16,15 @@
 namespace {
 
 // A device that has not announced its resources yet is asked for them, and its socket is
-// read while we wait (up to about a second), so that the list can arrive before the
-// dialog offers its choices.
+// read while we wait (up to about a second, the windows kept painting), so that the list
+// can arrive before the dialog offers its choices.
 void AwaitResources(DEVICE& device)
 {
 	if(!device.Resources.empty())
 		return;
 	device.RequestResources();
-	for(int i = 0; i < 100 && device.Resources.empty(); i++) {
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		device.Poll();
-	}
+	BusyWait([&device] { return !device.Resources.empty(); }, [&device] { device.Poll(); }, 100,
+	         std::chrono::milliseconds(10));
 }
 
 // The response window of one query: it is the device's receiver while it is open, and

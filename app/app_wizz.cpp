@@ -5,8 +5,8 @@
 #include "app/app.h"
 
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
-#include <thread>
 
 #include "app/core/wizz_pages.h"
 #include "base/format.h"
@@ -14,6 +14,8 @@
 #include "devices/device_ctrl.h"
 #include "devices/device_list.h"
 #include "devices/discovery.h"
+#include "coap/ipso_name.h"
+#include "ui/common/busy_wait.h"
 #include "ui/common/prompt.h"
 #include "ui/common/win_placement.h"
 #include "ui/devices/with_wizz_win.h"
@@ -68,7 +70,6 @@ public:
 	}
 
 	bool Searched() const { return searched_; }
-	bool Created() const { return created_; }
 
 private:
 	int Page(const std::string& text, unsigned controls) { return win_.RunPage(Html(text), controls); }
@@ -127,11 +128,8 @@ private:
 			device->Cfg.IpAdr = address;
 			device->Skt.Datagram = true;
 			device->RequestResources();
-			for(int i = 0; i < kAnswerPolls && device->LinkText.empty(); i++) {
-				std::this_thread::sleep_for(kAnswerPollGap);
-				device->Poll();
-			}
-			if(device->LinkText.empty()) {
+			if(!BusyWait([device] { return !device->LinkText.empty(); }, [device] { device->Poll(); }, kAnswerPolls,
+			             kAnswerPollGap)) {
 				Refuse("The device failed to respond is the IP address / host name valid?");
 				app_.discovered->Remove(device);
 				continue;
@@ -197,9 +195,13 @@ private:
 		device.AddCtrl();
 		const size_t index = device.Ctrls.size() - 1;
 		const int listed = FindWizzChoice(choices, resource);
+		// The name offered: the last part of the resource's path as the list shows it.
+		std::string offered = resource;
 		if(listed >= 0) {
-			device.Ctrls[index].Cfg.Node = choices[static_cast<size_t>(listed)].Path;
-			device.Ctrls[index].Cfg.Units = choices[static_cast<size_t>(listed)].Unit;
+			const WIZZ_CHOICE& choice = choices[static_cast<size_t>(listed)];
+			device.Ctrls[index].Cfg.Node = choice.Path;
+			device.Ctrls[index].Cfg.Units = choice.Unit;
+			offered = device.Cfg.UseIpso ? ReplaceIpsoIds(choice.Path) : choice.Path;
 			choices.erase(choices.begin() + listed);
 		}
 		QStringList types;
@@ -210,7 +212,7 @@ private:
 			return false;
 		if(win_.ChosenType() >= 0)
 			device.Ctrls[index].Cfg.Type = win_.ChosenType();
-		win_.SetAnswer({});
+		win_.SetAnswer(QString::fromStdString(WizzCtrlName(offered)));
 		std::string name;
 		if(AskText(WizzCtrlNamePage(resource), kWizzAnswer | kWizzContinueButton, "You must enter a control name!",
 		           name) == kWizzCancel)
@@ -234,7 +236,6 @@ private:
 		         std::nullopt);
 		app_.AddDeviceNode(*device);
 		win_.SetDone();
-		created_ = true;
 	}
 
 	static QString tr(const char* text) { return QObject::tr(text); }
@@ -243,7 +244,6 @@ private:
 	WithWizzWin& win_;
 	const bool firstStart_;
 	bool searched_ = false;
-	bool created_ = false;
 };
 
 } // namespace
@@ -253,13 +253,18 @@ void APP::Wizz(bool firstStart)
 	wizzRuns++;
 	if(!wizzWindow)
 		return;
+	// At start the main window may not be on the screen yet: its first page would centre
+	// over where the window system had not put it yet.
+	BusyWait([this] { return !isVisible() || (windowHandle() && windowHandle()->isExposed()); }, [] {}, 100,
+	         std::chrono::milliseconds(10));
 	WithWizzWin win(this);
 	connect(&win, &WithWizzWin::HelpRequested, this, [this] { ShowManual("Routers"); });
 	LoadWinPlacement(layout[kWizzWin], &win);
 	WIZZ_RUN run(*this, win, firstStart);
 	run.Run();
-	if(run.Created())
-		SaveCfg();
+	// Saved however it ended: a start after a wizard left on its first page is no first
+	// start any more.
+	SaveCfg();
 	// The search opened every adapter; discovery goes back to its background adapters.
 	if(run.Searched())
 		Discovery.Open(false);

@@ -82,6 +82,14 @@ int FindWizzChoice(const std::vector<WIZZ_CHOICE>& choices, std::string_view tex
 	return -1;
 }
 
+std::string WizzCtrlName(std::string_view path)
+{
+	while(!path.empty() && path.back() == '/')
+		path.remove_suffix(1);
+	const size_t slash = path.rfind('/');
+	return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 std::string WizzWelcomePage(bool firstStart)
 {
 	return Question(std::string(firstStart ? "This is the first time you have run this application." : "") +

@@ -24,6 +24,8 @@ struct WIZZ_CHOICE {
 std::vector<WIZZ_CHOICE> WizzChoices(const DEVICE& device);
 // The position of the first choice shown as `text`; -1 when none.
 int FindWizzChoice(const std::vector<WIZZ_CHOICE>& choices, std::string_view text);
+// The name a control for the resource at `path` starts with: the path's last part.
+std::string WizzCtrlName(std::string_view path);
 
 // The page texts. `linkText` is the device's link-format resource list as it sent it.
 std::string WizzWelcomePage(bool firstStart);

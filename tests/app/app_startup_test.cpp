@@ -8,20 +8,22 @@ TEST(Startup, AssistedSetupOnlyWhenNothingIsConfigured)
 {
 	struct CASE {
 		const char* name;
+		bool cfgRead;
 		int devices, discovers, rules;
 		const char* basic;
 		bool wizard;
 	};
 	const CASE cases[] = {
-	    {"nothing", 0, 0, 0, "", true},
-	    {"a device", 1, 0, 0, "", false},
-	    {"a discovery entry", 0, 1, 0, "", false},
-	    {"a rule", 0, 0, 1, "", false},
-	    {"only a BASIC text", 0, 0, 0, "10 x = 1", false},
+	    {"nothing", false, 0, 0, 0, "", true},
+	    {"a device", false, 1, 0, 0, "", false},
+	    {"a discovery entry", false, 0, 1, 0, "", false},
+	    {"a rule", false, 0, 0, 1, "", false},
+	    {"only a BASIC text", false, 0, 0, 0, "10 x = 1", false},
+	    {"a stored configuration with nothing in it", true, 0, 0, 0, "", false},
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
-		EXPECT_EQ(NeedsAssistedSetup(c.devices, c.discovers, c.rules, c.basic), c.wizard);
+		EXPECT_EQ(NeedsAssistedSetup(c.cfgRead, c.devices, c.discovers, c.rules, c.basic), c.wizard);
 	}
 }
 

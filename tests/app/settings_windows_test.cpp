@@ -61,6 +61,12 @@ std::string Title(APP& app)
 	return app.helpWin ? app.helpWin->windowTitle().toStdString() : std::string();
 }
 
+// The help window's title at a topic: the topic's title and the application's manual.
+std::string ManualTitle(const std::string& topic)
+{
+	return topic + " - Dunmerrick Ferrowick manual";
+}
+
 } // namespace
 
 TEST(SettingsWindows, AppSettingsSaveOnlyWhatChanged)
@@ -199,13 +205,13 @@ TEST(SettingsWindows, ManualOpensAtTopicsByExactName)
 	manual->trigger();
 	ASSERT_NE(app.helpWin, nullptr);
 	EXPECT_TRUE(app.helpWin->isVisible());
-	EXPECT_EQ(Title(app), "Overview");
+	EXPECT_EQ(Title(app), ManualTitle("Overview"));
 
 	app.ShowManual("Rules");
-	EXPECT_EQ(Title(app), "Rules");
+	EXPECT_EQ(Title(app), ManualTitle("Rules"));
 	app.helpWin->hide();
 	app.ShowManual("overview"); // names are compared exactly: no such topic
-	EXPECT_EQ(Title(app), "Rules");
+	EXPECT_EQ(Title(app), ManualTitle("Rules"));
 	EXPECT_TRUE(app.helpWin->isVisible()) << "the window opens all the same";
 	app.ShowManual("NoSuchTopic");
 	EXPECT_EQ(app.helpWin->CurrentTopic(), "topic://Ferrowick/Manual/Rules_en-us");
@@ -252,9 +258,9 @@ TEST(SettingsWindows, HelpButtonsAndF1OpenTheirTopics)
 	for(const auto& c : kCases) {
 		SCOPED_TRACE(c.how);
 		app.ShowManual("Overview");
-		ASSERT_EQ(Title(app), "Overview");
+		ASSERT_EQ(Title(app), ManualTitle("Overview"));
 		c.open();
-		EXPECT_EQ(Title(app), c.title);
+		EXPECT_EQ(Title(app), ManualTitle(c.title));
 	}
 }
 

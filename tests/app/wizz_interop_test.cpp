@@ -167,7 +167,7 @@ TEST_F(WizzNet, FirstStartEndsWithAStartedDeviceAndItsNamedControls)
 {
 	StartServer(true);
 	QStringList offered, offeredLater;
-	QString first, second, finish, doneLabel;
+	QString first, second, finish, doneLabel, offeredName;
 	int retries = 0, savesBefore = 0;
 	PAGE_SCRIPT script({
 	    {"This is the first time you have run this application.", [](WithWizzWin& w) { return Click(w, "Continue"); }},
@@ -204,7 +204,11 @@ TEST_F(WizzNet, FirstStartEndsWithAStartedDeviceAndItsNamedControls)
 		     w.findChild<QComboBox*>("Choose")->setCurrentIndex(3);
 		     return Click(w, "Continue");
 	     }},
-	    {"What name do you want for control", [](WithWizzWin& w) { return Answer(w, "Clock"); }},
+	    {"What name do you want for control",
+	     [&](WithWizzWin& w) {
+		     offeredName = w.Answer();
+		     return Answer(w, "Clock");
+	     }},
 	    {"Device Hall has more available resources",
 	     [&](WithWizzWin& w) {
 		     offeredLater = Choices(w);
@@ -237,6 +241,7 @@ TEST_F(WizzNet, FirstStartEndsWithAStartedDeviceAndItsNamedControls)
 	EXPECT_EQ(device.Ctrls[0].Cfg.Name, "Clock");
 	EXPECT_EQ(device.Ctrls[0].Cfg.Node, first.section(' ', 0, 0).toStdString());
 	EXPECT_EQ(device.Ctrls[0].Cfg.Type, 3);
+	EXPECT_EQ(offeredName, first.section(' ', 0, 0).section('/', -1)) << "the name field starts with the resource's";
 	EXPECT_EQ(device.Ctrls[1].Cfg.Name, "Data");
 	EXPECT_EQ(device.Ctrls[1].Cfg.Node, second.section(' ', 0, 0).toStdString());
 	EXPECT_EQ(device.Ctrls[1].Cfg.Type, 0) << "no type chosen keeps the default";
@@ -371,7 +376,7 @@ TEST_F(WizzNet, FoundDevicesComeLastFirstAndWhatWasNotCreatedStaysFound)
 	EXPECT_EQ(labels, (std::vector<std::string>{"Cancel", "Done"})) << "a skipped device makes Cancel \"Done\"";
 	EXPECT_EQ(DeviceList.GetCount(), 0);
 	EXPECT_EQ(app_->discovered->GetCount(), 3) << "skipped, left half-way and never reached: all still found";
-	EXPECT_EQ(app_->cfgSaves, saves) << "nothing was created";
+	EXPECT_EQ(app_->cfgSaves, saves + 1) << "saved once at the end, though nothing was created";
 }
 
 TEST_F(WizzNet, LeavingTheWizardReturnsDiscoveryToTheBackgroundAdapters)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTextDocument>
+#include <filesystem>
 
 #include "app/core/wizz_pages.h"
 
@@ -32,7 +33,7 @@ TEST_F(Wizz, TheWaitFillsOnceASecondAndEndsAfterTheBarIsFull)
 	EXPECT_EQ(values, (std::vector<int>{20, 40, 60, 80, 100, 100})) << "full on the fifth tick, closed on the sixth";
 }
 
-TEST_F(Wizz, CancelOnTheFirstPageSearchesNothingAndStoresNothing)
+TEST_F(Wizz, CancelOnTheFirstPageSearchesNothingAndSavesTheConfiguration)
 {
 	QCoreApplication::processEvents(); // the start-up step, with the window still off
 	app->wizzWindow = true;
@@ -49,9 +50,33 @@ TEST_F(Wizz, CancelOnTheFirstPageSearchesNothingAndStoresNothing)
 	EXPECT_EQ(app->wizzRuns, runs + 1);
 	EXPECT_TRUE(welcome.contains("This is the first time you have run this application.")) << welcome.toStdString();
 	EXPECT_EQ(Discovery.Sockets().size(), sockets);
-	EXPECT_EQ(app->cfgSaves, saves) << "nothing was created";
+	EXPECT_EQ(app->cfgSaves, saves + 1) << "the next start is no first start";
 	EXPECT_EQ(DeviceList.GetCount(), 0);
 	EXPECT_FALSE(app->layout[kWizzWin].empty()) << "the placement is kept";
+}
+
+// A first start whose wizard is left on its first page stores the (empty) configuration;
+// the next start over that folder opens no wizard.
+TEST(WizzStarts, AWizardLeftOnItsFirstPageDoesNotComeBackAtTheNextStart)
+{
+	ClearDeviceList();
+	APP_FIXTURE f;
+	APP* app = &f.Open();
+	QCoreApplication::processEvents(); // the start-up step, with the window off
+	EXPECT_EQ(app->wizzRuns, 1) << "nothing was configured";
+	app->wizzWindow = true;
+	AnswerNextDialog<WithWizzWin>([](WithWizzWin& w) {
+		if(QPushButton* cancel = Control<QPushButton>(w, "cancel"))
+			cancel->click();
+	});
+	app->Wizz(true);
+	EXPECT_TRUE(std::filesystem::exists(f.CfgPath()));
+
+	f.app.reset();
+	app = &f.Open();
+	QCoreApplication::processEvents();
+	EXPECT_EQ(app->wizzRuns, 0) << "the second start";
+	EXPECT_EQ(DeviceList.GetCount(), 0);
 }
 
 TEST_F(Wizz, TextsFromDevicesShowAsTheyCameOnThePage)

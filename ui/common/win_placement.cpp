@@ -34,6 +34,33 @@ bool StoreWinPlacement(std::string& slot, const QWidget* window)
 	return true;
 }
 
+QSize FirstWindowSize(const QSize& available, const QSize& least)
+{
+	const QSize share(available.width() * 2 / 3, available.height() * 2 / 3);
+	return share.expandedTo(least).boundedTo(available);
+}
+
+QRect FitInside(const QRect& frame, const QRect& screen)
+{
+	QRect fitted(frame.topLeft(), frame.size().boundedTo(screen.size()));
+	if(fitted.right() > screen.right())
+		fitted.moveRight(screen.right());
+	if(fitted.bottom() > screen.bottom())
+		fitted.moveBottom(screen.bottom());
+	if(fitted.left() < screen.left())
+		fitted.moveLeft(screen.left());
+	if(fitted.top() < screen.top())
+		fitted.moveTop(screen.top());
+	return fitted;
+}
+
+QRect CentredOver(const QSize& size, const QRect& over, const QRect& screen)
+{
+	QRect placed(QPoint(), size);
+	placed.moveCenter(over.center());
+	return FitInside(placed, screen);
+}
+
 std::string ColumnWidthsOf(const QTreeView* list)
 {
 	return ColumnWidthsOf(list->header());

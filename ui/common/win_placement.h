@@ -3,6 +3,8 @@
 // Placement of windows and lists kept in WINDOW_LAYOUT slots: every dialog restores its
 // slot before it runs and stores it after it closes.
 
+#include <QRect>
+#include <QSize>
 #include <string>
 
 class QHeaderView;
@@ -14,6 +16,15 @@ class QWidget;
 void LoadWinPlacement(const std::string& slot, QWidget* window);
 // Stores the window's geometry into `slot`; true when the slot changed.
 bool StoreWinPlacement(std::string& slot, const QWidget* window);
+
+// The size of a first main window (none stored yet) on a screen whose free area is
+// `available`: two thirds of it each way, at least `least` where the screen has room.
+QSize FirstWindowSize(const QSize& available, const QSize& least);
+// `frame` (a window with its frame) moved, and where it is larger shrunk, so that it lies
+// wholly inside `screen`.
+QRect FitInside(const QRect& frame, const QRect& screen);
+// `size` centred over `over`, then fitted inside `screen`.
+QRect CentredOver(const QSize& size, const QRect& over, const QRect& screen);
 
 // A list's column widths as decimal numbers separated by single blanks. Applying a text
 // sets as many columns as it names and the list has; the others stay.

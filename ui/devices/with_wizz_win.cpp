@@ -82,12 +82,21 @@ int WithWizzWin::RunPage(const QString& note, unsigned controls)
 	note_->setText(note);
 	for(const auto& [widget, flag] : Controls())
 		widget->setVisible((controls & flag) != 0);
+	// Return presses Continue; on a page that offers no other button, Cancel (or Done).
+	const bool cancelAlone =
+	    (controls & (kWizzContinueButton | kWizzYesButton | kWizzSkipButton | kWizzRetryButton)) == 0;
+	continue_->setDefault(!cancelAlone);
+	cancel_->setDefault(cancelAlone);
+	// A page opens where the page before it was, also when the user moved that one.
+	if(pageAt_)
+		move(*pageAt_);
 	if(controls & kWizzAnswer)
 		answer_->setFocus();
 	else if(controls & kWizzPickNode)
 		pickNode_->setFocus();
 	// An event loop ended from outside (the application quitting) counts as Cancel.
 	const int result = exec();
+	pageAt_ = pos();
 	for(int known : {kWizzContinue, kWizzRetry, kWizzSkip, kWizzYes})
 		if(result == known)
 			return result;

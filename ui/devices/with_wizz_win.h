@@ -6,7 +6,9 @@
 // every device or user text in it escaped.
 
 #include <QDialog>
+#include <QPoint>
 #include <QStringList>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -84,4 +86,5 @@ private:
 	QPushButton* retry_;
 	QPushButton* help_;
 	QPushButton* cancel_;
+	std::optional<QPoint> pageAt_; // where the last page was, once one has run
 };

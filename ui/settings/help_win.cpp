@@ -72,12 +72,18 @@ void HelpWin::Forward()
 	Display(history_[++at_]);
 }
 
+void HelpWin::SetManualName(const QString& name)
+{
+	manualName_ = name;
+}
+
 void HelpWin::Display(const std::string& link)
 {
 	const MANUAL_TOPIC* topic = manual_.Find(link);
 	if(!topic)
 		return;
-	setWindowTitle(QString::fromStdString(topic->title));
+	const QString title = QString::fromStdString(topic->title);
+	setWindowTitle(manualName_.isEmpty() ? title : tr("%1 - %2").arg(title, manualName_));
 	text_->setHtml(QString::fromStdString(topic->text));
 	EnableButtons();
 }

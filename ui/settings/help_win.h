@@ -3,6 +3,7 @@
 // The manual's window: shows one topic at a time, follows the links between topics and
 // keeps the topics visited for Back and Forward.
 
+#include <QString>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ public:
 	[[nodiscard]] std::string CurrentTopic() const;
 	void Back();
 	void Forward();
+	// The window's title is the topic's title followed by `name` (that of the manual);
+	// the topic's title alone while no name is set.
+	void SetManualName(const QString& name);
 
 private:
 	void Display(const std::string& link);
@@ -36,4 +40,5 @@ private:
 	QPushButton* forward_;
 	std::vector<std::string> history_;
 	size_t at_ = 0; // index of the shown topic in history_
+	QString manualName_;
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "devices/device.h"
 
 namespace {
@@ -126,4 +128,13 @@ TEST(WizzPages, NothingFoundPointsAtWhatHoldsHere)
 	EXPECT_TRUE(Has(none, "set up the devices manually"));
 	EXPECT_TRUE(Has(WizzFoundPage(3), "3 devices where discovered."));
 	EXPECT_FALSE(Has(WizzFoundPage(3), "manually"));
+}
+
+TEST(WizzPages, AControlIsFirstNamedAfterItsResource)
+{
+	const std::pair<const char*, const char*> cases[] = {
+	    {"/sensors/temp", "temp"}, {"/lamp", "lamp"}, {"/a/b/", "b"}, {"typed name", "typed name"}, {"", ""},
+	};
+	for(const auto& [path, name] : cases)
+		EXPECT_EQ(WizzCtrlName(path), name) << path;
 }

@@ -91,3 +91,41 @@ TEST(WithWizzWin, FieldsAndTheDoneLabel)
 	Control<QLineEdit>(win, "Answer")->setText("  ");
 	EXPECT_EQ(win.Answer(), "") << "blanks are no answer";
 }
+
+TEST(WithWizzWin, ReturnPressesThePagesMainButton)
+{
+	struct CASE {
+		const char* name;
+		unsigned controls;
+		int result;
+	};
+	const CASE cases[] = {
+	    {"an answer page: Continue", kWizzAnswer | kWizzContinueButton, kWizzContinue},
+	    {"the last page: Done", 0, kWizzCancel},
+	};
+	WithWizzWin win;
+	win.SetDone();
+	for(const CASE& c : cases) {
+		SCOPED_TRACE(c.name);
+		AnswerNextDialog<WithWizzWin>([](WithWizzWin& w) { PressKey(&w, Qt::Key_Return); });
+		EXPECT_EQ(win.RunPage("page", c.controls), c.result);
+	}
+}
+
+TEST(WithWizzWin, EachPageOpensWhereTheOneBeforeWas)
+{
+	WithWizzWin win;
+	const QPoint moved(137, 91);
+	AnswerNextDialog<WithWizzWin>([&](WithWizzWin& w) {
+		w.move(moved);
+		w.EndPage(kWizzContinue);
+	});
+	win.RunPage("first", kWizzContinueButton);
+	QPoint second;
+	AnswerNextDialog<WithWizzWin>([&](WithWizzWin& w) {
+		second = w.pos();
+		w.EndPage(kWizzContinue);
+	});
+	win.RunPage("second", kWizzAnswer | kWizzContinueButton);
+	EXPECT_EQ(second, moved);
+}
