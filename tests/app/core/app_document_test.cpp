@@ -11,30 +11,9 @@
 #include "devices/forms/device_settings.h"
 #include "security/crypto/secret_store.h"
 #include "tests/app/core/doc_fixture.h"
+#include "tests/app/core/full_cfg.h"
 
 namespace {
-
-// Every top-level key with content, in file order.
-const char* kFullCfg = R"({
-    "Cfg": {"ShowDevIp": false, "ShowDevCtrlNode": true, "SystemTrayUse": 2, "SysTraySingleClick": false, "CheckUpdates": true},
-    "AppUpdate": {"EnableAutoCheck": false, "LastUpdateCheck": 1796083200},
-    "Devices": [{"ID": 3, "Cfg": {"Name": "Hall lamp", "Description": "", "IpAdr": "192.0.2.7", "PskKey": "",
-                 "PskId": "", "UseIpso": true, "Tls": false, "NetIfaceNum": 0, "LoggingLevel": 2,
-                 "PollingPeriod": 120, "RespTimeout": 5, "RetryCnt": 3},
-                 "RegPskKey": "", "RegPskId": "", "Ctrls": []}],
-    "MapLayouts": {"Maps": [{"Cfg": {"Name": "Ground floor", "Layout": "", "Resize": true, "KeepRatio": false,
-                                     "FlashActiveCtrl": true}, "DevImgs": []}]},
-    "Discovery": {"Cfg": {"AutoAddDevices": false, "UseAllNetInterfaces": false, "PollSecs": 120}, "Discovers": []},
-    "Networks": {"DisabledNetworks": [{"Name": "docker0", "Description": "bridge", "IfaceNum": 4}]},
-    "SaveLogPeriod": 2,
-    "SaveLogFolder": "/home/u/logs",
-    "ExportLogFolder": "/home/u/export",
-    "ExportImportFolder": "/home/u/rules",
-    "ImageFolder": "/home/u/plans",
-    "Rules": {"Rules": [{"Name": "night"}]},
-    "BasicCode": "10 x = 1\n20 GOTO 10",
-    "Sql": {"Cfg": {"Type": 0, "DataBase": "", "Host": "", "User": "", "Pwd": ""}}
-})";
 
 // A file read into the document and written again keeps its keys in their order and,
 // written a second time from a fresh document, the same bytes; the records that stay with
