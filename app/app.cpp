@@ -20,7 +20,9 @@
 #include "app/column_fit.h"
 #include "app/core/cfg_folder.h"
 #include "app/dock_layout.h"
+#include "app/log_controller.h"
 #include "app/log_win.h"
+#include "app/settings_controller.h"
 #include "devices/device_list.h"
 #include "maps/map_layouts.h"
 #include "tester/tester.h"
@@ -45,7 +47,8 @@ void InstallMainWindow(APP* app)
 }
 
 APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
-    : update(clock), eventLog(clock), discovered(std::make_unique<DEVICE_LIST>(clock)), clock_(clock)
+    : eventLog(clock), doc(eventLog.Period, sqlLog.Cfg), update(doc.update, clock),
+      discovered(std::make_unique<DEVICE_LIST>(clock)), clock_(clock)
 {
 	setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::App));
 	setWindowTitle(GetAppTitle());
@@ -84,12 +87,28 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 
 	SetupDeviceTree();
 
+	settings = std::make_unique<SETTINGS_CONTROLLER>(doc, *this, this);
+	settings->hasUpdateServer = [this] { return update.HasServer(); };
+	settings->showTray = [this](bool show) {
+		if(!trayIcon)
+			return;
+		if(show) {
+			trayIcon->show();
+			UpdateTrayIcon();
+		}
+		else
+			trayIcon->hide();
+	};
+	logs = std::make_unique<LOG_CONTROLLER>(doc, *this, this, eventLog, sqlLog);
+	logs->mainList = logList;
+
 	SetupBars();
 	SetupScrollKey();
 	InstallHelpKey();
 	ShowScrollState();
 	SetupDocking();
-	LogViewMenu(logToolBar_, logDock);
+	logs->mainDock = logDock;
+	logs->LogViewMenu(logToolBar_, logDock);
 	SetColumnWidthsOf(logList, layout[kLogColWidths]);
 	SetColumnWidthsOf(statusList, layout[kDeviceStatusColWidths]);
 	if(!layout[kDeviceStatusColWidths].empty())
@@ -249,16 +268,16 @@ void APP::SetupTray()
 	TrayMenu(menu);
 	trayIcon->setContextMenu(menu);
 	connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-		if(reason == (cfg.SysTraySingleClick ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick))
+		if(reason == (doc.cfg.SysTraySingleClick ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick))
 			TrayClick();
 	});
 	UpdateTrayIcon();
-	trayIcon->setVisible(cfg.SystemTrayUse != 0);
+	trayIcon->setVisible(doc.cfg.SystemTrayUse != 0);
 }
 
 int APP::TrayUse() const
 {
-	return trayIcon ? cfg.SystemTrayUse : 0;
+	return trayIcon ? doc.cfg.SystemTrayUse : 0;
 }
 
 void APP::ShowScrollState()

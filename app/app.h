@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/app_update.h"
-#include "config/app_cfg.h"
+#include "app/core/app_document.h"
+#include "app/services.h"
 #include "eventlog/event_log_file.h"
 #include "app/core/second_counter.h"
 #include "eventlog/sql_log.h"
 #include "app/core/window_layout.h"
-#include "automation/rules.h"
 #include "base/clock.h"
 #include "base/shell.h"
 #include "coap/coap_server.h"
@@ -25,6 +25,7 @@
 
 class BAR;
 class COLUMN_FIT;
+class LOG_CONTROLLER;
 class LOG_WIN;
 class MAP;
 struct MAP_LAYOUT;
@@ -39,8 +40,8 @@ class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class SETTINGS_CONTROLLER;
 class DEVICE_LIST;
-class HelpWin;
 struct DEVICE_CTRL;
 struct NET_ADAPTER;
 class WithDeviceControlsWin;
@@ -48,7 +49,7 @@ class WithManageDevicesWin;
 class WithRulesWin;
 class WithWizzWin;
 
-class APP : public QMainWindow, public SHELL {
+class APP : public QMainWindow, public SHELL, public APP_SERVICES {
 	Q_OBJECT
 public:
 	// `cfgFolder` empty: the default configuration folder. `noLoad`: start from the
@@ -58,13 +59,10 @@ public:
 
 	// Stored state.
 	WINDOW_LAYOUT layout;
-	APP_CFG cfg;
-	RULES rules;
-	std::string basicCode;
-	std::string SaveLogFolder, ExportLogFolder, ExportImportFolder, ImageFolder;
-	APP_UPDATE update;
 	SQL_LOG sqlLog;
 	EVENT_LOG_FILE eventLog; // the event log's file; the list shows the same events
+	APP_DOC doc;             // the configuration file's content
+	APP_UPDATE update;
 	COAP_SERVER localServer; // the application as a CoAP device; served once it is opened
 	std::string cfgFolderPath;
 	std::string manageLayoutsPlacement;      // "Manage Layouts" window, kept for the run only
@@ -87,13 +85,12 @@ public:
 	void HideWindow();
 
 	// Configuration and window-layout files.
-	void Jsonize(JsonIO& io);
 	std::string CfgFilePath(const std::string& extension) const;
 	bool LoadCfg();
 	bool SaveCfg() override;
 	void SaveCfgSoon() override;
 	bool LoadLayout();
-	bool SaveLayout();
+	bool SaveLayout() override;
 	bool SaveLayoutOnExit();
 
 	// SystemTrayUse as it applies here: 0 when the desktop offers no tray.
@@ -109,7 +106,6 @@ public:
 	std::vector<QDockWidget*> mapDocks;
 	QLabel* statusText = nullptr;
 	QSystemTrayIcon* trayIcon = nullptr;
-	HelpWin* helpWin = nullptr; // the manual's window, once opened; a window of its own
 
 	// Shell services for the core.
 	void Log(const std::string& source, const std::string& type, const std::string& message,
@@ -117,8 +113,8 @@ public:
 	void DeviceUpdated(DEVICE& device, int index) override;
 	DEVICE* DeviceDiscovered(const std::string& sender, int adapter, const COAP_MSG& msg) override;
 	std::string GetCfgFolder() const override;
-	bool GetShowDevIp() const override { return cfg.ShowDevIp; }
-	bool GetShowDevCtrlNode() const override { return cfg.ShowDevCtrlNode; }
+	bool GetShowDevIp() const override { return doc.cfg.ShowDevIp; }
+	bool GetShowDevCtrlNode() const override { return doc.cfg.ShowDevCtrlNode; }
 
 	// Operations of the device windows, layouts and tray, completed by their own parts.
 	void Wizz(bool firstStart);
@@ -140,20 +136,10 @@ public:
 	void UpdateCheckDone();
 	void DownloadDone();
 
-	// The event log's views and dialogs.
-	std::vector<QDockWidget*> logViews; // earlier logs opened with ViewLog
-	void ViewLog(bool docked);
-	void ExportLog();
-	void LogSettings();
+	// Scrolling of the main log.
 	void ScrollLog();
 	// The space bar: ScrollLog, unless a text field has the keyboard.
 	void ScrollKey();
-	void LogViewMenu(QToolBar* bar, QDockWidget* view);
-	void SortLogMenu(QMenu* menu, LOG_WIN* list);
-	void SortLog(LOG_WIN* list, int order);
-	int SortLogState(const LOG_WIN* list) const;
-	void CloseLogView(QDockWidget* view);
-	void RemoveLogView(QDockWidget* view);
 
 	// Menus, tool bar and tray icon.
 	void DevicesMenu(BAR& bar, bool statusForm, bool treeForm);
@@ -254,16 +240,16 @@ public:
 	static MAP* MapOf(const QDockWidget* view);
 	QDockWidget* MapViewOf(const MAP_LAYOUT* layout) const;
 	void RemoveMapView(QDockWidget* view);
-	void AppSettings();
-	void SysTraySettings();
-	void SqlSettings();
-	// Opens the SQL log's session for its settings (the worker reports a failure).
-	void ConnectSqlLog();
-	void NetworkSettings();
 	void BackgroundDiscoverySettings(bool background);
-	void ShowManual(const std::string& topic);
-	void CreateHtmlManual();
-	void About();
+
+	// The controllers of the application's areas, made with the window.
+	std::unique_ptr<SETTINGS_CONTROLLER> settings;
+	std::unique_ptr<LOG_CONTROLLER> logs;
+
+	// Services for the controllers.
+	int ShowPrompt(int kind, const std::string& title, const std::string& text) override;
+	WINDOW_LAYOUT& Layout() override { return layout; }
+	void ShowManual(const std::string& topic) override;
 
 	// Lines to log once the log exists (set while loading the files).
 	std::vector<std::string> pendingLoadReport;

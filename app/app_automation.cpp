@@ -83,12 +83,12 @@ FILE_CHOICE ExportImportChoice(bool save, const QString& title, const QString& f
 
 void APP::EditRules()
 {
-	WithRulesWin dialog(Rows(rules), this);
+	WithRulesWin dialog(Rows(doc.rules), this);
 	LoadWinAndColumns(layout[kRulesWin], layout[kRulesColWidths], &dialog, dialog.List());
 	connect(&dialog, &WithRulesWin::NewRequested, this, [this, &dialog] { EditRule(&dialog, -1); });
 	connect(&dialog, &WithRulesWin::EditRequested, this, [this, &dialog] {
 		const int row = dialog.CursorRow();
-		if(row >= 0 && row < rules.GetCount())
+		if(row >= 0 && row < doc.rules.GetCount())
 			EditRule(&dialog, row);
 	});
 	connect(&dialog, &WithRulesWin::DeleteRequested, this, [this, &dialog] { DeleteRule(dialog); });
@@ -96,7 +96,7 @@ void APP::EditRules()
 	connect(&dialog, &WithRulesWin::ImportRequested, this, [this, &dialog] {
 		// The rows follow the imported rules, so that Edit and Delete act on the rule shown.
 		ImportRules();
-		dialog.SetRows(Rows(rules));
+		dialog.SetRows(Rows(doc.rules));
 	});
 	connect(&dialog, &WithRulesWin::HelpRequested, this,
 	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
@@ -107,7 +107,7 @@ void APP::EditRules()
 
 void APP::EditRule(WithRulesWin* listWin, int index)
 {
-	const std::vector<RULE> all = rules.GetAll();
+	const std::vector<RULE> all = doc.rules.GetAll();
 	const bool isNew = index < 0 || index >= static_cast<int>(all.size());
 	const RULE rule = isNew ? RULE{} : all[static_cast<size_t>(index)];
 	WithRuleWin dialog(rule, !isNew && IsContinuation(all, index), DeviceChoices(),
@@ -119,9 +119,9 @@ void APP::EditRule(WithRulesWin* listWin, int index)
 		// Every entry has passed its check: the rule and the chain around it change in one
 		// step under the rules' lock.
 		const bool changed = isNew || !SameSettings(rule, dialog.Result());
-		const int stored = rules.StoreEdit(isNew ? -1 : index, dialog.Result());
+		const int stored = doc.rules.StoreEdit(isNew ? -1 : index, dialog.Result());
 		if(listWin)
-			listWin->SetRows(Rows(rules), stored);
+			listWin->SetRows(Rows(doc.rules), stored);
 		if(changed)
 			SaveCfg();
 	}
@@ -137,27 +137,27 @@ void APP::DeleteRule(WithRulesWin& listWin)
 		                         .arg(listWin.Rows().Cell(row, 0), listWin.Rows().Cell(row, 3));
 		if(Prompt(&listWin, kPromptYesNo, GetAppTitle(), text) != QMessageBox::Yes)
 			return false;
-		if(row < rules.GetCount())
-			rules.Remove(row);
+		if(row < doc.rules.GetCount())
+			doc.rules.Remove(row);
 		removed = true;
 		return true;
 	});
 	if(removed) {
 		// The rows after a removed chain or continuation read differently now.
-		listWin.SetRows(Rows(rules));
+		listWin.SetRows(Rows(doc.rules));
 		SaveCfg();
 	}
 }
 
 void APP::EditBasic()
 {
-	WithBasicWin dialog(basicCode, this);
+	WithBasicWin dialog(doc.basicCode, this);
 	LoadWinPlacement(layout[kBasicWin], &dialog);
 	if(dialog.exec() == QDialog::Accepted) {
 		if(const std::optional<std::string> text = dialog.Changed()) {
-			basicCode = *text;
+			doc.basicCode = *text;
 			std::string error;
-			if(!Basic.Load(basicCode, error) && !error.empty()) {
+			if(!Basic.Load(doc.basicCode, error) && !error.empty()) {
 				Log(kAppLogSource, "Failure", Format("BASIC code failed to load due to syntax error \"%s\"", error),
 				    std::nullopt);
 				Prompt(this, kPromptClose, tr("Error in BASIC code"), Q(BasicErrorText(error)));
@@ -171,28 +171,28 @@ void APP::EditBasic()
 
 void APP::ExportRules()
 {
-	const std::optional<QString> path =
-	    ChooseFile(this, ExportImportChoice(true, tr("Choose File to Export Rules"),
-	                                        tr("IoT export rules files (*.json)"), "Rules.json", ExportImportFolder));
+	const std::optional<QString> path = ChooseFile(this, ExportImportChoice(true, tr("Choose File to Export Rules"),
+	                                                                        tr("IoT export rules files (*.json)"),
+	                                                                        "Rules.json", doc.ExportImportFolder));
 	if(!path)
 		return;
 	std::string error;
-	if(!SaveFileAtomic(path->toStdString(), DumpJson(StoreAsJson(rules)), &error))
+	if(!SaveFileAtomic(path->toStdString(), DumpJson(StoreAsJson(doc.rules)), &error))
 		Prompt(this, kPromptClose, tr("Export Rules"), tr("The rules were not written to %1: %2").arg(*path, Q(error)));
-	ExportImportFolder = FolderOf(*path);
+	doc.ExportImportFolder = FolderOf(*path);
 }
 
 void APP::ImportRules()
 {
-	const std::optional<QString> path =
-	    ChooseFile(this, ExportImportChoice(false, tr("Choose File to Import Rules"),
-	                                        tr("IoT export rules files (*.json)"), "Rules.json", ExportImportFolder));
+	const std::optional<QString> path = ChooseFile(this, ExportImportChoice(false, tr("Choose File to Import Rules"),
+	                                                                        tr("IoT export rules files (*.json)"),
+	                                                                        "Rules.json", doc.ExportImportFolder));
 	if(!path)
 		return;
 	std::string text, error;
-	ExportImportFolder = FolderOf(*path);
+	doc.ExportImportFolder = FolderOf(*path);
 	// A file that cannot be read whole leaves the current rules as they are.
-	if(!LoadFile(path->toStdString(), text, &error) || !rules.Import(text, error)) {
+	if(!LoadFile(path->toStdString(), text, &error) || !doc.rules.Import(text, error)) {
 		Prompt(this, kPromptClose, tr("Import Rules"),
 		       tr("The rules in %1 were not imported, the current rules stay: %2").arg(*path, Q(error)));
 		return;
@@ -205,24 +205,24 @@ void APP::ExportBasic()
 {
 	const std::optional<QString> path =
 	    ChooseFile(this, ExportImportChoice(true, tr("Choose File to Export BASIC code"),
-	                                        tr("IoT BASIC code files (*.json)"), "Basic.json", ExportImportFolder));
+	                                        tr("IoT BASIC code files (*.json)"), "Basic.json", doc.ExportImportFolder));
 	if(!path)
 		return;
 	std::string error;
-	if(!SaveFileAtomic(path->toStdString(), basicCode, &error))
+	if(!SaveFileAtomic(path->toStdString(), doc.basicCode, &error))
 		Prompt(this, kPromptClose, tr("Export BASIC code"),
 		       tr("The BASIC code was not written to %1: %2").arg(*path, Q(error)));
-	ExportImportFolder = FolderOf(*path);
+	doc.ExportImportFolder = FolderOf(*path);
 }
 
 void APP::ImportBasic()
 {
 	const std::optional<QString> path =
 	    ChooseFile(this, ExportImportChoice(false, tr("Choose File to Import BASIC code"),
-	                                        tr("IoT BASIC code files (*.json)"), "Basic.json", ExportImportFolder));
+	                                        tr("IoT BASIC code files (*.json)"), "Basic.json", doc.ExportImportFolder));
 	if(!path)
 		return;
-	ExportImportFolder = FolderOf(*path);
+	doc.ExportImportFolder = FolderOf(*path);
 	std::string text, error;
 	if(!LoadFile(path->toStdString(), text, &error)) {
 		// The running program and its text stay.
@@ -230,8 +230,8 @@ void APP::ImportBasic()
 		       tr("The BASIC code in %1 could not be read, the current program stays: %2").arg(*path, Q(error)));
 		return;
 	}
-	basicCode = text;
-	if(!Basic.Load(basicCode, error) && !error.empty()) {
+	doc.basicCode = text;
+	if(!Basic.Load(doc.basicCode, error) && !error.empty()) {
 		Log(kAppLogSource, "Failure", Format("BASIC code failed to load due to syntax error \"%s\"", error),
 		    std::nullopt);
 		Prompt(this, kPromptClose, tr("Error in BASIC file"), Q(BasicErrorText(error)));

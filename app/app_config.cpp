@@ -13,20 +13,7 @@
 #include "app/dock_layout.h"
 #include "app/log_win.h"
 #include "base/format.h"
-#include "devices/device_list.h"
-#include "devices/discovery.h"
-#include "devices/listeners.h"
-#include "maps/map_layouts.h"
-#include "security/crypto/secret_store.h"
 #include "ui/common/win_placement.h"
-
-void APP::Jsonize(JsonIO& io)
-{
-	io("Cfg", cfg)("AppUpdate", update)("Devices", DeviceList)("MapLayouts", MapLayouts)("Discovery", Discovery)(
-	    "Networks", NetworkFilter)("SaveLogPeriod", eventLog.Period)("SaveLogFolder", SaveLogFolder)(
-	    "ExportLogFolder", ExportLogFolder)("ExportImportFolder", ExportImportFolder)("ImageFolder", ImageFolder)(
-	    "Rules", rules)("BasicCode", basicCode)("Sql", sqlLog);
-}
 
 std::string APP::CfgFilePath(const std::string& extension) const
 {
@@ -39,49 +26,13 @@ std::string APP::GetCfgFolder() const
 	return cfgFolderPath;
 }
 
-// Every device ID named as {"Device": {"ID": n}} anywhere in `j` (rules, layouts).
-static void ReserveNamedDeviceIds(const JSON_VIEW& j)
-{
-	if(j.IsObject()) {
-		JSON_VIEW id = j.Find("Device").Find("ID");
-		if(id.Kind() == JSON_KIND::kInt)
-			DeviceList.ReserveId(static_cast<int>(id.Int()));
-		else if(id.Kind() == JSON_KIND::kUnsigned)
-			DeviceList.ReserveId(static_cast<int>(id.Unsigned()));
-		for(JSON_CURSOR c = j.Items(); !c.Done(); c.Next()) {
-			JSON_VIEW value = c.Value();
-			// A key given twice counts with its last value only.
-			if(value.IsObject() || value.IsArray())
-				if(j.Find(c.Key()) == value)
-					ReserveNamedDeviceIds(value);
-		}
-	}
-	else if(j.IsArray())
-		for(JSON_CURSOR c = j.Items(); !c.Done(); c.Next())
-			ReserveNamedDeviceIds(c.Value());
-}
-
 bool APP::LoadCfg()
 {
-	std::string path = CfgFilePath(".cfg");
-	CFG_LOAD_RESULT r = LoadJsonFile(
-	    path,
-	    [this](JsonIO& io) {
-		    Jsonize(io);
-		    // A device removed in an earlier run may still be named by a rule or a layout:
-		    // its ID is never given to a new device.
-		    if(io.IsLoading())
-			    ReserveNamedDeviceIds(io.In());
-	    },
-	    true);
-	std::vector<std::string> report = LoadReport("Configuration file", path, r);
-	pendingLoadReport.insert(pendingLoadReport.end(), report.begin(), report.end());
-	SECRET_STORE::UNREADABLE unread = TheSecretStore().TakeUnreadable();
-	if(unread.count > 0)
-		pendingSecretReport =
-		    Format("%d stored secret%s could not be read (%s); kept in the configuration file as %s", unread.count,
-		           unread.count == 1 ? "" : "s", unread.why, unread.count == 1 ? "it was" : "they were");
-	return r.state == CFG_LOAD_RESULT::kRead;
+	APP_DOC_LOAD load = doc.Load(CfgFilePath(".cfg"));
+	pendingLoadReport.insert(pendingLoadReport.end(), load.report.begin(), load.report.end());
+	if(!load.secretReport.empty())
+		pendingSecretReport = load.secretReport;
+	return load.read;
 }
 
 bool APP::SaveCfg()
@@ -92,8 +43,7 @@ bool APP::SaveCfg()
 		cfgSaveTimer_->stop(); // this save carries what was waiting
 	std::string path = CfgFilePath(".cfg");
 	std::string error;
-	if(SaveJsonFile(
-	       path, [this](JsonIO& io) { Jsonize(io); }, &error))
+	if(doc.Save(path, error))
 		return true;
 	Log(kAppLogSource, "Failure", Format("Configuration file %s was not saved: %s", path, error), std::nullopt);
 	return false;

@@ -92,7 +92,7 @@ void APP::SetupDeviceTree()
 		std::lock_guard guard(DeviceList.Lock());
 		nodes.reserve(DeviceList.GetCount());
 		for(int i = 0; i < DeviceList.GetCount(); i++)
-			nodes.append(NewDeviceNode(*DeviceList.Get(i), cfg.ShowDevIp));
+			nodes.append(NewDeviceNode(*DeviceList.Get(i), doc.cfg.ShowDevIp));
 	}
 	root->addChildren(nodes);
 	root->setExpanded(true);
@@ -138,7 +138,7 @@ static QTreeWidgetItem* NewDeviceNode(DEVICE& device, bool showIp)
 
 void APP::AddDeviceNode(DEVICE& device)
 {
-	tree->topLevelItem(0)->addChild(NewDeviceNode(device, cfg.ShowDevIp));
+	tree->topLevelItem(0)->addChild(NewDeviceNode(device, doc.cfg.ShowDevIp));
 }
 
 void APP::RemoveDeviceNode(DEVICE& device)

@@ -89,7 +89,7 @@ void APP::EditDevice(DEVICE* device, QWidget* listWin, int row)
 		else if(changes.Name || changes.IpAdr) {
 			// The entry reads as the tree builds it.
 			if(QTreeWidgetItem* node = DeviceNodeOf(*device))
-				node->setText(0, Q(cfg.ShowDevIp ? device->GetName() : c.Name));
+				node->setText(0, Q(doc.cfg.ShowDevIp ? device->GetName() : c.Name));
 		}
 		if(changes.Name || changes.IpAdr)
 			RefreshDeviceStatus();

@@ -1,7 +1,7 @@
-// The main window's handling of the event log: earlier logs in further views, the export,
-// the log settings, scrolling and the column sort of every log view.
+// The event log's operations: earlier logs in further views, the export, the log settings
+// and the column sort of every log view; and the main window's scrolling of its log.
 
-#include "app/app.h"
+#include "app/log_controller.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -25,7 +26,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/app.h"
+#include "app/core/app_document.h"
 #include "app/log_win.h"
+#include "app/services.h"
+#include "eventlog/event_log_file.h"
 #include "ui/common/file_chooser.h"
 #include "ui/common/image_list.h"
 #include "ui/common/win_placement.h"
@@ -36,26 +41,26 @@ namespace {
 
 // The menu texts of the column sort, in SORTED_COLUMN_TYPE order.
 const char* const kSortTexts[] = {
-    QT_TRANSLATE_NOOP("APP", "No column sorting"), QT_TRANSLATE_NOOP("APP", "Time sort up"),
-    QT_TRANSLATE_NOOP("APP", "Time sort down"),    QT_TRANSLATE_NOOP("APP", "Source sort up"),
-    QT_TRANSLATE_NOOP("APP", "Source sort down"),  QT_TRANSLATE_NOOP("APP", "Type sort up"),
-    QT_TRANSLATE_NOOP("APP", "Type sort down"),    QT_TRANSLATE_NOOP("APP", "Message sort up"),
-    QT_TRANSLATE_NOOP("APP", "Message sort down"),
+    QT_TRANSLATE_NOOP("LOG_CONTROLLER", "No column sorting"), QT_TRANSLATE_NOOP("LOG_CONTROLLER", "Time sort up"),
+    QT_TRANSLATE_NOOP("LOG_CONTROLLER", "Time sort down"),    QT_TRANSLATE_NOOP("LOG_CONTROLLER", "Source sort up"),
+    QT_TRANSLATE_NOOP("LOG_CONTROLLER", "Source sort down"),  QT_TRANSLATE_NOOP("LOG_CONTROLLER", "Type sort up"),
+    QT_TRANSLATE_NOOP("LOG_CONTROLLER", "Type sort down"),    QT_TRANSLATE_NOOP("LOG_CONTROLLER", "Message sort up"),
+    QT_TRANSLATE_NOOP("LOG_CONTROLLER", "Message sort down"),
 };
 
-// Hands the close of an earlier-log view to the main window.
+// Hands the close of an earlier-log view to its controller.
 class LOG_VIEW_CLOSER : public QObject {
 public:
-	LOG_VIEW_CLOSER(APP* app, QDockWidget* view) : QObject(view), app_(app), view_(view) {}
+	LOG_VIEW_CLOSER(LOG_CONTROLLER* logs, QDockWidget* view) : QObject(view), logs_(logs), view_(view) {}
 	bool eventFilter(QObject* watched, QEvent* event) override
 	{
 		if(watched == view_ && event->type() == QEvent::Close)
-			app_->CloseLogView(view_);
+			logs_->CloseLogView(view_);
 		return false;
 	}
 
 private:
-	APP* app_;
+	LOG_CONTROLLER* logs_;
 	QDockWidget* view_;
 };
 
@@ -80,15 +85,20 @@ LOG_WIN* ListOf(QDockWidget* view)
 
 } // namespace
 
-void APP::ViewLog(bool docked)
+LOG_CONTROLLER::LOG_CONTROLLER(APP_DOC& doc, APP_SERVICES& services, QMainWindow* window,
+                               const EVENT_LOG_FILE& eventLog, SQL_LOG& sqlLog)
+    : doc_(doc), services_(services), window_(window), eventLog_(eventLog), sqlLog_(sqlLog)
+{}
+
+void LOG_CONTROLLER::ViewLog(bool docked)
 {
 	FILE_CHOICE choice;
 	choice.title = tr("Choose Folder to Open Log");
 	choice.filters = {tr("Iot log files (*.log)"), tr("All files (*)")};
 	choice.defaultSuffix = "log";
 	choice.fileName = "Log.log";
-	choice.folder = QString::fromStdString(SaveLogFolder.empty() ? eventLog.Folder() : SaveLogFolder);
-	const std::optional<QString> path = ChooseFile(this, choice);
+	choice.folder = QString::fromStdString(doc_.SaveLogFolder.empty() ? eventLog_.Folder() : doc_.SaveLogFolder);
+	const std::optional<QString> path = ChooseFile(window_, choice);
 	if(!path)
 		return;
 	const QFileInfo file(*path);
@@ -97,7 +107,7 @@ void APP::ViewLog(bool docked)
 	list->setObjectName("Log");
 	list->SetColumns("Ferrowick", true);
 	list->LoadLog(path->toStdString());
-	SetColumnWidthsOf(list, layout[kLogColWidths]);
+	SetColumnWidthsOf(list, services_.Layout()[kLogColWidths]);
 
 	QWidget* body = new QWidget;
 	QVBoxLayout* box = new QVBoxLayout(body);
@@ -108,38 +118,38 @@ void APP::ViewLog(bool docked)
 	box->addWidget(bar);
 	box->addWidget(list, 1);
 
-	QDockWidget* view = new QDockWidget(tr("Log - %1").arg(file.completeBaseName()), this);
+	QDockWidget* view = new QDockWidget(tr("Log - %1").arg(file.completeBaseName()), window_);
 	view->setObjectName(QString("LogView%1").arg(logViews.size() + 1));
 	view->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Alert14));
 	view->setWidget(body);
 	logViews.push_back(view);
 	if(docked) {
-		const Qt::DockWidgetArea side = logDock ? dockWidgetArea(logDock) : Qt::BottomDockWidgetArea;
-		addDockWidget(side == Qt::NoDockWidgetArea ? Qt::BottomDockWidgetArea : side, view);
-		resizeDocks({view}, {(width() - 62) / 3}, Qt::Horizontal);
-		resizeDocks({view}, {height() / 3}, Qt::Vertical);
+		const Qt::DockWidgetArea side = mainDock ? window_->dockWidgetArea(mainDock) : Qt::BottomDockWidgetArea;
+		window_->addDockWidget(side == Qt::NoDockWidgetArea ? Qt::BottomDockWidgetArea : side, view);
+		window_->resizeDocks({view}, {(window_->width() - 62) / 3}, Qt::Horizontal);
+		window_->resizeDocks({view}, {window_->height() / 3}, Qt::Vertical);
 	}
 	else {
-		addDockWidget(Qt::BottomDockWidgetArea, view);
+		window_->addDockWidget(Qt::BottomDockWidgetArea, view);
 		view->setFloating(true);
 		view->setGeometry(CentredOver(QSize(600, 400), frameGeometry(), screen()->availableGeometry()));
 	}
 	LogViewMenu(bar, view);
 	view->installEventFilter(new LOG_VIEW_CLOSER(this, view));
 	view->show();
-	SaveLogFolder = file.absolutePath().toStdString();
+	doc_.SaveLogFolder = file.absolutePath().toStdString();
 }
 
-void APP::CloseLogView(QDockWidget* view)
+void LOG_CONTROLLER::CloseLogView(QDockWidget* view)
 {
 	if(!view || view->property("removing").toBool())
 		return;
 	view->setProperty("removing", true);
-	removeDockWidget(view);
+	window_->removeDockWidget(view);
 	QTimer::singleShot(0, this, [this, view] { RemoveLogView(view); });
 }
 
-void APP::RemoveLogView(QDockWidget* view)
+void LOG_CONTROLLER::RemoveLogView(QDockWidget* view)
 {
 	for(auto it = logViews.rbegin(); it != logViews.rend(); ++it) {
 		if(*it == view) {
@@ -150,34 +160,35 @@ void APP::RemoveLogView(QDockWidget* view)
 	}
 }
 
-void APP::ExportLog()
+void LOG_CONTROLLER::ExportLog()
 {
-	WithExportWin dialog(LOG_EXPORT(), this);
+	WithExportWin dialog(LOG_EXPORT(), window_);
 	if(dialog.exec() != QDialog::Accepted)
 		return;
 	const LOG_EXPORT choice = dialog.Result();
-	if(ExportLogFolder.empty())
-		ExportLogFolder = QDir::homePath().toStdString();
-	logList->ExportText(choice.ColumnSeparator, choice.LineSeparator, ExportLogFolder);
+	if(doc_.ExportLogFolder.empty())
+		doc_.ExportLogFolder = QDir::homePath().toStdString();
+	mainList->ExportText(choice.ColumnSeparator, choice.LineSeparator, doc_.ExportLogFolder);
 }
 
-void APP::LogSettings()
+void LOG_CONTROLLER::LogSettings()
 {
+	WINDOW_LAYOUT& layout = services_.Layout();
 	LOG_SETTINGS settings;
-	settings.Period = eventLog.Period;
-	WithLogSettingsWin dialog(settings, this);
+	settings.Period = doc_.logPeriod;
+	WithLogSettingsWin dialog(settings, window_);
 	connect(&dialog, &WithLogSettingsWin::HelpRequested, this,
-	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
+	        [this](const QString& topic) { services_.ShowManual(topic.toStdString()); });
 	LoadWinPlacement(layout[kLogSettingsWin], &dialog);
 	if(dialog.exec() == QDialog::Accepted) {
 		const LOG_SETTINGS chosen = dialog.Result();
-		if(chosen.Period >= 0 && chosen.Period != eventLog.Period) {
-			eventLog.Period = chosen.Period;
-			SaveCfg();
+		if(chosen.Period >= 0 && chosen.Period != doc_.logPeriod) {
+			doc_.logPeriod = chosen.Period;
+			services_.SaveCfg();
 		}
 	}
 	if(StoreWinPlacement(layout[kLogSettingsWin], &dialog))
-		SaveLayout();
+		services_.SaveLayout();
 }
 
 void APP::ScrollLog()
@@ -210,11 +221,11 @@ void APP::ScrollKey()
 	ScrollLog();
 }
 
-void APP::LogViewMenu(QToolBar* bar, QDockWidget* view)
+void LOG_CONTROLLER::LogViewMenu(QToolBar* bar, QDockWidget* view)
 {
-	LOG_WIN* list = view == logDock ? logList : ListOf(view);
+	LOG_WIN* list = view == mainDock ? mainList : ListOf(view);
 	bar->clear();
-	if(view == logDock) {
+	if(view == mainDock) {
 		QAction* earlier =
 		    bar->addAction(QApplication::style()->standardIcon(QStyle::SP_DialogOpenButton), tr("View eariler log"));
 		earlier->setObjectName("ViewEarlierLog");
@@ -231,7 +242,7 @@ void APP::LogViewMenu(QToolBar* bar, QDockWidget* view)
 		button->setPopupMode(QToolButton::InstantPopup);
 }
 
-void APP::SortLogMenu(QMenu* menu, LOG_WIN* list)
+void LOG_CONTROLLER::SortLogMenu(QMenu* menu, LOG_WIN* list)
 {
 	menu->clear();
 	const int state = SortLogState(list);
@@ -242,7 +253,7 @@ void APP::SortLogMenu(QMenu* menu, LOG_WIN* list)
 	}
 }
 
-void APP::SortLog(LOG_WIN* list, int order)
+void LOG_CONTROLLER::SortLog(LOG_WIN* list, int order)
 {
 	if(order <= 0)
 		list->SortBy(-1, false);
@@ -250,7 +261,7 @@ void APP::SortLog(LOG_WIN* list, int order)
 		list->SortBy((order - 1) / 2, order % 2 == 1);
 }
 
-int APP::SortLogState(const LOG_WIN* list) const
+int LOG_CONTROLLER::SortLogState(const LOG_WIN* list) const
 {
 	const int column = list->SortColumn();
 	if(column == -1)

@@ -13,6 +13,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "app/log_controller.h"
 #include "app/dock_layout.h"
 #include "app/log_win.h"
 #include "automation/basic.h"
@@ -74,7 +75,7 @@ void APP::ArmTimers()
 	deviceTimer_->setTimerType(Qt::PreciseTimer);
 	connect(deviceTimer_, &QTimer::timeout, this, &APP::DeviceStep);
 
-	if(cfg.CheckUpdates)
+	if(doc.cfg.CheckUpdates)
 		QTimer::singleShot(20000, this, [this] { update.AutoCheckForUpdates(); });
 }
 
@@ -101,7 +102,7 @@ void APP::DeviceStep()
 void APP::Startup()
 {
 	eventLog.Open();
-	ConnectSqlLog();
+	logs->ConnectSqlLog();
 	Log(kAppLogSource, "Alert", "Application starting up", std::nullopt);
 	for(const std::string& line : pendingLoadReport)
 		Log(kAppLogSource, "Failure", line, std::nullopt);
@@ -114,19 +115,19 @@ void APP::Startup()
 	Listeners.OpenAll();
 	DeviceList.StartAll();
 	Discovery.Open(false);
-	if(rules.GetCount() > 0) {
+	if(doc.rules.GetCount() > 0) {
 		Log(kAppLogSource, "Notice", "Rules apply", std::nullopt);
-		rules.Evaluate(clock_.LocalNow());
+		doc.rules.Evaluate(clock_.LocalNow());
 	}
-	if(!basicCode.empty()) {
+	if(!doc.basicCode.empty()) {
 		std::string error;
-		if(Basic.Load(basicCode, error))
+		if(Basic.Load(doc.basicCode, error))
 			Log(kAppLogSource, "Notice", "BASIC code running", std::nullopt);
 		else
 			Log(kAppLogSource, "Failure", Format("BASIC code failed to load due to syntax error \"%s\"", error),
 			    std::nullopt);
 	}
-	if(NeedsAssistedSetup(cfgRead_, DeviceList.GetCount(), Discovery.GetDiscoverCount(), rules.GetCount(), basicCode))
+	if(NeedsAssistedSetup(cfgRead_, DeviceList.GetCount(), Discovery.GetDiscoverCount(), doc.rules.GetCount(), doc.basicCode))
 		Wizz(true);
 }
 
@@ -155,7 +156,7 @@ void APP::RefreshIfChanged()
 {
 	if(DeviceList.TakeChanged()) {
 		RefreshDeviceStatus();
-		rules.Evaluate(clock_.LocalNow());
+		doc.rules.Evaluate(clock_.LocalNow());
 	}
 }
 
@@ -173,7 +174,7 @@ void APP::SecondTick()
 		return;
 	LOCAL_TIME now = clock_.LocalNow();
 	if(std::optional<int> jump = seconds_.Step(now.SecondOfDay()))
-		rules.ClockJump(*jump);
+		doc.rules.ClockJump(*jump);
 	// The devices step at their own moments of the second; a device added to an empty list
 	// (or one whose slot was left waiting by a nested step) gets the timer going again.
 	if(!deviceTimer_->isActive())
@@ -183,7 +184,7 @@ void APP::SecondTick()
 	if(devicesFound.IsOpen())
 		ScanningTick();
 	Discovery.Tick();
-	rules.SecondTick(now);
+	doc.rules.SecondTick(now);
 	Basic.SecondTick(now);
 	FlashMaps();
 	RefreshIfChanged();

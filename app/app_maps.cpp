@@ -104,11 +104,11 @@ void APP::PickLayoutImage(WithMapWin& dialog)
 	choice.title = tr("Choose Layout Image File");
 	choice.filters = {tr("Image files") + " (*.png *.jpg *.jpeg *.bmp)", tr("All files") + " (*)"};
 	choice.defaultSuffix = "png";
-	choice.folder = QString::fromStdString(ImageFolder);
+	choice.folder = QString::fromStdString(doc.ImageFolder);
 	choice.fileName = dialog.ImageText();
 	if(std::optional<QString> path = ChooseFile(&dialog, choice)) {
 		dialog.SetImageText(*path);
-		ImageFolder = QFileInfo(*path).absolutePath().toStdString();
+		doc.ImageFolder = QFileInfo(*path).absolutePath().toStdString();
 	}
 }
 

@@ -11,7 +11,9 @@
 #include <QToolBar>
 
 #include "app/bar.h"
+#include "app/log_controller.h"
 #include "app/log_win.h"
+#include "app/settings_controller.h"
 #include "base/format.h"
 #include "devices/device_list.h"
 #include "ui/common/image_list.h"
@@ -76,8 +78,8 @@ void APP::FileMenu(BAR& bar)
 		if(QAction* a = bar.Both(text, -1, std::move(action)))
 			a->setIcon(icon);
 	};
-	both(tr("View log.."), style->standardIcon(QStyle::SP_DialogOpenButton), [this] { ViewLog(false); });
-	both(tr("Export log.."), style->standardIcon(QStyle::SP_FileDialogDetailedView), [this] { ExportLog(); });
+	both(tr("View log.."), style->standardIcon(QStyle::SP_DialogOpenButton), [this] { logs->ViewLog(false); });
+	both(tr("Export log.."), style->standardIcon(QStyle::SP_FileDialogDetailedView), [this] { logs->ExportLog(); });
 	bar.Separator();
 	bar.Both(tr("Export rules.."), IMAGECLASS::ExportRules, [this] { ExportRules(); });
 	bar.Both(tr("Import rules.."), IMAGECLASS::ImportRules, [this] { ImportRules(); });
@@ -100,15 +102,15 @@ void APP::FileMenu(BAR& bar)
 
 void APP::SettingsMenu(BAR& bar)
 {
-	bar.Both(tr("System settings.."), IMAGECLASS::SpannerCog16, [this] { AppSettings(); });
-	bar.Both(tr("Network settings.."), IMAGECLASS::Networks, [this] { NetworkSettings(); });
+	bar.Both(tr("System settings.."), IMAGECLASS::SpannerCog16, [this] { settings->AppSettings(); });
+	bar.Both(tr("Network settings.."), IMAGECLASS::Networks, [this] { settings->NetworkSettings(); });
 	bar.Both(tr("Auto discovery.."), IMAGECLASS::Mag, [this] { BackgroundDiscoverySettings(true); });
 	bar.Both(tr("Assisted setup.."), IMAGECLASS::Wizz16, [this] { Wizz(false); });
 	bar.Separator(true);
-	bar.MenuOnly(tr("System tray.."), IMAGECLASS::Device, [this] { SysTraySettings(); });
+	bar.MenuOnly(tr("System tray.."), IMAGECLASS::Device, [this] { settings->SysTraySettings(); });
 	bar.Separator(true);
-	bar.MenuOnly(tr("SQL Settings.."), IMAGECLASS::SqlSettings, [this] { SqlSettings(); });
-	bar.MenuOnly(tr("Log Settings.."), IMAGECLASS::LogSettings, [this] { LogSettings(); });
+	bar.MenuOnly(tr("SQL Settings.."), IMAGECLASS::SqlSettings, [this] { logs->SqlSettings(); });
+	bar.MenuOnly(tr("Log Settings.."), IMAGECLASS::LogSettings, [this] { logs->LogSettings(); });
 	if(QAction* scroll = bar.Both(tr("Scroll log"), IMAGECLASS::Scroll16, [this] { ScrollLog(); })) {
 		// The window's own space-bar shortcut does the work (SetupScrollKey); the menu entry
 		// only shows the key, and its context never matches while the window has the keyboard.
@@ -208,10 +210,10 @@ void APP::HelpMenu(BAR& bar)
 		manual->setStatusTip(tr("Shows manual"));
 	}
 	bar.Both(
-	    tr("Create HTML manual.."), -1, [this] { CreateHtmlManual(); }, true,
+	    tr("Create HTML manual.."), -1, [this] { settings->CreateHtmlManual(); }, true,
 	    tr("Provides manual in HTML format to be save"));
 	bar.Separator(true);
-	bar.Both(tr("About.."), -1, [this] { About(); });
+	bar.Both(tr("About.."), -1, [this] { settings->About(); });
 	// A build without an update server does not offer the check.
 	if(!update.HasServer())
 		return;
@@ -227,7 +229,7 @@ void APP::TrayMenu(QMenu* menu)
 	menu->clear();
 	menu->addAction(tr("Show"), this, &APP::TrayShow);
 	menu->addAction(tr("Hide"), this, &APP::HideWindow);
-	menu->addAction(tr("About.."), this, &APP::About);
+	menu->addAction(tr("About.."), this, [this] { settings->About(); });
 	menu->addAction(tr("Exit"), this, &APP::TrayExit);
 }
 
@@ -241,7 +243,7 @@ void APP::TrayClick()
 
 void APP::TrayShow()
 {
-	if(cfg.SystemTrayUse == 1 && isMinimized())
+	if(doc.cfg.SystemTrayUse == 1 && isMinimized())
 		showNormal();
 	show();
 	raise();
@@ -265,7 +267,7 @@ std::string TrayTooltipSuffix(int offline, int alerted)
 
 void APP::UpdateTrayIcon()
 {
-	if(!trayIcon || cfg.SystemTrayUse == 0)
+	if(!trayIcon || doc.cfg.SystemTrayUse == 0)
 		return;
 	int offline = 0, alerted = 0;
 	DeviceList.CountOffline(offline, alerted);

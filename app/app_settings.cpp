@@ -1,23 +1,32 @@
 // The shell's own small windows: the application settings, the tray settings and the
 // About box.
 
-#include "app/app.h"
+#include "app/settings_controller.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 
+#include "app/app.h"
 #include "app/core/about_text.h"
+#include "app/core/app_document.h"
+#include "app/services.h"
 #include "ui/common/image_list.h"
 #include "ui/common/win_placement.h"
 #include "ui/settings/with_app_settings_win.h"
 #include "ui/settings/with_sys_tray_settings_win.h"
 
-void APP::AppSettings()
+SETTINGS_CONTROLLER::SETTINGS_CONTROLLER(APP_DOC& doc, APP_SERVICES& services, QWidget* window)
+    : doc_(doc), services_(services), window_(window)
+{}
+
+void SETTINGS_CONTROLLER::AppSettings()
 {
-	WithAppSettingsWin dialog(cfg, update.HasServer(), this);
+	APP_CFG& cfg = doc_.cfg;
+	WINDOW_LAYOUT& layout = services_.Layout();
+	WithAppSettingsWin dialog(cfg, hasUpdateServer && hasUpdateServer(), window_);
 	connect(&dialog, &WithAppSettingsWin::HelpRequested, this,
-	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
+	        [this](const QString& topic) { services_.ShowManual(topic.toStdString()); });
 	LoadWinPlacement(layout[kAppSettingsWin], &dialog);
 	if(dialog.exec() == QDialog::Accepted) {
 		// Names shown later follow the new options; the update check follows at the next start.
@@ -33,26 +42,26 @@ void APP::AppSettings()
 		take(cfg.ShowDevCtrlNode, chosen.ShowDevCtrlNode);
 		take(cfg.CheckUpdates, chosen.CheckUpdates);
 		if(changed)
-			SaveCfg();
+			services_.SaveCfg();
 	}
 	if(StoreWinPlacement(layout[kAppSettingsWin], &dialog))
-		SaveLayout();
+		services_.SaveLayout();
 }
 
-void APP::SysTraySettings()
+void SETTINGS_CONTROLLER::SysTraySettings()
 {
-	WithSysTraySettingsWin dialog(cfg, this);
+	APP_CFG& cfg = doc_.cfg;
+	WINDOW_LAYOUT& layout = services_.Layout();
+	WithSysTraySettingsWin dialog(cfg, window_);
 	LoadWinPlacement(layout[kSysTraySettingsWin], &dialog);
 	if(dialog.exec() == QDialog::Accepted) {
 		const APP_CFG chosen = dialog.Result();
 		bool changed = false;
 		if(chosen.SystemTrayUse != cfg.SystemTrayUse) {
-			if(trayIcon && cfg.SystemTrayUse == 0) {
-				trayIcon->show();
-				UpdateTrayIcon();
-			}
-			else if(trayIcon && chosen.SystemTrayUse == 0)
-				trayIcon->hide();
+			if(showTray && cfg.SystemTrayUse == 0)
+				showTray(true);
+			else if(showTray && chosen.SystemTrayUse == 0)
+				showTray(false);
 			cfg.SystemTrayUse = chosen.SystemTrayUse;
 			changed = true;
 		}
@@ -62,23 +71,24 @@ void APP::SysTraySettings()
 			changed = true;
 		}
 		if(changed)
-			SaveCfg();
+			services_.SaveCfg();
 	}
 	if(StoreWinPlacement(layout[kSysTraySettingsWin], &dialog))
-		SaveLayout();
+		services_.SaveLayout();
 }
 
-void APP::About()
+void SETTINGS_CONTROLLER::About()
 {
+	const QString title = window_ ? window_->windowTitle() : GetAppTitle();
 	const QString text =
 	    QString("<p style=\"font-size:x-large\"><b><i>%1</i></b></p><p></p>"
 	            "<table style=\"font-size:small\"><tr><td>%2</td></tr><tr><td>%3 %4</td></tr>"
 	            "<tr><td>%5</td></tr></table>"
 	            "<p style=\"font-size:x-small\">%6 <a href=\"https://www.qt.io\">Qt %7</a></p>")
-	        .arg(windowTitle().toHtmlEscaped(), QString::fromStdString(VersionText(1, 2)), tr("Released on"),
+	        .arg(title.toHtmlEscaped(), QString::fromStdString(VersionText(1, 2)), tr("Released on"),
 	             QString::fromStdString(BuildDateText(__DATE__)), tr("Made by the Dunmerrick Ferrowick developers"),
 	             tr("Compiled with"), QString(qVersion()));
-	QMessageBox box(this);
+	QMessageBox box(window_);
 	box.setObjectName("About");
 	box.setWindowTitle(tr("About"));
 	box.setIconPixmap(IMAGECLASS::Icon(IMAGECLASS::Logo).pixmap(64, 64));

@@ -1,5 +1,5 @@
-// The services the core reaches the main window through, and the operations of the
-// device windows, layouts and tray that their own parts complete.
+// The services the core and the controllers reach the main window through, and the
+// operations of the device windows, layouts and tray that their own parts complete.
 
 #include "app/app.h"
 
@@ -7,6 +7,18 @@
 
 #include "base/text_utils.h"
 #include "app/log_win.h"
+#include "app/settings_controller.h"
+#include "ui/common/prompt.h"
+
+int APP::ShowPrompt(int kind, const std::string& title, const std::string& text)
+{
+	return Prompt(this, static_cast<PROMPT_KIND>(kind), QString::fromStdString(title), QString::fromStdString(text));
+}
+
+void APP::ShowManual(const std::string& topic)
+{
+	settings->ShowManual(topic);
+}
 
 void APP::Log(const std::string& source, const std::string& type, const std::string& message,
               std::optional<std::int64_t> unixTime)

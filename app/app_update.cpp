@@ -23,7 +23,8 @@ struct APP_UPDATE::CHECK_OUTCOME {
 	std::string error;
 };
 
-APP_UPDATE::APP_UPDATE(CLOCK& clock) : clock_(clock), context_(std::make_unique<QObject>())
+APP_UPDATE::APP_UPDATE(UPDATE_SETTINGS& settings, CLOCK& clock)
+    : settings(settings), clock_(clock), context_(std::make_unique<QObject>())
 {
 	checkOptions.maxBody = kMaxCatalogue;
 	checkOptions.totalTimeout = 60s;
@@ -80,7 +81,7 @@ void APP_UPDATE::AutoCheckForUpdates()
 {
 	if(!HasServer())
 		return; // a build without a server never asks, and never arms the timer
-	if(EnableAutoCheck && clock_.UnixNow() >= LastUpdateCheck + kAutoCheckSeconds)
+	if(settings.EnableAutoCheck && clock_.UnixNow() >= settings.LastUpdateCheck + kAutoCheckSeconds)
 		CheckForUpdates(false);
 	autoTimer_->start(kAutoCheckTimerMs);
 }
@@ -94,7 +95,7 @@ void APP_UPDATE::CheckForUpdates(bool manual)
 	CheckMessage.clear();
 	CheckError = false;
 	ManualCheck = manual;
-	LastUpdateCheck = clock_.UnixNow();
+	settings.LastUpdateCheck = clock_.UnixNow();
 	if(checkThread_.joinable())
 		checkThread_.join(); // the previous worker has handed over its outcome already
 	checkThread_ = std::thread([this] { CheckThread(); });

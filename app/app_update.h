@@ -20,9 +20,9 @@
 #include <thread>
 
 #include "app/core/handoff.h"
+#include "app/core/update_settings.h"
 #include "app/core/update_catalogue.h"
 #include "base/clock.h"
-#include "base/json_io.h"
 #include "net/http_client.h"
 
 class QObject;
@@ -34,15 +34,13 @@ public:
 	static constexpr std::int64_t kAutoCheckSeconds = 86400;
 	static constexpr int kAutoCheckTimerMs = 86400;
 
-	explicit APP_UPDATE(CLOCK& clock = SystemClock());
+	// `settings` the stored settings the checker reads and keeps up to date.
+	explicit APP_UPDATE(UPDATE_SETTINGS& settings, CLOCK& clock = SystemClock());
 	~APP_UPDATE();
 	APP_UPDATE(const APP_UPDATE&) = delete;
 	APP_UPDATE& operator=(const APP_UPDATE&) = delete;
 
-	// Stored settings ("AppUpdate").
-	bool EnableAutoCheck = true;
-	std::int64_t LastUpdateCheck = 0; // seconds since 1970; the start of the last query
-	void Jsonize(JsonIO& io) { io("EnableAutoCheck", EnableAutoCheck)("LastUpdateCheck", LastUpdateCheck); }
+	UPDATE_SETTINGS& settings;
 
 	// Init: the server's base address ("https://host" or a bare host, which means http;
 	// empty: none),

@@ -66,7 +66,7 @@ public:
 		}
 		if(found > 0 ? !SetUpFound() : !SetUpTypedIn())
 			return;
-		Page(WizzFinishPage(firstStart_, app_.cfg.SupportAddress), 0);
+		Page(WizzFinishPage(firstStart_, app_.doc.cfg.SupportAddress), 0);
 	}
 
 	bool Searched() const { return searched_; }

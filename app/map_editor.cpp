@@ -177,11 +177,11 @@ void MAP_EDITOR::PickDevImgFile(WithMapDeviceWin& dialog, bool active)
 	choice.title = QObject::tr("Choose Image File");
 	choice.filters = {QObject::tr("Image files") + " (*.png *.jpg *.jpeg *.bmp)", QObject::tr("All files") + " (*)"};
 	choice.defaultSuffix = "png";
-	choice.folder = QString::fromStdString(app_.ImageFolder);
+	choice.folder = QString::fromStdString(app_.doc.ImageFolder);
 	choice.fileName = dialog.File(active);
 	if(std::optional<QString> path = ChooseFile(&dialog, choice)) {
 		dialog.SetFile(active, *path);
-		app_.ImageFolder = QFileInfo(*path).absolutePath().toStdString();
+		app_.doc.ImageFolder = QFileInfo(*path).absolutePath().toStdString();
 	}
 }
 

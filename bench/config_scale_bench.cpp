@@ -178,7 +178,7 @@ void Run(benchmark::State& state, bool filled)
 			t0 = Clock::now();
 			JSON_TEXT text([](std::string_view piece) { return !piece.empty(); }, 1u << 20);
 			JsonIO io = JsonIO::TextWriter(text);
-			app.Jsonize(io);
+			app.doc.Jsonize(io);
 			io.End();
 			(void)text.Flush();
 			state.counters["cfg_text_ms"] = MsSince(t0);

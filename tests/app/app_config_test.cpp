@@ -7,31 +7,10 @@
 
 #include "base/json_io.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/core/full_cfg.h"
 #include "tests/support/fifo_watch.h"
 
 namespace {
-
-// Every top-level key with content, in file order.
-const char* kFullCfg = R"({
-    "Cfg": {"ShowDevIp": false, "ShowDevCtrlNode": true, "SystemTrayUse": 2, "SysTraySingleClick": false, "CheckUpdates": true},
-    "AppUpdate": {"EnableAutoCheck": false, "LastUpdateCheck": 1796083200},
-    "Devices": [{"ID": 3, "Cfg": {"Name": "Hall lamp", "Description": "", "IpAdr": "192.0.2.7", "PskKey": "",
-                 "PskId": "", "UseIpso": true, "Tls": false, "NetIfaceNum": 0, "LoggingLevel": 2,
-                 "PollingPeriod": 120, "RespTimeout": 5, "RetryCnt": 3},
-                 "RegPskKey": "", "RegPskId": "", "Ctrls": []}],
-    "MapLayouts": {"Maps": [{"Cfg": {"Name": "Ground floor", "Layout": "", "Resize": true, "KeepRatio": false,
-                                     "FlashActiveCtrl": true}, "DevImgs": []}]},
-    "Discovery": {"Cfg": {"AutoAddDevices": false, "UseAllNetInterfaces": false, "PollSecs": 120}, "Discovers": []},
-    "Networks": {"DisabledNetworks": [{"Name": "docker0", "Description": "bridge", "IfaceNum": 4}]},
-    "SaveLogPeriod": 2,
-    "SaveLogFolder": "/home/u/logs",
-    "ExportLogFolder": "/home/u/export",
-    "ExportImportFolder": "/home/u/rules",
-    "ImageFolder": "/home/u/plans",
-    "Rules": {"Rules": [{"Name": "night"}]},
-    "BasicCode": "10 x = 1\n20 GOTO 10",
-    "Sql": {"Cfg": {"Type": 0, "DataBase": "", "Host": "", "User": "", "Pwd": ""}}
-})";
 
 std::string Canonical(const char* text)
 {
@@ -45,11 +24,11 @@ TEST(ConfigFile, FullFileRoundTripsByteForByteWithKeysInOrder)
 	APP_FIXTURE f;
 	const std::string original = Canonical(kFullCfg);
 	APP& app = f.Open(original);
-	EXPECT_FALSE(app.cfg.ShowDevIp);
-	EXPECT_EQ(app.cfg.SystemTrayUse, 2);
-	EXPECT_TRUE(app.cfg.CheckUpdates);
+	EXPECT_FALSE(app.doc.cfg.ShowDevIp);
+	EXPECT_EQ(app.doc.cfg.SystemTrayUse, 2);
+	EXPECT_TRUE(app.doc.cfg.CheckUpdates);
 	EXPECT_EQ(app.eventLog.Period, 2);
-	EXPECT_EQ(app.basicCode, "10 x = 1\n20 GOTO 10");
+	EXPECT_EQ(app.doc.basicCode, "10 x = 1\n20 GOTO 10");
 	EXPECT_EQ(app.mapDocks.size(), 1u) << "one map view per layout";
 
 	// Written whole, read again and written again: the same bytes.
@@ -80,19 +59,6 @@ TEST(ConfigFile, FullFileRoundTripsByteForByteWithKeysInOrder)
 	                                          "ImageFolder", "Rules", "BasicCode", "Sql"}));
 }
 
-TEST(ConfigFile, DefaultsAreWrittenWhenNothingWasStored)
-{
-	APP_FIXTURE f;
-	APP& app = f.Open({}, true);
-	ASSERT_TRUE(app.SaveCfg());
-	Json saved;
-	ASSERT_TRUE(ParseJson(ReadWholeFile(f.CfgPath()), saved));
-	EXPECT_EQ(saved.size(), 14u);
-	EXPECT_EQ(
-	    DumpJson(saved["Cfg"], -1),
-	    R"({"ShowDevIp":true,"ShowDevCtrlNode":true,"SystemTrayUse":1,"SysTraySingleClick":true,"CheckUpdates":false})");
-}
-
 TEST(ConfigFile, DamagedFilesKeepWhatWasReadAndACopyAside)
 {
 	struct CASE {
@@ -116,9 +82,9 @@ TEST(ConfigFile, DamagedFilesKeepWhatWasReadAndACopyAside)
 		SCOPED_TRACE(c.name);
 		APP_FIXTURE f;
 		APP& app = f.Open(c.text);
-		EXPECT_EQ(app.cfg.ShowDevIp, c.showDevIp);
-		EXPECT_EQ(app.cfg.SystemTrayUse, c.trayUse);
-		EXPECT_EQ(app.basicCode, c.basicCode);
+		EXPECT_EQ(app.doc.cfg.ShowDevIp, c.showDevIp);
+		EXPECT_EQ(app.doc.cfg.SystemTrayUse, c.trayUse);
+		EXPECT_EQ(app.doc.basicCode, c.basicCode);
 		const std::string bad = f.CfgPath() + ".bad";
 		EXPECT_EQ(std::filesystem::exists(bad), c.damaged);
 		if(!c.damaged)
@@ -140,22 +106,12 @@ TEST(ConfigFile, DamagedFilesKeepWhatWasReadAndACopyAside)
 	}
 }
 
-TEST(ConfigFile, MissingFileLeavesDefaultsWithoutACopy)
-{
-	APP_FIXTURE f;
-	APP& app = f.Open();
-	EXPECT_TRUE(app.cfg.ShowDevIp);
-	EXPECT_EQ(app.cfg.SystemTrayUse, 1);
-	EXPECT_TRUE(app.pendingLoadReport.empty());
-	EXPECT_FALSE(std::filesystem::exists(f.CfgPath() + ".bad"));
-}
-
 TEST(ConfigFile, ASaveThatCannotBeWrittenLeavesTheOldFileWhole)
 {
 	APP_FIXTURE f;
 	const std::string original = Canonical(kFullCfg);
 	APP& app = f.Open(original);
-	app.basicCode = "changed";
+	app.doc.basicCode = "changed";
 
 	// A file-size limit makes every write past a few bytes fail, even for root.
 	std::signal(SIGXFSZ, SIG_IGN);
@@ -188,7 +144,7 @@ TEST(ConfigFile, StartRemovesWhatKilledSavesLeftBehind)
 	WriteWholeFile(lay + ".saving-9zY8xW", "{");
 	WriteWholeFile(cfg + ".mine", "the user's own copy");
 	APP& app = f.Open();
-	EXPECT_FALSE(app.cfg.ShowDevIp) << "the configuration itself was read";
+	EXPECT_FALSE(app.doc.cfg.ShowDevIp) << "the configuration itself was read";
 	EXPECT_FALSE(std::filesystem::exists(cfg + ".saving-Ab12Cd"));
 	EXPECT_FALSE(std::filesystem::exists(lay + ".saving-9zY8xW"));
 	EXPECT_TRUE(std::filesystem::exists(cfg + ".mine"));

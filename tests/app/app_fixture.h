@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/log_controller.h"
+#include "app/settings_controller.h"
 #include "app/core/cfg_folder.h"
 #include "app/log_win.h"
 #include "devices/device_list.h"

@@ -112,7 +112,7 @@ TEST(AppLog, ExportUsesTheChosenSeparatorsAndRemembersTheFolder)
 	app.Startup();
 	const std::string out = f.dir.File("out/Log.txt");
 	std::filesystem::create_directories(f.dir.File("out"));
-	app.ExportLogFolder = f.dir.Path();
+	app.doc.ExportLogFolder = f.dir.Path();
 	ClearFileChoiceHistory();
 	ScriptFileChoices({QString::fromStdString(out)});
 	AnswerNextDialog<WithExportWin>([](WithExportWin& d) {
@@ -125,7 +125,7 @@ TEST(AppLog, ExportUsesTheChosenSeparatorsAndRemembersTheFolder)
 		lines->setCurrentIndex(lines->findText("%"));
 		d.accept();
 	});
-	app.ExportLog();
+	app.logs->ExportLog();
 	const std::string text = ReadWholeFile(out);
 	const std::string time = app.logList->Cell(0, 0).toStdString();
 	EXPECT_EQ(text.substr(0, text.find('%') + 1), time + "$IoT application$Alert$Application starting up%");
@@ -133,15 +133,15 @@ TEST(AppLog, ExportUsesTheChosenSeparatorsAndRemembersTheFolder)
 	ASSERT_EQ(FileChoiceHistory().size(), 1u);
 	EXPECT_EQ(FileChoiceHistory()[0].title, "Choose File to Export Log");
 	EXPECT_EQ(FileChoiceHistory()[0].folder.toStdString(), f.dir.Path());
-	EXPECT_EQ(app.ExportLogFolder, f.dir.File("out"));
+	EXPECT_EQ(app.doc.ExportLogFolder, f.dir.File("out"));
 
 	// Cancelling the file chooser writes nothing and keeps the folder.
 	std::filesystem::remove(out);
 	ScriptFileChoices({std::nullopt});
 	AnswerNextDialog<WithExportWin>([](WithExportWin& d) { d.accept(); });
-	app.ExportLog();
+	app.logs->ExportLog();
 	EXPECT_FALSE(std::filesystem::exists(out));
-	EXPECT_EQ(app.ExportLogFolder, f.dir.File("out"));
+	EXPECT_EQ(app.doc.ExportLogFolder, f.dir.File("out"));
 }
 
 TEST(AppLog, EarlierLogOpensInAViewThatSortsAndCloses)
@@ -151,11 +151,11 @@ TEST(AppLog, EarlierLogOpensInAViewThatSortsAndCloses)
 	const std::string path = f.dir.File("2027-1-5.Log");
 	WriteWholeFile(path, "2027/01/05 10:00:00\tB\tAlert\tfirst\n2027/01/05 10:00:01\tA\tEvent\tsecond\n");
 	ScriptFileChoices({QString::fromStdString(path)});
-	app.ViewLog(true);
-	ASSERT_EQ(app.logViews.size(), 1u);
-	QDockWidget* view = app.logViews[0];
+	app.logs->ViewLog(true);
+	ASSERT_EQ(app.logs->logViews.size(), 1u);
+	QDockWidget* view = app.logs->logViews[0];
 	EXPECT_EQ(view->windowTitle(), "Log - 2027-1-5");
-	EXPECT_EQ(app.SaveLogFolder, f.dir.Path());
+	EXPECT_EQ(app.doc.SaveLogFolder, f.dir.Path());
 	LOG_WIN* list = view->findChild<LOG_WIN*>();
 	ASSERT_NE(list, nullptr);
 	ASSERT_EQ(list->RowCount(), 2);
@@ -163,7 +163,7 @@ TEST(AppLog, EarlierLogOpensInAViewThatSortsAndCloses)
 	// The sort menu checks the state the list is in.
 	QMenu menu;
 	auto checked = [&] {
-		app.SortLogMenu(&menu, list);
+		app.logs->SortLogMenu(&menu, list);
 		for(QAction* item : menu.actions())
 			if(item->isChecked())
 				return item->text();
@@ -171,25 +171,25 @@ TEST(AppLog, EarlierLogOpensInAViewThatSortsAndCloses)
 	};
 	EXPECT_EQ(menu.actions().size(), 0);
 	EXPECT_EQ(checked(), "No column sorting");
-	app.SortLog(list, 4); // Source sort down: ascending
+	app.logs->SortLog(list, 4); // Source sort down: ascending
 	EXPECT_EQ(checked(), "Source sort down");
 	EXPECT_EQ(list->Cell(0, 1), "A");
-	app.SortLog(list, 7); // Message sort up: descending
+	app.logs->SortLog(list, 7); // Message sort up: descending
 	EXPECT_EQ(checked(), "Message sort up");
 	EXPECT_EQ(list->Cell(0, 3), "second");
-	app.SortLog(list, 0);
+	app.logs->SortLog(list, 0);
 	EXPECT_EQ(checked(), "Time sort down");
 	EXPECT_EQ(list->Cell(0, 3), "first");
 	EXPECT_EQ(menu.actions().size(), 9);
 
 	// Cancelling the chooser opens nothing.
 	ScriptFileChoices({std::nullopt});
-	app.ViewLog(false);
-	EXPECT_EQ(app.logViews.size(), 1u);
+	app.logs->ViewLog(false);
+	EXPECT_EQ(app.logs->logViews.size(), 1u);
 
 	view->close();
 	QCoreApplication::processEvents();
-	EXPECT_TRUE(app.logViews.empty());
+	EXPECT_TRUE(app.logs->logViews.empty());
 }
 
 TEST(AppLog, ScrollToggleShowsItsStateAndSettingsSaveThePeriod)
@@ -209,7 +209,7 @@ TEST(AppLog, ScrollToggleShowsItsStateAndSettingsSaveThePeriod)
 		d.SetPeriod(2);
 		d.accept();
 	});
-	app.LogSettings();
+	app.logs->LogSettings();
 	EXPECT_EQ(app.eventLog.Period, 2);
 	EXPECT_NE(ReadWholeFile(f.CfgPath()).find("\"SaveLogPeriod\": 2"), std::string::npos);
 
@@ -217,7 +217,7 @@ TEST(AppLog, ScrollToggleShowsItsStateAndSettingsSaveThePeriod)
 		d.SetPeriod(3);
 		d.reject();
 	});
-	app.LogSettings();
+	app.logs->LogSettings();
 	EXPECT_EQ(app.eventLog.Period, 2);
 }
 

@@ -23,7 +23,7 @@ TEST(AppSqlSettings, AnUnchangedEnterSavesNothingAndAChangeSavesAndConnects)
 	app.Startup();
 	const int saves = app.cfgSaves;
 	AnswerNextDialog<WithSqlSettingsWin>([](WithSqlSettingsWin& d) { d.accept(); });
-	app.SqlSettings();
+	app.logs->SqlSettings();
 	EXPECT_EQ(app.cfgSaves, saves);
 
 	const std::string file = f.dir.File("events.db");
@@ -33,7 +33,7 @@ TEST(AppSqlSettings, AnUnchangedEnterSavesNothingAndAChangeSavesAndConnects)
 		Control<QLineEdit>(d, "Pwd")->setText("never in clear");
 		d.accept();
 	});
-	app.SqlSettings();
+	app.logs->SqlSettings();
 	EXPECT_EQ(app.cfgSaves, saves + 1);
 	EXPECT_EQ(app.sqlLog.Cfg.Type, kSqlSqlite);
 	const std::string cfgText = ReadWholeFile(f.CfgPath());
@@ -46,7 +46,7 @@ TEST(AppSqlSettings, AnUnchangedEnterSavesNothingAndAChangeSavesAndConnects)
 	EXPECT_TRUE(std::filesystem::exists(file));
 
 	AnswerNextDialog<WithSqlSettingsWin>([](WithSqlSettingsWin& d) { d.reject(); });
-	app.SqlSettings();
+	app.logs->SqlSettings();
 	EXPECT_EQ(app.cfgSaves, saves + 1);
 }
 

@@ -80,7 +80,7 @@ TEST(Startup, WithoutATrayTheOnlyWindowIsNeverHidden)
 	// behave as "no tray".
 	APP_FIXTURE f;
 	APP& app = f.Open(R"({"Cfg": {"SystemTrayUse": 2}})");
-	EXPECT_EQ(app.cfg.SystemTrayUse, 2);
+	EXPECT_EQ(app.doc.cfg.SystemTrayUse, 2);
 	EXPECT_EQ(app.TrayUse(), 0);
 	EXPECT_EQ(app.trayIcon, nullptr);
 }

@@ -46,13 +46,14 @@ protected:
 	HTTP_TEST_SERVER server;
 	TEMP_DIR downloads;
 	FAKE_CLOCK clock;
+	UPDATE_SETTINGS settings;
 	std::unique_ptr<APP_UPDATE> update;
 	int checkDone = 0, downloadDone = 0;
 
 	void SetUp() override
 	{
 		ASSERT_TRUE(server.Listening());
-		update = std::make_unique<APP_UPDATE>(clock);
+		update = std::make_unique<APP_UPDATE>(settings, clock);
 		update->Init(server.Url(""), 1, 4, 'F', "LinuxOS", downloads.Path());
 		update->checkOptions.idleTimeout = 2s;
 		update->downloadOptions.idleTimeout = 2s;
@@ -103,7 +104,7 @@ TEST_F(UpdateChecker, CheckAgainstTheServer)
 		EXPECT_EQ(checkDone, c.calls);
 		EXPECT_EQ(update->CheckMessage, c.message);
 		EXPECT_EQ(update->CheckError, c.error);
-		EXPECT_EQ(update->LastUpdateCheck, clock.UnixNow());
+		EXPECT_EQ(settings.LastUpdateCheck, clock.UnixNow());
 	}
 	for(const std::string& request : server.Requests())
 		EXPECT_EQ(request.substr(0, request.find("\r\n")), std::string("GET ") + kQuery + " HTTP/1.1");
@@ -114,7 +115,7 @@ TEST_F(UpdateChecker, UnreachableServerIsReportedOnlyWhenAskedFor)
 	update->Init("http://127.0.0.1:1", 1, 4, 'F', "LinuxOS", downloads.Path());
 	Check(false);
 	EXPECT_EQ(checkDone, 0);
-	EXPECT_EQ(update->LastUpdateCheck, clock.UnixNow());
+	EXPECT_EQ(settings.LastUpdateCheck, clock.UnixNow());
 	Check(true);
 	EXPECT_EQ(checkDone, 1);
 	EXPECT_TRUE(update->CheckError);
@@ -180,7 +181,7 @@ TEST_F(UpdateChecker, TimedCheckAsksAtMostOnceADay)
 	ASSERT_TRUE(QtWaitUntil([&] { return !update->IsChecking(); }));
 	EXPECT_EQ(queries(), 2u);
 
-	update->EnableAutoCheck = false;
+	settings.EnableAutoCheck = false;
 	clock.Advance(10 * APP_UPDATE::kAutoCheckSeconds);
 	update->AutoCheckForUpdates();
 	EXPECT_FALSE(update->IsChecking());

@@ -71,7 +71,7 @@ struct AUTOMATION : DEVICE_WINDOWS {
 		return r;
 	}
 	QString At(const char* name) const { return QString::fromStdString(files.File(name)); }
-	std::string RulesJson() const { return DumpJson(StoreAsJson(app->rules)); }
+	std::string RulesJson() const { return DumpJson(StoreAsJson(app->doc.rules)); }
 };
 
 void Choose(QWidget& dialog, const char* name, const QString& text)
@@ -157,8 +157,8 @@ TEST_F(AUTOMATION, RulesMadeEditedAndDeletedInTheListWindows)
 	EXPECT_EQ(PromptHistory()[0].text.toStdString(), "Are you sure you want to remove this rule  > " + valve);
 	EXPECT_EQ(PromptHistory()[1].text.toStdString(),
 	          "Are you sure you want to remove this rule " + pump + " > " + valve);
-	ASSERT_EQ(app->rules.GetCount(), 1);
-	EXPECT_FALSE(app->rules.Get(0).Action.With);
+	ASSERT_EQ(app->doc.rules.GetCount(), 1);
+	EXPECT_FALSE(app->doc.rules.Get(0).Action.With);
 	EXPECT_EQ(afterDelete, (std::vector<std::string>{pump + "|Active|do|" + valve + "|On|"}));
 	EXPECT_EQ(app->cfgSaves, saves + 3);
 }
@@ -167,17 +167,17 @@ TEST_F(AUTOMATION, ExportThenImportGivesTheSameRulesAndProgramBytes)
 {
 	RULE chained = Rule(0, 1);
 	chained.Condition.More = RULE_OR;
-	app->rules.Append(chained);
-	app->rules.Append(Rule(1, 0));
+	app->doc.rules.Append(chained);
+	app->doc.rules.Append(Rule(1, 0));
 	RULE group = Rule(1, 1);
 	group.Action.Type = RULE_ACT_GROUP;
 	group.Action.Group = "Pumps";
 	group.Action.With = true;
-	app->rules.Append(group);
+	app->doc.rules.Append(group);
 	const std::string rules = RulesJson();
 	const std::string program = "10: PRINT \"\xff\xfe\"\r\nGOTO 10\r\n";
-	app->basicCode = program;
-	app->ExportImportFolder = files.Path();
+	app->doc.basicCode = program;
+	app->doc.ExportImportFolder = files.Path();
 
 	ScriptFileChoices({At("Rules.json"), At("Basic.json")});
 	app->ExportRules();
@@ -189,35 +189,35 @@ TEST_F(AUTOMATION, ExportThenImportGivesTheSameRulesAndProgramBytes)
 	EXPECT_EQ(FileChoiceHistory()[1].folder.toStdString(), files.Path());
 	EXPECT_EQ(ReadWholeFile(files.File("Basic.json")), program);
 
-	app->rules.Remove(0, 2);
-	app->basicCode = "x = 1";
+	app->doc.rules.Remove(0, 2);
+	app->doc.basicCode = "x = 1";
 	const std::string elsewhere = files.Path() + "/sub";
-	app->ExportImportFolder = elsewhere;
+	app->doc.ExportImportFolder = elsewhere;
 	ScriptFileChoices({At("Rules.json"), At("Basic.json")});
 	app->ImportRules();
 	app->ImportBasic();
 	EXPECT_EQ(FileChoiceHistory()[2].title, "Choose File to Import Rules");
 	EXPECT_EQ(FileChoiceHistory()[3].title, "Choose File to Import BASIC code");
 	EXPECT_EQ(RulesJson(), rules);
-	EXPECT_EQ(app->basicCode, program);
-	EXPECT_EQ(app->ExportImportFolder, files.Path());
+	EXPECT_EQ(app->doc.basicCode, program);
+	EXPECT_EQ(app->doc.ExportImportFolder, files.Path());
 	EXPECT_TRUE(PromptHistory().empty());
 	EXPECT_FALSE(Basic.GetProgram().empty()) << "the imported program runs";
 
 	// A cancelled dialog changes nothing.
-	app->ExportImportFolder = elsewhere;
+	app->doc.ExportImportFolder = elsewhere;
 	ScriptFileChoices({std::nullopt, std::nullopt});
 	app->ImportRules();
 	app->ImportBasic();
-	EXPECT_EQ(app->ExportImportFolder, elsewhere);
+	EXPECT_EQ(app->doc.ExportImportFolder, elsewhere);
 	EXPECT_EQ(RulesJson(), rules);
 }
 
 // What an import puts to use is in the configuration file at once: the next start has it.
 TEST_F(AUTOMATION, ImportsSurviveARestart)
 {
-	app->rules.Append(Rule(0, 1));
-	app->basicCode = "a = 1";
+	app->doc.rules.Append(Rule(0, 1));
+	app->doc.basicCode = "a = 1";
 	ASSERT_TRUE(app->SaveCfg());
 	WriteWholeFile(files.File("Rules.json"), R"({"Rules": [{"Condition": {"Level": 5}, "Action": {"Group": "Hall"}},
 	                                                       {"Condition": {"Level": 7}, "Action": {"Group": "Yard"}}]})");
@@ -226,19 +226,19 @@ TEST_F(AUTOMATION, ImportsSurviveARestart)
 	ScriptFileChoices({At("Rules.json"), At("Basic.json")});
 	app->ImportRules();
 	app->ImportBasic();
-	ASSERT_EQ(app->rules.GetCount(), 2);
+	ASSERT_EQ(app->doc.rules.GetCount(), 2);
 	EXPECT_TRUE(PromptHistory().empty());
 	const std::string rules = RulesJson();
 
 	app = &f.Open();
 	EXPECT_EQ(RulesJson(), rules);
-	EXPECT_EQ(app->basicCode, program);
-	EXPECT_EQ(app->ExportImportFolder, files.Path());
+	EXPECT_EQ(app->doc.basicCode, program);
+	EXPECT_EQ(app->doc.ExportImportFolder, files.Path());
 }
 
 TEST_F(AUTOMATION, BadImportFilesKeepWhatRuns)
 {
-	app->rules.Append(Rule(0, 1));
+	app->doc.rules.Append(Rule(0, 1));
 	const std::string rules = RulesJson();
 	struct ROW {
 		const char* name;
@@ -269,14 +269,14 @@ TEST_F(AUTOMATION, BadImportFilesKeepWhatRuns)
 
 	// A program file that cannot be read keeps the program running and its text.
 	std::string error;
-	app->basicCode = "a = 1";
-	ASSERT_TRUE(Basic.Load(app->basicCode, error));
+	app->doc.basicCode = "a = 1";
+	ASSERT_TRUE(Basic.Load(app->doc.basicCode, error));
 	const size_t instructions = Basic.GetProgram().size();
 	ClearPromptHistory();
 	ScriptFileChoices({At("none.json")});
 	ScriptPromptAnswers({QMessageBox::Close});
 	app->ImportBasic();
-	EXPECT_EQ(app->basicCode, "a = 1");
+	EXPECT_EQ(app->doc.basicCode, "a = 1");
 	EXPECT_EQ(Basic.GetProgram().size(), instructions);
 	ASSERT_EQ(PromptHistory().size(), 1u);
 	EXPECT_TRUE(PromptHistory()[0].text.contains("none.json"));
@@ -287,7 +287,7 @@ TEST_F(AUTOMATION, BadImportFilesKeepWhatRuns)
 	ScriptFileChoices({At("err.json")});
 	ScriptPromptAnswers({QMessageBox::Close});
 	app->ImportBasic();
-	EXPECT_EQ(app->basicCode, "a = 1\r\nb c\r\n");
+	EXPECT_EQ(app->doc.basicCode, "a = 1\r\nb c\r\n");
 	EXPECT_TRUE(Basic.GetProgram().empty());
 	ASSERT_EQ(PromptHistory().size(), 1u);
 	EXPECT_EQ(PromptHistory()[0].title, "Error in BASIC file");
@@ -310,7 +310,7 @@ TEST_F(AUTOMATION, AProgramOfOneHugeLineIsQuotedCutInTheLogAndTheBox)
 	ScriptFileChoices({At("huge.json")});
 	ScriptPromptAnswers({QMessageBox::Close});
 	app->ImportBasic();
-	EXPECT_EQ(app->basicCode, line); // the text itself is kept whole
+	EXPECT_EQ(app->doc.basicCode, line); // the text itself is kept whole
 	ASSERT_EQ(PromptHistory().size(), 1u);
 	const QString box = PromptHistory()[0].text;
 	EXPECT_LT(box.size(), 300) << box.left(300).toStdString();
@@ -329,7 +329,7 @@ TEST_F(AUTOMATION, ExportFailuresAreShownAndLeaveNothingBehind)
 	const QString blocked = At("Rules.json");
 	ASSERT_TRUE(QDir().mkdir(blocked));
 	const QString missing = At("missing/Basic.json");
-	app->basicCode = "a = 1";
+	app->doc.basicCode = "a = 1";
 	ScriptFileChoices({blocked, blocked, missing});
 	ScriptPromptAnswers({QMessageBox::Close, QMessageBox::Close, QMessageBox::Close});
 	app->ExportRules();
@@ -350,12 +350,12 @@ TEST_F(AUTOMATION, ExportFailuresAreShownAndLeaveNothingBehind)
 
 TEST_F(AUTOMATION, ImportFromTheListRefillsItsRows)
 {
-	app->rules.Append(Rule(0, 1));
-	app->rules.Append(Rule(1, 0));
-	app->ExportImportFolder = files.Path();
+	app->doc.rules.Append(Rule(0, 1));
+	app->doc.rules.Append(Rule(1, 0));
+	app->doc.ExportImportFolder = files.Path();
 	ScriptFileChoices({At("Rules.json")});
 	app->ExportRules();
-	app->rules.Remove(0, 2);
+	app->doc.rules.Remove(0, 2);
 	int rowsBefore = -1, rowsAfter = -1;
 	AnswerNextDialog<WithRulesWin>([&](WithRulesWin& list) {
 		rowsBefore = list.RowCount();
@@ -379,8 +379,8 @@ TEST_F(AUTOMATION, ProgramWindowReloadsOnlyAChangedText)
 	    },
 	    std::chrono::seconds(5), std::chrono::milliseconds(5)));
 	std::string error;
-	app->basicCode = "a = a + 1\r\n";
-	ASSERT_TRUE(Basic.Load(app->basicCode, error));
+	app->doc.basicCode = "a = a + 1\r\n";
+	ASSERT_TRUE(Basic.Load(app->doc.basicCode, error));
 	Basic.Run();
 	double a = 0;
 	ASSERT_TRUE(Basic.GetNumber("a", a));
@@ -389,7 +389,7 @@ TEST_F(AUTOMATION, ProgramWindowReloadsOnlyAChangedText)
 
 	AnswerNextDialog<WithBasicWin>([](WithBasicWin& w) { Press(w, "ok"); });
 	app->EditBasic();
-	EXPECT_EQ(app->basicCode, "a = a + 1\r\n");
+	EXPECT_EQ(app->doc.basicCode, "a = a + 1\r\n");
 	EXPECT_EQ(app->cfgSaves, saves);
 	ASSERT_TRUE(Basic.GetNumber("a", a));
 	EXPECT_GE(a, ran) << "the running program kept its variables";
@@ -401,7 +401,7 @@ TEST_F(AUTOMATION, ProgramWindowReloadsOnlyAChangedText)
 	});
 	ScriptPromptAnswers({QMessageBox::Close});
 	app->EditBasic();
-	EXPECT_EQ(app->basicCode, "a = 1\r\nPRINT <b>\r\n");
+	EXPECT_EQ(app->doc.basicCode, "a = 1\r\nPRINT <b>\r\n");
 	EXPECT_EQ(app->cfgSaves, saves + 1) << "saved although it does not compile";
 	EXPECT_TRUE(Basic.GetProgram().empty());
 	ASSERT_EQ(PromptHistory().size(), 1u);
@@ -414,7 +414,7 @@ TEST_F(AUTOMATION, ProgramWindowReloadsOnlyAChangedText)
 		Press(w, "ok");
 	});
 	app->EditBasic();
-	EXPECT_EQ(app->basicCode, "");
+	EXPECT_EQ(app->doc.basicCode, "");
 	EXPECT_EQ(f.LogLines().size(), logLines + 1) << "an empty program loads silently";
 	EXPECT_EQ(PromptHistory().size(), 1u);
 }

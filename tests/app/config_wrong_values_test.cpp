@@ -1,6 +1,7 @@
 // A configuration file with a value of the wrong type: that value keeps its default, every
 // other key of every section is read, and the next save writes all of it back; the file is
-// kept aside and the value is named once among the lines the start logs.
+// kept aside and the value is named once among the lines the start is to log. The document
+// alone, without a window.
 
 #include <algorithm>
 #include <filesystem>
@@ -8,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json_io.h"
-#include "devices/discovery.h"
-#include "devices/listeners.h"
-#include "tests/app/app_fixture.h"
+#include "tests/app/core/doc_fixture.h"
 
 namespace {
 
@@ -50,7 +49,7 @@ Json Parsed(const std::string& text)
 }
 
 struct READ_AND_SAVED {
-	Json saved;                      // the file the main window writes after reading
+	Json saved;                      // the file the document writes after reading
 	std::vector<std::string> report; // the lines the start is to log
 	int devices = 0;
 	std::string badCopy; // the copy kept aside, before and after the save
@@ -60,18 +59,13 @@ struct READ_AND_SAVED {
 READ_AND_SAVED ReadAndSave(const std::string& text)
 {
 	READ_AND_SAVED r;
-	// The process-wide sections start from their defaults, as in a fresh process.
-	NetworkFilter.Clear();
-	Discovery.Cfg = {};
-	Discovery.Discovers.clear();
-	APP_FIXTURE f;
-	APP& app = f.Open(text);
-	r.report = app.pendingLoadReport;
+	DOC_FIXTURE f; // the process-wide sections start from their defaults
+	r.report = f.Load(text).report;
 	r.devices = DeviceList.GetCount();
 	const std::string bad = f.CfgPath() + ".bad";
 	if(std::filesystem::exists(bad))
 		r.badCopy = ReadWholeFile(bad);
-	EXPECT_TRUE(app.SaveCfg());
+	EXPECT_TRUE(f.Save());
 	if(std::filesystem::exists(bad))
 		r.badCopyAfterSave = ReadWholeFile(bad);
 	r.saved = Parsed(ReadWholeFile(f.CfgPath()));

@@ -132,9 +132,9 @@ TEST(DeviceCharts, ValueChartShowsOneHistoryAcrossTheNodeDisplay)
 	d.ctrl.Cfg.StoreData = true;
 	const std::string earlier = GetCfgFolder() + "/Temp #" + std::to_string(d.device.ID) + "-1.Data";
 	WriteWholeFile(earlier, "2020-01-01 10:00:00\t7\n");
-	app.cfg.ShowDevCtrlNode = true;
+	app.doc.cfg.ShowDevCtrlNode = true;
 	d.NewValue(20);
-	app.cfg.ShowDevCtrlNode = false;
+	app.doc.cfg.ShowDevCtrlNode = false;
 	d.NewValue(21);
 
 	std::vector<double> values;

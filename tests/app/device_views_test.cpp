@@ -180,7 +180,7 @@ TEST(DeviceViews, TreeStatusListAndRibbonFollowTheSelection)
 	lamp.Offline = false;
 	DEVICE& twin = AddDevice("Twin", "192.0.2.3", {{"Same", "relay"}, {"Same", "relay"}});
 	app.AddDeviceNode(twin);
-	app.cfg.ShowDevCtrlNode = false;
+	app.doc.cfg.ShowDevCtrlNode = false;
 	Select(app, Root(app)->child(2));
 	ASSERT_EQ(app.statusList->topLevelItemCount(), 2);
 	EXPECT_EQ(app.statusList->topLevelItem(0)->text(1), app.statusList->topLevelItem(1)->text(1));
@@ -189,7 +189,7 @@ TEST(DeviceViews, TreeStatusListAndRibbonFollowTheSelection)
 	app.DeviceUpdated(twin, 2);
 	EXPECT_EQ(StatusRows(app), (std::vector<std::string>{"Same |Inactive", "Same |Active"}));
 	EXPECT_EQ(app.statusList->topLevelItem(0)->text(3), "");
-	app.cfg.ShowDevCtrlNode = true;
+	app.doc.cfg.ShowDevCtrlNode = true;
 
 	// Removing a device removes its node and its rows.
 	app.RemoveDeviceNode(bare);

@@ -53,7 +53,7 @@ struct NETWORK_SETTINGS : DEVICE_WINDOWS {
 			}
 			Control<QPushButton>(d, "cancel")->click();
 		});
-		app->NetworkSettings();
+		app->settings->NetworkSettings();
 		return shown;
 	}
 };

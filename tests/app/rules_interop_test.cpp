@@ -94,8 +94,8 @@ TEST(RulesInterop, RuleMadeInTheEditorSwitchesTheDeviceWhenItsWindowOpens)
 		Control<QPushButton>(list, "cancel")->click();
 	});
 	app.EditRules();
-	ASSERT_EQ(app.rules.GetCount(), 1);
-	EXPECT_EQ(app.rules.Get(0).Condition.StartTime, start);
+	ASSERT_EQ(app.doc.rules.GetCount(), 1);
+	EXPECT_EQ(app.doc.rules.Get(0).Condition.StartTime, start);
 
 	EXPECT_TRUE(Reads(*dev, "1", 10)) << dev->Ctrls[0].ValueText;
 	EXPECT_GE(LocalSeconds(SystemClock().LocalNow()), opens) << "switched before its window opened";

@@ -1,12 +1,11 @@
 // Stored device keys whose secret key is gone or cannot be trusted: nothing in the file may
-// change, the log says so once, and a key entered again replaces the lost one.
+// change and the log says so once. (A key entered again: tests/app/core/app_document_test.cpp.)
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "devices/forms/device_settings.h"
 #include "base/json_io.h"
 #include "security/crypto/secret_store.h"
 #include "tests/app/app_fixture.h"
@@ -106,32 +105,6 @@ TEST(SecretLoss, UnreadableKeysAreKeptByteForByteAndReportedOnce)
 		EXPECT_EQ(said[0].rfind("Failure|3 stored secrets could not be read", 0), 0u) << said[0];
 		EXPECT_NE(said[0].find(c.why), std::string::npos) << said[0];
 	}
-}
-
-// The settings dialog's input: a key entered again replaces the lost one; leaving the field
-// empty keeps it.
-TEST(SecretLoss, KeyEnteredAgainReplacesTheLostOne)
-{
-	KEYS keys;
-	std::filesystem::remove(keys.KeyFile());
-	SetSecretStoreFolder(keys.dir.Path());
-	APP_FIXTURE f;
-	APP& app = f.Open(keys.Cfg());
-	ASSERT_EQ(DeviceList.GetCount(), 2);
-
-	DEVICE_CFG& first = DeviceList.Get(0)->Cfg;
-	DEVICE_INPUT input{first.Name, first.IpAdr, first.Description, {}, {}, {}, {}, {}, true, "", "id", true};
-	EXPECT_FALSE(ApplyDeviceEdit(first, input).Any);
-	input.PskKey = "psk-new";
-	EXPECT_TRUE(ApplyDeviceEdit(first, input).Any);
-	ASSERT_TRUE(app.SaveCfg());
-
-	std::vector<std::string> stored = StoredKeys(f.CfgPath());
-	EXPECT_NE(stored[0], keys.psk1);
-	std::string plain;
-	ASSERT_TRUE(TheSecretStore().Reveal(stored[0], plain));
-	EXPECT_EQ(plain, "psk-new");
-	EXPECT_EQ(stored[2], keys.psk2) << "the other device's key is still kept";
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "app/app.h"
+#include "app/settings_controller.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "tests/app/app_fixture.h"
@@ -52,13 +53,13 @@ SAVES RunAppSettings(APP& app, std::vector<const char*> toggle, const char* butt
 		if(QPushButton* b = Control<QPushButton>(d, button))
 			b->click();
 	});
-	app.AppSettings();
+	app.settings->AppSettings();
 	return {app.cfgSaves - before.cfg, app.layoutSaves - before.layout};
 }
 
 std::string Title(APP& app)
 {
-	return app.helpWin ? app.helpWin->windowTitle().toStdString() : std::string();
+	return app.settings->helpWin ? app.settings->helpWin->windowTitle().toStdString() : std::string();
 }
 
 // The help window's title at a topic: the topic's title and the application's manual.
@@ -73,9 +74,9 @@ TEST(SettingsWindows, AppSettingsSaveOnlyWhatChanged)
 {
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
-	app.cfg.ShowDevIp = true;
-	app.cfg.ShowDevCtrlNode = true;
-	app.cfg.CheckUpdates = false;
+	app.doc.cfg.ShowDevIp = true;
+	app.doc.cfg.ShowDevCtrlNode = true;
+	app.doc.cfg.CheckUpdates = false;
 	// The update check is offered by a build with an update server; nothing asks it here.
 	app.update.Init("http://127.0.0.1:9", 1, 4, 'F', "LinuxOS", f.dir.Path());
 	RunAppSettings(app, {}, "cancel"); // the first run stores the window's place
@@ -83,13 +84,13 @@ TEST(SettingsWindows, AppSettingsSaveOnlyWhatChanged)
 	EXPECT_EQ(RunAppSettings(app, {}, "ok"), (SAVES{0, 0})) << "unchanged: neither file";
 	EXPECT_EQ(RunAppSettings(app, {"ShowIp", "ShowIp"}, "ok"), (SAVES{0, 0})) << "changed and changed back";
 	EXPECT_EQ(RunAppSettings(app, {"ShowIp", "CheckUpdates"}, "cancel"), (SAVES{0, 0}));
-	EXPECT_TRUE(app.cfg.ShowDevIp);
-	EXPECT_FALSE(app.cfg.CheckUpdates);
+	EXPECT_TRUE(app.doc.cfg.ShowDevIp);
+	EXPECT_FALSE(app.doc.cfg.CheckUpdates);
 
 	EXPECT_EQ(RunAppSettings(app, {"ShowIp", "ShowNode", "CheckUpdates"}, "ok"), (SAVES{1, 0}));
-	EXPECT_FALSE(app.cfg.ShowDevIp);
-	EXPECT_FALSE(app.cfg.ShowDevCtrlNode);
-	EXPECT_TRUE(app.cfg.CheckUpdates);
+	EXPECT_FALSE(app.doc.cfg.ShowDevIp);
+	EXPECT_FALSE(app.doc.cfg.ShowDevCtrlNode);
+	EXPECT_TRUE(app.doc.cfg.CheckUpdates);
 	EXPECT_TRUE(std::filesystem::exists(f.CfgPath()));
 
 	EXPECT_EQ(RunAppSettings(app, {}, "ok", true), (SAVES{0, 1})) << "moved: only the layout";
@@ -120,8 +121,8 @@ TEST(SettingsWindows, TrayTransitions)
 	};
 	for(const auto& c : kCases) {
 		SCOPED_TRACE(std::string(c.choose) + " " + c.button + " from " + std::to_string(c.from));
-		app.cfg.SystemTrayUse = c.from;
-		app.cfg.SysTraySingleClick = true;
+		app.doc.cfg.SystemTrayUse = c.from;
+		app.doc.cfg.SysTraySingleClick = true;
 		app.trayIcon->setVisible(c.from != 0);
 		const int saves = app.cfgSaves;
 		AnswerNextDialog<WithSysTraySettingsWin>([&](WithSysTraySettingsWin& d) {
@@ -130,9 +131,9 @@ TEST(SettingsWindows, TrayTransitions)
 			Control<QCheckBox>(d, "SysTraySingleClick")->setChecked(c.single);
 			Control<QPushButton>(d, c.button)->click();
 		});
-		app.SysTraySettings();
-		EXPECT_EQ(app.cfg.SystemTrayUse, c.use);
-		EXPECT_EQ(app.cfg.SysTraySingleClick, c.button == std::string("ok") ? c.single : true);
+		app.settings->SysTraySettings();
+		EXPECT_EQ(app.doc.cfg.SystemTrayUse, c.use);
+		EXPECT_EQ(app.doc.cfg.SysTraySingleClick, c.button == std::string("ok") ? c.single : true);
 		EXPECT_EQ(app.trayIcon->isVisible(), c.visible);
 		EXPECT_EQ(app.cfgSaves - saves, c.saves);
 	}
@@ -153,7 +154,7 @@ TEST(SettingsWindows, AboutBoxNamesVersionAndBuild)
 			buttons << b->text();
 		box->buttons().front()->click();
 	});
-	app.About();
+	app.settings->About();
 	EXPECT_EQ(title, "About");
 	EXPECT_EQ(buttons, QStringList{"Close"});
 	EXPECT_TRUE(text.contains("<i>Dunmerrick Ferrowick</i>")) << text.toStdString();
@@ -203,18 +204,18 @@ TEST(SettingsWindows, ManualOpensAtTopicsByExactName)
 	ASSERT_NE(manual, nullptr);
 	EXPECT_EQ(manual->shortcut(), QKeySequence(Qt::Key_F1));
 	manual->trigger();
-	ASSERT_NE(app.helpWin, nullptr);
-	EXPECT_TRUE(app.helpWin->isVisible());
+	ASSERT_NE(app.settings->helpWin, nullptr);
+	EXPECT_TRUE(app.settings->helpWin->isVisible());
 	EXPECT_EQ(Title(app), ManualTitle("Overview"));
 
 	app.ShowManual("Rules");
 	EXPECT_EQ(Title(app), ManualTitle("Rules"));
-	app.helpWin->hide();
+	app.settings->helpWin->hide();
 	app.ShowManual("overview"); // names are compared exactly: no such topic
 	EXPECT_EQ(Title(app), ManualTitle("Rules"));
-	EXPECT_TRUE(app.helpWin->isVisible()) << "the window opens all the same";
+	EXPECT_TRUE(app.settings->helpWin->isVisible()) << "the window opens all the same";
 	app.ShowManual("NoSuchTopic");
-	EXPECT_EQ(app.helpWin->CurrentTopic(), "topic://Ferrowick/Manual/Rules_en-us");
+	EXPECT_EQ(app.settings->helpWin->CurrentTopic(), "topic://Ferrowick/Manual/Rules_en-us");
 }
 
 TEST(SettingsWindows, HelpButtonsAndF1OpenTheirTopics)
@@ -232,7 +233,7 @@ TEST(SettingsWindows, HelpButtonsAndF1OpenTheirTopics)
 			     Control<QPushButton>(d, "Help")->click();
 			     d.reject();
 		     });
-		     app.AppSettings();
+		     app.settings->AppSettings();
 	     },
 	     "Application Settings"},
 	    {"LogSettings Help",
@@ -241,7 +242,7 @@ TEST(SettingsWindows, HelpButtonsAndF1OpenTheirTopics)
 			     Control<QPushButton>(d, "Help")->click();
 			     d.reject();
 		     });
-		     app.LogSettings();
+		     app.logs->LogSettings();
 	     },
 	     "Log Settings"},
 	    {"F1 in AppSettings",
@@ -251,7 +252,7 @@ TEST(SettingsWindows, HelpButtonsAndF1OpenTheirTopics)
 			     QCoreApplication::sendEvent(Control<QCheckBox>(d, "ShowNode"), &f1);
 			     d.reject();
 		     });
-		     app.AppSettings();
+		     app.settings->AppSettings();
 	     },
 	     "Application Settings"},
 	};
@@ -271,10 +272,10 @@ TEST(SettingsWindows, CreateHtmlManualWritesIntoTheChosenFolder)
 	TEMP_DIR out;
 	ClearFileChoiceHistory();
 	ScriptFileChoices({std::nullopt, QString::fromStdString(out.Path())});
-	app.CreateHtmlManual(); // cancelled
+	app.settings->CreateHtmlManual(); // cancelled
 	EXPECT_FALSE(std::filesystem::exists(out.File("Manual")));
 	ClearPromptHistory();
-	app.CreateHtmlManual();
+	app.settings->CreateHtmlManual();
 	ASSERT_EQ(FileChoiceHistory().size(), 2u);
 	EXPECT_EQ(FileChoiceHistory()[0].title, "Choose Folder to Save Manual");
 	EXPECT_TRUE(FileChoiceHistory()[0].chooseFolder);
@@ -284,7 +285,7 @@ TEST(SettingsWindows, CreateHtmlManualWritesIntoTheChosenFolder)
 
 	ScriptFileChoices({QString::fromStdString(out.File("gone"))});
 	ScriptPromptAnswers({QMessageBox::Ok});
-	app.CreateHtmlManual();
+	app.settings->CreateHtmlManual();
 	ASSERT_EQ(PromptHistory().size(), 1u) << "a failed export is reported";
 	EXPECT_EQ(PromptHistory()[0].kind, kPromptError);
 }
@@ -297,7 +298,7 @@ TEST(SettingsWindows, ABuildWithoutUpdateServerNeverAsks)
 	app.update.AutoCheckForUpdates();
 	EXPECT_FALSE(app.update.IsChecking());
 	EXPECT_FALSE(app.update.AutoCheckArmed());
-	EXPECT_EQ(app.update.LastUpdateCheck, 0);
+	EXPECT_EQ(app.doc.update.LastUpdateCheck, 0);
 
 	// Neither the Help menu nor the application settings offer the check.
 	QMenu* help = app.findChild<QMenu*>("HelpMenu");
@@ -305,7 +306,7 @@ TEST(SettingsWindows, ABuildWithoutUpdateServerNeverAsks)
 	emit help->aboutToShow();
 	EXPECT_EQ(app.findChild<QAction*>("CheckForUpdates"), nullptr);
 	EXPECT_FALSE(help->actions().isEmpty()) << "the rest of the menu is there";
-	app.cfg.CheckUpdates = true;
+	app.doc.cfg.CheckUpdates = true;
 	bool offered = true;
 	AnswerNextDialog<WithAppSettingsWin>([&](WithAppSettingsWin& d) {
 		offered = d.findChild<QCheckBox*>("CheckUpdates") != nullptr;
@@ -314,6 +315,6 @@ TEST(SettingsWindows, ABuildWithoutUpdateServerNeverAsks)
 	});
 	app.AppSettings();
 	EXPECT_FALSE(offered);
-	EXPECT_TRUE(app.cfg.CheckUpdates) << "kept as stored";
+	EXPECT_TRUE(app.doc.cfg.CheckUpdates) << "kept as stored";
 	EXPECT_FALSE(app.update.IsChecking());
 }
