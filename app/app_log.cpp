@@ -183,7 +183,7 @@ void APP::ScrollLog()
 {
 	logList->ToggleScroll();
 	ShowScrollState();
-	MainToolBar();
+	UpdateActions();
 }
 
 void APP::SetupScrollKey()

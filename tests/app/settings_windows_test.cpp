@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "app/app.h"
+#include "app/actions.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "tests/app/app_fixture.h"
@@ -190,7 +191,7 @@ TEST(SettingsWindows, ManualOpensAtTopicsByExactName)
 	emit help->aboutToShow();
 	QAction* manual = nullptr;
 	for(QAction* a : help->actions())
-		if(a->text() == "Manual..")
+		if(GivenText(a) == "Manual..")
 			manual = a;
 	ASSERT_NE(manual, nullptr);
 	EXPECT_EQ(manual->shortcut(), QKeySequence(Qt::Key_F1));
