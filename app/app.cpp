@@ -15,7 +15,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/bar.h"
+#include "app/actions.h"
+#include "app/device_pick.h"
 #include "base/atomic_file.h"
 #include "app/column_fit.h"
 #include "app/core/cfg_folder.h"
@@ -178,15 +179,16 @@ void APP::SetupDocking()
 	struct BUTTON {
 		const char* name;
 		int image;
-		void (APP::*handler)();
+		DEVICE_OP op; // on the tree's current node
 		const char* tip;
 	};
 	const BUTTON kButtons[] = {
-	    {"DoButton", IMAGECLASS::Switch48, &APP::TreeSetActuator,
+	    {"DoButton", IMAGECLASS::Switch48, DEVICE_OP::SetActuator,
 	     QT_TR_NOOP("Turns relay and output device on or off or set actuator levels")},
-	    {"ViewDevButton", IMAGECLASS::Eye48, &APP::TreeViewDevice, QT_TR_NOOP("View device's reported properties")},
-	    {"QueryDevButton", IMAGECLASS::Query48, &APP::TreeQueryDevice, QT_TR_NOOP("Send a query to a device")},
-	    {"ManageDevButton", IMAGECLASS::Device48, &APP::TreeManageDevice, QT_TR_NOOP("Manage device and its controls")},
+	    {"ViewDevButton", IMAGECLASS::Eye48, DEVICE_OP::ViewDevice, QT_TR_NOOP("View device's reported properties")},
+	    {"QueryDevButton", IMAGECLASS::Query48, DEVICE_OP::Query, QT_TR_NOOP("Send a query to a device")},
+	    {"ManageDevButton", IMAGECLASS::Device48, DEVICE_OP::ManageDevice,
+	     QT_TR_NOOP("Manage device and its controls")},
 	};
 	for(const BUTTON& b : kButtons) {
 		QToolButton* button = new QToolButton(ribbon);
@@ -195,7 +197,7 @@ void APP::SetupDocking()
 		button->setFixedSize(52, 52);
 		button->setIconSize(QSize(48, 48));
 		button->setIcon(IMAGECLASS::Icon(b.image));
-		connect(button, &QToolButton::clicked, this, b.handler);
+		connect(button, &QToolButton::clicked, this, [this, op = b.op] { RunDeviceOp(*this, op, PICK_FROM::Tree); });
 		buttons->addWidget(button);
 	}
 	buttons->addStretch(1);
@@ -208,12 +210,11 @@ void APP::SetupDocking()
 	statusList->setContextMenuPolicy(Qt::CustomContextMenu);
 	connect(statusList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
 		QMenu menu;
-		BAR bar(&menu);
-		DevicesMenu(bar, true, false);
+		actions->FillDevicesMenu(&menu, DEVICE_FORM::Status);
 		menu.exec(statusList->viewport()->mapToGlobal(at));
 	});
-	connect(statusList, &QTreeWidget::currentItemChanged, this, &APP::StatusToolbar);
-	StatusToolbar();
+	connect(statusList, &QTreeWidget::currentItemChanged, this, &APP::UpdateActions);
+	actions->FillStatusToolBar(statusToolBar_);
 	statusDock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::EyeDevice));
 	addDockWidget(Qt::RightDockWidgetArea, statusDock);
 
@@ -264,8 +265,7 @@ void APP::SetupTray()
 		return;
 	trayIcon = new QSystemTrayIcon(windowIcon(), this);
 	QMenu* menu = new QMenu(this);
-	connect(menu, &QMenu::aboutToShow, this, [this, menu] { TrayMenu(menu); });
-	TrayMenu(menu);
+	actions->FillTrayMenu(menu);
 	trayIcon->setContextMenu(menu);
 	connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
 		if(reason == (doc.cfg.SysTraySingleClick ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick))

@@ -23,7 +23,7 @@
 #include "coap/coap_server.h"
 #include "ui/common/window_owner.h"
 
-class BAR;
+class ACTIONS;
 class COLUMN_FIT;
 class LOG_CONTROLLER;
 class LOG_WIN;
@@ -31,6 +31,7 @@ class MAP;
 struct MAP_LAYOUT;
 class WithMapsWin;
 class WithMapWin;
+class QAction;
 class QDockWidget;
 class QLabel;
 class QMenu;
@@ -141,9 +142,12 @@ public:
 	// The space bar: ScrollLog, unless a text field has the keyboard.
 	void ScrollKey();
 
-	// Menus, tool bar and tray icon.
-	void DevicesMenu(BAR& bar, bool statusForm, bool treeForm);
-	void TrayMenu(QMenu* menu);
+	// Menus, tool bars and tray icon: their entries, made once with the window.
+	std::unique_ptr<ACTIONS> actions;
+	// Every entry's enabled state, check mark and visibility from the current state.
+	void UpdateActions();
+	// The View menu's entries: the docked views, `save` and the saved arrangements.
+	void ViewMenu(QMenu* menu, QAction* save);
 	void TrayClick();
 	void TrayShow();
 	void TrayExit();
@@ -162,27 +166,9 @@ public:
 	static QString StateWord(const DEVICE& device, const DEVICE_CTRL& ctrl);
 	void EnableRibbonButtons();
 	void TreeSelect();
-	void StatusToolbar();
 	void MapViewMenu(QToolBar* bar, QDockWidget* view);
 	std::string TreeKey() const;
 	std::string StatusKey() const;
-	bool HasStatusRow() const;
-	bool TreeHasDeviceSelected() const;
-	void TreeManageDevice();
-	void MenuViewDevice();
-	void TreeViewDevice();
-	void TreeSetActuator();
-	void MenuQueryDevice();
-	void TreeQueryDevice();
-	void StatusQueryDevice();
-	void MenuAvCharts();
-	void TreeAvCharts();
-	void StatusAvCharts();
-	void MenuCharts();
-	void TreeCharts();
-	void StatusCharts();
-	void MenuDeviceCounts();
-	void TreeDeviceCounts();
 
 	// Windows of other parts of the application, reached from the menus.
 	void NewDevice();
@@ -206,11 +192,6 @@ public:
 	int SelectDeviceCtrl(DEVICE& device, bool outputsOnly);
 	void ActuateDeviceCtrl(DEVICE& device, int ctrl);
 	void ActuateDeviceCtrlGroup();
-	void MenuSetActuator();
-	void StatusSetActuator();
-	void MenuDeviceCtrls();
-	void TreeDeviceCtrls();
-	void StatusDeviceCtrls();
 	void QueryDevice(DEVICE& device, int ctrl);
 	void DeviceCtrlAvCharts(DEVICE& device, int ctrl);
 	void DeviceCtrlCharts(DEVICE& device, int ctrl);
@@ -288,13 +269,6 @@ private:
 	void ArmTimers();
 	void ArmSecondTimer();
 	void DeviceStep();
-	void MainToolBar();
-	void FileMenu(BAR& bar);
-	void SettingsMenu(BAR& bar);
-	void MainDevicesMenu(BAR& bar);
-	void LayoutsMenu(BAR& bar);
-	void ViewMenu(BAR& bar);
-	void HelpMenu(BAR& bar);
 	QDockWidget* AddDock(const QString& objectName, const QString& title, QWidget* body);
 
 	CLOCK& clock_;
@@ -308,11 +282,6 @@ private:
 	COLUMN_FIT* statusFit_ = nullptr; // the status list's widths while none are stored
 	QTreeWidgetItem* DeviceNodeOf(const DEVICE& device) const;
 	void AddControlNodes(QTreeWidgetItem* node, DEVICE& device);
-	DEVICE* TreeDevice(int& ctrlIndex) const;
-	DEVICE* PickDevice();
-	void TreeChart(void (APP::*open)(DEVICE&, int));
-	void StatusChart(void (APP::*open)(DEVICE&, int));
-	void MenuChart(void (APP::*open)(DEVICE&, int));
 	bool inPoll_ = false, inBasic_ = false, inSecond_ = false;
 	bool inRead_ = false;
 	bool inDeviceStep_ = false;

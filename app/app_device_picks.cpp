@@ -1,5 +1,4 @@
-// Picking a device or one of its controls, and the Devices-menu entries that act on the
-// device or control chosen in the tree, the status list or a pick list.
+// Picking a device or one of its controls from a list.
 
 #include "app/app.h"
 
@@ -64,56 +63,4 @@ int APP::SelectDeviceCtrl(DEVICE& device, bool outputsOnly)
 	if(StoreWinAndColumns(layout[kPickDeviceControlWin], layout[kPickDeviceControlColWidths], &dialog, dialog.List()))
 		SaveLayout();
 	return ok ? dialog.CursorIndex() + 1 : 0;
-}
-
-void APP::MenuSetActuator()
-{
-	DEVICE* device = PickDevice();
-	if(!device)
-		return;
-	const int number = SelectDeviceCtrl(*device, true);
-	if(number > 0)
-		ActuateDeviceCtrl(*device, number - 1);
-}
-
-void APP::StatusSetActuator()
-{
-	if(!HasStatusRow())
-		return;
-	int index;
-	DEVICE* device = DeviceCtrlIndexFromKey(StatusKey(), index);
-	if(!device)
-		return;
-	if(index < 0)
-		index = SelectDeviceCtrl(*device, true) - 1;
-	if(index >= 0)
-		ActuateDeviceCtrl(*device, index);
-}
-
-void APP::MenuDeviceCtrls()
-{
-	if(DEVICE* device = PickDevice())
-		ManageDeviceCtrls(*device);
-}
-
-void APP::TreeDeviceCtrls()
-{
-	int index;
-	DEVICE* device = DeviceCtrlIndexFromKey(TreeKey(), index);
-	if(!device)
-		return;
-	if(index >= 0)
-		EditDeviceCtrl(*device, nullptr, index, false);
-	else
-		ManageDeviceCtrls(*device);
-}
-
-void APP::StatusDeviceCtrls()
-{
-	if(!HasStatusRow())
-		return;
-	int index;
-	DEVICE* device = DeviceCtrlIndexFromKey(StatusKey(), index);
-	if(device && index >= 0)
-		EditDeviceCtrl(*device, nullptr, index, false);
 }

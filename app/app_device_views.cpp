@@ -1,14 +1,15 @@
 // The device tree, the device status list and the ribbon: what they show, how they follow
-// device changes, and the handlers behind the ribbon and the device menus.
+// device changes, and the keys of their current node and row.
 
 #include "app/app.h"
 
 #include <QDockWidget>
+#include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "app/bar.h"
+#include "app/actions.h"
 #include "app/column_fit.h"
 #include "devices/forms/device_keys.h"
 #include "devices/device.h"
@@ -76,8 +77,7 @@ void APP::SetupDeviceTree()
 	tree->setContextMenuPolicy(Qt::CustomContextMenu);
 	connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
 		QMenu menu;
-		BAR bar(&menu);
-		DevicesMenu(bar, false, true);
+		actions->FillDevicesMenu(&menu, DEVICE_FORM::Tree);
 		menu.exec(tree->viewport()->mapToGlobal(at));
 	});
 	connect(tree, &QTreeWidget::itemSelectionChanged, this, &APP::TreeSelect);
@@ -139,6 +139,8 @@ static QTreeWidgetItem* NewDeviceNode(DEVICE& device, bool showIp)
 void APP::AddDeviceNode(DEVICE& device)
 {
 	tree->topLevelItem(0)->addChild(NewDeviceNode(device, doc.cfg.ShowDevIp));
+	// The entries that need a device follow at once (the main tool bar's included).
+	UpdateActions();
 }
 
 void APP::RemoveDeviceNode(DEVICE& device)
@@ -278,15 +280,7 @@ void APP::TreeSelect()
 {
 	EnableRibbonButtons();
 	RefreshDeviceStatus();
-}
-
-void APP::StatusToolbar()
-{
-	if(!statusToolBar_)
-		return;
-	statusToolBar_->clear();
-	BAR bar(statusToolBar_);
-	DevicesMenu(bar, true, false);
+	UpdateActions();
 }
 
 std::string APP::TreeKey() const
@@ -297,181 +291,6 @@ std::string APP::TreeKey() const
 std::string APP::StatusKey() const
 {
 	return KeyOf(statusList->currentItem());
-}
-
-bool APP::HasStatusRow() const
-{
-	return statusList->currentItem() != nullptr;
-}
-
-bool APP::TreeHasDeviceSelected() const
-{
-	const QTreeWidgetItem* item = tree->currentItem();
-	return item && item != tree->topLevelItem(0);
-}
-
-// The tree's device and control index (-1 for the device itself); no device for a key that
-// names none, or a control past the device's last.
-DEVICE* APP::TreeDevice(int& ctrlIndex) const
-{
-	return DeviceCtrlIndexFromKey(TreeKey(), ctrlIndex);
-}
-
-DEVICE* APP::PickDevice()
-{
-	int pos = SelectDevice();
-	return pos < 0 ? nullptr : DeviceList.Get(pos);
-}
-
-void APP::TreeManageDevice()
-{
-	const std::string key = TreeKey();
-	if(key.empty()) {
-		ManageDevices();
-		return;
-	}
-	int index;
-	DEVICE* device = TreeDevice(index);
-	if(!device)
-		return;
-	if(index >= 0)
-		EditDeviceCtrl(*device, nullptr, index, false);
-	else
-		EditDevice(device, nullptr, 0);
-}
-
-void APP::TreeViewDevice()
-{
-	int index;
-	DEVICE* device = TreeDevice(index);
-	if(!device)
-		device = PickDevice();
-	if(device)
-		DeviceInfo(*device);
-}
-
-void APP::MenuViewDevice()
-{
-	if(DEVICE* device = PickDevice())
-		DeviceInfo(*device);
-}
-
-void APP::TreeSetActuator()
-{
-	int index;
-	DEVICE* device = TreeDevice(index);
-	if(!device) {
-		MenuSetActuator();
-		return;
-	}
-	if(index < 0 || !device->Ctrls[static_cast<size_t>(index)].IsOutput())
-		index = SelectDeviceCtrl(*device, true) - 1;
-	if(index >= 0)
-		ActuateDeviceCtrl(*device, index);
-}
-
-void APP::TreeQueryDevice()
-{
-	int index;
-	DEVICE* device = TreeDevice(index);
-	if(!device) {
-		MenuQueryDevice();
-		return;
-	}
-	bool output = index >= 0 && device->Ctrls[static_cast<size_t>(index)].IsOutput();
-	QueryDevice(*device, output ? index : -1);
-}
-
-void APP::StatusQueryDevice()
-{
-	int index;
-	DEVICE* device = DeviceCtrlIndexFromKey(StatusKey(), index);
-	if(device && index >= 0)
-		QueryDevice(*device, index);
-}
-
-void APP::MenuQueryDevice()
-{
-	if(DEVICE* device = PickDevice())
-		QueryDevice(*device, -1);
-}
-
-// The chart handlers differ only in the window they open.
-void APP::TreeChart(void (APP::*open)(DEVICE&, int))
-{
-	int index;
-	DEVICE* device = TreeDevice(index);
-	if(!device) {
-		MenuChart(open);
-		return;
-	}
-	if(index < 0 || !device->Ctrls[static_cast<size_t>(index)].IsOutput())
-		index = SelectDeviceCtrl(*device, false) - 1;
-	if(index >= 0)
-		(this->*open)(*device, index);
-}
-
-void APP::StatusChart(void (APP::*open)(DEVICE&, int))
-{
-	int index;
-	DEVICE* device = DeviceCtrlIndexFromKey(StatusKey(), index);
-	if(!device)
-		return;
-	if(index < 0)
-		index = SelectDeviceCtrl(*device, false) - 1;
-	if(index >= 0)
-		(this->*open)(*device, index);
-}
-
-void APP::MenuChart(void (APP::*open)(DEVICE&, int))
-{
-	DEVICE* device = PickDevice();
-	if(!device)
-		return;
-	int index = SelectDeviceCtrl(*device, false) - 1;
-	if(index >= 0)
-		(this->*open)(*device, index);
-}
-
-void APP::TreeAvCharts()
-{
-	TreeChart(&APP::DeviceCtrlAvCharts);
-}
-void APP::StatusAvCharts()
-{
-	StatusChart(&APP::DeviceCtrlAvCharts);
-}
-void APP::MenuAvCharts()
-{
-	MenuChart(&APP::DeviceCtrlAvCharts);
-}
-void APP::TreeCharts()
-{
-	TreeChart(&APP::DeviceCtrlCharts);
-}
-void APP::StatusCharts()
-{
-	StatusChart(&APP::DeviceCtrlCharts);
-}
-void APP::MenuCharts()
-{
-	MenuChart(&APP::DeviceCtrlCharts);
-}
-
-void APP::TreeDeviceCounts()
-{
-	int index;
-	DEVICE* device = TreeDevice(index);
-	if(!device)
-		device = PickDevice();
-	if(device)
-		DeviceCounts(*device);
-}
-
-void APP::MenuDeviceCounts()
-{
-	if(DEVICE* device = PickDevice())
-		DeviceCounts(*device);
 }
 
 void APP::MapViewMenu(QToolBar* bar, QDockWidget* view)

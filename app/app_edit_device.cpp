@@ -161,6 +161,7 @@ void APP::RemoveDevice(WithManageDevicesWin& listWin)
 			guard.unlock();
 			Log(kAppLogSource, "Report", Format("Manually deleted device entry %s", name), std::nullopt);
 			UpdateTrayIcon();
+			UpdateActions();
 			removed = true;
 		}
 		return true;

@@ -132,7 +132,7 @@ void LOG_CONTROLLER::ViewLog(bool docked)
 	else {
 		window_->addDockWidget(Qt::BottomDockWidgetArea, view);
 		view->setFloating(true);
-		view->setGeometry(CentredOver(QSize(600, 400), frameGeometry(), screen()->availableGeometry()));
+		view->setGeometry(CentredOver(QSize(600, 400), window_->frameGeometry(), window_->screen()->availableGeometry()));
 	}
 	LogViewMenu(bar, view);
 	view->installEventFilter(new LOG_VIEW_CLOSER(this, view));
@@ -195,7 +195,7 @@ void APP::ScrollLog()
 {
 	logList->ToggleScroll();
 	ShowScrollState();
-	MainToolBar();
+	UpdateActions();
 }
 
 void APP::SetupScrollKey()

@@ -3,8 +3,9 @@
 #include "app/app.h"
 
 #include <QDockWidget>
+#include <QMenu>
 
-#include "app/bar.h"
+#include "app/actions.h"
 #include "app/core/dock_slot.h"
 #include "ui/common/prompt.h"
 
@@ -13,27 +14,20 @@ static std::string ToStd(const QByteArray& b)
 	return std::string(b.constData(), static_cast<size_t>(b.size()));
 }
 
-void APP::ViewMenu(BAR& bar)
+void APP::ViewMenu(QMenu* menu, QAction* save)
 {
-	QMenu* menu = bar.Menu();
-	if(!menu)
-		return;
 	for(QDockWidget* dock : findChildren<QDockWidget*>())
 		menu->addAction(dock->toggleViewAction());
 	menu->addSeparator();
-	menu->addAction(tr("Save arrangement.."), this, [this] {
-		QString name;
-		if(PromptText(this, tr("Save arrangement"), tr("Name of this arrangement of the views:"), name) &&
-		   !name.trimmed().isEmpty())
-			SaveArrangement(name.trimmed().toStdString());
-	});
+	menu->addAction(save);
 	std::vector<std::string> names = ArrangementNames();
 	QMenu* apply = menu->addMenu(tr("Apply arrangement"));
 	QMenu* remove = menu->addMenu(tr("Delete arrangement"));
 	apply->setEnabled(!names.empty());
 	remove->setEnabled(!names.empty());
 	for(const std::string& name : names) {
-		QString text = QString::fromStdString(name);
+		// A name is shown as it was typed: an ampersand in it marks no key.
+		QString text = QString::fromStdString(name).replace('&', "&&");
 		apply->addAction(text, this, [this, name] { ApplyArrangement(name); });
 		remove->addAction(text, this, [this, name] {
 			if(Prompt(this, kPromptYesNo, tr("Delete arrangement"),
@@ -41,6 +35,8 @@ void APP::ViewMenu(BAR& bar)
 				DeleteArrangement(name);
 		});
 	}
+	SetAccessKeys(apply);
+	SetAccessKeys(remove);
 }
 
 std::vector<std::string> APP::ArrangementNames() const

@@ -1,5 +1,7 @@
 #include "tester/key_codes.h"
 
+#include <cctype>
+
 #include "tester/script_host.h"
 
 namespace {
@@ -34,10 +36,16 @@ QT_KEY QtKeyOf(uint32_t code)
 		for(const VK& v : kVirtualKeys)
 			if(v.vk == vk)
 				k.key = v.key;
+		const bool typed = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
 		if(vk >= 'A' && vk <= 'Z')
 			k.key = Qt::Key_A + static_cast<int>(vk - 'A');
 		else if(vk >= '0' && vk <= '9')
 			k.key = Qt::Key_0 + static_cast<int>(vk - '0');
+		// Alt with a letter types it as a keyboard does: an open menu picks its entry by it.
+		if(typed && (k.modifiers & Qt::AltModifier) && !(k.modifiers & Qt::ControlModifier)) {
+			const char c = static_cast<char>(vk);
+			k.text = QString(QChar(k.modifiers & Qt::ShiftModifier ? c : static_cast<char>(std::tolower(c))));
+		}
 		else if(vk >= 0x70 && vk <= 0x7b)
 			k.key = Qt::Key_F1 + static_cast<int>(vk - 0x70);
 		return k;

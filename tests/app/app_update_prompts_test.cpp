@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/app_update.h"
+#include "app/actions.h"
 #include "app_fixture.h"
 #include "base/format.h"
 #include "tests/app/core/catalogue_texts.h"
@@ -33,7 +34,7 @@ TEST(AppUpdatePrompts, HelpMenuCheckAsksAndDownloads)
 	emit help->aboutToShow(); // menus are filled as they open
 	QAction* check = app.findChild<QAction*>("CheckForUpdates");
 	ASSERT_NE(check, nullptr);
-	EXPECT_EQ(check->text(), "Check for Updates..");
+	EXPECT_EQ(GivenText(check), "Check for Updates..");
 
 	ClearPromptHistory();
 	ScriptPromptAnswers({QMessageBox::Yes, QMessageBox::Ok});

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "devices/forms/device_keys.h"
+#include "app/actions.h"
+#include "app/device_pick.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "tests/app/device_windows_fixture.h"
@@ -235,8 +237,10 @@ TEST_F(PICKS, SelectDeviceListsEveryDeviceUnlessThereIsOnlyOne)
 TEST_F(PICKS, MenuEntriesGoStraightToTheOnlyDevice)
 {
 	// Without devices the device list comes up empty, and nothing follows it.
-	EXPECT_EQ(OpenedDuring([&] { app->MenuDeviceCtrls(); }), std::vector<std::string>{"ListWin"});
-	EXPECT_EQ(OpenedDuring([&] { app->MenuSetActuator(); }), std::vector<std::string>{"ListWin"});
+	EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app, DEVICE_OP::DeviceCtrls, PICK_FROM::Menu); }),
+	          std::vector<std::string>{"ListWin"});
+	EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app, DEVICE_OP::SetActuator, PICK_FROM::Menu); }),
+	          std::vector<std::string>{"ListWin"});
 
 	AddDevice("Hall", {{"Door", kInput, 0}, {"Fan", kRelay, 0}});
 	int rows = -1;
@@ -244,7 +248,7 @@ TEST_F(PICKS, MenuEntriesGoStraightToTheOnlyDevice)
 		rows = w.RowCount();
 		w.reject();
 	});
-	app->MenuDeviceCtrls();
+	RunDeviceOp(*app, DEVICE_OP::DeviceCtrls, PICK_FROM::Menu);
 	EXPECT_EQ(rows, 2) << "the device's controls, without a device list first";
 
 	// Set actuator offers the device's output controls only.
@@ -253,7 +257,7 @@ TEST_F(PICKS, MenuEntriesGoStraightToTheOnlyDevice)
 		shown = {w.windowTitle().toStdString(), {}, Rows(w.List())};
 		w.reject();
 	});
-	app->MenuSetActuator();
+	RunDeviceOp(*app, DEVICE_OP::SetActuator, PICK_FROM::Menu);
 	EXPECT_EQ(shown.title, "Select Device Ctrls");
 	ASSERT_EQ(shown.rows.size(), 1u);
 	EXPECT_EQ(shown.rows[0].substr(0, 4), "Fan|");
@@ -272,7 +276,7 @@ TEST_F(PICKS, SetActuatorFromTheMainMenuOpensTheOnlyOutputControl)
 	emit menu->aboutToShow();
 	QAction* entry = nullptr;
 	for(QAction* action : menu->actions())
-		if(action->text() == "Set actuator..")
+		if(GivenText(action) == "Set actuator..")
 			entry = action;
 	ASSERT_NE(entry, nullptr);
 	ASSERT_TRUE(entry->isEnabled());
@@ -313,36 +317,36 @@ TEST_F(PICKS, HandlersOpenWhatTheKeyNamesAndNothingForAStaleOrOutOfRangeKey)
 	const std::vector<std::string> nothing;
 	struct CASE {
 		const char* name;
-		void (APP::*handler)();
+		DEVICE_OP op;
 		bool status; // the key sits on the status list's cursor row, else on the tree's
 		std::string key;
 		std::vector<std::string> opened;
 	} cases[] = {
 	    {"tree: a device manages its controls",
-	     &APP::TreeDeviceCtrls,
+	     DEVICE_OP::DeviceCtrls,
 	     false,
 	     DeviceCtrlKey(&d, 0),
 	     {"DeviceControlsWin"}},
-	    {"tree: a device no longer there", &APP::TreeDeviceCtrls, false, staleKey, nothing},
-	    {"tree: a control of a device no longer there", &APP::TreeDeviceCtrls, false, staleCtrlKey, nothing},
-	    {"tree: a control past the last", &APP::TreeDeviceCtrls, false, DeviceCtrlKey(&d, 4), nothing},
+	    {"tree: a device no longer there", DEVICE_OP::DeviceCtrls, false, staleKey, nothing},
+	    {"tree: a control of a device no longer there", DEVICE_OP::DeviceCtrls, false, staleCtrlKey, nothing},
+	    {"tree: a control past the last", DEVICE_OP::DeviceCtrls, false, DeviceCtrlKey(&d, 4), nothing},
 	    {"status: set actuator on a control",
-	     &APP::StatusSetActuator,
+	     DEVICE_OP::SetActuator,
 	     true,
 	     DeviceCtrlKey(&d, 2),
 	     {"ActuateControlWin"}},
 	    {"status: a device asks for an output control",
-	     &APP::StatusSetActuator,
+	     DEVICE_OP::SetActuator,
 	     true,
 	     DeviceCtrlKey(&d, 0),
 	     {"ListWin"}},
-	    {"status: set actuator, a device no longer there", &APP::StatusSetActuator, true, staleKey, nothing},
-	    {"status: set actuator, a control past the last", &APP::StatusSetActuator, true, DeviceCtrlKey(&d, 4), nothing},
-	    {"status: set actuator, a number too large to read", &APP::StatusSetActuator, true,
+	    {"status: set actuator, a device no longer there", DEVICE_OP::SetActuator, true, staleKey, nothing},
+	    {"status: set actuator, a control past the last", DEVICE_OP::SetActuator, true, DeviceCtrlKey(&d, 4), nothing},
+	    {"status: set actuator, a number too large to read", DEVICE_OP::SetActuator, true,
 	     DeviceCtrlKey(&d, 0) + ">99999999999", nothing},
-	    {"status: controls of a device no longer there", &APP::StatusDeviceCtrls, true, staleCtrlKey, nothing},
-	    {"status: controls, a control past the last", &APP::StatusDeviceCtrls, true, DeviceCtrlKey(&d, 4), nothing},
-	    {"status: controls, a device key names no control", &APP::StatusDeviceCtrls, true, DeviceCtrlKey(&d, 0),
+	    {"status: controls of a device no longer there", DEVICE_OP::DeviceCtrls, true, staleCtrlKey, nothing},
+	    {"status: controls, a control past the last", DEVICE_OP::DeviceCtrls, true, DeviceCtrlKey(&d, 4), nothing},
+	    {"status: controls, a device key names no control", DEVICE_OP::DeviceCtrls, true, DeviceCtrlKey(&d, 0),
 	     nothing},
 	};
 	for(const CASE& c : cases) {
@@ -351,14 +355,13 @@ TEST_F(PICKS, HandlersOpenWhatTheKeyNamesAndNothingForAStaleOrOutOfRangeKey)
 			onStatus(c.key);
 		else
 			onTree(c.key);
-		const auto handler = c.handler;
-		APP* target = app;
-		EXPECT_EQ(OpenedDuring([target, handler] { (target->*handler)(); }), c.opened);
+		const PICK_FROM from = c.status ? PICK_FROM::Status : PICK_FROM::Tree;
+		EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app, c.op, from); }), c.opened);
 	}
 	// Without a status row the status handlers do nothing either.
 	app->statusList->clear();
-	EXPECT_EQ(OpenedDuring([&] { app->StatusSetActuator(); }), nothing);
-	EXPECT_EQ(OpenedDuring([&] { app->StatusDeviceCtrls(); }), nothing);
+	EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app, DEVICE_OP::SetActuator, PICK_FROM::Status); }), nothing);
+	EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app, DEVICE_OP::DeviceCtrls, PICK_FROM::Status); }), nothing);
 }
 
 TEST_F(PICKS, KeysNameAControlIndexOnlyWithinTheDevicesControls)

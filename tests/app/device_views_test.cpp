@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/bar.h"
+#include "app/actions.h"
 #include "devices/forms/device_keys.h"
 #include "coap/coap_msg.h"
 #include "devices/device.h"
@@ -55,12 +55,13 @@ void ClearDevices()
 std::vector<std::string> MenuEntries(APP& app, bool statusForm, bool treeForm)
 {
 	QMenu menu;
-	BAR bar(&menu);
-	app.DevicesMenu(bar, statusForm, treeForm);
+	app.actions->FillDevicesMenu(&menu, statusForm ? DEVICE_FORM::Status
+	                                    : treeForm ? DEVICE_FORM::Tree
+	                                               : DEVICE_FORM::Main);
 	std::vector<std::string> out;
 	for(QAction* a : menu.actions())
 		if(!a->isSeparator())
-			out.push_back((a->isEnabled() ? "+" : "-") + a->text().toStdString());
+			out.push_back((a->isEnabled() ? "+" : "-") + GivenText(a).toStdString());
 	return out;
 }
 

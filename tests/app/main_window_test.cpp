@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "eventlog/log_file.h"
+#include "app/actions.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "tests/app/app_fixture.h"
@@ -89,7 +90,7 @@ TEST(MainWindowKeys, SpaceTogglesScrollingEverywhereButInTextFields)
 	emit settings->aboutToShow();
 	QAction* entry = nullptr;
 	for(QAction* a : settings->actions())
-		if(a->text() == "Scroll log")
+		if(GivenText(a) == "Scroll log")
 			entry = a;
 	ASSERT_NE(entry, nullptr);
 	EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::Key_Space));

@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "app/app.h"
+#include "app/actions.h"
 #include "app/settings_controller.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
@@ -199,7 +200,7 @@ TEST(SettingsWindows, ManualOpensAtTopicsByExactName)
 	emit help->aboutToShow();
 	QAction* manual = nullptr;
 	for(QAction* a : help->actions())
-		if(a->text() == "Manual..")
+		if(GivenText(a) == "Manual..")
 			manual = a;
 	ASSERT_NE(manual, nullptr);
 	EXPECT_EQ(manual->shortcut(), QKeySequence(Qt::Key_F1));
@@ -304,7 +305,8 @@ TEST(SettingsWindows, ABuildWithoutUpdateServerNeverAsks)
 	QMenu* help = app.findChild<QMenu*>("HelpMenu");
 	ASSERT_NE(help, nullptr);
 	emit help->aboutToShow();
-	EXPECT_EQ(app.findChild<QAction*>("CheckForUpdates"), nullptr);
+	const QAction* check = app.findChild<QAction*>("CheckForUpdates");
+	EXPECT_TRUE(check == nullptr || !check->isVisible());
 	EXPECT_FALSE(help->actions().isEmpty()) << "the rest of the menu is there";
 	app.doc.cfg.CheckUpdates = true;
 	bool offered = true;
@@ -313,7 +315,7 @@ TEST(SettingsWindows, ABuildWithoutUpdateServerNeverAsks)
 		Control<QCheckBox>(d, "ShowIp")->click();
 		Control<QPushButton>(d, "ok")->click();
 	});
-	app.AppSettings();
+	app.settings->AppSettings();
 	EXPECT_FALSE(offered);
 	EXPECT_TRUE(app.doc.cfg.CheckUpdates) << "kept as stored";
 	EXPECT_FALSE(app.update.IsChecking());

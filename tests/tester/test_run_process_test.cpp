@@ -243,6 +243,22 @@ TEST(TestRun, DeviceWindowsOpenThroughThePickListsAndAControlChangeIsSaved)
 	EXPECT_EQ(StoreDataOf(cfg, "Heat"), "false") << cfg;
 }
 
+TEST(TestRun, EveryMenuOpensFromTheKeyboardAndAnEntryByItsLetter)
+{
+	TEMP_DIR home;
+	EXPECT_EQ(RunOnTwoDevices(home, "menus_by_keyboard.txt"), 0) << Read(home.File("s/TestLog"));
+	const std::string log = Read(home.File("s/TestLog"));
+	for(const char* seen :
+	    {"#\t\t\tIn menu 'file'  list \"Import BASIC code..\"", "#\t\t\tIn menu 'settings'  list \"Scroll log\"",
+	     "#\t\t\tIn menu 'devices'  list \"New device..\"", "#\t\t\tIn menu 'devices'  list \"Basic..\"",
+	     "#\t\t\tIn menu 'layouts'  list \"Layouts..\"", "#\t\t\tIn menu 'view'  list \"Save arrangement..\"",
+	     "#\t\t\tIn menu 'help'  list \"Check for Updates..\"", "M\t\tS,N\n",
+	     "#\t\t\tIn window 'net' label list \"Network Interface\"", "P\t\tESC\nEXIT\t\t0\n"})
+		EXPECT_NE(log.find(seen), std::string::npos) << seen << "\n" << log;
+	EXPECT_EQ(log.find(">>>>> "), std::string::npos) << log;
+	EXPECT_EQ(log.find("#####"), std::string::npos) << log;
+}
+
 TEST(TestRun, FailedCheckEndsNonZeroAndNamesTheLine)
 {
 	TEMP_DIR home;

@@ -64,7 +64,7 @@ TEST(DialogFocus, EachDialogOpensInItsFirstField)
 	    {"rules", [] { return std::make_unique<WithRulesWin>(std::vector<RULE_ROW>{}); }},
 	    {"BASIC", [] { return std::make_unique<WithBasicWin>("10 x = 1"); }},
 	    {"layout", [] { return std::make_unique<WithMapWin>("Layout", MAP_LAYOUT_CFG{}, "Maps"); }},
-	    {"application settings", [] { return std::make_unique<WithAppSettingsWin>(APP_CFG{}); }},
+	    {"application settings", [] { return std::make_unique<WithAppSettingsWin>(APP_CFG{}, true); }},
 	    {"tray settings", [] { return std::make_unique<WithSysTraySettingsWin>(APP_CFG{}); }},
 	    {"log export", [] { return std::make_unique<WithExportWin>(LOG_EXPORT{}); }},
 	    {"log settings", [] { return std::make_unique<WithLogSettingsWin>(LOG_SETTINGS{}); }},
