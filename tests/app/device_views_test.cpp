@@ -188,7 +188,7 @@ TEST(DeviceViews, TreeStatusListAndRibbonFollowTheSelection)
 	twin.Ctrls[1].State = 1;
 	twin.Ctrls[1].ValueText = "on";
 	app.DeviceUpdated(twin, 2);
-	EXPECT_EQ(StatusRows(app), (std::vector<std::string>{"Same |Inactive", "Same |Active"}));
+	EXPECT_EQ(StatusRows(app), (std::vector<std::string>{"Same|Inactive", "Same|Active"}));
 	EXPECT_EQ(app.statusList->topLevelItem(0)->text(3), "");
 	app.doc.cfg.ShowDevCtrlNode = true;
 

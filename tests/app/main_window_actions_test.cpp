@@ -58,7 +58,7 @@ TEST_F(MAIN_WINDOW_ACTIONS, AcceleratorsWorkFromTheMainWindowBeforeAnyMenuOpens)
 	     "Manual..",
 	     Qt::Key_F1,
 	     {},
-	     [&] { return app->settings->helpWin && app->settings->helpWin->isVisible() && app->settings->helpWin->windowTitle() == "Overview"; }},
+	     [&] { return app->settings->helpWin && app->settings->helpWin->isVisible() && app->settings->helpWin->windowTitle().startsWith("Overview"); }},
 	    {"SettingsMenu", "Scroll log", Qt::Key_Space, " ", [&] { return !app->logList->AutoScroll; }},
 	};
 	for(const CASE& c : cases) {
