@@ -473,11 +473,3 @@ void APP::MenuDeviceCounts()
 	if(DEVICE* device = PickDevice())
 		DeviceCounts(*device);
 }
-
-void APP::MapViewMenu(QToolBar* bar, QDockWidget* view)
-{
-	bar->clear();
-	QAction* edit = bar->addAction(IMAGECLASS::Icon(IMAGECLASS::GlobeEdit), tr("Edit layout map.."), this,
-	                               [this, view] { EditLayoutMap(view); });
-	edit->setStatusTip(tr("Edit layout map"));
-}

@@ -10,9 +10,11 @@
 #include <QSystemTrayIcon>
 #include <QToolBar>
 
+#include "app/automation_controller.h"
 #include "app/bar.h"
 #include "app/log_controller.h"
 #include "app/log_win.h"
+#include "app/maps_controller.h"
 #include "app/settings_controller.h"
 #include "base/format.h"
 #include "devices/device_list.h"
@@ -81,11 +83,11 @@ void APP::FileMenu(BAR& bar)
 	both(tr("View log.."), style->standardIcon(QStyle::SP_DialogOpenButton), [this] { logs->ViewLog(false); });
 	both(tr("Export log.."), style->standardIcon(QStyle::SP_FileDialogDetailedView), [this] { logs->ExportLog(); });
 	bar.Separator();
-	bar.Both(tr("Export rules.."), IMAGECLASS::ExportRules, [this] { ExportRules(); });
-	bar.Both(tr("Import rules.."), IMAGECLASS::ImportRules, [this] { ImportRules(); });
+	bar.Both(tr("Export rules.."), IMAGECLASS::ExportRules, [this] { automation->ExportRules(); });
+	bar.Both(tr("Import rules.."), IMAGECLASS::ImportRules, [this] { automation->ImportRules(); });
 	bar.Separator();
-	bar.Both(tr("Export BASIC code.."), IMAGECLASS::ExportBasic, [this] { ExportBasic(); });
-	bar.Both(tr("Import BASIC code.."), IMAGECLASS::ImportBasic, [this] { ImportBasic(); });
+	bar.Both(tr("Export BASIC code.."), IMAGECLASS::ExportBasic, [this] { automation->ExportBasic(); });
+	bar.Both(tr("Import BASIC code.."), IMAGECLASS::ImportBasic, [this] { automation->ImportBasic(); });
 	bar.Separator();
 	switch(TrayUse()) {
 	case 1:
@@ -189,18 +191,18 @@ void APP::DevicesMenu(BAR& bar, bool statusForm, bool treeForm)
 	if(main) {
 		bar.Separator();
 		bar.Both(
-		    tr("Rules.."), IMAGECLASS::ControlGear, [this] { EditRules(); }, true,
+		    tr("Rules.."), IMAGECLASS::ControlGear, [this] { automation->EditRules(); }, true,
 		    tr("Rules to automatically control device actuators depending upon active conditions"));
 		bar.Both(
-		    tr("Basic.."), IMAGECLASS::Run16, [this] { EditBasic(); }, true,
+		    tr("Basic.."), IMAGECLASS::Run16, [this] { automation->EditBasic(); }, true,
 		    tr("BASIC code to automatically drive control actuators"));
 	}
 }
 
 void APP::LayoutsMenu(BAR& bar)
 {
-	bar.Both(tr("New layout.."), IMAGECLASS::NewGlobe16, [this] { EditLayout(nullptr, true); });
-	bar.Both(tr("Layouts.."), IMAGECLASS::Globe16, [this] { ManageLayouts(); });
+	bar.Both(tr("New layout.."), IMAGECLASS::NewGlobe16, [this] { maps->EditLayout(nullptr, true); });
+	bar.Both(tr("Layouts.."), IMAGECLASS::Globe16, [this] { maps->ManageLayouts(); });
 }
 
 void APP::HelpMenu(BAR& bar)
