@@ -8,10 +8,12 @@
 #include <QTreeWidget>
 
 #include "app/app.h"
+#include "app/automation_controller.h"
 #include "app/core/access_keys.h"
 #include "app/device_pick.h"
 #include "app/log_controller.h"
 #include "app/log_win.h"
+#include "app/maps_controller.h"
 #include "app/settings_controller.h"
 #include "devices/device_list.h"
 #include "ui/common/image_list.h"
@@ -56,10 +58,10 @@ void CheckForUpdates(APP& app)
 const ENTRY kEntries[] = {
     {ACT::ViewLog, QT_TRANSLATE_NOOP("APP", "View log.."), kStdOpenImage, kBoth, nullptr, [](APP& a) { a.logs->ViewLog(false); }},
     {ACT::ExportLog, QT_TRANSLATE_NOOP("APP", "Export log.."), kStdReportImage, kBoth, nullptr, [](APP& a) { a.logs->ExportLog(); }},
-    {ACT::ExportRules, QT_TRANSLATE_NOOP("APP", "Export rules.."), IMAGECLASS::ExportRules, kBoth, nullptr, [](APP& a) { a.ExportRules(); }},
-    {ACT::ImportRules, QT_TRANSLATE_NOOP("APP", "Import rules.."), IMAGECLASS::ImportRules, kBoth, nullptr, [](APP& a) { a.ImportRules(); }},
-    {ACT::ExportBasic, QT_TRANSLATE_NOOP("APP", "Export BASIC code.."), IMAGECLASS::ExportBasic, kBoth, nullptr, [](APP& a) { a.ExportBasic(); }},
-    {ACT::ImportBasic, QT_TRANSLATE_NOOP("APP", "Import BASIC code.."), IMAGECLASS::ImportBasic, kBoth, nullptr, [](APP& a) { a.ImportBasic(); }},
+    {ACT::ExportRules, QT_TRANSLATE_NOOP("APP", "Export rules.."), IMAGECLASS::ExportRules, kBoth, nullptr, [](APP& a) { a.automation->ExportRules(); }},
+    {ACT::ImportRules, QT_TRANSLATE_NOOP("APP", "Import rules.."), IMAGECLASS::ImportRules, kBoth, nullptr, [](APP& a) { a.automation->ImportRules(); }},
+    {ACT::ExportBasic, QT_TRANSLATE_NOOP("APP", "Export BASIC code.."), IMAGECLASS::ExportBasic, kBoth, nullptr, [](APP& a) { a.automation->ExportBasic(); }},
+    {ACT::ImportBasic, QT_TRANSLATE_NOOP("APP", "Import BASIC code.."), IMAGECLASS::ImportBasic, kBoth, nullptr, [](APP& a) { a.automation->ImportBasic(); }},
     {ACT::HideInTray, QT_TRANSLATE_NOOP("APP", "Hide in system tray"), -1, kMenuOnly, nullptr, [](APP& a) { a.HideWindow(); }},
     {ACT::ExitApp, QT_TRANSLATE_NOOP("APP", "E&xit"), -1, kMenuOnly, nullptr, [](APP& a) { a.OnClose(); }},
     {ACT::CompleteExit, QT_TRANSLATE_NOOP("APP", "Complete exit"), -1, kMenuOnly, nullptr, [](APP& a) { a.Exit(); }},
@@ -84,8 +86,8 @@ const ENTRY kEntries[] = {
     {ACT::AvCharts, QT_TRANSLATE_NOOP("APP", "Averages chart.."), IMAGECLASS::ChartSum16, kBoth, QT_TRANSLATE_NOOP("APP", "Show device controls averages charts"), [](APP& a) { Op(a, DEVICE_OP::AvCharts, PICK_FROM::Menu); }},
     {ACT::Chart, QT_TRANSLATE_NOOP("APP", "Chart.."), IMAGECLASS::Chart16, kBoth, QT_TRANSLATE_NOOP("APP", "Show device controls chart"), [](APP& a) { Op(a, DEVICE_OP::Chart, PICK_FROM::Menu); }},
     {ACT::DeviceCounts, QT_TRANSLATE_NOOP("APP", "Device counts.."), IMAGECLASS::Counts16, kBoth, QT_TRANSLATE_NOOP("APP", "Shows device counts"), [](APP& a) { Op(a, DEVICE_OP::Counts, PICK_FROM::Menu); }},
-    {ACT::Rules, QT_TRANSLATE_NOOP("APP", "Rules.."), IMAGECLASS::ControlGear, kBoth, QT_TRANSLATE_NOOP("APP", "Rules to automatically control device actuators depending upon active conditions"), [](APP& a) { a.EditRules(); }},
-    {ACT::Basic, QT_TRANSLATE_NOOP("APP", "Basic.."), IMAGECLASS::Run16, kBoth, QT_TRANSLATE_NOOP("APP", "BASIC code to automatically drive control actuators"), [](APP& a) { a.EditBasic(); }},
+    {ACT::Rules, QT_TRANSLATE_NOOP("APP", "Rules.."), IMAGECLASS::ControlGear, kBoth, QT_TRANSLATE_NOOP("APP", "Rules to automatically control device actuators depending upon active conditions"), [](APP& a) { a.automation->EditRules(); }},
+    {ACT::Basic, QT_TRANSLATE_NOOP("APP", "Basic.."), IMAGECLASS::Run16, kBoth, QT_TRANSLATE_NOOP("APP", "BASIC code to automatically drive control actuators"), [](APP& a) { a.automation->EditBasic(); }},
 
     {ACT::TreeManageDevice, QT_TRANSLATE_NOOP("APP", "Manage device.."), IMAGECLASS::Device, kBoth, nullptr, [](APP& a) { Op(a, DEVICE_OP::ManageDevice, PICK_FROM::Tree); }},
     {ACT::TreeViewDevice, QT_TRANSLATE_NOOP("APP", "View device.."), IMAGECLASS::Eye16, kBoth, QT_TRANSLATE_NOOP("APP", "View device's reported properties"), [](APP& a) { Op(a, DEVICE_OP::ViewDevice, PICK_FROM::Tree); }},
@@ -102,8 +104,8 @@ const ENTRY kEntries[] = {
     {ACT::StatusAvCharts, QT_TRANSLATE_NOOP("APP", "Averages chart.."), IMAGECLASS::ChartSum16, kBoth, QT_TRANSLATE_NOOP("APP", "Show device controls averages charts"), [](APP& a) { Op(a, DEVICE_OP::AvCharts, PICK_FROM::Status); }},
     {ACT::StatusChart, QT_TRANSLATE_NOOP("APP", "Chart.."), IMAGECLASS::Chart16, kBoth, QT_TRANSLATE_NOOP("APP", "Show device controls chart"), [](APP& a) { Op(a, DEVICE_OP::Chart, PICK_FROM::Status); }},
 
-    {ACT::NewLayout, QT_TRANSLATE_NOOP("APP", "New layout.."), IMAGECLASS::NewGlobe16, kBoth, nullptr, [](APP& a) { a.EditLayout(nullptr, true); }},
-    {ACT::Layouts, QT_TRANSLATE_NOOP("APP", "Layouts.."), IMAGECLASS::Globe16, kBoth, nullptr, [](APP& a) { a.ManageLayouts(); }},
+    {ACT::NewLayout, QT_TRANSLATE_NOOP("APP", "New layout.."), IMAGECLASS::NewGlobe16, kBoth, nullptr, [](APP& a) { a.maps->EditLayout(nullptr, true); }},
+    {ACT::Layouts, QT_TRANSLATE_NOOP("APP", "Layouts.."), IMAGECLASS::Globe16, kBoth, nullptr, [](APP& a) { a.maps->ManageLayouts(); }},
 
     {ACT::SaveArrangement, QT_TRANSLATE_NOOP("APP", "Save arrangement.."), -1, kMenuOnly, nullptr, AskArrangementName},
 

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/actions.h"
+#include "app/automation_controller.h"
 #include "app/device_pick.h"
 #include "base/atomic_file.h"
 #include "app/column_fit.h"
@@ -23,6 +24,7 @@
 #include "app/dock_layout.h"
 #include "app/log_controller.h"
 #include "app/log_win.h"
+#include "app/maps_controller.h"
 #include "app/settings_controller.h"
 #include "devices/device_list.h"
 #include "maps/map_layouts.h"
@@ -102,6 +104,8 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 	};
 	logs = std::make_unique<LOG_CONTROLLER>(doc, *this, this, eventLog, sqlLog);
 	logs->mainList = logList;
+	automation = std::make_unique<AUTOMATION_CONTROLLER>(doc, *this, this);
+	maps = std::make_unique<MAPS_CONTROLLER>(doc, *this, this);
 
 	SetupBars();
 	SetupScrollKey();
@@ -149,22 +153,6 @@ QDockWidget* APP::AddDock(const QString& objectName, const QString& title, QWidg
 	dock->setObjectName(objectName);
 	dock->setWidget(body);
 	return dock;
-}
-
-// A view: a tool bar above its list or map.
-static QWidget* ViewWithToolBar(QWidget* body, QToolBar** toolBarOut)
-{
-	QWidget* view = new QWidget;
-	QVBoxLayout* box = new QVBoxLayout(view);
-	box->setContentsMargins(0, 0, 0, 0);
-	box->setSpacing(0);
-	QToolBar* bar = new QToolBar(view);
-	bar->setIconSize(QSize(16, 16));
-	box->addWidget(bar);
-	box->addWidget(body, 1);
-	if(toolBarOut)
-		*toolBarOut = bar;
-	return view;
 }
 
 void APP::SetupDocking()
@@ -225,7 +213,7 @@ void APP::SetupDocking()
 
 	QDockWidget* firstMap = nullptr;
 	for(int i = 0; i < MapLayouts.GetCount(); i++) {
-		QDockWidget* dock = NewMapView(*MapLayouts.Get(i));
+		QDockWidget* dock = maps->NewMapView(*MapLayouts.Get(i));
 		addDockWidget(Qt::RightDockWidgetArea, dock);
 		if(firstMap)
 			tabifyDockWidget(firstMap, dock);
@@ -236,27 +224,6 @@ void APP::SetupDocking()
 	resizeDocks({ribbonDock}, {R}, Qt::Horizontal);
 	resizeDocks({statusDock}, {(W - R) * 2 / 3}, Qt::Horizontal);
 	resizeDocks({logDock}, {H / 3}, Qt::Vertical);
-}
-
-QDockWidget* APP::NewMapView(MAP_LAYOUT& layout)
-{
-	// Object names stay unique whatever the layouts are called, so that a stored
-	// arrangement finds each view again.
-	int number = 0;
-	while(findChild<QDockWidget*>(QString("MapView%1").arg(number), Qt::FindDirectChildrenOnly))
-		number++;
-	MAP* map = new MAP;
-	map->MapLayout = &layout;
-	QToolBar* mapBar = nullptr;
-	QDockWidget* dock = AddDock(QString("MapView%1").arg(number), QString::fromStdString(layout.Cfg.Name),
-	                            ViewWithToolBar(map, &mapBar));
-	mapBar->setFixedHeight(24);
-	MapViewMenu(mapBar, dock);
-	dock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Globe14));
-	// A move on the map is kept at once rather than only with the next change that saves.
-	connect(map, &MAP::LayoutChanged, this, [this] { SaveCfg(); });
-	mapDocks.push_back(dock);
-	return dock;
 }
 
 void APP::SetupTray()

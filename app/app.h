@@ -24,13 +24,11 @@
 #include "ui/common/window_owner.h"
 
 class ACTIONS;
+class AUTOMATION_CONTROLLER;
 class COLUMN_FIT;
 class LOG_CONTROLLER;
 class LOG_WIN;
-class MAP;
-struct MAP_LAYOUT;
-class WithMapsWin;
-class WithMapWin;
+class MAPS_CONTROLLER;
 class QAction;
 class QDockWidget;
 class QLabel;
@@ -47,7 +45,6 @@ struct DEVICE_CTRL;
 struct NET_ADAPTER;
 class WithDeviceControlsWin;
 class WithManageDevicesWin;
-class WithRulesWin;
 class WithWizzWin;
 
 class APP : public QMainWindow, public SHELL, public APP_SERVICES {
@@ -66,7 +63,6 @@ public:
 	APP_UPDATE update;
 	COAP_SERVER localServer; // the application as a CoAP device; served once it is opened
 	std::string cfgFolderPath;
-	std::string manageLayoutsPlacement;      // "Manage Layouts" window, kept for the run only
 	WINDOW_OWNER devicesFound;               // the "Devices Found" window while it is open
 	std::unique_ptr<DEVICE_LIST> discovered; // devices found by discovery, not yet added
 	// The machine's network adapters as the device settings offer them (tests give their own).
@@ -75,7 +71,6 @@ public:
 	// Timer bodies.
 	void Startup();
 	void PollTick();
-	void BasicTick();
 	void SecondTick();
 	void ReadReadySockets();
 	void RefreshIfChanged();
@@ -104,7 +99,6 @@ public:
 	QDockWidget* ribbonDock = nullptr;
 	QDockWidget* statusDock = nullptr;
 	QDockWidget* logDock = nullptr;
-	std::vector<QDockWidget*> mapDocks;
 	QLabel* statusText = nullptr;
 	QSystemTrayIcon* trayIcon = nullptr;
 
@@ -117,14 +111,12 @@ public:
 	bool GetShowDevIp() const override { return doc.cfg.ShowDevIp; }
 	bool GetShowDevCtrlNode() const override { return doc.cfg.ShowDevCtrlNode; }
 
-	// Operations of the device windows, layouts and tray, completed by their own parts.
+	// Operations of the device windows and tray, completed by their own parts.
 	void Wizz(bool firstStart);
 	// The one-second step of the setup's wait for discovery answers: fills the progress bar
 	// by a fifth, and ends the wait once it is full.
 	void NetworkScanProgress(WithWizzWin& win);
 	void ScanningTick();
-	void RefreshMapsDevCtrl(DEVICE& device, int index);
-	void FlashMaps();
 	DEVICE* AddDiscoveredDevice(const std::string& sender, int adapter, bool create, const COAP_MSG& msg);
 	void UpdateDeviceNode(DEVICE& device);
 	void UpdateControlNode(DEVICE& device, int ctrl);
@@ -166,7 +158,6 @@ public:
 	static QString StateWord(const DEVICE& device, const DEVICE_CTRL& ctrl);
 	void EnableRibbonButtons();
 	void TreeSelect();
-	void MapViewMenu(QToolBar* bar, QDockWidget* view);
 	std::string TreeKey() const;
 	std::string StatusKey() const;
 
@@ -181,7 +172,6 @@ public:
 	// The display form of a control class: its name with the first letter in upper case;
 	// empty outside the class table.
 	static std::string CtrlClassName(int type);
-	void EditLayoutMap(QDockWidget* view);
 	// `listWin` the "Manage Devices" dialog whose rows follow the edit (null when there is
 	// none), `row` the device's row there.
 	void EditDevice(DEVICE* device, QWidget* listWin, int row);
@@ -197,35 +187,13 @@ public:
 	void DeviceCtrlCharts(DEVICE& device, int ctrl);
 	void DeviceCounts(DEVICE& device);
 	void DevicesFound();
-	void EditRules();
-	// The rule editor over the rule at `index` (a new rule when out of range); the list's
-	// rows follow the change when a list is given.
-	void EditRule(WithRulesWin* listWin, int index);
-	// Removes the rules of the list's selected rows, each once the user confirmed it.
-	void DeleteRule(WithRulesWin& listWin);
-	void EditBasic();
-	void ExportRules();
-	void ImportRules();
-	void ExportBasic();
-	void ImportBasic();
-	void EditLayout(QWidget* layoutsWin, bool isNew);
-	void ManageLayouts();
-	// Removes the layouts of the selected rows of "Manage Layouts", each once confirmed.
-	void RemoveLayout(WithMapsWin& listWin);
-	void PickLayoutImage(WithMapWin& dialog);
-	// The docked view of a layout: made with the others at start-up (NewMapView), or for a
-	// layout created while running (AddMapView, docked beside the last map view).
-	QDockWidget* NewMapView(MAP_LAYOUT& layout);
-	QDockWidget* AddMapView(MAP_LAYOUT& layout);
-	// The map of a docked map view; the docked view that shows `layout` (null when none).
-	static MAP* MapOf(const QDockWidget* view);
-	QDockWidget* MapViewOf(const MAP_LAYOUT* layout) const;
-	void RemoveMapView(QDockWidget* view);
 	void BackgroundDiscoverySettings(bool background);
 
 	// The controllers of the application's areas, made with the window.
 	std::unique_ptr<SETTINGS_CONTROLLER> settings;
 	std::unique_ptr<LOG_CONTROLLER> logs;
+	std::unique_ptr<AUTOMATION_CONTROLLER> automation;
+	std::unique_ptr<MAPS_CONTROLLER> maps;
 
 	// Services for the controllers.
 	int ShowPrompt(int kind, const std::string& title, const std::string& text) override;
@@ -282,7 +250,7 @@ private:
 	COLUMN_FIT* statusFit_ = nullptr; // the status list's widths while none are stored
 	QTreeWidgetItem* DeviceNodeOf(const DEVICE& device) const;
 	void AddControlNodes(QTreeWidgetItem* node, DEVICE& device);
-	bool inPoll_ = false, inBasic_ = false, inSecond_ = false;
+	bool inPoll_ = false, inSecond_ = false;
 	bool inRead_ = false;
 	bool inDeviceStep_ = false;
 	bool exiting_ = false;

@@ -292,11 +292,3 @@ std::string APP::StatusKey() const
 {
 	return KeyOf(statusList->currentItem());
 }
-
-void APP::MapViewMenu(QToolBar* bar, QDockWidget* view)
-{
-	bar->clear();
-	QAction* edit = bar->addAction(IMAGECLASS::Icon(IMAGECLASS::GlobeEdit), tr("Edit layout map.."), this,
-	                               [this, view] { EditLayoutMap(view); });
-	edit->setStatusTip(tr("Edit layout map"));
-}

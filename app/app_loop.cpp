@@ -13,11 +13,11 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "app/automation_controller.h"
 #include "app/log_controller.h"
 #include "app/dock_layout.h"
 #include "app/log_win.h"
-#include "automation/basic.h"
-#include "base/format.h"
+#include "app/maps_controller.h"
 #include "devices/device_list.h"
 #include "devices/discovery.h"
 #include "devices/listeners.h"
@@ -58,7 +58,7 @@ void APP::ArmTimers()
 	connect(pollNotifier_, &QSocketNotifier::activated, this, &APP::PollTick);
 
 	QTimer* basic = new QTimer(this);
-	connect(basic, &QTimer::timeout, this, &APP::BasicTick);
+	connect(basic, &QTimer::timeout, automation.get(), &AUTOMATION_CONTROLLER::BasicTick);
 	basic->start(100);
 
 	secondTimer_ = new QTimer(this);
@@ -115,18 +115,7 @@ void APP::Startup()
 	Listeners.OpenAll();
 	DeviceList.StartAll();
 	Discovery.Open(false);
-	if(doc.rules.GetCount() > 0) {
-		Log(kAppLogSource, "Notice", "Rules apply", std::nullopt);
-		doc.rules.Evaluate(clock_.LocalNow());
-	}
-	if(!doc.basicCode.empty()) {
-		std::string error;
-		if(Basic.Load(doc.basicCode, error))
-			Log(kAppLogSource, "Notice", "BASIC code running", std::nullopt);
-		else
-			Log(kAppLogSource, "Failure", Format("BASIC code failed to load due to syntax error \"%s\"", error),
-			    std::nullopt);
-	}
+	automation->Start(clock_.LocalNow());
 	if(NeedsAssistedSetup(cfgRead_, DeviceList.GetCount(), Discovery.GetDiscoverCount(), doc.rules.GetCount(), doc.basicCode))
 		Wizz(true);
 }
@@ -160,13 +149,6 @@ void APP::RefreshIfChanged()
 	}
 }
 
-void APP::BasicTick()
-{
-	REENTRY_GUARD guard(inBasic_);
-	if(guard.Entered())
-		Basic.Tick();
-}
-
 void APP::SecondTick()
 {
 	REENTRY_GUARD guard(inSecond_);
@@ -184,9 +166,8 @@ void APP::SecondTick()
 	if(devicesFound.IsOpen())
 		ScanningTick();
 	Discovery.Tick();
-	doc.rules.SecondTick(now);
-	Basic.SecondTick(now);
-	FlashMaps();
+	automation->SecondTick(now);
+	maps->FlashMaps();
 	RefreshIfChanged();
 }
 

@@ -13,6 +13,7 @@
 #include "app/log_controller.h"
 #include "app/settings_controller.h"
 #include "app/log_win.h"
+#include "app/maps_controller.h"
 #include "app/settings_controller.h"
 #include "base/format.h"
 #include "devices/device_list.h"

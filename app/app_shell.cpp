@@ -7,6 +7,7 @@
 
 #include "base/text_utils.h"
 #include "app/log_win.h"
+#include "app/maps_controller.h"
 #include "app/settings_controller.h"
 #include "ui/common/prompt.h"
 
@@ -50,7 +51,7 @@ void APP::DeviceUpdated(DEVICE& device, int index)
 		UpdateControlNode(device, index - 1);
 		UpdateControlStatus(device, index - 1);
 	}
-	RefreshMapsDevCtrl(device, index);
+	maps->RefreshMapsDevCtrl(device, index);
 	emit DevicesChanged();
 }
 

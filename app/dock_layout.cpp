@@ -4,6 +4,8 @@
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QSize>
+#include <QToolBar>
+#include <QVBoxLayout>
 
 #include "app/core/dock_slot.h"
 
@@ -66,4 +68,19 @@ void ScaleDocks(QMainWindow* window, const QSize& from, const QSize& to, const Q
 		window->resizeDocks(wide, widths, Qt::Horizontal);
 	if(!tall.isEmpty())
 		window->resizeDocks(tall, heights, Qt::Vertical);
+}
+
+QWidget* ViewWithToolBar(QWidget* body, QToolBar** toolBar)
+{
+	QWidget* view = new QWidget;
+	QVBoxLayout* box = new QVBoxLayout(view);
+	box->setContentsMargins(0, 0, 0, 0);
+	box->setSpacing(0);
+	QToolBar* bar = new QToolBar(view);
+	bar->setIconSize(QSize(16, 16));
+	box->addWidget(bar);
+	box->addWidget(body, 1);
+	if(toolBar)
+		*toolBar = bar;
+	return view;
 }

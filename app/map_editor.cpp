@@ -4,6 +4,9 @@
 #include <QTreeWidget>
 
 #include "app/app.h"
+#include "app/core/app_document.h"
+#include "app/maps_controller.h"
+#include "app/services.h"
 #include "devices/device.h"
 #include "maps/map_layouts.h"
 #include "ui/common/file_chooser.h"
@@ -127,24 +130,24 @@ bool StorePicturesAndPlace(MAP_DEV_IMG& img, const MAP_DEV_IMG_EDIT& result)
 
 void MAP_EDITOR::Edit(MAP_LAYOUT& layout)
 {
-	WithMapEditor win(layout, &app_);
+	WithMapEditor win(layout, window_);
 	QObject::connect(&win, &WithMapEditor::PropertiesRequested, &win, [this, &win] { EditProperties(win); });
 	QObject::connect(&win, &WithMapEditor::AddRequested, &win, [this, &win] { EditDevImg(win, nullptr, true); });
 	QObject::connect(&win, &WithMapEditor::ManageRequested, &win, [this, &win] { ManageDevImgs(win); });
 	// Moves and deletions on the editor's map are saved with the editor's other changes.
 	QObject::connect(win.Map(), &MAP::LayoutChanged, &win, [this] { Changed = true; });
-	LoadWinPlacement(app_.layout[kMapLayoutEditor], &win);
+	LoadWinPlacement(services_.Layout()[kMapLayoutEditor], &win);
 	win.exec();
 	// Other views of the layout show what was changed here.
-	if(QDockWidget* view = app_.MapViewOf(&layout))
-		APP::MapOf(view)->update();
-	if(StoreWinPlacement(app_.layout[kMapLayoutEditor], &win))
-		app_.SaveLayout();
+	if(QDockWidget* view = maps_.MapViewOf(&layout))
+		MAPS_CONTROLLER::MapOf(view)->update();
+	if(StoreWinPlacement(services_.Layout()[kMapLayoutEditor], &win))
+		services_.SaveLayout();
 }
 
 void MAP_EDITOR::PickLayoutImage(WithMapWin& dialog)
 {
-	app_.PickLayoutImage(dialog);
+	maps_.PickLayoutImage(dialog);
 }
 
 void MAP_EDITOR::EditProperties(WithMapEditor& win)
@@ -153,8 +156,8 @@ void MAP_EDITOR::EditProperties(WithMapEditor& win)
 	WithMapWin dialog(QObject::tr("Edit Layout Properties"), layout.Cfg, "EditMap", &win);
 	QObject::connect(&dialog, &WithMapWin::PickImageRequested, &dialog, [this, &dialog] { PickLayoutImage(dialog); });
 	QObject::connect(&dialog, &WithMapWin::HelpRequested, &dialog,
-	                 [this](const QString& topic) { app_.ShowManual(topic.toStdString()); });
-	LoadWinPlacement(app_.layout[kMapProperties], &dialog);
+	                 [this](const QString& topic) { services_.ShowManual(topic.toStdString()); });
+	LoadWinPlacement(services_.Layout()[kMapProperties], &dialog);
 	if(dialog.exec() == QDialog::Accepted) {
 		const MAP_LAYOUT_CFG cfg = dialog.Cfg();
 		MAP_LAYOUT_CFG& now = layout.Cfg;
@@ -167,8 +170,8 @@ void MAP_EDITOR::EditProperties(WithMapEditor& win)
 			win.Map()->update();
 		}
 	}
-	if(StoreWinPlacement(app_.layout[kMapProperties], &dialog))
-		app_.SaveLayout();
+	if(StoreWinPlacement(services_.Layout()[kMapProperties], &dialog))
+		services_.SaveLayout();
 }
 
 void MAP_EDITOR::PickDevImgFile(WithMapDeviceWin& dialog, bool active)
@@ -177,11 +180,11 @@ void MAP_EDITOR::PickDevImgFile(WithMapDeviceWin& dialog, bool active)
 	choice.title = QObject::tr("Choose Image File");
 	choice.filters = {QObject::tr("Image files") + " (*.png *.jpg *.jpeg *.bmp)", QObject::tr("All files") + " (*)"};
 	choice.defaultSuffix = "png";
-	choice.folder = QString::fromStdString(app_.doc.ImageFolder);
+	choice.folder = QString::fromStdString(doc_.ImageFolder);
 	choice.fileName = dialog.File(active);
 	if(std::optional<QString> path = ChooseFile(&dialog, choice)) {
 		dialog.SetFile(active, *path);
-		app_.doc.ImageFolder = QFileInfo(*path).absolutePath().toStdString();
+		doc_.ImageFolder = QFileInfo(*path).absolutePath().toStdString();
 	}
 }
 
@@ -204,10 +207,10 @@ void MAP_EDITOR::EditDevImg(WithMapEditor& win, WithMapsWin* list, bool isNew)
 
 	WithMapDeviceWin dialog(edit, &win);
 	QObject::connect(&dialog, &WithMapDeviceWin::HelpRequested, &dialog,
-	                 [this](const QString& topic) { app_.ShowManual(topic.toStdString()); });
+	                 [this](const QString& topic) { services_.ShowManual(topic.toStdString()); });
 	QObject::connect(&dialog, &WithMapDeviceWin::PickFileRequested, &dialog,
 	                 [this, &dialog](bool active) { PickDevImgFile(dialog, active); });
-	LoadWinPlacement(app_.layout[kMapEditDevice], &dialog);
+	LoadWinPlacement(services_.Layout()[kMapEditDevice], &dialog);
 	if(dialog.exec() == QDialog::Accepted) {
 		const MAP_DEV_IMG_EDIT result = dialog.Edit();
 		if(isNew) {
@@ -236,8 +239,8 @@ void MAP_EDITOR::EditDevImg(WithMapEditor& win, WithMapsWin* list, bool isNew)
 		}
 		win.Map()->update();
 	}
-	if(StoreWinPlacement(app_.layout[kMapEditDevice], &dialog))
-		app_.SaveLayout();
+	if(StoreWinPlacement(services_.Layout()[kMapEditDevice], &dialog))
+		services_.SaveLayout();
 	if(list && isNew)
 		list->reject();
 }
@@ -258,7 +261,7 @@ void MAP_EDITOR::ManageDevImgs(WithMapEditor& win)
 	                   QObject::tr("This is a list of devices and controls that are depicted on the map."),
 	                   {QObject::tr("Image"), QObject::tr("Position"), QObject::tr("Name")}, "ManageMaps", &win);
 	QObject::connect(&dialog, &WithMapsWin::HelpRequested, &dialog,
-	                 [this](const QString& topic) { app_.ShowManual(topic.toStdString()); });
+	                 [this](const QString& topic) { services_.ShowManual(topic.toStdString()); });
 	QObject::connect(&dialog, &WithMapsWin::EditRequested, &dialog,
 	                 [this, &win, &dialog] { EditDevImg(win, &dialog, false); });
 	QObject::connect(&dialog, &WithMapsWin::NewRequested, &dialog,
@@ -267,19 +270,19 @@ void MAP_EDITOR::ManageDevImgs(WithMapEditor& win)
 	                 [this, &win, &dialog] { RemoveDevImg(win, dialog); });
 	dialog.SetRows(DevImgRows(layout));
 	dialog.EnableButtons(!layout.DevImgs.empty());
-	std::string& widths = app_.layout[kMapDevicesColWidths];
+	std::string& widths = services_.Layout()[kMapDevicesColWidths];
 	if(!widths.empty())
 		SetColumnWidthsOf(dialog.List(), widths);
-	LoadWinPlacement(app_.layout[kMapDevicesWin], &dialog);
+	LoadWinPlacement(services_.Layout()[kMapDevicesWin], &dialog);
 	dialog.exec();
-	bool changed = StoreWinPlacement(app_.layout[kMapDevicesWin], &dialog);
+	bool changed = StoreWinPlacement(services_.Layout()[kMapDevicesWin], &dialog);
 	const std::string now = ColumnWidthsOf(dialog.List());
 	if(now != widths) {
 		widths = now;
 		changed = true;
 	}
 	if(changed)
-		app_.SaveLayout();
+		services_.SaveLayout();
 }
 
 void MAP_EDITOR::RemoveDevImg(WithMapEditor& win, WithMapsWin& list)

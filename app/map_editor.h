@@ -1,13 +1,17 @@
 #pragma once
 
-// One opening of the layout editor: the editor window over a layout and the dialogs run
-// from its tool bar (layout properties, the device-image dialog, the list of placed
-// images). Changed tells the caller to save the configuration once the editor closes.
+// One opening of the layout editor, run by the maps controller: the editor window over a
+// layout and the dialogs run from its tool bar (layout properties, the device-image dialog,
+// the list of placed images). Changed tells the caller to save the configuration once the
+// editor closes.
 
 #include <string>
 #include <vector>
 
-class APP;
+class APP_DOC;
+class APP_SERVICES;
+class MAPS_CONTROLLER;
+class QWidget;
 class WithMapDeviceWin;
 class WithMapEditor;
 class WithMapsWin;
@@ -17,7 +21,10 @@ struct MAPS_ROW;
 
 class MAP_EDITOR {
 public:
-	explicit MAP_EDITOR(APP& app) : app_(app) {}
+	// `window` the parent of the editor window (null: a window of its own).
+	MAP_EDITOR(MAPS_CONTROLLER& maps, APP_DOC& doc, APP_SERVICES& services, QWidget* window)
+	    : maps_(maps), doc_(doc), services_(services), window_(window)
+	{}
 
 	bool Changed = false;
 
@@ -34,5 +41,8 @@ private:
 	void PickLayoutImage(WithMapWin& dialog);
 	// Asks for the normal (or, when `active`, the active) picture file of a placed image.
 	void PickDevImgFile(WithMapDeviceWin& dialog, bool active);
-	APP& app_;
+	MAPS_CONTROLLER& maps_;
+	APP_DOC& doc_;
+	APP_SERVICES& services_;
+	QWidget* window_;
 };

@@ -29,7 +29,7 @@ TEST(ConfigFile, FullFileRoundTripsByteForByteWithKeysInOrder)
 	EXPECT_TRUE(app.doc.cfg.CheckUpdates);
 	EXPECT_EQ(app.eventLog.Period, 2);
 	EXPECT_EQ(app.doc.basicCode, "10 x = 1\n20 GOTO 10");
-	EXPECT_EQ(app.mapDocks.size(), 1u) << "one map view per layout";
+	EXPECT_EQ(app.maps->mapDocks.size(), 1u) << "one map view per layout";
 
 	// Written whole, read again and written again: the same bytes.
 	std::filesystem::remove(f.CfgPath());

@@ -3,10 +3,12 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/automation_controller.h"
 #include "app/log_controller.h"
 #include "app/settings_controller.h"
 #include "app/core/cfg_folder.h"
 #include "app/log_win.h"
+#include "app/maps_controller.h"
 #include "devices/device_list.h"
 #include "maps/map_layouts.h"
 #include "tests/support/temp_dir.h"

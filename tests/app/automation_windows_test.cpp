@@ -144,7 +144,7 @@ TEST_F(AUTOMATION, RulesMadeEditedAndDeletedInTheListWindows)
 		afterDelete = RowTexts(list);
 		Press(list, "cancel");
 	});
-	app->EditRules();
+	app->automation->EditRules();
 
 	EXPECT_EQ(afterNew, (std::vector<std::string>{pump + "|Active|do|" + valve + "|On|"}));
 	EXPECT_EQ(afterWith,
@@ -180,8 +180,8 @@ TEST_F(AUTOMATION, ExportThenImportGivesTheSameRulesAndProgramBytes)
 	app->doc.ExportImportFolder = files.Path();
 
 	ScriptFileChoices({At("Rules.json"), At("Basic.json")});
-	app->ExportRules();
-	app->ExportBasic();
+	app->automation->ExportRules();
+	app->automation->ExportBasic();
 	ASSERT_EQ(FileChoiceHistory().size(), 2u);
 	EXPECT_EQ(FileChoiceHistory()[0].title, "Choose File to Export Rules");
 	EXPECT_EQ(FileChoiceHistory()[0].fileName, "Rules.json");
@@ -194,8 +194,8 @@ TEST_F(AUTOMATION, ExportThenImportGivesTheSameRulesAndProgramBytes)
 	const std::string elsewhere = files.Path() + "/sub";
 	app->doc.ExportImportFolder = elsewhere;
 	ScriptFileChoices({At("Rules.json"), At("Basic.json")});
-	app->ImportRules();
-	app->ImportBasic();
+	app->automation->ImportRules();
+	app->automation->ImportBasic();
 	EXPECT_EQ(FileChoiceHistory()[2].title, "Choose File to Import Rules");
 	EXPECT_EQ(FileChoiceHistory()[3].title, "Choose File to Import BASIC code");
 	EXPECT_EQ(RulesJson(), rules);
@@ -207,8 +207,8 @@ TEST_F(AUTOMATION, ExportThenImportGivesTheSameRulesAndProgramBytes)
 	// A cancelled dialog changes nothing.
 	app->doc.ExportImportFolder = elsewhere;
 	ScriptFileChoices({std::nullopt, std::nullopt});
-	app->ImportRules();
-	app->ImportBasic();
+	app->automation->ImportRules();
+	app->automation->ImportBasic();
 	EXPECT_EQ(app->doc.ExportImportFolder, elsewhere);
 	EXPECT_EQ(RulesJson(), rules);
 }
@@ -224,8 +224,8 @@ TEST_F(AUTOMATION, ImportsSurviveARestart)
 	const std::string program = "a = 1\r\nb = a + 1\r\n";
 	WriteWholeFile(files.File("Basic.json"), program);
 	ScriptFileChoices({At("Rules.json"), At("Basic.json")});
-	app->ImportRules();
-	app->ImportBasic();
+	app->automation->ImportRules();
+	app->automation->ImportBasic();
 	ASSERT_EQ(app->doc.rules.GetCount(), 2);
 	EXPECT_TRUE(PromptHistory().empty());
 	const std::string rules = RulesJson();
@@ -260,7 +260,7 @@ TEST_F(AUTOMATION, BadImportFilesKeepWhatRuns)
 		ClearPromptHistory();
 		ScriptFileChoices({QString::fromStdString(path)});
 		ScriptPromptAnswers({QMessageBox::Close});
-		app->ImportRules();
+		app->automation->ImportRules();
 		EXPECT_EQ(RulesJson(), rules);
 		ASSERT_EQ(PromptHistory().size(), 1u);
 		EXPECT_EQ(PromptHistory()[0].kind, kPromptClose);
@@ -275,7 +275,7 @@ TEST_F(AUTOMATION, BadImportFilesKeepWhatRuns)
 	ClearPromptHistory();
 	ScriptFileChoices({At("none.json")});
 	ScriptPromptAnswers({QMessageBox::Close});
-	app->ImportBasic();
+	app->automation->ImportBasic();
 	EXPECT_EQ(app->doc.basicCode, "a = 1");
 	EXPECT_EQ(Basic.GetProgram().size(), instructions);
 	ASSERT_EQ(PromptHistory().size(), 1u);
@@ -286,7 +286,7 @@ TEST_F(AUTOMATION, BadImportFilesKeepWhatRuns)
 	ClearPromptHistory();
 	ScriptFileChoices({At("err.json")});
 	ScriptPromptAnswers({QMessageBox::Close});
-	app->ImportBasic();
+	app->automation->ImportBasic();
 	EXPECT_EQ(app->doc.basicCode, "a = 1\r\nb c\r\n");
 	EXPECT_TRUE(Basic.GetProgram().empty());
 	ASSERT_EQ(PromptHistory().size(), 1u);
@@ -309,7 +309,7 @@ TEST_F(AUTOMATION, AProgramOfOneHugeLineIsQuotedCutInTheLogAndTheBox)
 	WriteWholeFile(files.File("huge.json"), line);
 	ScriptFileChoices({At("huge.json")});
 	ScriptPromptAnswers({QMessageBox::Close});
-	app->ImportBasic();
+	app->automation->ImportBasic();
 	EXPECT_EQ(app->doc.basicCode, line); // the text itself is kept whole
 	ASSERT_EQ(PromptHistory().size(), 1u);
 	const QString box = PromptHistory()[0].text;
@@ -332,9 +332,9 @@ TEST_F(AUTOMATION, ExportFailuresAreShownAndLeaveNothingBehind)
 	app->doc.basicCode = "a = 1";
 	ScriptFileChoices({blocked, blocked, missing});
 	ScriptPromptAnswers({QMessageBox::Close, QMessageBox::Close, QMessageBox::Close});
-	app->ExportRules();
-	app->ExportBasic();
-	app->ExportBasic();
+	app->automation->ExportRules();
+	app->automation->ExportBasic();
+	app->automation->ExportBasic();
 	EXPECT_TRUE(QFileInfo(blocked).isDir());
 	EXPECT_EQ(QDir(QString::fromStdString(files.Path())).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
 	          QStringList{"Rules.json"})
@@ -354,7 +354,7 @@ TEST_F(AUTOMATION, ImportFromTheListRefillsItsRows)
 	app->doc.rules.Append(Rule(1, 0));
 	app->doc.ExportImportFolder = files.Path();
 	ScriptFileChoices({At("Rules.json")});
-	app->ExportRules();
+	app->automation->ExportRules();
 	app->doc.rules.Remove(0, 2);
 	int rowsBefore = -1, rowsAfter = -1;
 	AnswerNextDialog<WithRulesWin>([&](WithRulesWin& list) {
@@ -364,7 +364,7 @@ TEST_F(AUTOMATION, ImportFromTheListRefillsItsRows)
 		rowsAfter = list.RowCount();
 		Press(list, "cancel");
 	});
-	app->EditRules();
+	app->automation->EditRules();
 	EXPECT_EQ(rowsBefore, 0);
 	EXPECT_EQ(rowsAfter, 2);
 }
@@ -388,7 +388,7 @@ TEST_F(AUTOMATION, ProgramWindowReloadsOnlyAChangedText)
 	const int saves = app->cfgSaves;
 
 	AnswerNextDialog<WithBasicWin>([](WithBasicWin& w) { Press(w, "ok"); });
-	app->EditBasic();
+	app->automation->EditBasic();
 	EXPECT_EQ(app->doc.basicCode, "a = a + 1\r\n");
 	EXPECT_EQ(app->cfgSaves, saves);
 	ASSERT_TRUE(Basic.GetNumber("a", a));
@@ -400,7 +400,7 @@ TEST_F(AUTOMATION, ProgramWindowReloadsOnlyAChangedText)
 		Press(w, "ok");
 	});
 	ScriptPromptAnswers({QMessageBox::Close});
-	app->EditBasic();
+	app->automation->EditBasic();
 	EXPECT_EQ(app->doc.basicCode, "a = 1\r\nPRINT <b>\r\n");
 	EXPECT_EQ(app->cfgSaves, saves + 1) << "saved although it does not compile";
 	EXPECT_TRUE(Basic.GetProgram().empty());
@@ -413,7 +413,7 @@ TEST_F(AUTOMATION, ProgramWindowReloadsOnlyAChangedText)
 		Control<QPlainTextEdit>(w, "Basic")->setPlainText("");
 		Press(w, "ok");
 	});
-	app->EditBasic();
+	app->automation->EditBasic();
 	EXPECT_EQ(app->doc.basicCode, "");
 	EXPECT_EQ(f.LogLines().size(), logLines + 1) << "an empty program loads silently";
 	EXPECT_EQ(PromptHistory().size(), 1u);

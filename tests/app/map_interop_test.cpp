@@ -47,11 +47,11 @@ TEST(MapInterop, APlacedDeviceShowsActiveThenOffline)
 	MAP_DEV_IMG deviceImg = pictures.Image(60, 20, false);
 	deviceImg.DevCtrlId = {dev->ID, -1, 0, -1};
 	layout.DevImgs = {lampImg, deviceImg};
-	QDockWidget* view = app.AddMapView(layout);
+	QDockWidget* view = app.maps->AddMapView(layout);
 	view->setFloating(true);
 	view->resize(200, 150);
 	view->show();
-	MAP* map = APP::MapOf(view);
+	MAP* map = MAPS_CONTROLLER::MapOf(view);
 	auto look = [&] { return map->grab().toImage(); };
 
 	dev->QueryStatus(0);

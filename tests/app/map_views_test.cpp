@@ -35,7 +35,7 @@ struct MAP_VIEWS : DEVICE_WINDOWS {
 		MAP_LAYOUT& layout = MapLayouts.Add();
 		layout.Cfg.Name = name;
 		layout.Cfg.Layout = file;
-		app->AddMapView(layout);
+		app->maps->AddMapView(layout);
 		return layout;
 	}
 	void TearDown() override
@@ -90,15 +90,15 @@ TEST_F(MAP_VIEWS, NewLayoutFromTheMenuGetsItsOwnDockedView)
 		Control<QLineEdit>(w, "Name")->setText("Ground");
 		Press(w, "ok");
 	});
-	app->EditLayout(nullptr, true);
+	app->maps->EditLayout(nullptr, true);
 	ASSERT_EQ(MapLayouts.GetCount(), 1);
 	EXPECT_EQ(MapLayouts.Get(0)->Cfg.Layout, "/plans/ground.png");
-	ASSERT_EQ(app->mapDocks.size(), 1u);
-	QDockWidget* view = app->mapDocks[0];
+	ASSERT_EQ(app->maps->mapDocks.size(), 1u);
+	QDockWidget* view = app->maps->mapDocks[0];
 	EXPECT_EQ(view->windowTitle(), "Ground");
 	EXPECT_EQ(app->dockWidgetArea(view), Qt::RightDockWidgetArea);
 	EXPECT_FALSE(view->isFloating());
-	EXPECT_EQ(APP::MapOf(view)->MapLayout, MapLayouts.Get(0));
+	EXPECT_EQ(MAPS_CONTROLLER::MapOf(view)->MapLayout, MapLayouts.Get(0));
 	EXPECT_EQ(app->cfgSaves, saves + 1);
 }
 
@@ -107,13 +107,13 @@ TEST_F(MAP_VIEWS, ViewsHaveUniqueNamesWhateverTheLayoutsAreCalled)
 	AddLayout("Hall");
 	AddLayout("Hall");
 	AddLayout("Hall");
-	app->RemoveMapView(app->mapDocks[1]);
+	app->maps->RemoveMapView(app->maps->mapDocks[1]);
 	AddLayout("Hall");
 	std::set<QString> names;
-	for(QDockWidget* view : app->mapDocks)
+	for(QDockWidget* view : app->maps->mapDocks)
 		names.insert(view->objectName());
 	EXPECT_EQ(names.size(), 3u);
-	for(QDockWidget* view : app->mapDocks)
+	for(QDockWidget* view : app->maps->mapDocks)
 		EXPECT_EQ(app->findChildren<QDockWidget*>(view->objectName()).size(), 1) << view->objectName().toStdString();
 }
 
@@ -147,7 +147,7 @@ TEST_F(MAP_VIEWS, ManageLayoutsEditsByRowAndRemovesEverySelectedRowBottomFirst)
 		EXPECT_EQ(w.RowCount(), 2);
 		w.reject();
 	});
-	app->ManageLayouts();
+	app->maps->ManageLayouts();
 	ASSERT_EQ(PromptHistory().size(), 2u);
 	EXPECT_EQ(PromptHistory()[0].text, "Are you sure you want to remove this layout \"Loft\" with image \"\"");
 	EXPECT_EQ(PromptHistory()[1].text,
@@ -156,9 +156,9 @@ TEST_F(MAP_VIEWS, ManageLayoutsEditsByRowAndRemovesEverySelectedRowBottomFirst)
 	ASSERT_EQ(MapLayouts.GetCount(), 2);
 	EXPECT_EQ(MapLayouts.Get(0), &second);
 	EXPECT_EQ(MapLayouts.Get(1), &third);
-	ASSERT_EQ(app->mapDocks.size(), 2u);
-	EXPECT_EQ(APP::MapOf(app->mapDocks[0])->MapLayout, &second);
-	EXPECT_EQ(APP::MapOf(app->mapDocks[1])->MapLayout, &third);
+	ASSERT_EQ(app->maps->mapDocks.size(), 2u);
+	EXPECT_EQ(MAPS_CONTROLLER::MapOf(app->maps->mapDocks[0])->MapLayout, &second);
+	EXPECT_EQ(MAPS_CONTROLLER::MapOf(app->maps->mapDocks[1])->MapLayout, &third);
 	EXPECT_EQ(app->cfgSaves, saves + 2) << "one save for the edit, one after the removals";
 }
 
@@ -175,23 +175,23 @@ TEST_F(MAP_VIEWS, ADeviceGoingOfflineRepaintsEveryViewShowingAnyOfItsImages)
 	app->show();
 	PAINTS paints[2];
 	for(int i = 0; i < 2; i++) {
-		app->mapDocks[i]->setFloating(true);
-		app->mapDocks[i]->show();
-		APP::MapOf(app->mapDocks[i])->installEventFilter(&paints[i]);
+		app->maps->mapDocks[i]->setFloating(true);
+		app->maps->mapDocks[i]->show();
+		MAPS_CONTROLLER::MapOf(app->maps->mapDocks[i])->installEventFilter(&paints[i]);
 	}
 	ASSERT_TRUE(QtWaitUntil([&] { return paints[0].count > 0 && paints[1].count > 0; }));
 	ASSERT_FALSE(shows.HasActive);
 	const int before[2] = {paints[0].count, paints[1].count};
 
 	f.device->Offline = true;
-	app->RefreshMapsDevCtrl(*f.device, 0);
+	app->maps->RefreshMapsDevCtrl(*f.device, 0);
 	EXPECT_TRUE(QtWaitUntil([&] { return shows.HasActive; })) << "the control's image shows its device offline";
 	EXPECT_GT(paints[0].count, before[0]);
 	EXPECT_EQ(paints[1].count, before[1]);
 
 	// From then on it flashes once a second.
 	const int flashed = paints[0].count;
-	app->FlashMaps();
+	app->maps->FlashMaps();
 	EXPECT_TRUE(QtWaitUntil([&] { return paints[0].count > flashed; }));
 	f.device->Offline = false;
 	app->hide();
@@ -241,11 +241,11 @@ TEST_F(MAP_VIEWS, EditorSavesOnceWhenItClosesAfterAnyChange)
 			c.act(w);
 			w.reject();
 		});
-		app->EditLayoutMap(app->mapDocks[0]);
+		app->maps->EditLayoutMap(app->maps->mapDocks[0]);
 		EXPECT_EQ(app->cfgSaves, saves + c.saves) << c.what;
 	}
 	EXPECT_EQ(layout.Cfg.Name, "Hall west");
-	EXPECT_EQ(app->mapDocks[0]->windowTitle(), "Hall") << "the docked view keeps its title until the next start";
+	EXPECT_EQ(app->maps->mapDocks[0]->windowTitle(), "Hall") << "the docked view keeps its title until the next start";
 	EXPECT_TRUE(layout.DevImgs.empty());
 }
 
@@ -291,7 +291,7 @@ TEST_F(MAP_VIEWS, DeviceImageDialogChoosesByPositionAndPlacesOrStartsPlacement)
 		w.Map()->CancelModes();
 		w.reject();
 	});
-	app->EditLayoutMap(app->mapDocks[0]);
+	app->maps->EditLayoutMap(app->maps->mapDocks[0]);
 	EXPECT_EQ(entries, (QStringList{name, name + " - Lamp", name + " - Fan", name, name + " - Lamp"}));
 	ASSERT_EQ(layout.DevImgs.size(), 2u);
 	EXPECT_EQ(layout.DevImgs[0].DevCtrlId.DeviceId, twin->ID) << "the entry's position decides, not its text";
@@ -322,7 +322,7 @@ TEST_F(MAP_VIEWS, DeviceImageDialogChoosesByPositionAndPlacesOrStartsPlacement)
 		emit w.ManageRequested();
 		w.reject();
 	});
-	app->EditLayoutMap(app->mapDocks[0]);
+	app->maps->EditLayoutMap(app->maps->mapDocks[0]);
 	EXPECT_EQ(chosen, 4);
 	DeviceList.Remove(twin);
 }
@@ -348,7 +348,7 @@ TEST_F(MAP_VIEWS, MapDevicesListRemovesEverySelectedImage)
 		emit w.ManageRequested();
 		w.reject();
 	});
-	app->EditLayoutMap(app->mapDocks[0]);
+	app->maps->EditLayoutMap(app->maps->mapDocks[0]);
 	ASSERT_EQ(PromptHistory().size(), 3u) << "every selected row is asked for";
 	EXPECT_NE(PromptHistory()[0].text.indexOf("from the map \"Hall\""), -1);
 	ASSERT_EQ(layout.DevImgs.size(), 2u);
@@ -369,7 +369,7 @@ TEST_F(MAP_VIEWS, MapDevicesListRemovesEverySelectedImage)
 		emit w.ManageRequested();
 		w.reject();
 	});
-	app->EditLayoutMap(app->mapDocks[0]);
+	app->maps->EditLayoutMap(app->maps->mapDocks[0]);
 	EXPECT_FALSE(editEnabled);
 }
 

@@ -93,7 +93,7 @@ TEST(RulesInterop, RuleMadeInTheEditorSwitchesTheDeviceWhenItsWindowOpens)
 		Control<QPushButton>(list, "New")->click();
 		Control<QPushButton>(list, "cancel")->click();
 	});
-	app.EditRules();
+	app.automation->EditRules();
 	ASSERT_EQ(app.doc.rules.GetCount(), 1);
 	EXPECT_EQ(app.doc.rules.Get(0).Condition.StartTime, start);
 

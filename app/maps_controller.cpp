@@ -1,14 +1,21 @@
-// The layout maps in the main window: their docked views, kept repainted as devices change
-// and once a second while something flashes, and the layout list and layout dialog.
+// The maps controller: the layout maps' docked views, kept repainted as devices change and
+// once a second while something flashes, the layout list and layout dialog, and the layout
+// editor over a view.
 
-#include "app/app.h"
+#include "app/maps_controller.h"
 
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "app/app.h"
+#include "app/core/app_document.h"
+#include "app/dock_layout.h"
 #include "app/map_editor.h"
+#include "app/services.h"
 #include "devices/device.h"
 #include "maps/map_layouts.h"
 #include "ui/common/file_chooser.h"
@@ -20,12 +27,16 @@
 #include "ui/maps/with_map_win.h"
 #include "ui/maps/with_maps_win.h"
 
-MAP* APP::MapOf(const QDockWidget* view)
+MAPS_CONTROLLER::MAPS_CONTROLLER(APP_DOC& doc, APP_SERVICES& services, QMainWindow* window)
+    : doc_(doc), services_(services), window_(window)
+{}
+
+MAP* MAPS_CONTROLLER::MapOf(const QDockWidget* view)
 {
 	return view ? view->findChild<MAP*>("Map") : nullptr;
 }
 
-QDockWidget* APP::MapViewOf(const MAP_LAYOUT* layout) const
+QDockWidget* MAPS_CONTROLLER::MapViewOf(const MAP_LAYOUT* layout) const
 {
 	for(auto it = mapDocks.rbegin(); it != mapDocks.rend(); ++it)
 		if(MAP* map = MapOf(*it); map && map->MapLayout == layout)
@@ -33,17 +44,18 @@ QDockWidget* APP::MapViewOf(const MAP_LAYOUT* layout) const
 	return nullptr;
 }
 
-void APP::RemoveMapView(QDockWidget* view)
+void MAPS_CONTROLLER::RemoveMapView(QDockWidget* view)
 {
 	auto it = std::find(mapDocks.begin(), mapDocks.end(), view);
 	if(it == mapDocks.end())
 		return;
 	mapDocks.erase(it);
-	removeDockWidget(view);
+	if(window_)
+		window_->removeDockWidget(view);
 	delete view;
 }
 
-void APP::RefreshMapsDevCtrl(DEVICE& device, int index)
+void MAPS_CONTROLLER::RefreshMapsDevCtrl(DEVICE& device, int index)
 {
 	int ctrlId = 0;
 	if(index > 0) {
@@ -66,29 +78,55 @@ void APP::RefreshMapsDevCtrl(DEVICE& device, int index)
 	}
 }
 
-void APP::FlashMaps()
+void MAPS_CONTROLLER::FlashMaps()
 {
 	for(QDockWidget* view : mapDocks)
 		if(MAP* map = MapOf(view); map && map->MapLayout && map->MapLayout->HasActive)
 			map->update();
 }
 
-QDockWidget* APP::AddMapView(MAP_LAYOUT& layout)
+QDockWidget* MAPS_CONTROLLER::NewMapView(MAP_LAYOUT& layout)
 {
+	if(!window_)
+		return nullptr;
+	// Object names stay unique whatever the layouts are called, so that a stored
+	// arrangement finds each view again.
+	int number = 0;
+	while(window_->findChild<QDockWidget*>(QString("MapView%1").arg(number), Qt::FindDirectChildrenOnly))
+		number++;
+	MAP* map = new MAP;
+	map->MapLayout = &layout;
+	QToolBar* mapBar = nullptr;
+	QDockWidget* dock = new QDockWidget(QString::fromStdString(layout.Cfg.Name), window_);
+	dock->setObjectName(QString("MapView%1").arg(number));
+	dock->setWidget(ViewWithToolBar(map, &mapBar));
+	mapBar->setFixedHeight(24);
+	MapViewMenu(mapBar, dock);
+	dock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Globe14));
+	// A move on the map is kept at once rather than only with the next change that saves.
+	connect(map, &MAP::LayoutChanged, this, [this] { services_.SaveCfg(); });
+	mapDocks.push_back(dock);
+	return dock;
+}
+
+QDockWidget* MAPS_CONTROLLER::AddMapView(MAP_LAYOUT& layout)
+{
+	if(!window_)
+		return nullptr;
 	Qt::DockWidgetArea area = Qt::RightDockWidgetArea;
 	bool docked = true;
 	QDockWidget* last = mapDocks.empty() ? nullptr : mapDocks.back();
 	if(last) {
 		docked = !last->isFloating();
-		if(dockWidgetArea(last) != Qt::NoDockWidgetArea)
-			area = dockWidgetArea(last);
+		if(window_->dockWidgetArea(last) != Qt::NoDockWidgetArea)
+			area = window_->dockWidgetArea(last);
 	}
 	QDockWidget* view = NewMapView(layout);
-	const int W = width(), H = height();
+	const int W = window_->width(), H = window_->height();
 	view->setMinimumSize(std::max(0, (2 * W - 124) / 9), H / 3);
-	addDockWidget(area, view);
+	window_->addDockWidget(area, view);
 	if(docked && last && !last->isFloating())
-		tabifyDockWidget(last, view);
+		window_->tabifyDockWidget(last, view);
 	else if(!docked) {
 		view->setFloating(true);
 		view->resize(600, 400);
@@ -98,21 +136,29 @@ QDockWidget* APP::AddMapView(MAP_LAYOUT& layout)
 	return view;
 }
 
-void APP::PickLayoutImage(WithMapWin& dialog)
+void MAPS_CONTROLLER::MapViewMenu(QToolBar* bar, QDockWidget* view)
+{
+	bar->clear();
+	QAction* edit = bar->addAction(IMAGECLASS::Icon(IMAGECLASS::GlobeEdit), tr("Edit layout map.."), this,
+	                               [this, view] { EditLayoutMap(view); });
+	edit->setStatusTip(tr("Edit layout map"));
+}
+
+void MAPS_CONTROLLER::PickLayoutImage(WithMapWin& dialog)
 {
 	FILE_CHOICE choice;
 	choice.title = tr("Choose Layout Image File");
 	choice.filters = {tr("Image files") + " (*.png *.jpg *.jpeg *.bmp)", tr("All files") + " (*)"};
 	choice.defaultSuffix = "png";
-	choice.folder = QString::fromStdString(doc.ImageFolder);
+	choice.folder = QString::fromStdString(doc_.ImageFolder);
 	choice.fileName = dialog.ImageText();
 	if(std::optional<QString> path = ChooseFile(&dialog, choice)) {
 		dialog.SetImageText(*path);
-		doc.ImageFolder = QFileInfo(*path).absolutePath().toStdString();
+		doc_.ImageFolder = QFileInfo(*path).absolutePath().toStdString();
 	}
 }
 
-void APP::EditLayout(QWidget* layoutsWin, bool isNew)
+void MAPS_CONTROLLER::EditLayout(QWidget* layoutsWin, bool isNew)
 {
 	WithMapsWin* list = qobject_cast<WithMapsWin*>(layoutsWin);
 	// The edited layout is the one at the list's cursor row: rows follow the layouts'
@@ -120,14 +166,14 @@ void APP::EditLayout(QWidget* layoutsWin, bool isNew)
 	MAP_LAYOUT* edited = nullptr;
 	const int row = list && !isNew ? list->CursorRow() : -1;
 	if(row >= 0)
-		edited = MapLayouts.Get(row);
+		edited = doc_.mapLayouts.Get(row);
 	MAP_LAYOUT_CFG start;
 	if(edited)
 		start = edited->Cfg;
 	WithMapWin dialog(isNew ? tr("New Layout") : tr("Edit Layout"), start, QString(),
-	                  layoutsWin ? layoutsWin : static_cast<QWidget*>(this));
+	                  layoutsWin ? layoutsWin : static_cast<QWidget*>(window_));
 	connect(&dialog, &WithMapWin::PickImageRequested, this, [this, &dialog] { PickLayoutImage(dialog); });
-	LoadWinPlacement(layout[kMapWin], &dialog);
+	LoadWinPlacement(services_.Layout()[kMapWin], &dialog);
 	if(dialog.exec() == QDialog::Accepted) {
 		const MAP_LAYOUT_CFG cfg = dialog.Cfg();
 		if(edited) {
@@ -153,10 +199,10 @@ void APP::EditLayout(QWidget* layoutsWin, bool isNew)
 				changed = true;
 			}
 			if(changed)
-				SaveCfg();
+				services_.SaveCfg();
 		}
 		else {
-			MAP_LAYOUT& added = MapLayouts.Add();
+			MAP_LAYOUT& added = doc_.mapLayouts.Add();
 			added.Cfg = cfg;
 			MAP_PICTURES::Reload(cfg.Layout);
 			if(list) {
@@ -165,14 +211,14 @@ void APP::EditLayout(QWidget* layoutsWin, bool isNew)
 					list->EnableButtons(list->CursorRow() >= 0);
 			}
 			AddMapView(added);
-			SaveCfg();
+			services_.SaveCfg();
 		}
 	}
-	if(StoreWinPlacement(layout[kMapWin], &dialog))
-		SaveLayout();
+	if(StoreWinPlacement(services_.Layout()[kMapWin], &dialog))
+		services_.SaveLayout();
 }
 
-void APP::RemoveLayout(WithMapsWin& listWin)
+void MAPS_CONTROLLER::RemoveLayout(WithMapsWin& listWin)
 {
 	bool removed = false;
 	listWin.Rows().RemoveSelectedRows(
@@ -181,10 +227,10 @@ void APP::RemoveLayout(WithMapsWin& listWin)
 		                             .arg(listWin.Cell(r, 0), listWin.Cell(r, 1));
 		    if(Prompt(&listWin, kPromptYesNo, GetAppTitle(), text) != QMessageBox::Yes)
 			    return false;
-		    MAP_LAYOUT* gone = MapLayouts.Get(r);
+		    MAP_LAYOUT* gone = doc_.mapLayouts.Get(r);
 		    if(QDockWidget* view = MapViewOf(gone))
 			    RemoveMapView(view);
-		    MapLayouts.Remove(r);
+		    doc_.mapLayouts.Remove(r);
 		    return true;
 	    },
 	    [&](int) {
@@ -192,26 +238,27 @@ void APP::RemoveLayout(WithMapsWin& listWin)
 		    removed = true;
 	    });
 	if(removed)
-		SaveCfg();
+		services_.SaveCfg();
 }
 
-void APP::ManageLayouts()
+void MAPS_CONTROLLER::ManageLayouts()
 {
 	WithMapsWin dialog("MapsWin", tr("Manage Layouts"),
 	                   tr("This is a list of floor plan layouts where location of devices can be depicted."),
-	                   {tr("Layout Name"), tr("Layout Image")}, "ManageMaps", this);
+	                   {tr("Layout Name"), tr("Layout Image")}, "ManageMaps", window_);
 	connect(&dialog, &WithMapsWin::HelpRequested, this,
-	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
+	        [this](const QString& topic) { services_.ShowManual(topic.toStdString()); });
 	connect(&dialog, &WithMapsWin::EditRequested, this, [this, &dialog] { EditLayout(&dialog, false); });
 	connect(&dialog, &WithMapsWin::NewRequested, this, [this, &dialog] { EditLayout(&dialog, true); });
 	connect(&dialog, &WithMapsWin::RemoveRequested, this, [this, &dialog] { RemoveLayout(dialog); });
 	std::vector<MAPS_ROW> rows;
-	for(int i = 0; i < MapLayouts.GetCount(); i++) {
-		const MAP_LAYOUT_CFG& cfg = MapLayouts.Get(i)->Cfg;
+	for(int i = 0; i < doc_.mapLayouts.GetCount(); i++) {
+		const MAP_LAYOUT_CFG& cfg = doc_.mapLayouts.Get(i)->Cfg;
 		rows.push_back({QImage(), {QString::fromStdString(cfg.Name), QString::fromStdString(cfg.Layout)}});
 	}
 	dialog.SetRows(rows);
-	dialog.EnableButtons(MapLayouts.GetCount() > 0);
+	dialog.EnableButtons(doc_.mapLayouts.GetCount() > 0);
+	WINDOW_LAYOUT& layout = services_.Layout();
 	if(!layout[kMapsColWidths].empty())
 		SetColumnWidthsOf(dialog.List(), layout[kMapsColWidths]);
 	LoadWinPlacement(manageLayoutsPlacement, &dialog);
@@ -223,16 +270,16 @@ void APP::ManageLayouts()
 		changed = true;
 	}
 	if(changed)
-		SaveLayout();
+		services_.SaveLayout();
 }
 
-void APP::EditLayoutMap(QDockWidget* view)
+void MAPS_CONTROLLER::EditLayoutMap(QDockWidget* view)
 {
 	MAP* map = MapOf(view);
 	if(!map || !map->MapLayout)
 		return;
-	MAP_EDITOR editor(*this);
+	MAP_EDITOR editor(*this, doc_, services_, window_);
 	editor.Edit(*map->MapLayout);
 	if(editor.Changed)
-		SaveCfg();
+		services_.SaveCfg();
 }
