@@ -18,6 +18,7 @@
 #include "base/atomic_file.h"
 #include "app/column_fit.h"
 #include "app/core/cfg_folder.h"
+#include "app/discovery_controller.h"
 #include "app/dock_layout.h"
 #include "app/log_controller.h"
 #include "app/log_win.h"
@@ -44,8 +45,7 @@ void InstallMainWindow(APP* app)
 }
 
 APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
-    : eventLog(clock), doc(eventLog.Period, sqlLog.Cfg), update(doc.update, clock),
-      discovered(std::make_unique<DEVICE_LIST>(clock)), clock_(clock)
+    : eventLog(clock), doc(eventLog.Period, sqlLog.Cfg), update(doc.update, clock), clock_(clock)
 {
 	setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::App));
 	setWindowTitle(GetAppTitle());
@@ -94,6 +94,9 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 	};
 	logs = std::make_unique<LOG_CONTROLLER>(doc, *this, this, eventLog, sqlLog);
 	logs->mainList = logList;
+	discovery = std::make_unique<DISCOVERY_CONTROLLER>(doc, *this, this, clock_);
+	discovery->addDeviceNode = [this](DEVICE& device) { AddDeviceNode(device); };
+	discovery->refreshDeviceStatus = [this] { RefreshDeviceStatus(); };
 
 	SetupBars();
 	SetupScrollKey();

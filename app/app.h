@@ -25,6 +25,7 @@
 
 class BAR;
 class COLUMN_FIT;
+class DISCOVERY_CONTROLLER;
 class LOG_CONTROLLER;
 class LOG_WIN;
 class MAP;
@@ -65,9 +66,7 @@ public:
 	APP_UPDATE update;
 	COAP_SERVER localServer; // the application as a CoAP device; served once it is opened
 	std::string cfgFolderPath;
-	std::string manageLayoutsPlacement;      // "Manage Layouts" window, kept for the run only
-	WINDOW_OWNER devicesFound;               // the "Devices Found" window while it is open
-	std::unique_ptr<DEVICE_LIST> discovered; // devices found by discovery, not yet added
+	std::string manageLayoutsPlacement; // "Manage Layouts" window, kept for the run only
 	// The machine's network adapters as the device settings offer them (tests give their own).
 	std::function<int(std::vector<NET_ADAPTER>&)> netAdapters;
 
@@ -121,10 +120,8 @@ public:
 	// The one-second step of the setup's wait for discovery answers: fills the progress bar
 	// by a fifth, and ends the wait once it is full.
 	void NetworkScanProgress(WithWizzWin& win);
-	void ScanningTick();
 	void RefreshMapsDevCtrl(DEVICE& device, int index);
 	void FlashMaps();
-	DEVICE* AddDiscoveredDevice(const std::string& sender, int adapter, bool create, const COAP_MSG& msg);
 	void UpdateDeviceNode(DEVICE& device);
 	void UpdateControlNode(DEVICE& device, int ctrl);
 	void UpdateControlStatus(DEVICE& device, int ctrl);
@@ -215,7 +212,6 @@ public:
 	void DeviceCtrlAvCharts(DEVICE& device, int ctrl);
 	void DeviceCtrlCharts(DEVICE& device, int ctrl);
 	void DeviceCounts(DEVICE& device);
-	void DevicesFound();
 	void EditRules();
 	// The rule editor over the rule at `index` (a new rule when out of range); the list's
 	// rows follow the change when a list is given.
@@ -240,11 +236,11 @@ public:
 	static MAP* MapOf(const QDockWidget* view);
 	QDockWidget* MapViewOf(const MAP_LAYOUT* layout) const;
 	void RemoveMapView(QDockWidget* view);
-	void BackgroundDiscoverySettings(bool background);
 
 	// The controllers of the application's areas, made with the window.
 	std::unique_ptr<SETTINGS_CONTROLLER> settings;
 	std::unique_ptr<LOG_CONTROLLER> logs;
+	std::unique_ptr<DISCOVERY_CONTROLLER> discovery;
 
 	// Services for the controllers.
 	int ShowPrompt(int kind, const std::string& title, const std::string& text) override;
@@ -320,10 +316,6 @@ private:
 	// Saves the network asks for, gathered: at most one a second.
 	QTimer* cfgSaveTimer_ = nullptr;
 	qint64 lastCfgSaveMs_ = -1; // monotonic, of the last save of the configuration
-	// Devices added automatically in this run; adding stops at kAutoAddLimit.
-	int autoAdded_ = 0;
-	bool autoAddLimitSaid_ = false;
-	bool foundLimitSaid_ = false; // the found list's limit was logged in this run
 };
 
 // The one main window; null until it is built and installed, and again once destroyed.

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "app/log_controller.h"
+#include "app/discovery_controller.h"
 #include "app/dock_layout.h"
 #include "app/log_win.h"
 #include "automation/basic.h"
@@ -181,8 +182,7 @@ void APP::SecondTick()
 		DeviceStep();
 	Listeners.Tick();
 	localServer.Tick();
-	if(devicesFound.IsOpen())
-		ScanningTick();
+	discovery->ScanningTick();
 	Discovery.Tick();
 	doc.rules.SecondTick(now);
 	Basic.SecondTick(now);

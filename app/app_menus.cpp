@@ -11,6 +11,7 @@
 #include <QToolBar>
 
 #include "app/bar.h"
+#include "app/discovery_controller.h"
 #include "app/log_controller.h"
 #include "app/log_win.h"
 #include "app/settings_controller.h"
@@ -104,7 +105,7 @@ void APP::SettingsMenu(BAR& bar)
 {
 	bar.Both(tr("System settings.."), IMAGECLASS::SpannerCog16, [this] { settings->AppSettings(); });
 	bar.Both(tr("Network settings.."), IMAGECLASS::Networks, [this] { settings->NetworkSettings(); });
-	bar.Both(tr("Auto discovery.."), IMAGECLASS::Mag, [this] { BackgroundDiscoverySettings(true); });
+	bar.Both(tr("Auto discovery.."), IMAGECLASS::Mag, [this] { discovery->BackgroundDiscoverySettings(true); });
 	bar.Both(tr("Assisted setup.."), IMAGECLASS::Wizz16, [this] { Wizz(false); });
 	bar.Separator(true);
 	bar.MenuOnly(tr("System tray.."), IMAGECLASS::Device, [this] { settings->SysTraySettings(); });

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "app/discovery_controller.h"
 #include "app/log_controller.h"
 #include "app/settings_controller.h"
 #include "app/core/cfg_folder.h"
