@@ -262,7 +262,7 @@ TEST_F(WizzNet, FirstStartEndsWithAStartedDeviceAndItsNamedControls)
 TEST_F(WizzNet, AnAddressThatDoesNotAnswerIsDroppedAndAskedForAgain)
 {
 	StartServer(false); // not in the group: only an address typed in finds it
-	app_->cfg.SupportAddress = "https://help.example/iot";
+	app_->doc.cfg.SupportAddress = "https://help.example/iot";
 	ScriptPromptAnswers({QMessageBox::Close, QMessageBox::Close, QMessageBox::No});
 	QString welcome, finish;
 	int foundAfterFailure = -1;
