@@ -23,6 +23,7 @@
 #include "app/log_controller.h"
 #include "app/log_win.h"
 #include "app/settings_controller.h"
+#include "app/update_controller.h"
 #include "devices/device_list.h"
 #include "maps/map_layouts.h"
 #include "tester/tester.h"
@@ -45,12 +46,12 @@ void InstallMainWindow(APP* app)
 }
 
 APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
-    : eventLog(clock), doc(eventLog.Period, sqlLog.Cfg), update(doc.update, clock), clock_(clock)
+    : eventLog(clock), doc(eventLog.Period, sqlLog.Cfg), clock_(clock)
 {
 	setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::App));
 	setWindowTitle(GetAppTitle());
 	resize(644, 460);
-	SetupUpdate();
+	updates = std::make_unique<UPDATE_CONTROLLER>(doc, *this, clock_);
 
 	tree = new QTreeWidget(this);
 	tree->setObjectName("DeviceTree");

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_update.h"
 #include "app/core/app_document.h"
 #include "app/services.h"
 #include "eventlog/event_log_file.h"
@@ -42,6 +41,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class SETTINGS_CONTROLLER;
+class UPDATE_CONTROLLER;
 class DEVICE_LIST;
 struct DEVICE_CTRL;
 struct NET_ADAPTER;
@@ -63,7 +63,6 @@ public:
 	SQL_LOG sqlLog;
 	EVENT_LOG_FILE eventLog; // the event log's file; the list shows the same events
 	APP_DOC doc;             // the configuration file's content
-	APP_UPDATE update;
 	COAP_SERVER localServer; // the application as a CoAP device; served once it is opened
 	std::string cfgFolderPath;
 	std::string manageLayoutsPlacement; // "Manage Layouts" window, kept for the run only
@@ -128,10 +127,6 @@ public:
 	void UpdateTrayIcon();
 	void RefreshDeviceStatus();
 	void ShowScrollState();
-
-	// Update checker: the handlers of a finished check and a finished download.
-	void UpdateCheckDone();
-	void DownloadDone();
 
 	// Scrolling of the main log.
 	void ScrollLog();
@@ -241,6 +236,7 @@ public:
 	std::unique_ptr<SETTINGS_CONTROLLER> settings;
 	std::unique_ptr<LOG_CONTROLLER> logs;
 	std::unique_ptr<DISCOVERY_CONTROLLER> discovery;
+	std::unique_ptr<UPDATE_CONTROLLER> updates;
 
 	// Services for the controllers.
 	int ShowPrompt(int kind, const std::string& title, const std::string& text) override;
@@ -277,7 +273,6 @@ protected:
 
 private:
 	void SetupBars();
-	void SetupUpdate();
 	void SetupDocking();
 	void SetupTray();
 	void SetupScrollKey();

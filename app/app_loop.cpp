@@ -17,6 +17,7 @@
 #include "app/discovery_controller.h"
 #include "app/dock_layout.h"
 #include "app/log_win.h"
+#include "app/update_controller.h"
 #include "automation/basic.h"
 #include "base/format.h"
 #include "devices/device_list.h"
@@ -77,7 +78,7 @@ void APP::ArmTimers()
 	connect(deviceTimer_, &QTimer::timeout, this, &APP::DeviceStep);
 
 	if(doc.cfg.CheckUpdates)
-		QTimer::singleShot(20000, this, [this] { update.AutoCheckForUpdates(); });
+		QTimer::singleShot(20000, this, [this] { updates->update.AutoCheckForUpdates(); });
 }
 
 // The per-second step runs just after each wall-clock second begins.

@@ -15,6 +15,7 @@
 #include "app/log_controller.h"
 #include "app/log_win.h"
 #include "app/settings_controller.h"
+#include "app/update_controller.h"
 #include "base/format.h"
 #include "devices/device_list.h"
 #include "ui/common/image_list.h"
@@ -216,14 +217,8 @@ void APP::HelpMenu(BAR& bar)
 	bar.Separator(true);
 	bar.Both(tr("About.."), -1, [this] { settings->About(); });
 	if(QAction* check = bar.Both(
-	       tr("Check for Updates.."), -1,
-	       [this] {
-		       if(update.HasServer())
-			       update.CheckForUpdates(true);
-		       else
-			       Prompt(this, kPromptInfo, GetAppTitle(), tr("This build has no update server."));
-	       },
-	       true, tr("Checks if new software updates are available "))) {
+	       tr("Check for Updates.."), -1, [this] { updates->CheckForUpdates(); }, true,
+	       tr("Checks if new software updates are available "))) {
 		check->setObjectName("CheckForUpdates");
 	}
 }

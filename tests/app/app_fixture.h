@@ -6,6 +6,7 @@
 #include "app/discovery_controller.h"
 #include "app/log_controller.h"
 #include "app/settings_controller.h"
+#include "app/update_controller.h"
 #include "app/core/cfg_folder.h"
 #include "app/log_win.h"
 #include "devices/device_list.h"

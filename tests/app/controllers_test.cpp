@@ -1,4 +1,4 @@
-// The settings, log and discovery controllers on their own: a document, recording services and no main
+// The settings, log, discovery and update controllers on their own: a document, recording services and no main
 // window. What the operations change reaches the document, and every save, placement,
 // manual topic, prompt and log line goes through the services.
 
@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -16,6 +17,7 @@
 #include "app/discovery_controller.h"
 #include "app/log_controller.h"
 #include "app/settings_controller.h"
+#include "app/update_controller.h"
 #include "base/clock.h"
 #include "coap/coap_msg.h"
 #include "devices/device.h"
@@ -23,6 +25,8 @@
 #include "devices/discovery.h"
 #include "eventlog/event_log_file.h"
 #include "eventlog/sql_log.h"
+#include "tests/app/core/catalogue_texts.h"
+#include "tests/support/http_test_server.h"
 #include "tests/support/next_dialog.h"
 #include "tests/support/qt_wait.h"
 #include "tests/support/recording_services.h"
@@ -225,6 +229,39 @@ TEST(DiscoveryController, RunsWithoutMainWindowThroughItsServices)
 	EXPECT_EQ(discovery.discovered->GetCount(), 0);
 	EXPECT_EQ(f.services.CfgSaves, 2);
 	EXPECT_EQ(f.services.LayoutSaves, 2);
+}
+
+TEST(UpdateController, RunsWithoutMainWindowThroughItsServices)
+{
+	CONTROLLER_FIXTURE f;
+	UPDATE_CONTROLLER updates(f.doc, f.services, SystemClock());
+
+	// This build has no update server: the user's check says so and sends nothing.
+	updates.CheckForUpdates();
+	EXPECT_FALSE(updates.update.IsChecking());
+	ASSERT_EQ(f.services.Prompts.size(), 1u);
+	EXPECT_EQ(f.services.Prompts[0].kind, kPromptInfo);
+	EXPECT_EQ(f.services.Prompts[0].text, "This build has no update server.");
+
+	// A server with a newer version: the offer is asked through the services, Yes fetches
+	// the installer and the outcome is told there too; the time of the check is stored.
+	HTTP_TEST_SERVER server;
+	TEMP_DIR downloads;
+	server.Reply("/Install.deb", HTTP_TEST_SERVER::Response("installer"));
+	server.Reply(kQuery, HTTP_TEST_SERVER::Response(Catalogue({Entry("F", 2, 1, "LinuxOS", "Install.deb")})));
+	updates.update.Init(server.Url(""), 1, 4, 'F', "LinuxOS", downloads.Path());
+	f.services.Prompts.clear();
+	f.services.Answers = {QMessageBox::Yes, QMessageBox::Ok};
+	ClearPromptHistory();
+	updates.CheckForUpdates();
+	ASSERT_TRUE(QtWaitUntil([&] { return f.services.Prompts.size() == 2; }));
+	EXPECT_EQ(f.services.Prompts[0].kind, kPromptYesNo);
+	EXPECT_EQ(f.services.Prompts[0].text,
+	          "New version 2.01 of the software is available.\nCurrent version is 1.04.\n\nDo you want to install it?");
+	EXPECT_EQ(f.services.Prompts[1].kind, kPromptInfo);
+	EXPECT_EQ(ReadWholeFile(downloads.File("Install.deb")), "installer");
+	EXPECT_NE(f.doc.update.LastUpdateCheck, 0);
+	EXPECT_TRUE(PromptHistory().empty()) << "no message box of its own";
 }
 
 } // namespace

@@ -286,10 +286,10 @@ TEST(SettingsWindows, ABuildWithoutUpdateServerNeverAsks)
 {
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
-	app.update.Init("", 1, 4, 'F', "LinuxOS", f.dir.Path());
-	app.update.AutoCheckForUpdates();
-	EXPECT_FALSE(app.update.IsChecking());
-	EXPECT_FALSE(app.update.AutoCheckArmed());
+	app.updates->update.Init("", 1, 4, 'F', "LinuxOS", f.dir.Path());
+	app.updates->update.AutoCheckForUpdates();
+	EXPECT_FALSE(app.updates->update.IsChecking());
+	EXPECT_FALSE(app.updates->update.AutoCheckArmed());
 	EXPECT_EQ(app.doc.update.LastUpdateCheck, 0);
 
 	QMenu* help = app.findChild<QMenu*>("HelpMenu");
@@ -300,7 +300,7 @@ TEST(SettingsWindows, ABuildWithoutUpdateServerNeverAsks)
 	ClearPromptHistory();
 	ScriptPromptAnswers({QMessageBox::Ok});
 	check->trigger();
-	EXPECT_FALSE(app.update.IsChecking());
+	EXPECT_FALSE(app.updates->update.IsChecking());
 	ASSERT_EQ(PromptHistory().size(), 1u);
 	EXPECT_EQ(PromptHistory()[0].text, "This build has no update server.");
 }
