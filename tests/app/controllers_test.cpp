@@ -19,13 +19,13 @@
 #include "app/settings_controller.h"
 #include "app/update_controller.h"
 #include "base/clock.h"
-#include "coap/coap_msg.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "devices/discovery.h"
 #include "eventlog/event_log_file.h"
 #include "eventlog/sql_log.h"
 #include "tests/app/core/catalogue_texts.h"
+#include "tests/app/discovery_answer.h"
 #include "tests/support/http_test_server.h"
 #include "tests/support/next_dialog.h"
 #include "tests/support/qt_wait.h"
@@ -151,16 +151,6 @@ struct DISCOVERY_QUIET {
 			DeviceList.Remove(DeviceList.Get(0));
 	}
 };
-
-COAP_MSG LinkAnswer()
-{
-	COAP_MSG msg;
-	msg.Type = kCoapAck;
-	msg.Code = 205;
-	msg.Format = 40;
-	msg.Payload = "</3311/0/5850>";
-	return msg;
-}
 
 TEST(DiscoveryController, RunsWithoutMainWindowThroughItsServices)
 {

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <set>
 
-#include "coap/coap_msg.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
+#include "tests/app/discovery_answer.h"
 #include "tests/app/discovery_windows_fixture.h"
 #include "tests/support/next_dialog.h"
 #include "ui/devices/with_devices_found_win.h"
@@ -17,16 +17,6 @@
 namespace {
 
 using DevicesFoundWindow = DISCOVERY_WINDOWS;
-
-COAP_MSG LinkAnswer()
-{
-	COAP_MSG msg;
-	msg.Type = kCoapAck;
-	msg.Code = 205;
-	msg.Format = 40;
-	msg.Payload = "</3311/0/5850>";
-	return msg;
-}
 
 // The discovery sockets as "group on address".
 std::set<std::string> SocketSet()

@@ -4,24 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "base/format.h"
-#include "coap/coap_msg.h"
 #include "devices/discovery.h"
 #include "devices/discovery_intake.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/discovery_answer.h"
 #include "tests/support/heap_in_use.h"
 #include "tests/support/qt_wait.h"
 
 namespace {
-
-COAP_MSG LinkAnswer()
-{
-	COAP_MSG msg;
-	msg.Type = kCoapAck;
-	msg.Code = 205;
-	msg.Format = 40;
-	msg.Payload = "</3311/0/5850>";
-	return msg;
-}
 
 // Loopback addresses only: nothing is ever sent to a made-up device elsewhere.
 std::string Sender(int n)
