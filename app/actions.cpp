@@ -11,10 +11,12 @@
 #include "app/automation_controller.h"
 #include "app/core/access_keys.h"
 #include "app/device_pick.h"
+#include "app/discovery_controller.h"
 #include "app/log_controller.h"
 #include "app/log_win.h"
 #include "app/maps_controller.h"
 #include "app/settings_controller.h"
+#include "app/update_controller.h"
 #include "devices/device_list.h"
 #include "ui/common/image_list.h"
 #include "ui/common/prompt.h"
@@ -51,7 +53,7 @@ void AskArrangementName(APP& app)
 
 void CheckForUpdates(APP& app)
 {
-	app.update.CheckForUpdates(true);
+	app.updates->CheckForUpdates();
 }
 
 // clang-format off
@@ -69,7 +71,7 @@ const ENTRY kEntries[] = {
 
     {ACT::SystemSettings, QT_TRANSLATE_NOOP("APP", "System settings.."), IMAGECLASS::SpannerCog16, kBoth, nullptr, [](APP& a) { a.settings->AppSettings(); }},
     {ACT::NetworkSettings, QT_TRANSLATE_NOOP("APP", "Network settings.."), IMAGECLASS::Networks, kBoth, nullptr, [](APP& a) { a.settings->NetworkSettings(); }},
-    {ACT::AutoDiscovery, QT_TRANSLATE_NOOP("APP", "Auto discovery.."), IMAGECLASS::Mag, kBoth, nullptr, [](APP& a) { a.BackgroundDiscoverySettings(true); }},
+    {ACT::AutoDiscovery, QT_TRANSLATE_NOOP("APP", "Auto discovery.."), IMAGECLASS::Mag, kBoth, nullptr, [](APP& a) { a.discovery->BackgroundDiscoverySettings(true); }},
     {ACT::AssistedSetup, QT_TRANSLATE_NOOP("APP", "Assisted setup.."), IMAGECLASS::Wizz16, kBoth, nullptr, [](APP& a) { a.Wizz(false); }},
     {ACT::SysTray, QT_TRANSLATE_NOOP("APP", "System tray.."), IMAGECLASS::Device, kMenuOnly, nullptr, [](APP& a) { a.settings->SysTraySettings(); }},
     {ACT::SqlSettings, QT_TRANSLATE_NOOP("APP", "SQL Settings.."), IMAGECLASS::SqlSettings, kMenuOnly, nullptr, [](APP& a) { a.logs->SqlSettings(); }},
@@ -330,7 +332,7 @@ void ACTIONS::Update()
 	const int tray = app_.TrayUse();
 	Get(ACT::HideInTray)->setVisible(tray == 1);
 	// A build without an update server does not offer the check.
-	Get(ACT::CheckUpdates)->setVisible(app_.update.HasServer());
+	Get(ACT::CheckUpdates)->setVisible(app_.updates->update.HasServer());
 	Get(ACT::ExitApp)->setVisible(tray == 1);
 	Get(ACT::CompleteExit)->setVisible(tray == 2);
 	Get(ACT::ExitToTray)->setVisible(tray == 2);

@@ -21,11 +21,13 @@
 #include "base/atomic_file.h"
 #include "app/column_fit.h"
 #include "app/core/cfg_folder.h"
+#include "app/discovery_controller.h"
 #include "app/dock_layout.h"
 #include "app/log_controller.h"
 #include "app/log_win.h"
 #include "app/maps_controller.h"
 #include "app/settings_controller.h"
+#include "app/update_controller.h"
 #include "devices/device_list.h"
 #include "maps/map_layouts.h"
 #include "tester/tester.h"
@@ -50,8 +52,7 @@ void InstallMainWindow(APP* app)
 }
 
 APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
-    : eventLog(clock), doc(eventLog.Period, sqlLog.Cfg), update(doc.update, clock),
-      discovered(std::make_unique<DEVICE_LIST>(clock)), clock_(clock)
+    : eventLog(clock), doc(eventLog.Period, sqlLog.Cfg), clock_(clock)
 {
 	setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::App));
 	setWindowTitle(GetAppTitle());
@@ -59,7 +60,7 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 	resize(FirstWindowSize(screen()->availableGeometry().size(), QSize(644, 460)));
 	InstallFirstFieldFocus(this);
 	InstallKeepOnMainScreen(this);
-	SetupUpdate();
+	updates = std::make_unique<UPDATE_CONTROLLER>(doc, *this, clock_);
 
 	tree = new QTreeWidget(this);
 	tree->setObjectName("DeviceTree");
@@ -91,7 +92,7 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 	SetupDeviceTree();
 
 	settings = std::make_unique<SETTINGS_CONTROLLER>(doc, *this, this);
-	settings->hasUpdateServer = [this] { return update.HasServer(); };
+	settings->hasUpdateServer = [this] { return updates->update.HasServer(); };
 	settings->showTray = [this](bool show) {
 		if(!trayIcon)
 			return;
@@ -106,6 +107,9 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 	logs->mainList = logList;
 	automation = std::make_unique<AUTOMATION_CONTROLLER>(doc, *this, this);
 	maps = std::make_unique<MAPS_CONTROLLER>(doc, *this, this);
+	discovery = std::make_unique<DISCOVERY_CONTROLLER>(doc, *this, this, clock_);
+	discovery->addDeviceNode = [this](DEVICE& device) { AddDeviceNode(device); };
+	discovery->refreshDeviceStatus = [this] { RefreshDeviceStatus(); };
 
 	SetupBars();
 	SetupScrollKey();

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app_update.h"
 #include "app/core/app_document.h"
 #include "app/services.h"
 #include "eventlog/event_log_file.h"
@@ -26,6 +25,7 @@
 class ACTIONS;
 class AUTOMATION_CONTROLLER;
 class COLUMN_FIT;
+class DISCOVERY_CONTROLLER;
 class LOG_CONTROLLER;
 class LOG_WIN;
 class MAPS_CONTROLLER;
@@ -40,6 +40,7 @@ class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class SETTINGS_CONTROLLER;
+class UPDATE_CONTROLLER;
 class DEVICE_LIST;
 struct DEVICE_CTRL;
 struct NET_ADAPTER;
@@ -60,11 +61,8 @@ public:
 	SQL_LOG sqlLog;
 	EVENT_LOG_FILE eventLog; // the event log's file; the list shows the same events
 	APP_DOC doc;             // the configuration file's content
-	APP_UPDATE update;
 	COAP_SERVER localServer; // the application as a CoAP device; served once it is opened
 	std::string cfgFolderPath;
-	WINDOW_OWNER devicesFound;               // the "Devices Found" window while it is open
-	std::unique_ptr<DEVICE_LIST> discovered; // devices found by discovery, not yet added
 	// The machine's network adapters as the device settings offer them (tests give their own).
 	std::function<int(std::vector<NET_ADAPTER>&)> netAdapters;
 
@@ -116,18 +114,12 @@ public:
 	// The one-second step of the setup's wait for discovery answers: fills the progress bar
 	// by a fifth, and ends the wait once it is full.
 	void NetworkScanProgress(WithWizzWin& win);
-	void ScanningTick();
-	DEVICE* AddDiscoveredDevice(const std::string& sender, int adapter, bool create, const COAP_MSG& msg);
 	void UpdateDeviceNode(DEVICE& device);
 	void UpdateControlNode(DEVICE& device, int ctrl);
 	void UpdateControlStatus(DEVICE& device, int ctrl);
 	void UpdateTrayIcon();
 	void RefreshDeviceStatus();
 	void ShowScrollState();
-
-	// Update checker: the handlers of a finished check and a finished download.
-	void UpdateCheckDone();
-	void DownloadDone();
 
 	// Scrolling of the main log.
 	void ScrollLog();
@@ -186,14 +178,14 @@ public:
 	void DeviceCtrlAvCharts(DEVICE& device, int ctrl);
 	void DeviceCtrlCharts(DEVICE& device, int ctrl);
 	void DeviceCounts(DEVICE& device);
-	void DevicesFound();
-	void BackgroundDiscoverySettings(bool background);
 
 	// The controllers of the application's areas, made with the window.
 	std::unique_ptr<SETTINGS_CONTROLLER> settings;
 	std::unique_ptr<LOG_CONTROLLER> logs;
 	std::unique_ptr<AUTOMATION_CONTROLLER> automation;
 	std::unique_ptr<MAPS_CONTROLLER> maps;
+	std::unique_ptr<DISCOVERY_CONTROLLER> discovery;
+	std::unique_ptr<UPDATE_CONTROLLER> updates;
 
 	// Services for the controllers.
 	int ShowPrompt(int kind, const std::string& title, const std::string& text) override;
@@ -230,7 +222,6 @@ protected:
 
 private:
 	void SetupBars();
-	void SetupUpdate();
 	void SetupDocking();
 	void SetupTray();
 	void SetupScrollKey();
@@ -257,11 +248,7 @@ private:
 	// Saves the network asks for, gathered: at most one a second.
 	QTimer* cfgSaveTimer_ = nullptr;
 	qint64 lastCfgSaveMs_ = -1; // monotonic, of the last save of the configuration
-	// Devices added automatically in this run; adding stops at kAutoAddLimit.
-	int autoAdded_ = 0;
-	bool autoAddLimitSaid_ = false;
-	bool foundLimitSaid_ = false; // the found list's limit was logged in this run
-	bool cfgRead_ = false;        // a configuration file was read at start
+	bool cfgRead_ = false; // a configuration file was read at start
 };
 
 // The one main window; null until it is built and installed, and again once destroyed.

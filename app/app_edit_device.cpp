@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 #include <mutex>
 
+#include "app/discovery_controller.h"
 #include "devices/forms/device_settings.h"
 #include "base/format.h"
 #include "devices/device.h"
@@ -131,7 +132,7 @@ void APP::ManageDevices()
 			DeviceInfo(*device);
 	});
 	connect(&dialog, &WithManageDevicesWin::AddRequested, this, [this, &dialog] {
-		DevicesFound();
+		discovery->DevicesFound();
 		AppendMissingRows(dialog);
 		dialog.UpdateButtons();
 	});

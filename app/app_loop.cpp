@@ -15,9 +15,13 @@
 
 #include "app/automation_controller.h"
 #include "app/log_controller.h"
+#include "app/discovery_controller.h"
 #include "app/dock_layout.h"
 #include "app/log_win.h"
 #include "app/maps_controller.h"
+#include "app/update_controller.h"
+#include "automation/basic.h"
+#include "base/format.h"
 #include "devices/device_list.h"
 #include "devices/discovery.h"
 #include "devices/listeners.h"
@@ -76,7 +80,7 @@ void APP::ArmTimers()
 	connect(deviceTimer_, &QTimer::timeout, this, &APP::DeviceStep);
 
 	if(doc.cfg.CheckUpdates)
-		QTimer::singleShot(20000, this, [this] { update.AutoCheckForUpdates(); });
+		QTimer::singleShot(20000, this, [this] { updates->update.AutoCheckForUpdates(); });
 }
 
 // The per-second step runs just after each wall-clock second begins.
@@ -163,8 +167,7 @@ void APP::SecondTick()
 		DeviceStep();
 	Listeners.Tick();
 	localServer.Tick();
-	if(devicesFound.IsOpen())
-		ScanningTick();
+	discovery->ScanningTick();
 	Discovery.Tick();
 	automation->SecondTick(now);
 	maps->FlashMaps();

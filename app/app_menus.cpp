@@ -15,6 +15,7 @@
 #include "app/log_win.h"
 #include "app/maps_controller.h"
 #include "app/settings_controller.h"
+#include "app/update_controller.h"
 #include "base/format.h"
 #include "devices/device_list.h"
 #include "ui/common/image_list.h"

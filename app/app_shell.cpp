@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 
 #include "base/text_utils.h"
+#include "app/discovery_controller.h"
 #include "app/log_win.h"
 #include "app/maps_controller.h"
 #include "app/settings_controller.h"
@@ -57,5 +58,5 @@ void APP::DeviceUpdated(DEVICE& device, int index)
 
 DEVICE* APP::DeviceDiscovered(const std::string& sender, int adapter, const COAP_MSG& msg)
 {
-	return AddDiscoveredDevice(sender, adapter, true, msg);
+	return discovery->AddDiscoveredDevice(sender, adapter, true, msg);
 }

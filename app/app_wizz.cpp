@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "app/core/wizz_pages.h"
+#include "app/discovery_controller.h"
 #include "base/format.h"
 #include "devices/device.h"
 #include "devices/device_ctrl.h"
@@ -56,7 +57,7 @@ public:
 		for(;;) {
 			if(!Wait())
 				return;
-			found = app_.discovered->GetCount();
+			found = app_.discovery->discovered->GetCount();
 			const int result =
 			    Page(WizzFoundPage(found), kWizzContinueButton | (found > 0 ? 0u : unsigned{kWizzRetryButton}));
 			if(result == kWizzCancel)
@@ -108,10 +109,10 @@ private:
 	bool SetUpFound()
 	{
 		std::vector<DEVICE*> found;
-		for(int i = app_.discovered->GetCount() - 1; i >= 0; i--)
-			found.push_back(app_.discovered->Get(i));
+		for(int i = app_.discovery->discovered->GetCount() - 1; i >= 0; i--)
+			found.push_back(app_.discovery->discovered->Get(i));
 		for(DEVICE* device : found)
-			if(app_.discovered->IndexOf(device) >= 0 && !SetUpDevice(*device, true))
+			if(app_.discovery->discovered->IndexOf(device) >= 0 && !SetUpDevice(*device, true))
 				return false;
 		return true;
 	}
@@ -124,14 +125,14 @@ private:
 			if(AskText(WizzManualPage(), kWizzHelpButton | kWizzAnswer | kWizzContinueButton,
 			           "You must enter an IP address or host name!", address) == kWizzCancel)
 				return false;
-			DEVICE* device = app_.discovered->Add();
+			DEVICE* device = app_.discovery->discovered->Add();
 			device->Cfg.IpAdr = address;
 			device->Skt.Datagram = true;
 			device->RequestResources();
 			if(!BusyWait([device] { return !device->LinkText.empty(); }, [device] { device->Poll(); }, kAnswerPolls,
 			             kAnswerPollGap)) {
 				Refuse("The device failed to respond is the IP address / host name valid?");
-				app_.discovered->Remove(device);
+				app_.discovery->discovered->Remove(device);
 				continue;
 			}
 			if(!SetUpDevice(*device, false))
@@ -230,7 +231,7 @@ private:
 		// The adapter's Number, so that a link-local IPv6 address stays reachable.
 		device->Cfg.NetIfaceNum = found.Cfg.NetIfaceNum;
 		device->Ctrls = found.Ctrls;
-		app_.discovered->Remove(&found);
+		app_.discovery->discovered->Remove(&found);
 		device->Start();
 		app_.Log(kAppLogSource, "Report", Format("Assisted setup created new device entry %s", device->GetName()),
 		         std::nullopt);

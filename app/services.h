@@ -25,6 +25,8 @@ public:
 
 	// Writes the whole configuration file; false when it failed (the failure is logged).
 	virtual bool SaveCfg() = 0;
+	// A save the network asked for: gathered with others, at most one a second.
+	virtual void SaveCfgSoon() = 0;
 
 	// Opens the manual's window at `topic`.
 	virtual void ShowManual(const std::string& topic) = 0;

@@ -4,8 +4,10 @@
 
 #include "app/app.h"
 #include "app/automation_controller.h"
+#include "app/discovery_controller.h"
 #include "app/log_controller.h"
 #include "app/settings_controller.h"
+#include "app/update_controller.h"
 #include "app/core/cfg_folder.h"
 #include "app/log_win.h"
 #include "app/maps_controller.h"

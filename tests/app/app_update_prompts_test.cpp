@@ -28,7 +28,7 @@ TEST(AppUpdatePrompts, HelpMenuCheckAsksAndDownloads)
 	server.Reply(kQuery, HTTP_TEST_SERVER::Response(Catalogue({Entry("F", 2, 1, "LinuxOS", "Install.deb")})));
 	APP_FIXTURE fixture;
 	APP& app = fixture.Open({}, true);
-	app.update.Init(server.Url(""), 1, 4, 'F', "LinuxOS", downloads.Path());
+	app.updates->update.Init(server.Url(""), 1, 4, 'F', "LinuxOS", downloads.Path());
 	QMenu* help = app.findChild<QMenu*>("HelpMenu");
 	ASSERT_NE(help, nullptr);
 	emit help->aboutToShow(); // menus are filled as they open
@@ -50,7 +50,7 @@ TEST(AppUpdatePrompts, HelpMenuCheckAsksAndDownloads)
 	ClearPromptHistory();
 	ScriptPromptAnswers({QMessageBox::No});
 	check->trigger();
-	ASSERT_TRUE(QtWaitUntil([&] { return !app.update.IsChecking(); }));
+	ASSERT_TRUE(QtWaitUntil([&] { return !app.updates->update.IsChecking(); }));
 	EXPECT_EQ(PromptHistory().size(), 1u);
 	EXPECT_EQ(server.Requests().size(), 3u);
 
@@ -58,7 +58,7 @@ TEST(AppUpdatePrompts, HelpMenuCheckAsksAndDownloads)
 	ClearPromptHistory();
 	ScriptPromptAnswers({QMessageBox::Ok});
 	check->trigger();
-	ASSERT_TRUE(QtWaitUntil([&] { return !app.update.IsChecking(); }));
+	ASSERT_TRUE(QtWaitUntil([&] { return !app.updates->update.IsChecking(); }));
 	ASSERT_EQ(PromptHistory().size(), 1u);
 	EXPECT_EQ(PromptHistory()[0].kind, kPromptError);
 	EXPECT_EQ(PromptHistory()[0].text.toStdString(), kNoInfo);

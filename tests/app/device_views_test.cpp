@@ -356,7 +356,7 @@ TEST(DiscoveredDevices, WithoutAutomaticAddingTheyWaitInTheFoundList)
 	DEVICE* found = DeviceDiscovered("192.0.2.78", 1, LinkAnswer());
 	ASSERT_NE(found, nullptr);
 	EXPECT_EQ(DeviceList.GetCount(), 0);
-	EXPECT_EQ(app.discovered->GetCount(), 1);
+	EXPECT_EQ(app.discovery->discovered->GetCount(), 1);
 	EXPECT_EQ(found->Cfg.Name, "Device 1");
 	EXPECT_EQ(app.tree->topLevelItem(0)->childCount(), 0);
 }

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <set>
 
-#include "coap/coap_msg.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
+#include "tests/app/discovery_answer.h"
 #include "tests/app/discovery_windows_fixture.h"
 #include "tests/support/next_dialog.h"
 #include "ui/devices/with_devices_found_win.h"
@@ -17,16 +17,6 @@
 namespace {
 
 using DevicesFoundWindow = DISCOVERY_WINDOWS;
-
-COAP_MSG LinkAnswer()
-{
-	COAP_MSG msg;
-	msg.Type = kCoapAck;
-	msg.Code = 205;
-	msg.Format = 40;
-	msg.Payload = "</3311/0/5850>";
-	return msg;
-}
 
 // The discovery sockets as "group on address".
 std::set<std::string> SocketSet()
@@ -89,7 +79,7 @@ TEST_F(DevicesFoundWindow, OkOnTwoOfThreeAnsweringDevicesMakesThemAndLeavesTheTh
 		savesBeforeOk = app->cfgSaves;
 		Control<QPushButton>(dialog, "ok")->click();
 	});
-	app->DevicesFound();
+	app->discovery->DevicesFound();
 
 	ASSERT_EQ(picked.size(), 2u);
 	ASSERT_EQ(DeviceList.GetCount(), 2);
@@ -108,10 +98,10 @@ TEST_F(DevicesFoundWindow, OkOnTwoOfThreeAnsweringDevicesMakesThemAndLeavesTheTh
 	EXPECT_NE(made[0].find(picked[0].IpAdr), std::string::npos) << made[0];
 	EXPECT_NE(made[1].find(picked[1].IpAdr), std::string::npos) << made[1];
 	EXPECT_EQ(app->cfgSaves, savesBeforeOk + 1);
-	ASSERT_EQ(app->discovered->GetCount(), 1);
-	EXPECT_EQ(app->discovered->Get(0)->Cfg.IpAdr, leftAddress);
+	ASSERT_EQ(app->discovery->discovered->GetCount(), 1);
+	EXPECT_EQ(app->discovery->discovered->Get(0)->Cfg.IpAdr, leftAddress);
 	EXPECT_EQ(app->tree->topLevelItem(0)->childCount(), 2);
-	EXPECT_FALSE(app->devicesFound.IsOpen());
+	EXPECT_FALSE(app->discovery->devicesFound.IsOpen());
 }
 
 TEST_F(DevicesFoundWindow, ClosingReturnsDiscoveryToBackgroundMode)
@@ -126,7 +116,7 @@ TEST_F(DevicesFoundWindow, ClosingReturnsDiscoveryToBackgroundMode)
 	ASSERT_FALSE(background.empty());
 	ASSERT_EQ(background.count(std::string(kGroupIpv6Link) + " on 10.99.0.2"), 0u);
 
-	app->discovered->Add()->Cfg.IpAdr = "10.99.0.50";
+	app->discovery->discovered->Add()->Cfg.IpAdr = "10.99.0.50";
 	struct CASE {
 		const char* how;
 		std::function<void(WithDevicesFoundWin&)> close;
@@ -138,22 +128,22 @@ TEST_F(DevicesFoundWindow, ClosingReturnsDiscoveryToBackgroundMode)
 		     d.List()->setCurrentItem(d.List()->topLevelItem(0));
 		     emit d.List()->itemDoubleClicked(d.List()->topLevelItem(0), 0);
 	     }},
-	    {"the main window closing it", [this](WithDevicesFoundWin&) { app->devicesFound.Close(); }},
+	    {"the main window closing it", [this](WithDevicesFoundWin&) { app->discovery->devicesFound.Close(); }},
 	};
 	for(const CASE& c : cases) {
 		bool forced = false;
 		AnswerNextDialog<WithDevicesFoundWin>([&](WithDevicesFoundWin& dialog) {
-			EXPECT_TRUE(app->devicesFound.IsOpen());
+			EXPECT_TRUE(app->discovery->devicesFound.IsOpen());
 			// Every usable address, IPv6 link-local included, whatever the entries say.
 			const std::set<std::string> open = SocketSet();
 			forced = std::any_of(open.begin(), open.end(),
 			                     [](const std::string& s) { return s.rfind(kGroupIpv6Link, 0) == 0; });
 			c.close(dialog);
 		});
-		app->DevicesFound();
+		app->discovery->DevicesFound();
 		EXPECT_TRUE(forced) << c.how;
 		EXPECT_EQ(SocketSet(), background) << c.how;
-		EXPECT_FALSE(app->devicesFound.IsOpen()) << c.how;
+		EXPECT_FALSE(app->discovery->devicesFound.IsOpen()) << c.how;
 	}
 }
 
@@ -162,7 +152,7 @@ TEST_F(DevicesFoundWindow, RowsArrivingWhileOpenStandForTheirEntriesAndNoAddress
 	DEVICE* managed = DeviceList.Add();
 	managed->Cfg.Name = "Lamp";
 	managed->Cfg.IpAdr = "10.99.0.40";
-	DEVICE* waiting = app->discovered->Add();
+	DEVICE* waiting = app->discovery->discovered->Add();
 	waiting->Cfg.Name = "Device 1";
 	waiting->Cfg.IpAdr = "10.99.0.41";
 	waiting->Cfg.NetIfaceNum = v0;
@@ -175,19 +165,19 @@ TEST_F(DevicesFoundWindow, RowsArrivingWhileOpenStandForTheirEntriesAndNoAddress
 		emit dialog.List()->itemDoubleClicked(dialog.List()->topLevelItem(0), 0);
 	});
 	const int saves = app->cfgSaves;
-	app->DevicesFound();
+	app->discovery->DevicesFound();
 	EXPECT_EQ(ManagedAddresses(), (std::vector<std::string>{"10.99.0.40", "10.99.0.41"}));
 	EXPECT_EQ(DeviceList.Get(1)->Cfg.Description, "hall");
 	EXPECT_EQ(DeviceList.Get(1)->Cfg.NetIfaceNum, v0);
 	EXPECT_EQ(app->cfgSaves, saves + 1);
-	ASSERT_EQ(app->discovered->GetCount(), 1) << "shown again next time";
+	ASSERT_EQ(app->discovery->discovered->GetCount(), 1) << "shown again next time";
 
 	// Answers while the window is open: a managed sender and a waiting one add no row, a
 	// new one adds its entry's row once. Enter on every row makes only what is not managed.
 	AnswerNextDialog<WithDevicesFoundWin>([&](WithDevicesFoundWin& dialog) {
 		ASSERT_EQ(dialog.RowCount(), 1);
 		for(const char* sender : {"10.99.0.40", "10.99.0.41", "10.99.0.42", "10.99.0.42"})
-			app->AddDiscoveredDevice(sender, v0, true, LinkAnswer());
+			app->discovery->AddDiscoveredDevice(sender, v0, true, LinkAnswer());
 		ASSERT_EQ(dialog.RowCount(), 2);
 		const QTreeWidgetItem* added = dialog.List()->topLevelItem(1);
 		EXPECT_EQ(added->text(0), "Device 2");
@@ -196,16 +186,16 @@ TEST_F(DevicesFoundWindow, RowsArrivingWhileOpenStandForTheirEntriesAndNoAddress
 		dialog.List()->selectAll();
 		Control<QPushButton>(dialog, "ok")->click();
 	});
-	app->DevicesFound();
+	app->discovery->DevicesFound();
 	EXPECT_EQ(ManagedAddresses(), (std::vector<std::string>{"10.99.0.40", "10.99.0.41", "10.99.0.42"}));
 	EXPECT_EQ(DeviceList.Get(2)->Cfg.Name, "Device 2");
 	EXPECT_EQ(DeviceList.Get(2)->Cfg.NetIfaceNum, v0);
-	EXPECT_EQ(app->discovered->GetCount(), 0) << "entries of managed addresses are gone";
+	EXPECT_EQ(app->discovery->discovered->GetCount(), 0) << "entries of managed addresses are gone";
 }
 
 TEST_F(DevicesFoundWindow, ScanningBlinksOnlyWithAdapterEntriesAndCancelMakesNothing)
 {
-	app->discovered->Add()->Cfg.IpAdr = "10.99.0.43";
+	app->discovery->discovered->Add()->Cfg.IpAdr = "10.99.0.43";
 	for(bool entries : {false, true}) {
 		Discovery.Discovers.clear();
 		if(entries)
@@ -214,13 +204,13 @@ TEST_F(DevicesFoundWindow, ScanningBlinksOnlyWithAdapterEntriesAndCancelMakesNot
 		AnswerNextDialog<WithDevicesFoundWin>([&](WithDevicesFoundWin& dialog) {
 			for(int i = 0; i < 3; i++) {
 				bar.push_back(dialog.Scanning());
-				app->ScanningTick();
+				app->discovery->ScanningTick();
 			}
 			dialog.List()->selectAll();
 			Control<QPushButton>(dialog, "cancel")->click();
 		});
 		const int saves = app->cfgSaves;
-		app->DevicesFound();
+		app->discovery->DevicesFound();
 		ASSERT_EQ(bar.size(), 3u);
 		// The per-second step may have blinked once before the first look.
 		if(entries) {
@@ -230,10 +220,10 @@ TEST_F(DevicesFoundWindow, ScanningBlinksOnlyWithAdapterEntriesAndCancelMakesNot
 			EXPECT_EQ(bar, (std::vector<int>{0, 0, 0}));
 		}
 		EXPECT_EQ(DeviceList.GetCount(), 0);
-		EXPECT_EQ(app->discovered->GetCount(), 1);
+		EXPECT_EQ(app->discovery->discovered->GetCount(), 1);
 		EXPECT_EQ(app->cfgSaves, saves);
 	}
-	EXPECT_NO_THROW(app->ScanningTick()) << "nothing to blink once closed";
+	EXPECT_NO_THROW(app->discovery->ScanningTick()) << "nothing to blink once closed";
 }
 
 } // namespace

@@ -100,7 +100,7 @@ TEST_F(DiscoverySettings, EnterAddsTheAcceptedAdaptersWithTheirOwnDescriptionAnd
 	for(QTimer* timer : app->findChildren<QTimer*>())
 		timer->stop();
 	Discovery.PollCountdown = 50;
-	app->BackgroundDiscoverySettings(true);
+	app->discovery->BackgroundDiscoverySettings(true);
 
 	EXPECT_EQ(offered, (std::vector<std::string>{"lan||Ethernet for 192.0.2.9 and fe80::9",
 	                                             "wifi|Network is down|Wireless for 198.51.100.3"}));
@@ -153,7 +153,7 @@ TEST_F(DiscoverySettings, PortRangeIsCheckedOnlyForACustomGroup)
 			Control<QPushButton>(settings, "Edit")->click();
 			Control<QPushButton>(settings, "cancel")->click();
 		});
-		app->BackgroundDiscoverySettings(true);
+		app->discovery->BackgroundDiscoverySettings(true);
 		EXPECT_EQ(PromptHistory().size(), c.refused ? 1u : 0u) << c.custom << " " << c.port;
 		EXPECT_EQ(Discovery.Discovers[0].CustomIpPort, c.refused ? 0 : c.port) << c.custom << " " << c.port;
 	}
@@ -178,7 +178,7 @@ TEST_F(DiscoverySettings, NetworksFormAddsIdleEntriesRemovesWithoutAskingAndDisa
 		Control<QPushButton>(settings, "Del")->click();
 		Control<QPushButton>(settings, "cancel")->click();
 	});
-	app->BackgroundDiscoverySettings(false);
+	app->discovery->BackgroundDiscoverySettings(false);
 	EXPECT_TRUE(PromptHistory().empty());
 	ASSERT_EQ(Discovery.Discovers.size(), 1u);
 	EXPECT_EQ(Discovery.Discovers[0].Name, "lan");
@@ -189,7 +189,7 @@ TEST_F(DiscoverySettings, NetworksFormAddsIdleEntriesRemovesWithoutAskingAndDisa
 TEST_F(DiscoverySettings, RemoveAsksForEachRowAndClosingStoresOnlyChangedSettings)
 {
 	Discovery.Discovers = {Net("a", "", true), Net("b", "", true), Net("c", "", true)};
-	app->discovered->Add()->Cfg.IpAdr = "10.99.0.60";
+	app->discovery->discovered->Add()->Cfg.IpAdr = "10.99.0.60";
 	ScriptPromptAnswers({QMessageBox::No, QMessageBox::Yes});
 	const int saves = app->cfgSaves;
 	AnswerNextDialog<WithDiscoverySettingsWin>([&](WithDiscoverySettingsWin& settings) {
@@ -198,7 +198,7 @@ TEST_F(DiscoverySettings, RemoveAsksForEachRowAndClosingStoresOnlyChangedSetting
 		Control<QPushButton>(settings, "Del")->click();
 		Control<QPushButton>(settings, "cancel")->click();
 	});
-	app->BackgroundDiscoverySettings(true);
+	app->discovery->BackgroundDiscoverySettings(true);
 	ASSERT_EQ(PromptHistory().size(), 2u);
 	EXPECT_NE(PromptHistory()[0].text.indexOf("\"c\""), -1) << "asked from the last row up";
 	EXPECT_NE(PromptHistory()[1].text.indexOf("\"a\""), -1);
@@ -212,18 +212,18 @@ TEST_F(DiscoverySettings, RemoveAsksForEachRowAndClosingStoresOnlyChangedSetting
 	const int unchanged = app->cfgSaves;
 	AnswerNextDialog<WithDiscoverySettingsWin>(
 	    [](WithDiscoverySettingsWin& settings) { Control<QPushButton>(settings, "cancel")->click(); });
-	app->BackgroundDiscoverySettings(true);
+	app->discovery->BackgroundDiscoverySettings(true);
 	EXPECT_EQ(app->cfgSaves, unchanged);
-	EXPECT_EQ(app->discovered->GetCount(), 1);
+	EXPECT_EQ(app->discovery->discovered->GetCount(), 1);
 	AnswerNextDialog<WithDiscoverySettingsWin>([](WithDiscoverySettingsWin& settings) {
 		Control<QCheckBox>(settings, "AutoAddDevices")->setChecked(true);
 		Control<QSpinBox>(settings, "PollSecs")->setValue(30);
 		Control<QPushButton>(settings, "cancel")->click();
 	});
-	app->BackgroundDiscoverySettings(true);
+	app->discovery->BackgroundDiscoverySettings(true);
 	EXPECT_TRUE(Discovery.Cfg.AutoAddDevices);
 	EXPECT_EQ(Discovery.Cfg.PollSecs, 30);
-	EXPECT_EQ(app->discovered->GetCount(), 0);
+	EXPECT_EQ(app->discovery->discovered->GetCount(), 0);
 	EXPECT_EQ(Discovery.PollCountdown, 1);
 	EXPECT_EQ(app->cfgSaves, unchanged + 1);
 }
@@ -247,7 +247,7 @@ TEST_F(DiscoverySettings, UseAllHidesTheEntriesUntilClosedAndPollNowSendsAndLogs
 		Control<QPushButton>(settings, "cancel")->click();
 	});
 	const int saves = app->cfgSaves;
-	app->BackgroundDiscoverySettings(true);
+	app->discovery->BackgroundDiscoverySettings(true);
 	EXPECT_EQ(rowsBefore, (std::vector<std::string>{"lan|Enabled|Ethernet"}));
 	EXPECT_TRUE(rowsWithAll.empty());
 	EXPECT_EQ(buttonsWithAll, (std::vector<bool>{false, false, false}));

@@ -4,24 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "base/format.h"
-#include "coap/coap_msg.h"
 #include "devices/discovery.h"
 #include "devices/discovery_intake.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/discovery_answer.h"
 #include "tests/support/heap_in_use.h"
 #include "tests/support/qt_wait.h"
 
 namespace {
-
-COAP_MSG LinkAnswer()
-{
-	COAP_MSG msg;
-	msg.Type = kCoapAck;
-	msg.Code = 205;
-	msg.Format = 40;
-	msg.Payload = "</3311/0/5850>";
-	return msg;
-}
 
 // Loopback addresses only: nothing is ever sent to a made-up device elsewhere.
 std::string Sender(int n)
@@ -43,14 +33,14 @@ TEST(NetworkSaves, AnswersInABurstSaveOnceASecondAndAtExit)
 	APP& app = s.app;
 	const int before = app.cfgSaves;
 	for(int i = 0; i < 200; i++)
-		app.AddDiscoveredDevice(Sender(i), 0, true, LinkAnswer());
+		app.discovery->AddDiscoveredDevice(Sender(i), 0, true, LinkAnswer());
 	EXPECT_EQ(DeviceList.GetCount(), 200);
 	EXPECT_EQ(app.cfgSaves, before + 1) << "the first at once, the rest gathered";
 	ASSERT_TRUE(QtWaitUntil([&] { return app.cfgSaves == before + 2; }, std::chrono::seconds(3)));
 	EXPECT_EQ(app.cfgSaves, before + 2);
 
 	// One more is waiting when the application ends: it is written then.
-	app.AddDiscoveredDevice(Sender(500), 0, true, LinkAnswer());
+	app.discovery->AddDiscoveredDevice(Sender(500), 0, true, LinkAnswer());
 	EXPECT_EQ(app.cfgSaves, before + 2);
 	app.Shutdown();
 	EXPECT_EQ(app.cfgSaves, before + 3);
@@ -63,14 +53,14 @@ TEST(NetworkSaves, AutomaticAddingStopsAtItsLimit)
 	APP& app = s.app;
 	app.Startup();
 	for(int i = 0; i < kAutoAddLimit + 20; i++)
-		app.AddDiscoveredDevice(Sender(i), 0, true, LinkAnswer());
+		app.discovery->AddDiscoveredDevice(Sender(i), 0, true, LinkAnswer());
 	EXPECT_EQ(DeviceList.GetCount(), kAutoAddLimit);
 	int said = 0;
 	for(const std::string& line : s.f.LogLines())
 		said += line.find("adds no more") != std::string::npos;
 	EXPECT_EQ(said, 1);
 	// A device that is already managed is still recognised.
-	EXPECT_EQ(app.AddDiscoveredDevice(Sender(3), 0, true, LinkAnswer()), DeviceList.Get(3));
+	EXPECT_EQ(app.discovery->AddDiscoveredDevice(Sender(3), 0, true, LinkAnswer()), DeviceList.Get(3));
 }
 
 // Twenty thousand senders answer while automatic adding is off: the found list stops at
@@ -87,15 +77,15 @@ TEST(NetworkSaves, FoundListStopsAtItsLimitAndSaysSoOnce)
 	constexpr size_t kHeapBound = 16u << 20;
 	const size_t heapBefore = HeapInUse();
 	for(int i = 0; i < kSenders; i++)
-		app.AddDiscoveredDevice(Sender(i), 0, true, LinkAnswer());
+		app.discovery->AddDiscoveredDevice(Sender(i), 0, true, LinkAnswer());
 	EXPECT_LT(HeapInUse() - heapBefore, kHeapBound);
-	EXPECT_EQ(app.discovered->GetCount(), kFoundLimit);
+	EXPECT_EQ(app.discovery->discovered->GetCount(), kFoundLimit);
 	EXPECT_EQ(DeviceList.GetCount(), 0);
 	int said = 0;
 	for(const std::string& line : f.LogLines())
 		said += line.find("takes no more") != std::string::npos;
 	EXPECT_EQ(said, 1);
-	EXPECT_EQ(app.AddDiscoveredDevice(Sender(5), 0, true, LinkAnswer()), app.discovered->Get(5))
+	EXPECT_EQ(app.discovery->AddDiscoveredDevice(Sender(5), 0, true, LinkAnswer()), app.discovery->discovered->Get(5))
 	    << "a listed sender is still found";
 }
 

@@ -295,10 +295,10 @@ TEST(SettingsWindows, ABuildWithoutUpdateServerNeverAsks)
 {
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
-	app.update.Init("", 1, 4, 'F', "LinuxOS", f.dir.Path());
-	app.update.AutoCheckForUpdates();
-	EXPECT_FALSE(app.update.IsChecking());
-	EXPECT_FALSE(app.update.AutoCheckArmed());
+	app.updates->update.Init("", 1, 4, 'F', "LinuxOS", f.dir.Path());
+	app.updates->update.AutoCheckForUpdates();
+	EXPECT_FALSE(app.updates->update.IsChecking());
+	EXPECT_FALSE(app.updates->update.AutoCheckArmed());
 	EXPECT_EQ(app.doc.update.LastUpdateCheck, 0);
 
 	// Neither the Help menu nor the application settings offer the check.
@@ -318,5 +318,5 @@ TEST(SettingsWindows, ABuildWithoutUpdateServerNeverAsks)
 	app.settings->AppSettings();
 	EXPECT_FALSE(offered);
 	EXPECT_TRUE(app.doc.cfg.CheckUpdates) << "kept as stored";
-	EXPECT_FALSE(app.update.IsChecking());
+	EXPECT_FALSE(app.updates->update.IsChecking());
 }

@@ -246,7 +246,7 @@ TEST_F(WizzNet, FirstStartEndsWithAStartedDeviceAndItsNamedControls)
 	EXPECT_EQ(device.Ctrls[1].Cfg.Node, second.section(' ', 0, 0).toStdString());
 	EXPECT_EQ(device.Ctrls[1].Cfg.Type, 0) << "no type chosen keeps the default";
 	EXPECT_NE(device.Ctrls[0].ID, device.Ctrls[1].ID);
-	EXPECT_EQ(app_->discovered->GetCount(), 0) << "the found entry became the device";
+	EXPECT_EQ(app_->discovery->discovered->GetCount(), 0) << "the found entry became the device";
 
 	EXPECT_EQ(doneLabel, "Done");
 	EXPECT_FALSE(finish.contains("support")) << "no support address is set";
@@ -288,7 +288,7 @@ TEST_F(WizzNet, AnAddressThatDoesNotAnswerIsDroppedAndAskedForAgain)
 	    {manual, [](WithWizzWin& w) { return Answer(w, "10.99.0.9"); }},
 	    {manual,
 	     [&](WithWizzWin& w) {
-		     foundAfterFailure = app_->discovered->GetCount();
+		     foundAfterFailure = app_->discovery->discovered->GetCount();
 		     EXPECT_FALSE(w.Shown() & kWizzRetryButton);
 		     return Answer(w, "10.99.0.1");
 	     }},
@@ -337,13 +337,13 @@ TEST_F(WizzNet, AnAddressThatDoesNotAnswerIsDroppedAndAskedForAgain)
 	EXPECT_EQ(device.Ctrls[0].Cfg.Node, "") << "a text that is no listed resource names no node";
 	EXPECT_EQ(device.Ctrls[0].Cfg.Type, 4);
 	EXPECT_TRUE(device.Started);
-	EXPECT_EQ(app_->discovered->GetCount(), 0);
+	EXPECT_EQ(app_->discovery->discovered->GetCount(), 0);
 }
 
 TEST_F(WizzNet, FoundDevicesComeLastFirstAndWhatWasNotCreatedStaysFound)
 {
 	for(const char* address : {"10.99.0.5", "10.99.0.6", "10.99.0.7"}) {
-		DEVICE* found = app_->discovered->Add();
+		DEVICE* found = app_->discovery->discovered->Add();
 		found->Cfg.IpAdr = address;
 		found->Cfg.Name = std::string("Found ") + address;
 		found->LinkText = "</a>;obs";
@@ -375,7 +375,8 @@ TEST_F(WizzNet, FoundDevicesComeLastFirstAndWhatWasNotCreatedStaysFound)
 	ASSERT_TRUE(script.Done());
 	EXPECT_EQ(labels, (std::vector<std::string>{"Cancel", "Done"})) << "a skipped device makes Cancel \"Done\"";
 	EXPECT_EQ(DeviceList.GetCount(), 0);
-	EXPECT_EQ(app_->discovered->GetCount(), 3) << "skipped, left half-way and never reached: all still found";
+	EXPECT_EQ(app_->discovery->discovered->GetCount(), 3)
+	    << "skipped, left half-way and never reached: all still found";
 	EXPECT_EQ(app_->cfgSaves, saves + 1) << "saved once at the end, though nothing was created";
 }
 

@@ -30,6 +30,7 @@ public:
 	std::vector<std::string> Topics; // manual topics, in order
 	std::vector<std::string> Lines;  // log lines as "source|type|message"
 	int CfgSaves = 0, LayoutSaves = 0;
+	int CfgSoonSaves = 0; // saves asked for with SaveCfgSoon
 
 	int ShowPrompt(int kind, const std::string& title, const std::string& text) override
 	{
@@ -51,6 +52,7 @@ public:
 		CfgSaves++;
 		return SaveResult;
 	}
+	void SaveCfgSoon() override { CfgSoonSaves++; }
 	void ShowManual(const std::string& topic) override { Topics.push_back(topic); }
 	void Log(const std::string& source, const std::string& type, const std::string& message,
 	         std::optional<std::int64_t>) override
