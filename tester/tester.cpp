@@ -167,6 +167,14 @@ void TESTER::InjectKey(uint32_t code)
 			window = modal->windowHandle();
 		}
 	}
+	else if(!QApplication::activeWindow() && mainWindow_ && mainWindow_->isVisible()) {
+		// With the last dialog closed no window has the keyboard on a platform without a
+		// window manager: the main window gets it back, as a user's would, so that its
+		// access keys and shortcuts work again.
+		mainWindow_->activateWindow();
+		QApplication::setActiveWindow(mainWindow_);
+		window = mainWindow_->windowHandle();
+	}
 	if(!window && mainWindow_)
 		window = mainWindow_->windowHandle();
 	if(!window)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/actions.h"
 #include "tester/tester.h"
 #include "tests/app/app_fixture.h"
 #include "tests/support/key_press.h"
@@ -40,10 +41,11 @@ void ClickAt(QWidget* widget, QPoint at)
 	QApplication::processEvents();
 }
 
-QAction* ActionNamed(const QList<QAction*>& actions, const QString& text)
+// The entry of `menu` given `text` (before its access key was chosen).
+QAction* EntryNamed(const QMenu* menu, const QString& text)
 {
-	for(QAction* a : actions)
-		if(a->text() == text)
+	for(QAction* a : menu->actions())
+		if(GivenText(a) == text)
 			return a;
 	return nullptr;
 }
@@ -88,13 +90,14 @@ TEST(RecordReplay, ARecordedSessionReplaysToTheSameEndState)
 
 	QMenuBar* bar = app.findChild<QMenuBar*>();
 	ASSERT_NE(bar, nullptr);
-	QAction* settings = ActionNamed(bar->actions(), "Settings");
-	ASSERT_NE(settings, nullptr);
+	QMenu* settingsMenu = app.findChild<QMenu*>("SettingsMenu");
+	ASSERT_NE(settingsMenu, nullptr);
+	QAction* settings = settingsMenu->menuAction();
 	const QPoint title = bar->actionGeometry(settings).center();
 	ClickAt(bar, title);
 	QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
 	ASSERT_NE(menu, nullptr);
-	QAction* entry = ActionNamed(menu->actions(), "Log Settings..");
+	QAction* entry = EntryNamed(menu, "Log Settings..");
 	ASSERT_NE(entry, nullptr);
 	const QPoint item = menu->actionGeometry(entry).center();
 	const QPoint itemInMain = app.mapFromGlobal(menu->mapToGlobal(item));

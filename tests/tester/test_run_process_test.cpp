@@ -129,7 +129,7 @@ TEST(TestRun, AppAndSqlSettingsAndAboutOpenFromTheMenusAndAChangedOptionIsSaved)
 	     "Made by the Dunmerrick Ferrowick developers", "P\t\tESC\nEXIT\t\t0\n"})
 		EXPECT_NE(log.find(seen), std::string::npos) << seen << "\n" << log;
 	EXPECT_EQ(log.find(">>>>> "), std::string::npos) << log;
-	// The click switched the first option off, Enter kept it; the other two stay as they were.
+	// The space bar switched the first option off, Enter kept it; the other two stay as they were.
 	const std::string cfg = Read(home.File("s/Test/ferrowick.cfg"));
 	for(const char* saved : {"\"ShowDevIp\": false", "\"ShowDevCtrlNode\": false", "\"CheckUpdates\": true"})
 		EXPECT_NE(cfg.find(saved), std::string::npos) << saved << "\n" << cfg;
@@ -252,7 +252,7 @@ TEST(TestRun, EveryMenuOpensFromTheKeyboardAndAnEntryByItsLetter)
 	    {"#\t\t\tIn menu 'file'  list \"Import BASIC code..\"", "#\t\t\tIn menu 'settings'  list \"Scroll log\"",
 	     "#\t\t\tIn menu 'devices'  list \"New device..\"", "#\t\t\tIn menu 'devices'  list \"Basic..\"",
 	     "#\t\t\tIn menu 'layouts'  list \"Layouts..\"", "#\t\t\tIn menu 'view'  list \"Save arrangement..\"",
-	     "#\t\t\tIn menu 'help'  list \"Check for Updates..\"", "M\t\tS,N\n",
+	     "#\t\t\tIn menu 'help'  list \"About..\"", "M\t\tS,N\n",
 	     "#\t\t\tIn window 'net' label list \"Network Interface\"", "P\t\tESC\nEXIT\t\t0\n"})
 		EXPECT_NE(log.find(seen), std::string::npos) << seen << "\n" << log;
 	EXPECT_EQ(log.find(">>>>> "), std::string::npos) << log;
