@@ -79,7 +79,7 @@ TEST(SettingsWindows, AppSettingsSaveOnlyWhatChanged)
 	app.doc.cfg.ShowDevCtrlNode = true;
 	app.doc.cfg.CheckUpdates = false;
 	// The update check is offered by a build with an update server; nothing asks it here.
-	app.update.Init("http://127.0.0.1:9", 1, 4, 'F', "LinuxOS", f.dir.Path());
+	app.updates->update.Init("http://127.0.0.1:9", 1, 4, 'F', "LinuxOS", f.dir.Path());
 	RunAppSettings(app, {}, "cancel"); // the first run stores the window's place
 
 	EXPECT_EQ(RunAppSettings(app, {}, "ok"), (SAVES{0, 0})) << "unchanged: neither file";
