@@ -82,6 +82,40 @@ double CHART_FIT::At(double x) const
 	return Polynomial(Scaled, (x - Center) / Scale);
 }
 
+namespace {
+
+// Each term of u = (t - c) / s, t = x - origin, spread over the powers of t.
+void SpreadOverPowersOfT(CHART_FIT& fit, double origin, int terms)
+{
+	const double c = fit.Center - origin;
+	fit.Coef.assign(static_cast<std::size_t>(terms), 0.0);
+	for(int j = 0; j < terms; j++) {
+		const double aj = fit.Scaled[static_cast<std::size_t>(j)] / std::pow(fit.Scale, j);
+		for(int i = 0; i <= j; i++)
+			fit.Coef[static_cast<std::size_t>(i)] += aj * Binomial(j, i) * std::pow(-c, j - i);
+	}
+}
+
+// The residual RMS of `fit` over the `n` finite points, and R² where the values vary.
+void MeasureGoodness(CHART_FIT& fit, const std::vector<CHART_POINT>& points, double meanY, std::size_t n)
+{
+	double residual = 0, spread = 0;
+	for(const CHART_POINT& p : points) {
+		if(!std::isfinite(p.X) || !std::isfinite(p.Y))
+			continue;
+		const double off = p.Y - fit.At(p.X);
+		residual += off * off;
+		spread += (p.Y - meanY) * (p.Y - meanY);
+	}
+	fit.ResidualRms = std::sqrt(residual / static_cast<double>(n));
+	// Values that differ only by the rounding of their mean do not vary.
+	const double rounding = 4 * std::numeric_limits<double>::epsilon() * std::fabs(meanY);
+	if(spread > static_cast<double>(n) * rounding * rounding)
+		fit.R2 = 1 - residual / spread;
+}
+
+} // namespace
+
 CHART_FIT ChartFit(const std::vector<CHART_POINT>& points, int degree, double origin)
 {
 	CHART_FIT fit;
@@ -142,28 +176,8 @@ CHART_FIT ChartFit(const std::vector<CHART_POINT>& points, int degree, double or
 	fit.Scaled[0] += meanY;
 	fit.Ok = true;
 
-	// Each term of u = (t - c) / s, t = x - origin, spread over the powers of t.
-	const double c = fit.Center - origin;
-	fit.Coef.assign(static_cast<std::size_t>(terms), 0.0);
-	for(int j = 0; j < terms; j++) {
-		const double aj = fit.Scaled[static_cast<std::size_t>(j)] / std::pow(fit.Scale, j);
-		for(int i = 0; i <= j; i++)
-			fit.Coef[static_cast<std::size_t>(i)] += aj * Binomial(j, i) * std::pow(-c, j - i);
-	}
-
-	double residual = 0, spread = 0;
-	for(const CHART_POINT& p : points) {
-		if(!std::isfinite(p.X) || !std::isfinite(p.Y))
-			continue;
-		const double off = p.Y - fit.At(p.X);
-		residual += off * off;
-		spread += (p.Y - meanY) * (p.Y - meanY);
-	}
-	fit.ResidualRms = std::sqrt(residual / static_cast<double>(n));
-	// Values that differ only by the rounding of their mean do not vary.
-	const double rounding = 4 * std::numeric_limits<double>::epsilon() * std::fabs(meanY);
-	if(spread > static_cast<double>(n) * rounding * rounding)
-		fit.R2 = 1 - residual / spread;
+	SpreadOverPowersOfT(fit, origin, terms);
+	MeasureGoodness(fit, points, meanY, n);
 	return fit;
 }
 

@@ -56,6 +56,24 @@ std::vector<double> Resample(const std::vector<CHART_POINT>& sorted, double step
 	return values;
 }
 
+// The values of the sorted points at even steps of their mean interval: as they are when
+// they lie that way already, else resampled (noted in `s`).
+std::vector<double> EvenlySpaced(const std::vector<CHART_POINT>& sorted, double span, CHART_SPECTRUM& s)
+{
+	const std::size_t n = sorted.size();
+	s.Interval = span / static_cast<double>(n - 1);
+	for(std::size_t i = 0; i < n && !s.Resampled; i++)
+		s.Resampled = std::fabs(sorted[i].X - sorted.front().X - static_cast<double>(i) * s.Interval) >
+		              kEvenTolerance * s.Interval;
+	if(s.Resampled)
+		return Resample(sorted, s.Interval);
+	std::vector<double> values;
+	values.reserve(n);
+	for(const CHART_POINT& p : sorted)
+		values.push_back(p.Y);
+	return values;
+}
+
 } // namespace
 
 CHART_SPECTRUM ChartSpectrum(const std::vector<CHART_POINT>& points, CHART_WINDOW window)
@@ -82,18 +100,7 @@ CHART_SPECTRUM ChartSpectrum(const std::vector<CHART_POINT>& points, CHART_WINDO
 		s.Error = "The points all lie at one x: they have no spectrum.";
 		return s;
 	}
-	s.Interval = span / static_cast<double>(n - 1);
-	for(std::size_t i = 0; i < n && !s.Resampled; i++)
-		s.Resampled = std::fabs(sorted[i].X - sorted.front().X - static_cast<double>(i) * s.Interval) >
-		              kEvenTolerance * s.Interval;
-	std::vector<double> values;
-	if(s.Resampled)
-		values = Resample(sorted, s.Interval);
-	else {
-		values.reserve(n);
-		for(const CHART_POINT& p : sorted)
-			values.push_back(p.Y);
-	}
+	const std::vector<double> values = EvenlySpaced(sorted, span, s);
 
 	double mean = 0;
 	for(double v : values)
