@@ -97,8 +97,11 @@ TEST(RulesInterop, RuleMadeInTheEditorSwitchesTheDeviceWhenItsWindowOpens)
 	ASSERT_EQ(app.doc.rules.GetCount(), 1);
 	EXPECT_EQ(app.doc.rules.Get(0).Condition.StartTime, start);
 
-	EXPECT_TRUE(Reads(*dev, "1", 10)) << dev->Ctrls[0].ValueText;
+	// The new state reaches the control (and so the views) without anybody asking for it, as
+	// after a command by hand: within a few seconds, not at the next poll.
+	EXPECT_TRUE(RunUntil([&] { return dev->Ctrls[0].ValueText == "1"; }, 8)) << dev->Ctrls[0].ValueText;
 	EXPECT_GE(LocalSeconds(SystemClock().LocalNow()), opens) << "switched before its window opened";
+	EXPECT_TRUE(Reads(*dev, "1", 10)) << dev->Ctrls[0].ValueText;
 	DeviceList.Remove(dev);
 }
 
