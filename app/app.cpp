@@ -21,6 +21,7 @@
 #include "base/atomic_file.h"
 #include "app/column_fit.h"
 #include "app/core/cfg_folder.h"
+#include "app/devices_controller.h"
 #include "app/discovery_controller.h"
 #include "app/dock_layout.h"
 #include "app/log_controller.h"
@@ -110,6 +111,21 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 	discovery = std::make_unique<DISCOVERY_CONTROLLER>(doc, *this, this, clock_);
 	discovery->addDeviceNode = [this](DEVICE& device) { AddDeviceNode(device); };
 	discovery->refreshDeviceStatus = [this] { RefreshDeviceStatus(); };
+	devices = std::make_unique<DEVICES_CONTROLLER>(doc, *this, this, clock_);
+	devices->addDeviceNode = [this](DEVICE& device) { AddDeviceNode(device); };
+	devices->removeDeviceNode = [this](DEVICE& device) { RemoveDeviceNode(device); };
+	devices->rebuildDeviceNode = [this](DEVICE& device) { RebuildDeviceNode(device); };
+	devices->renameDeviceNode = [this](DEVICE& device) { RenameDeviceNode(device); };
+	devices->refreshDeviceStatus = [this] { RefreshDeviceStatus(); };
+	devices->enableRibbonButtons = [this] { EnableRibbonButtons(); };
+	devices->deviceRemoved = [this] {
+		UpdateTrayIcon();
+		UpdateActions();
+	};
+	devices->treeKey = [this] { return TreeKey(); };
+	devices->statusKey = [this] { return StatusKey(); };
+	devices->devicesFound = [this] { discovery->DevicesFound(); };
+	connect(this, &APP::DevicesChanged, devices.get(), &DEVICES_CONTROLLER::DevicesChanged);
 
 	SetupBars();
 	SetupScrollKey();
@@ -189,7 +205,7 @@ void APP::SetupDocking()
 		button->setFixedSize(52, 52);
 		button->setIconSize(QSize(48, 48));
 		button->setIcon(IMAGECLASS::Icon(b.image));
-		connect(button, &QToolButton::clicked, this, [this, op = b.op] { RunDeviceOp(*this, op, PICK_FROM::Tree); });
+		connect(button, &QToolButton::clicked, this, [this, op = b.op] { RunDeviceOp(*devices, op, PICK_FROM::Tree); });
 		buttons->addWidget(button);
 	}
 	buttons->addStretch(1);

@@ -159,6 +159,12 @@ void APP::RebuildDeviceNode(DEVICE& device)
 	AddControlNodes(node, device);
 }
 
+void APP::RenameDeviceNode(DEVICE& device)
+{
+	if(QTreeWidgetItem* node = DeviceNodeOf(device))
+		node->setText(0, Q(doc.cfg.ShowDevIp ? device.GetName() : device.Cfg.Name));
+}
+
 void APP::UpdateDeviceNode(DEVICE& device)
 {
 	QTreeWidgetItem* node = DeviceNodeOf(device);

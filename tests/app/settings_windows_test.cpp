@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "app/app.h"
+#include "app/devices_controller.h"
 #include "app/actions.h"
 #include "app/settings_controller.h"
 #include "devices/device.h"
@@ -79,7 +80,7 @@ TEST(SettingsWindows, AppSettingsSaveOnlyWhatChanged)
 	app.doc.cfg.ShowDevCtrlNode = true;
 	app.doc.cfg.CheckUpdates = false;
 	// The update check is offered by a build with an update server; nothing asks it here.
-	app.update.Init("http://127.0.0.1:9", 1, 4, 'F', "LinuxOS", f.dir.Path());
+	app.updates->update.Init("http://127.0.0.1:9", 1, 4, 'F', "LinuxOS", f.dir.Path());
 	RunAppSettings(app, {}, "cancel"); // the first run stores the window's place
 
 	EXPECT_EQ(RunAppSettings(app, {}, "ok"), (SAVES{0, 0})) << "unchanged: neither file";
@@ -181,7 +182,7 @@ TEST(SettingsWindows, DeviceInformationShowsDeviceTextsAsText)
 		Control<QPushButton>(d, "cancel")->click();
 	});
 	const int layoutSaves = app.layoutSaves;
-	app.DeviceInfo(device);
+	app.devices->DeviceInfo(device);
 	EXPECT_EQ(title.toStdString(), device.Cfg.Name + "[127.0.0.9]");
 	EXPECT_TRUE(shown.contains(QString::fromStdString(device.Cfg.Name))) << shown.toStdString();
 	EXPECT_TRUE(shown.contains("<b>not bold</b>"));
