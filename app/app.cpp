@@ -90,7 +90,17 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 	}
 	eventLog.SetFolder(cfgFolderPath);
 
-	SetupDeviceTree();
+	devices = std::make_unique<DEVICES_CONTROLLER>(doc, *this, this, clock_);
+	devices->tree = tree;
+	devices->statusList = statusList;
+	devices->statusFit = statusFit_;
+	devices->updateActions = [this] { UpdateActions(); };
+	devices->fillTreeMenu = [this](QMenu* menu) { actions->FillDevicesMenu(menu, DEVICE_FORM::Tree); };
+	devices->deviceRemoved = [this] {
+		UpdateTrayIcon();
+		UpdateActions();
+	};
+	devices->SetupDeviceTree();
 
 	settings = std::make_unique<SETTINGS_CONTROLLER>(doc, *this, this);
 	settings->hasUpdateServer = [this] { return updates->update.HasServer(); };
@@ -109,21 +119,8 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 	automation = std::make_unique<AUTOMATION_CONTROLLER>(doc, *this, this);
 	maps = std::make_unique<MAPS_CONTROLLER>(doc, *this, this);
 	discovery = std::make_unique<DISCOVERY_CONTROLLER>(doc, *this, this, clock_);
-	discovery->addDeviceNode = [this](DEVICE& device) { AddDeviceNode(device); };
-	discovery->refreshDeviceStatus = [this] { RefreshDeviceStatus(); };
-	devices = std::make_unique<DEVICES_CONTROLLER>(doc, *this, this, clock_);
-	devices->addDeviceNode = [this](DEVICE& device) { AddDeviceNode(device); };
-	devices->removeDeviceNode = [this](DEVICE& device) { RemoveDeviceNode(device); };
-	devices->rebuildDeviceNode = [this](DEVICE& device) { RebuildDeviceNode(device); };
-	devices->renameDeviceNode = [this](DEVICE& device) { RenameDeviceNode(device); };
-	devices->refreshDeviceStatus = [this] { RefreshDeviceStatus(); };
-	devices->enableRibbonButtons = [this] { EnableRibbonButtons(); };
-	devices->deviceRemoved = [this] {
-		UpdateTrayIcon();
-		UpdateActions();
-	};
-	devices->treeKey = [this] { return TreeKey(); };
-	devices->statusKey = [this] { return StatusKey(); };
+	discovery->addDeviceNode = [this](DEVICE& device) { devices->AddDeviceNode(device); };
+	discovery->refreshDeviceStatus = [this] { devices->RefreshDeviceStatus(); };
 	devices->devicesFound = [this] { discovery->DevicesFound(); };
 	connect(this, &APP::DevicesChanged, devices.get(), &DEVICES_CONTROLLER::DevicesChanged);
 

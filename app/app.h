@@ -110,11 +110,7 @@ public:
 	// The one-second step of the setup's wait for discovery answers: fills the progress bar
 	// by a fifth, and ends the wait once it is full.
 	void NetworkScanProgress(WithWizzWin& win);
-	void UpdateDeviceNode(DEVICE& device);
-	void UpdateControlNode(DEVICE& device, int ctrl);
-	void UpdateControlStatus(DEVICE& device, int ctrl);
 	void UpdateTrayIcon();
-	void RefreshDeviceStatus();
 	void ShowScrollState();
 
 	// Scrolling of the main log.
@@ -136,20 +132,6 @@ public:
 	bool ApplyArrangement(const std::string& name);
 	bool DeleteArrangement(const std::string& name);
 	std::vector<std::string> ArrangementNames() const;
-
-	// Device tree and status list.
-	void SetupDeviceTree();
-	void AddDeviceNode(DEVICE& device);
-	void RemoveDeviceNode(DEVICE& device);
-	void RebuildDeviceNode(DEVICE& device);
-	// The node reads as the tree builds it once the device's name or address changed.
-	void RenameDeviceNode(DEVICE& device);
-	// The state word of a control wherever a state is shown.
-	static QString StateWord(const DEVICE& device, const DEVICE_CTRL& ctrl);
-	void EnableRibbonButtons();
-	void TreeSelect();
-	std::string TreeKey() const;
-	std::string StatusKey() const;
 
 	// The controllers of the application's areas, made with the window.
 	std::unique_ptr<SETTINGS_CONTROLLER> settings;
@@ -208,8 +190,6 @@ private:
 	QToolBar* logToolBar_ = nullptr;
 	QToolBar* statusToolBar_ = nullptr;
 	COLUMN_FIT* statusFit_ = nullptr; // the status list's widths while none are stored
-	QTreeWidgetItem* DeviceNodeOf(const DEVICE& device) const;
-	void AddControlNodes(QTreeWidgetItem* node, DEVICE& device);
 	bool inPoll_ = false, inSecond_ = false;
 	bool inRead_ = false;
 	bool inDeviceStep_ = false;

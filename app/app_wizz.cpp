@@ -236,7 +236,7 @@ private:
 		device->Start();
 		app_.Log(kAppLogSource, "Report", Format("Assisted setup created new device entry %s", device->GetName()),
 		         std::nullopt);
-		app_.AddDeviceNode(*device);
+		app_.devices->AddDeviceNode(*device);
 		win_.SetDone();
 	}
 

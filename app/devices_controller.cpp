@@ -18,18 +18,6 @@ DEVICES_CONTROLLER::DEVICES_CONTROLLER(APP_DOC& doc, APP_SERVICES& services, QWi
 
 DEVICES_CONTROLLER::~DEVICES_CONTROLLER() = default;
 
-void DEVICES_CONTROLLER::RefreshDeviceStatus()
-{
-	if(refreshDeviceStatus)
-		refreshDeviceStatus();
-}
-
-void DEVICES_CONTROLLER::RebuildDeviceNode(DEVICE& device)
-{
-	if(rebuildDeviceNode)
-		rebuildDeviceNode(device);
-}
-
 void DEVICES_CONTROLLER::NewDevice()
 {
 	EditDevice(nullptr, nullptr, -1);

@@ -4,11 +4,11 @@
 // settings and report, "Manage Devices", a device's controls and their settings, the
 // lists a device or control is picked from, the commanding of a control or group, queries,
 // charts and counts. It works on the configuration document and reaches the rest of the
-// application through the services; what the main window shows of the devices (tree and
-// status list) it reaches through the callbacks below.
+// application through the services. It also keeps the device tree and the status list,
+// which the main window docks and hands to it.
 // Implemented in devices_controller.cpp, manage_devices.cpp, manage_device_ctrls.cpp,
-// edit_device_ctrl.cpp, device_select.cpp, device_actuate.cpp, device_query.cpp and
-// device_charts.cpp.
+// edit_device_ctrl.cpp, device_select.cpp, device_actuate.cpp, device_query.cpp,
+// device_charts.cpp and device_views.cpp.
 
 #include <QObject>
 #include <functional>
@@ -18,10 +18,15 @@
 class APP_DOC;
 class APP_SERVICES;
 class CLOCK;
+class COLUMN_FIT;
 class DEVICE;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class WithDeviceControlsWin;
 class WithManageDevicesWin;
+struct DEVICE_CTRL;
 struct NET_ADAPTER;
 
 class DEVICES_CONTROLLER : public QObject {
@@ -32,16 +37,15 @@ public:
 	DEVICES_CONTROLLER(APP_DOC& doc, APP_SERVICES& services, QWidget* window, CLOCK& clock);
 	~DEVICES_CONTROLLER() override;
 
-	// What the main window shows of the devices. None set: nothing to show.
-	std::function<void(DEVICE&)> addDeviceNode;     // a new device's tree node
-	std::function<void(DEVICE&)> removeDeviceNode;  // before the device leaves the list
-	std::function<void(DEVICE&)> rebuildDeviceNode; // its controls changed
-	std::function<void(DEVICE&)> renameDeviceNode;  // its name or address changed
-	std::function<void()> refreshDeviceStatus;
-	std::function<void()> enableRibbonButtons; // a control's class changed
-	std::function<void()> deviceRemoved;       // the tray and the entries follow
-	// The keys of the tree's current node and the status list's current row.
-	std::function<std::string()> treeKey, statusKey;
+	// The device tree and the status list the main window docks (none in tests of the
+	// windows: nothing is shown), and the status list's column widths while none are stored.
+	QTreeWidget* tree = nullptr;
+	QTreeWidget* statusList = nullptr;
+	COLUMN_FIT* statusFit = nullptr;
+	// What the main window does around them. None set: nothing.
+	std::function<void()> deviceRemoved;      // the tray and the entries follow
+	std::function<void()> updateActions;      // the entries follow the tree
+	std::function<void(QMenu*)> fillTreeMenu; // the tree's context menu
 	// The "Devices Found" window, opened from "Manage Devices".
 	std::function<void()> devicesFound;
 	// The machine's network adapters as the device settings offer them (tests give their own).
@@ -74,8 +78,24 @@ public:
 	void DeviceCtrlCharts(DEVICE& device, int ctrl);
 	void DeviceCounts(DEVICE& device);
 
-	std::string TreeKey() const { return treeKey ? treeKey() : std::string(); }
-	std::string StatusKey() const { return statusKey ? statusKey() : std::string(); }
+	// The tree and the status list: built from the device list, following device changes.
+	void SetupDeviceTree();
+	void AddDeviceNode(DEVICE& device);
+	void RemoveDeviceNode(DEVICE& device);
+	void RebuildDeviceNode(DEVICE& device);
+	// The node reads as the tree builds it once the device's name or address changed.
+	void RenameDeviceNode(DEVICE& device);
+	void UpdateDeviceNode(DEVICE& device);
+	void UpdateControlNode(DEVICE& device, int ctrl);
+	void UpdateControlStatus(DEVICE& device, int ctrl);
+	void RefreshDeviceStatus();
+	// The state word of a control wherever a state is shown.
+	static QString StateWord(const DEVICE& device, const DEVICE_CTRL& ctrl);
+	void EnableRibbonButtons();
+	void TreeSelect();
+	// The keys of the tree's current node and the status list's current row.
+	std::string TreeKey() const;
+	std::string StatusKey() const;
 
 	// The averages period the next averages chart opens on: Day at start, then the last one
 	// shown during the run.
@@ -86,8 +106,7 @@ signals:
 	void DevicesChanged();
 
 private:
-	void RefreshDeviceStatus();
-	void RebuildDeviceNode(DEVICE& device);
+	QTreeWidgetItem* DeviceNodeOf(const DEVICE& device) const;
 
 	APP_DOC& doc_;
 	APP_SERVICES& services_;

@@ -66,8 +66,7 @@ void DEVICES_CONTROLLER::EditDeviceCtrl(DEVICE& device, WithDeviceControlsWin* l
 		if(rowChanged)
 			RefreshDeviceStatus();
 		if(changes.Type)
-			if(enableRibbonButtons)
-				enableRibbonButtons();
+			EnableRibbonButtons();
 		const bool canAdd = ControlCount(device) < static_cast<int>(device.Resources.size());
 		if(listWin) {
 			if(isNew)

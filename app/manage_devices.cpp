@@ -88,11 +88,10 @@ void DEVICES_CONTROLLER::EditDevice(DEVICE* device, QWidget* listWin, int row)
 				list->SetCell(row, WithManageDevicesWin::kDescriptionColumn, Q(c.Description));
 		}
 		if(isNew) {
-			if(addDeviceNode)
-				addDeviceNode(*device);
+			AddDeviceNode(*device);
 		}
-		else if((changes.Name || changes.IpAdr) && renameDeviceNode)
-			renameDeviceNode(*device); // the entry reads as the tree builds it
+		else if(changes.Name || changes.IpAdr)
+			RenameDeviceNode(*device);
 		if(changes.Name || changes.IpAdr)
 			RefreshDeviceStatus();
 	}
@@ -160,8 +159,7 @@ void DEVICES_CONTROLLER::RemoveDevice(WithManageDevicesWin& listWin)
 		std::unique_lock guard(DeviceList.Lock());
 		if(DEVICE* device = DeviceList.Get(row)) {
 			const std::string name = device->GetName();
-			if(removeDeviceNode)
-				removeDeviceNode(*device);
+			RemoveDeviceNode(*device);
 			// Stops the device before it is deleted: nothing is sent for it afterwards.
 			DeviceList.Remove(device);
 			guard.unlock();

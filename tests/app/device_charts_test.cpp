@@ -105,7 +105,7 @@ TEST(DeviceCharts, ValueChartShowsTheSampleFileAndFollowsUntilClosed)
 		shown = w.Points().size();
 		EXPECT_EQ(w.windowTitle().toStdString(), d.Name() + " Chart");
 		d.NewValue(42);
-		app.RefreshDeviceStatus(); // what the poll does after a pass that changed a device
+		app.devices->RefreshDeviceStatus(); // what the poll does after a pass that changed a device
 		EXPECT_EQ(w.Points().size(), shown + 1);
 		EXPECT_EQ(w.Points().back().Y, 42);
 		EXPECT_GE(w.Plot()->YAxis()->max(), 42);
@@ -119,7 +119,7 @@ TEST(DeviceCharts, ValueChartShowsTheSampleFileAndFollowsUntilClosed)
 	EXPECT_EQ(app.layoutSaves, layoutSaves + 1);
 	// The closed chart no longer listens: a further change reaches nothing freed.
 	d.NewValue(43);
-	app.RefreshDeviceStatus();
+	app.devices->RefreshDeviceStatus();
 }
 
 // Hiding the node in control names neither splits the stored history nor drops samples

@@ -63,7 +63,7 @@ struct DEVICE_SETUP {
 		lamp.Cfg.Node = "/lamp";
 		lamp.Cfg.Type = 4;
 		lamp.Cfg.UpdatePeriod = 60;
-		app.AddDeviceNode(device);
+		app.devices->AddDeviceNode(device);
 		ClearPromptHistory();
 	}
 	~DEVICE_SETUP() { DeviceList.Remove(&device); }

@@ -15,7 +15,6 @@
 #include "base/clock.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
-#include "devices/forms/device_keys.h"
 #include "eventlog/event_log_file.h"
 #include "eventlog/sql_log.h"
 #include "tests/support/next_dialog.h"
@@ -32,15 +31,24 @@ struct DEVICES_FIXTURE {
 	SQL_LOG sqlLog;
 	APP_DOC doc{eventLog.Period, sqlLog.Cfg};
 	DEVICES_CONTROLLER devices{doc, services, nullptr, SystemClock()};
-	// What the callbacks were told, as "what:device".
-	std::vector<std::string> told;
+	// The views as the main window would hand them over.
+	QTreeWidget tree, statusList;
+	int removals = 0; // devices the main window was told of as removed
 
 	DEVICES_FIXTURE()
 	{
-		devices.removeDeviceNode = [this](DEVICE& d) { told.push_back("remove:" + d.Cfg.Name); };
-		devices.rebuildDeviceNode = [this](DEVICE& d) { told.push_back("rebuild:" + d.Cfg.Name); };
-		devices.refreshDeviceStatus = [this] { told.push_back("status"); };
-		devices.deviceRemoved = [this] { told.push_back("removed"); };
+		devices.tree = &tree;
+		devices.statusList = &statusList;
+		devices.deviceRemoved = [this] { removals++; };
+	}
+	// The names of the device nodes under the tree's root.
+	std::vector<std::string> NodeNames() const
+	{
+		std::vector<std::string> names;
+		const QTreeWidgetItem* root = tree.topLevelItem(0);
+		for(int i = 0; root && i < root->childCount(); i++)
+			names.push_back(root->child(i)->text(0).toStdString());
+		return names;
 	}
 	~DEVICES_FIXTURE()
 	{
@@ -93,11 +101,14 @@ TEST(DevicesController, RunsWithoutMainWindowThroughItsServices)
 	EXPECT_TRUE(PromptHistory().empty());
 }
 
-TEST(DevicesController, ARemovedDeviceIsToldToTheViewsAndLogged)
+TEST(DevicesController, ARemovedDeviceLeavesTheTreeAndIsLogged)
 {
 	DEVICES_FIXTURE f;
 	f.Add("Hall");
 	const std::string yard = f.Add("Yard").GetName();
+	f.doc.cfg.ShowDevIp = false; // the nodes read as the names alone
+	f.devices.SetupDeviceTree();
+	EXPECT_EQ(f.NodeNames(), (std::vector<std::string>{"Hall", "Yard"}));
 	ScriptPromptAnswers({QMessageBox::Yes});
 	AnswerNextDialog<WithManageDevicesWin>([](WithManageDevicesWin& w) {
 		w.List()->clearSelection();
@@ -108,27 +119,30 @@ TEST(DevicesController, ARemovedDeviceIsToldToTheViewsAndLogged)
 	f.devices.ManageDevices();
 	ASSERT_EQ(DeviceList.GetCount(), 1);
 	EXPECT_EQ(DeviceList.Get(0)->Cfg.Name, "Hall");
-	EXPECT_EQ(f.told, (std::vector<std::string>{"remove:Yard", "removed"}));
+	EXPECT_EQ(f.NodeNames(), (std::vector<std::string>{"Hall"}));
+	EXPECT_EQ(f.removals, 1);
 	EXPECT_EQ(f.services.Lines,
 	          (std::vector<std::string>{"IoT application|Report|Manually deleted device entry " + yard}));
 	EXPECT_EQ(f.services.CfgSaves, 1);
 }
 
-TEST(DevicesController, ATreeOrStatusPickFollowsTheKeysTheViewsGive)
+TEST(DevicesController, ATreeOrStatusPickIsTheCurrentNodeOrRow)
 {
 	DEVICES_FIXTURE f;
 	DEVICE& hall = f.Add("Hall");
 	hall.AddCtrl().Cfg.Name = "Lamp";
-	std::string tree, status;
-	f.devices.treeKey = [&] { return tree; };
-	f.devices.statusKey = [&] { return status; };
+	f.devices.SetupDeviceTree();
+	f.devices.RefreshDeviceStatus();
+	ASSERT_EQ(f.statusList.topLevelItemCount(), 1);
 
-	// No keys: the status list names nothing, the tree without asking names nothing.
+	// No current row: the status list names nothing; the root names no device.
+	f.statusList.setCurrentItem(nullptr);
+	f.tree.setCurrentItem(f.tree.topLevelItem(0));
 	EXPECT_EQ(ResolvePick(f.devices, PICK_FROM::Status, true).device, nullptr);
 	EXPECT_EQ(ResolvePick(f.devices, PICK_FROM::Tree, false).device, nullptr);
 
-	tree = DeviceCtrlKey(&hall, 0);
-	status = DeviceCtrlKey(&hall, 1);
+	f.tree.setCurrentItem(f.tree.topLevelItem(0)->child(0));
+	f.statusList.setCurrentItem(f.statusList.topLevelItem(0));
 	const DEVICE_PICK fromTree = ResolvePick(f.devices, PICK_FROM::Tree, false);
 	EXPECT_EQ(fromTree.device, &hall);
 	EXPECT_EQ(fromTree.ctrl, -1);

@@ -155,7 +155,7 @@ TEST_F(EDIT_DEVICE, OkIsRefusedOrStoredAndTheDeviceRestarted)
 		SCOPED_TRACE(c.name);
 		ClearDeviceList();
 		ClearPromptHistory();
-		app->SetupDeviceTree();
+		app->devices->SetupDeviceTree();
 		DEVICE& kitchen = *DeviceList.Add();
 		kitchen.Cfg.Name = "Kitchen";
 		kitchen.Cfg.IpAdr = kKitchenIp;
@@ -164,7 +164,7 @@ TEST_F(EDIT_DEVICE, OkIsRefusedOrStoredAndTheDeviceRestarted)
 		yard.Cfg.IpAdr = "127.0.0.22";
 		yard.Start();
 		for(DEVICE* d : {&kitchen, &yard})
-			app->AddDeviceNode(*d);
+			app->devices->AddDeviceNode(*d);
 		const int saves = app->cfgSaves;
 		const int stops = Count("Report|Stopping");
 		const int starts = Count("Report|Starting device communication");
@@ -204,7 +204,7 @@ TEST_F(EDIT_DEVICE, NewDeviceStartsFromTheDefaultsAndGetsItsRowAndTreeEntry)
 	DEVICE& first = *DeviceList.Add();
 	first.Cfg.Name = "First";
 	first.Cfg.IpAdr = "127.0.0.25";
-	app->AddDeviceNode(first);
+	app->devices->AddDeviceNode(first);
 	std::vector<std::string> rows;
 	ScriptPromptAnswers({});
 	AnswerNextDialog<WithManageDevicesWin>([&](WithManageDevicesWin& m) {

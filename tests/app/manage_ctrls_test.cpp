@@ -84,7 +84,7 @@ TEST_F(MANAGE, RemovalAsksFromTheBottomUpAndKeepsRowsDeviceAndTreeInStep)
 		AddCtrl(d, "Beta", "/b");
 		AddCtrl(d, "Gamma", "/g");
 		d.Resources.resize(c.resources);
-		app->AddDeviceNode(d);
+		app->devices->AddDeviceNode(d);
 		const int savesBefore = app->cfgSaves;
 		const std::string alphaPath = d.GetCtrlPath(0);
 		EXPECT_NE(alphaPath, "/3311/0");
@@ -122,7 +122,7 @@ TEST_F(MANAGE, RemovalAsksFromTheBottomUpAndKeepsRowsDeviceAndTreeInStep)
 		QTreeWidgetItem* node = app->tree->topLevelItem(0)->child(0);
 		ASSERT_EQ(node->childCount(), 2) << "the tree shows the controls left";
 		EXPECT_EQ(node->child(0)->text(0), "Beta");
-		app->RemoveDeviceNode(d);
+		app->devices->RemoveDeviceNode(d);
 		ClearDeviceList();
 		ClearPromptHistory();
 	}

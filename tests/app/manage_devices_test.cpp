@@ -61,7 +61,7 @@ struct MANAGE_DEVICES : DEVICE_WINDOWS {
 		DEVICE& d = *DeviceList.Add();
 		d.Cfg.Name = name;
 		d.Cfg.IpAdr = ip;
-		app->AddDeviceNode(d);
+		app->devices->AddDeviceNode(d);
 		return d;
 	}
 	int Deleted() const
