@@ -11,6 +11,7 @@
 #include "app/automation_controller.h"
 #include "app/core/access_keys.h"
 #include "app/device_pick.h"
+#include "app/devices_controller.h"
 #include "app/discovery_controller.h"
 #include "app/log_controller.h"
 #include "app/log_win.h"
@@ -40,7 +41,7 @@ struct ENTRY {
 
 void Op(APP& app, DEVICE_OP op, PICK_FROM from)
 {
-	RunDeviceOp(app, op, from);
+	RunDeviceOp(*app.devices, op, from);
 }
 
 void AskArrangementName(APP& app)
@@ -78,12 +79,12 @@ const ENTRY kEntries[] = {
     {ACT::LogSettings, QT_TRANSLATE_NOOP("APP", "Log Settings.."), IMAGECLASS::LogSettings, kMenuOnly, nullptr, [](APP& a) { a.logs->LogSettings(); }},
     {ACT::ScrollLog, QT_TRANSLATE_NOOP("APP", "Scroll log"), IMAGECLASS::Scroll16, kBoth, nullptr, [](APP& a) { a.ScrollLog(); }},
 
-    {ACT::NewDevice, QT_TRANSLATE_NOOP("APP", "New device.."), IMAGECLASS::DeviceNew, kBoth, nullptr, [](APP& a) { a.NewDevice(); }},
-    {ACT::ManageDevices, QT_TRANSLATE_NOOP("APP", "Manage devices.."), IMAGECLASS::Device, kBoth, nullptr, [](APP& a) { a.ManageDevices(); }},
+    {ACT::NewDevice, QT_TRANSLATE_NOOP("APP", "New device.."), IMAGECLASS::DeviceNew, kBoth, nullptr, [](APP& a) { a.devices->NewDevice(); }},
+    {ACT::ManageDevices, QT_TRANSLATE_NOOP("APP", "Manage devices.."), IMAGECLASS::Device, kBoth, nullptr, [](APP& a) { a.devices->ManageDevices(); }},
     {ACT::ViewDevice, QT_TRANSLATE_NOOP("APP", "View device.."), IMAGECLASS::Eye16, kBoth, QT_TRANSLATE_NOOP("APP", "View device's reported properties"), [](APP& a) { Op(a, DEVICE_OP::ViewDevice, PICK_FROM::Menu); }},
     {ACT::DeviceCtrls, QT_TRANSLATE_NOOP("APP", "Device con&trols.."), IMAGECLASS::Spanner, kBoth, QT_TRANSLATE_NOOP("APP", "Sets up device controls"), [](APP& a) { Op(a, DEVICE_OP::DeviceCtrls, PICK_FROM::Menu); }},
     {ACT::SetActuator, QT_TRANSLATE_NOOP("APP", "Set actuator.."), IMAGECLASS::Switch, kBoth, QT_TRANSLATE_NOOP("APP", "Turns relay and output on or off or set actuator levels"), [](APP& a) { Op(a, DEVICE_OP::SetActuator, PICK_FROM::Menu); }},
-    {ACT::SetActuatorGroup, QT_TRANSLATE_NOOP("APP", "Set actuator group.."), IMAGECLASS::DualSwitch, kBoth, QT_TRANSLATE_NOOP("APP", "Turns a group of relays and outputs on or off or set actuator levels"), [](APP& a) { a.ActuateDeviceCtrlGroup(); }},
+    {ACT::SetActuatorGroup, QT_TRANSLATE_NOOP("APP", "Set actuator group.."), IMAGECLASS::DualSwitch, kBoth, QT_TRANSLATE_NOOP("APP", "Turns a group of relays and outputs on or off or set actuator levels"), [](APP& a) { a.devices->ActuateDeviceCtrlGroup(); }},
     {ACT::Query, QT_TRANSLATE_NOOP("APP", "Device &query.."), IMAGECLASS::Query16, kBoth, QT_TRANSLATE_NOOP("APP", "Send a query to a device"), [](APP& a) { Op(a, DEVICE_OP::Query, PICK_FROM::Menu); }},
     {ACT::AvCharts, QT_TRANSLATE_NOOP("APP", "Averages chart.."), IMAGECLASS::ChartSum16, kBoth, QT_TRANSLATE_NOOP("APP", "Show device controls averages charts"), [](APP& a) { Op(a, DEVICE_OP::AvCharts, PICK_FROM::Menu); }},
     {ACT::Chart, QT_TRANSLATE_NOOP("APP", "Chart.."), IMAGECLASS::Chart16, kBoth, QT_TRANSLATE_NOOP("APP", "Show device controls chart"), [](APP& a) { Op(a, DEVICE_OP::Chart, PICK_FROM::Menu); }},

@@ -21,6 +21,7 @@
 #include "base/atomic_file.h"
 #include "app/column_fit.h"
 #include "app/core/cfg_folder.h"
+#include "app/devices_controller.h"
 #include "app/discovery_controller.h"
 #include "app/dock_layout.h"
 #include "app/log_controller.h"
@@ -89,7 +90,17 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 	}
 	eventLog.SetFolder(cfgFolderPath);
 
-	SetupDeviceTree();
+	devices = std::make_unique<DEVICES_CONTROLLER>(doc, *this, this, clock_);
+	devices->tree = tree;
+	devices->statusList = statusList;
+	devices->statusFit = statusFit_;
+	devices->updateActions = [this] { UpdateActions(); };
+	devices->fillTreeMenu = [this](QMenu* menu) { actions->FillDevicesMenu(menu, DEVICE_FORM::Tree); };
+	devices->deviceRemoved = [this] {
+		UpdateTrayIcon();
+		UpdateActions();
+	};
+	devices->SetupDeviceTree();
 
 	settings = std::make_unique<SETTINGS_CONTROLLER>(doc, *this, this);
 	settings->hasUpdateServer = [this] { return updates->update.HasServer(); };
@@ -108,8 +119,10 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 	automation = std::make_unique<AUTOMATION_CONTROLLER>(doc, *this, this);
 	maps = std::make_unique<MAPS_CONTROLLER>(doc, *this, this);
 	discovery = std::make_unique<DISCOVERY_CONTROLLER>(doc, *this, this, clock_);
-	discovery->addDeviceNode = [this](DEVICE& device) { AddDeviceNode(device); };
-	discovery->refreshDeviceStatus = [this] { RefreshDeviceStatus(); };
+	discovery->addDeviceNode = [this](DEVICE& device) { devices->AddDeviceNode(device); };
+	discovery->refreshDeviceStatus = [this] { devices->RefreshDeviceStatus(); };
+	devices->devicesFound = [this] { discovery->DevicesFound(); };
+	connect(this, &APP::DevicesChanged, devices.get(), &DEVICES_CONTROLLER::DevicesChanged);
 
 	SetupBars();
 	SetupScrollKey();
@@ -189,7 +202,7 @@ void APP::SetupDocking()
 		button->setFixedSize(52, 52);
 		button->setIconSize(QSize(48, 48));
 		button->setIcon(IMAGECLASS::Icon(b.image));
-		connect(button, &QToolButton::clicked, this, [this, op = b.op] { RunDeviceOp(*this, op, PICK_FROM::Tree); });
+		connect(button, &QToolButton::clicked, this, [this, op = b.op] { RunDeviceOp(*devices, op, PICK_FROM::Tree); });
 		buttons->addWidget(button);
 	}
 	buttons->addStretch(1);

@@ -25,6 +25,7 @@
 class ACTIONS;
 class AUTOMATION_CONTROLLER;
 class COLUMN_FIT;
+class DEVICES_CONTROLLER;
 class DISCOVERY_CONTROLLER;
 class LOG_CONTROLLER;
 class LOG_WIN;
@@ -43,9 +44,6 @@ class SETTINGS_CONTROLLER;
 class UPDATE_CONTROLLER;
 class DEVICE_LIST;
 struct DEVICE_CTRL;
-struct NET_ADAPTER;
-class WithDeviceControlsWin;
-class WithManageDevicesWin;
 class WithWizzWin;
 
 class APP : public QMainWindow, public SHELL, public APP_SERVICES {
@@ -63,8 +61,6 @@ public:
 	APP_DOC doc;             // the configuration file's content
 	COAP_SERVER localServer; // the application as a CoAP device; served once it is opened
 	std::string cfgFolderPath;
-	// The machine's network adapters as the device settings offer them (tests give their own).
-	std::function<int(std::vector<NET_ADAPTER>&)> netAdapters;
 
 	// Timer bodies.
 	void Startup();
@@ -114,11 +110,7 @@ public:
 	// The one-second step of the setup's wait for discovery answers: fills the progress bar
 	// by a fifth, and ends the wait once it is full.
 	void NetworkScanProgress(WithWizzWin& win);
-	void UpdateDeviceNode(DEVICE& device);
-	void UpdateControlNode(DEVICE& device, int ctrl);
-	void UpdateControlStatus(DEVICE& device, int ctrl);
 	void UpdateTrayIcon();
-	void RefreshDeviceStatus();
 	void ShowScrollState();
 
 	// Scrolling of the main log.
@@ -141,44 +133,6 @@ public:
 	bool DeleteArrangement(const std::string& name);
 	std::vector<std::string> ArrangementNames() const;
 
-	// Device tree and status list.
-	void SetupDeviceTree();
-	void AddDeviceNode(DEVICE& device);
-	void RemoveDeviceNode(DEVICE& device);
-	void RebuildDeviceNode(DEVICE& device);
-	// The state word of a control wherever a state is shown.
-	static QString StateWord(const DEVICE& device, const DEVICE_CTRL& ctrl);
-	void EnableRibbonButtons();
-	void TreeSelect();
-	std::string TreeKey() const;
-	std::string StatusKey() const;
-
-	// Windows of other parts of the application, reached from the menus.
-	void NewDevice();
-	void DeviceInfo(DEVICE& device);
-	// With a manage dialog, an existing control is the one at its list cursor and the
-	// dialog's rows are kept in step; without one, `index` names the control.
-	void EditDeviceCtrl(DEVICE& device, WithDeviceControlsWin* listWin, int index, bool isNew);
-	void ManageDeviceCtrls(DEVICE& device);
-	void RemoveDeviceCtrl(DEVICE& device, WithDeviceControlsWin& listWin);
-	// The display form of a control class: its name with the first letter in upper case;
-	// empty outside the class table.
-	static std::string CtrlClassName(int type);
-	// `listWin` the "Manage Devices" dialog whose rows follow the edit (null when there is
-	// none), `row` the device's row there.
-	void EditDevice(DEVICE* device, QWidget* listWin, int row);
-	void ManageDevices();
-	// Removes the devices of the selected rows, each once the user confirmed it.
-	void RemoveDevice(WithManageDevicesWin& listWin);
-	int SelectDevice();
-	int SelectDeviceCtrl(DEVICE& device, bool outputsOnly);
-	void ActuateDeviceCtrl(DEVICE& device, int ctrl);
-	void ActuateDeviceCtrlGroup();
-	void QueryDevice(DEVICE& device, int ctrl);
-	void DeviceCtrlAvCharts(DEVICE& device, int ctrl);
-	void DeviceCtrlCharts(DEVICE& device, int ctrl);
-	void DeviceCounts(DEVICE& device);
-
 	// The controllers of the application's areas, made with the window.
 	std::unique_ptr<SETTINGS_CONTROLLER> settings;
 	std::unique_ptr<LOG_CONTROLLER> logs;
@@ -186,6 +140,7 @@ public:
 	std::unique_ptr<MAPS_CONTROLLER> maps;
 	std::unique_ptr<DISCOVERY_CONTROLLER> discovery;
 	std::unique_ptr<UPDATE_CONTROLLER> updates;
+	std::unique_ptr<DEVICES_CONTROLLER> devices;
 
 	// Services for the controllers.
 	int ShowPrompt(int kind, const std::string& title, const std::string& text) override;
@@ -203,10 +158,6 @@ public:
 	bool wizzWindow = true;
 	int cfgSaves = 0;
 	int layoutSaves = 0;
-
-	// The averages period the next averages chart opens on: Day at start, then the last one
-	// shown during the run.
-	int chartPeriod = 2;
 
 	QSize minimumSizeHint() const override;
 
@@ -239,8 +190,6 @@ private:
 	QToolBar* logToolBar_ = nullptr;
 	QToolBar* statusToolBar_ = nullptr;
 	COLUMN_FIT* statusFit_ = nullptr; // the status list's widths while none are stored
-	QTreeWidgetItem* DeviceNodeOf(const DEVICE& device) const;
-	void AddControlNodes(QTreeWidgetItem* node, DEVICE& device);
 	bool inPoll_ = false, inSecond_ = false;
 	bool inRead_ = false;
 	bool inDeviceStep_ = false;
@@ -248,7 +197,7 @@ private:
 	// Saves the network asks for, gathered: at most one a second.
 	QTimer* cfgSaveTimer_ = nullptr;
 	qint64 lastCfgSaveMs_ = -1; // monotonic, of the last save of the configuration
-	bool cfgRead_ = false; // a configuration file was read at start
+	bool cfgRead_ = false;      // a configuration file was read at start
 };
 
 // The one main window; null until it is built and installed, and again once destroyed.

@@ -15,6 +15,7 @@
 
 #include "app/automation_controller.h"
 #include "app/log_controller.h"
+#include "app/devices_controller.h"
 #include "app/discovery_controller.h"
 #include "app/dock_layout.h"
 #include "app/log_win.h"
@@ -120,7 +121,8 @@ void APP::Startup()
 	DeviceList.StartAll();
 	Discovery.Open(false);
 	automation->Start(clock_.LocalNow());
-	if(NeedsAssistedSetup(cfgRead_, DeviceList.GetCount(), Discovery.GetDiscoverCount(), doc.rules.GetCount(), doc.basicCode))
+	if(NeedsAssistedSetup(cfgRead_, DeviceList.GetCount(), Discovery.GetDiscoverCount(), doc.rules.GetCount(),
+	                      doc.basicCode))
 		Wizz(true);
 }
 
@@ -148,7 +150,7 @@ void APP::ReadReadySockets()
 void APP::RefreshIfChanged()
 {
 	if(DeviceList.TakeChanged()) {
-		RefreshDeviceStatus();
+		devices->RefreshDeviceStatus();
 		doc.rules.Evaluate(clock_.LocalNow());
 	}
 }

@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 
 #include "base/text_utils.h"
+#include "app/devices_controller.h"
 #include "app/discovery_controller.h"
 #include "app/log_win.h"
 #include "app/maps_controller.h"
@@ -42,15 +43,15 @@ void APP::DeviceUpdated(DEVICE& device, int index)
 	if(index == 0) {
 		// The device itself changed (it went offline or answers again): its node, its
 		// control nodes and its status rows follow at once.
-		UpdateDeviceNode(device);
+		devices->UpdateDeviceNode(device);
 		for(int i = 0; i < static_cast<int>(device.Ctrls.size()); i++)
-			UpdateControlStatus(device, i);
+			devices->UpdateControlStatus(device, i);
 		if(TrayUse() != 0)
 			UpdateTrayIcon();
 	}
 	else {
-		UpdateControlNode(device, index - 1);
-		UpdateControlStatus(device, index - 1);
+		devices->UpdateControlNode(device, index - 1);
+		devices->UpdateControlStatus(device, index - 1);
 	}
 	maps->RefreshMapsDevCtrl(device, index);
 	emit DevicesChanged();

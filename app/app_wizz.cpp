@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "app/core/wizz_pages.h"
+#include "app/devices_controller.h"
 #include "app/discovery_controller.h"
 #include "base/format.h"
 #include "devices/device.h"
@@ -207,7 +208,7 @@ private:
 		}
 		QStringList types;
 		for(int type = 0; type < kCtrlClassCount; type++)
-			types << QString::fromStdString(APP::CtrlClassName(type));
+			types << QString::fromStdString(DEVICES_CONTROLLER::CtrlClassName(type));
 		win_.SetTypes(types);
 		if(Page(WizzTypePage(resource, device.LinkText), kWizzChoose | kWizzContinueButton) == kWizzCancel)
 			return false;
@@ -235,7 +236,7 @@ private:
 		device->Start();
 		app_.Log(kAppLogSource, "Report", Format("Assisted setup created new device entry %s", device->GetName()),
 		         std::nullopt);
-		app_.AddDeviceNode(*device);
+		app_.devices->AddDeviceNode(*device);
 		win_.SetDone();
 	}
 

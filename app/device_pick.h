@@ -5,7 +5,7 @@
 // a device from a list), the device tree (its current node) and the status list (its
 // current row). Each operation then takes what was resolved.
 
-class APP;
+class DEVICES_CONTROLLER;
 class DEVICE;
 
 enum class PICK_FROM { Menu, Tree, Status };
@@ -21,7 +21,7 @@ enum class DEVICE_OP { ManageDevice, ViewDevice, DeviceCtrls, SetActuator, Query
 // The menu asks with the device pick list (answered at once when there is one device). The
 // tree names its node's device and control; with `askWhenNone`, a tree whose node names no
 // device asks as the menu does. The status list names its row's, or nothing.
-DEVICE_PICK ResolvePick(APP& app, PICK_FROM from, bool askWhenNone);
+DEVICE_PICK ResolvePick(DEVICES_CONTROLLER& devices, PICK_FROM from, bool askWhenNone);
 
 // Runs `op` on the device or control `from` resolves to.
-void RunDeviceOp(APP& app, DEVICE_OP op, PICK_FROM from);
+void RunDeviceOp(DEVICES_CONTROLLER& devices, DEVICE_OP op, PICK_FROM from);

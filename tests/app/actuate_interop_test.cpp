@@ -95,7 +95,7 @@ TEST(ActuateInterop, OnForTwoSecondsReachesTheDeviceAndIsRestored)
 		duration->setCurrentIndex(duration->findText("2 second"));
 		Control<QPushButton>(d, "ok")->click();
 	});
-	app.ActuateDeviceCtrl(*dev, 0);
+	app.devices->ActuateDeviceCtrl(*dev, 0);
 	EXPECT_EQ(proposed, "on");
 	EXPECT_EQ(dev->Ctrls[0].LastCmdDuration, 2);
 	EXPECT_TRUE(Reads(*dev, 0, "on", 5)) << dev->Ctrls[0].ValueText;
@@ -123,7 +123,7 @@ TEST(ActuateInterop, GroupCommandReachesEveryMemberOnTwoDevices)
 		d.SetCommand("On");
 		Control<QPushButton>(d, "ok")->click();
 	});
-	app.ActuateDeviceCtrlGroup();
+	app.devices->ActuateDeviceCtrlGroup();
 	EXPECT_TRUE(Reads(*a, 1, "On", 5)) << a->Ctrls[1].ValueText;
 	EXPECT_TRUE(Reads(*b, 0, "On", 5)) << b->Ctrls[0].ValueText;
 	EXPECT_TRUE(Reads(*a, 0, "Off", 5)) << "not in the group: " << a->Ctrls[0].ValueText;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "app/app.h"
+#include "app/devices_controller.h"
 #include "app/core/window_layout.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
@@ -160,7 +161,7 @@ TEST(ActuateDeviceCtrl, EnterSendsOneCommandAndSavesOnlyAChange)
 		b.ctrl.LastUseRawCmd = row.lastRaw;
 		const int saves = app.cfgSaves;
 		AnswerNextDialog<WithActuateControlWin>(row.answer);
-		app.ActuateDeviceCtrl(b.device, 0);
+		app.devices->ActuateDeviceCtrl(b.device, 0);
 
 		const std::vector<DEVICE_REQUEST> sent = b.Requests(kReqCommand);
 		ASSERT_EQ(sent.size(), row.sent ? 1u : 0u);
@@ -193,7 +194,7 @@ TEST(ActuateDeviceCtrl, ADurationChosenOnceIsPreselectedNextTime)
 		Choose(d, "Duration", "30 second");
 		Control<QPushButton>(d, "ok")->click();
 	});
-	app.ActuateDeviceCtrl(b.device, 0);
+	app.devices->ActuateDeviceCtrl(b.device, 0);
 	EXPECT_EQ(b.ctrl.LastCmdDuration, 30);
 	EXPECT_EQ(b.ctrl.CmdDuration, 30);
 	EXPECT_FALSE(app.layout[kSetActuatorControlWin].empty());
@@ -207,7 +208,7 @@ TEST(ActuateDeviceCtrl, ADurationChosenOnceIsPreselectedNextTime)
 		EXPECT_EQ(d.Command(), "off");
 		Control<QPushButton>(d, "ok")->click();
 	});
-	app.ActuateDeviceCtrl(b.device, 0);
+	app.devices->ActuateDeviceCtrl(b.device, 0);
 	EXPECT_EQ(shown, "30 second");
 	ASSERT_EQ(b.Requests(kReqCommand).size(), 2u);
 	EXPECT_EQ(b.Requests(kReqCommand)[1].Msg.Payload, "v=\"off\"");
@@ -244,7 +245,7 @@ TEST(ActuateDeviceCtrl, StaleUnobservedControlIsQueriedFirst)
 			queuedAtOpening = b.device.Queue.size();
 			Control<QPushButton>(d, "cancel")->click();
 		});
-		app.ActuateDeviceCtrl(b.device, 0);
+		app.devices->ActuateDeviceCtrl(b.device, 0);
 		const std::vector<DEVICE_REQUEST> queries = b.Requests(kReqStatus);
 		ASSERT_EQ(queries.size(), row.queried ? 1u : 0u);
 		EXPECT_EQ(queuedAtOpening, queries.size()) << "asked before the dialog showed";
@@ -302,7 +303,7 @@ TEST(ActuateDeviceCtrlGroup, EnterCommandsEveryMemberOfTheChosenGroup)
 		EXPECT_TRUE(d.isVisible());
 		Control<QPushButton>(d, "cancel")->click();
 	});
-	app.ActuateDeviceCtrlGroup();
+	app.devices->ActuateDeviceCtrlGroup();
 	for(const MEMBER& m : members)
 		EXPECT_TRUE(commands(m).empty()) << m.group;
 
@@ -312,14 +313,14 @@ TEST(ActuateDeviceCtrlGroup, EnterCommandsEveryMemberOfTheChosenGroup)
 		Choose(d, "Duration", "5 minutes");
 		Control<QPushButton>(d, "ok")->click();
 	});
-	app.ActuateDeviceCtrlGroup();
+	app.devices->ActuateDeviceCtrlGroup();
 	AnswerNextDialog<WithActuateGroupWin>([](WithActuateGroupWin& d) {
 		d.SetGroup("lights");
 		d.SetCommand("Level");
 		TypeLevel(d, "50");
 		Control<QPushButton>(d, "ok")->click();
 	});
-	app.ActuateDeviceCtrlGroup();
+	app.devices->ActuateDeviceCtrlGroup();
 
 	for(const MEMBER& m : members) {
 		SCOPED_TRACE(m.group);

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/automation_controller.h"
+#include "app/devices_controller.h"
 #include "app/discovery_controller.h"
 #include "app/log_controller.h"
 #include "app/settings_controller.h"

@@ -13,6 +13,7 @@
 #include <QValueAxis>
 
 #include "app/app.h"
+#include "app/devices_controller.h"
 #include "app/core/window_layout.h"
 #include "base/shell.h"
 #include "devices/device.h"
@@ -77,7 +78,7 @@ TEST(DeviceCharts, AControlThatStoresNothingIsAskedToStartStoring)
 		ClearPromptHistory();
 		const int savesBefore = app.cfgSaves;
 		ScriptPromptAnswers({row.answer});
-		app.DeviceCtrlCharts(d.device, 0);
+		app.devices->DeviceCtrlCharts(d.device, 0);
 		ASSERT_EQ(PromptHistory().size(), 1u);
 		EXPECT_EQ(PromptHistory()[0].kind, kPromptYesNo);
 		EXPECT_EQ(PromptHistory()[0].text.toStdString(),
@@ -104,21 +105,21 @@ TEST(DeviceCharts, ValueChartShowsTheSampleFileAndFollowsUntilClosed)
 		shown = w.Points().size();
 		EXPECT_EQ(w.windowTitle().toStdString(), d.Name() + " Chart");
 		d.NewValue(42);
-		app.RefreshDeviceStatus(); // what the poll does after a pass that changed a device
+		app.devices->RefreshDeviceStatus(); // what the poll does after a pass that changed a device
 		EXPECT_EQ(w.Points().size(), shown + 1);
 		EXPECT_EQ(w.Points().back().Y, 42);
 		EXPECT_GE(w.Plot()->YAxis()->max(), 42);
 		Close(w);
 	});
 	const int layoutSaves = app.layoutSaves;
-	app.DeviceCtrlCharts(d.device, 0);
+	app.devices->DeviceCtrlCharts(d.device, 0);
 	EXPECT_EQ(shown, 3u);
 	EXPECT_TRUE(open.isNull()) << "the window is gone once closed";
 	EXPECT_FALSE(app.layout[kDevChartWin].empty());
 	EXPECT_EQ(app.layoutSaves, layoutSaves + 1);
 	// The closed chart no longer listens: a further change reaches nothing freed.
 	d.NewValue(43);
-	app.RefreshDeviceStatus();
+	app.devices->RefreshDeviceStatus();
 }
 
 // Hiding the node in control names neither splits the stored history nor drops samples
@@ -145,7 +146,7 @@ TEST(DeviceCharts, ValueChartShowsOneHistoryAcrossTheNodeDisplay)
 			values.push_back(p.Y);
 		Close(w);
 	});
-	app.DeviceCtrlCharts(d.device, 0);
+	app.devices->DeviceCtrlCharts(d.device, 0);
 	EXPECT_EQ(values, (std::vector<double>{7, 20, 21}));
 	EXPECT_EQ(title, "Temp Chart");
 	EXPECT_EQ(ReadWholeFile(earlier), "2020-01-01 10:00:00\t7\n");
@@ -168,7 +169,7 @@ TEST(DeviceCharts, AveragesChartKeepsThePeriodOfTheRunAndFollows)
 			b->click();
 		Close(w);
 	});
-	app.DeviceCtrlAvCharts(d.device, 0);
+	app.devices->DeviceCtrlAvCharts(d.device, 0);
 	EXPECT_EQ(before, 0u);
 	EXPECT_EQ(after, 1u) << "the new value's hour";
 
@@ -177,7 +178,7 @@ TEST(DeviceCharts, AveragesChartKeepsThePeriodOfTheRunAndFollows)
 		EXPECT_EQ(w.windowTitle().toStdString(), d.Name() + " Average Chart");
 		Close(w);
 	});
-	app.DeviceCtrlAvCharts(d.device, 0);
+	app.devices->DeviceCtrlAvCharts(d.device, 0);
 	EXPECT_EQ(titles, (QStringList{"Hours", "Minutes"})) << "Day at the start, then the last one shown";
 	app.DeviceUpdated(d.device, 1);
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "app/devices_controller.h"
 #include "app/core/window_layout.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
@@ -29,7 +30,7 @@ std::vector<QString> CountsShown(APP& app, DEVICE& device, const char* button)
 		if(QPushButton* b = Control<QPushButton>(d, button))
 			b->click();
 	});
-	app.DeviceCounts(device);
+	app.devices->DeviceCounts(device);
 	return shown;
 }
 

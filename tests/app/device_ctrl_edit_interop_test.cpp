@@ -42,7 +42,7 @@ bool NewControlFrom(APP& app, DEVICE& device, const QString& node)
 			d.SetNodeText(node);
 		Control<QPushButton>(d, "ok")->click();
 	});
-	app.EditDeviceCtrl(device, nullptr, 0, true);
+	app.devices->EditDeviceCtrl(device, nullptr, 0, true);
 	return offered;
 }
 

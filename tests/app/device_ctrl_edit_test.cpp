@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "app/app.h"
+#include "app/devices_controller.h"
 #include "app/core/window_layout.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
@@ -62,7 +63,7 @@ struct DEVICE_SETUP {
 		lamp.Cfg.Node = "/lamp";
 		lamp.Cfg.Type = 4;
 		lamp.Cfg.UpdatePeriod = 60;
-		app.AddDeviceNode(device);
+		app.devices->AddDeviceNode(device);
 		ClearPromptHistory();
 	}
 	~DEVICE_SETUP() { DeviceList.Remove(&device); }
@@ -76,7 +77,7 @@ struct DEVICE_SETUP {
 			if(QPushButton* b = Control<QPushButton>(d, button))
 				b->click();
 		});
-		app.EditDeviceCtrl(device, nullptr, index, isNew);
+		app.devices->EditDeviceCtrl(device, nullptr, index, isNew);
 	}
 
 	QString TreeText(int ctrl) const
@@ -308,11 +309,11 @@ TEST(EditDeviceCtrl, ATypeOutsideTheClassesIndexesNothing)
 		c.Cfg.Type = type;
 		EXPECT_EQ(GetCtrlImage(c, false), IMAGECLASS::ControlDevice);
 		EXPECT_EQ(GetCtrlImage(c, true), IMAGECLASS::ControlDeviceActive);
-		EXPECT_EQ(APP::CtrlClassName(type), "");
+		EXPECT_EQ(DEVICES_CONTROLLER::CtrlClassName(type), "");
 		int shown = 0;
 		s.Edit(0, false, [&](WithControlDeviceWin& d) { shown = Control<QComboBox>(d, "Type")->currentIndex(); });
 		EXPECT_EQ(shown, -1) << "no type chosen";
 		EXPECT_EQ(c.Cfg.Type, -1) << "stored as none chosen";
 	}
-	EXPECT_EQ(APP::CtrlClassName(4), "Relay");
+	EXPECT_EQ(DEVICES_CONTROLLER::CtrlClassName(4), "Relay");
 }

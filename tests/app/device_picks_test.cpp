@@ -116,7 +116,7 @@ TEST_F(PICKS, OutputsOnlyListsTheOutputControlsAndAnswersTheChosenNumber)
 		if(QPushButton* ok = Control<QPushButton>(w, "ok"))
 			ok->click();
 	});
-	EXPECT_EQ(app->SelectDeviceCtrl(d, true), 3) << "the light is the third control";
+	EXPECT_EQ(app->devices->SelectDeviceCtrl(d, true), 3) << "the light is the third control";
 	EXPECT_EQ(shown.title, "Select Device Ctrls");
 	EXPECT_EQ(shown.headers,
 	          (std::vector<std::string>{"Control name", "State", "Value", "Control node", "Description"}));
@@ -128,7 +128,7 @@ TEST_F(PICKS, OutputsOnlyListsTheOutputControlsAndAnswersTheChosenNumber)
 		shown.rows = Rows(w.List());
 		emit w.List()->itemDoubleClicked(w.List()->topLevelItem(0), 0);
 	});
-	EXPECT_EQ(app->SelectDeviceCtrl(d, false), 1);
+	EXPECT_EQ(app->devices->SelectDeviceCtrl(d, false), 1);
 	EXPECT_EQ(shown.rows.size(), 3u);
 }
 
@@ -150,7 +150,7 @@ TEST_F(PICKS, EndingWithoutAChoiceAnswersNothing)
 			if(QPushButton* b = Control<QPushButton>(w, c.button))
 				b->click();
 		});
-		EXPECT_EQ(app->SelectDeviceCtrl(d, true), 0);
+		EXPECT_EQ(app->devices->SelectDeviceCtrl(d, true), 0);
 	}
 }
 
@@ -186,7 +186,7 @@ TEST_F(PICKS, ADeviceWithFewControlsAnswersWithoutAList)
 		if(c.text)
 			ScriptPromptAnswers({QMessageBox::Close});
 		int result = -1;
-		EXPECT_EQ(OpenedDuring([&] { result = app->SelectDeviceCtrl(d, c.outputsOnly); }), c.opened);
+		EXPECT_EQ(OpenedDuring([&] { result = app->devices->SelectDeviceCtrl(d, c.outputsOnly); }), c.opened);
 		EXPECT_EQ(result, c.result);
 		if(c.text) {
 			ASSERT_FALSE(PromptHistory().empty());
@@ -206,14 +206,14 @@ TEST_F(PICKS, SelectDeviceListsEveryDeviceUnlessThereIsOnlyOne)
 		if(QPushButton* ok = Control<QPushButton>(w, "ok"))
 			ok->click();
 	});
-	EXPECT_EQ(app->SelectDevice(), -1);
+	EXPECT_EQ(app->devices->SelectDevice(), -1);
 	EXPECT_EQ(shown.title, "Select Device");
 	EXPECT_EQ(shown.headers, (std::vector<std::string>{"Device Name", "IP Address", "Description"}));
 	EXPECT_TRUE(shown.rows.empty());
 
 	// One device: chosen at once.
 	DEVICE& first = AddDevice("Shed", {});
-	EXPECT_EQ(OpenedDuring([&] { EXPECT_EQ(app->SelectDevice(), 0); }), std::vector<std::string>{});
+	EXPECT_EQ(OpenedDuring([&] { EXPECT_EQ(app->devices->SelectDevice(), 0); }), std::vector<std::string>{});
 
 	// Several: row i is device i; Cancel chooses nothing.
 	DEVICE& second = AddDevice("Barn", {});
@@ -223,7 +223,7 @@ TEST_F(PICKS, SelectDeviceListsEveryDeviceUnlessThereIsOnlyOne)
 		if(QPushButton* ok = Control<QPushButton>(w, "ok"))
 			ok->click();
 	});
-	EXPECT_EQ(app->SelectDevice(), 1);
+	EXPECT_EQ(app->devices->SelectDevice(), 1);
 	EXPECT_EQ(shown.rows, (std::vector<std::string>{"Shed|" + first.Cfg.IpAdr + "|Shed description",
 	                                                "Barn|" + second.Cfg.IpAdr + "|Barn description"}));
 	AnswerNextDialog<WithListWin>([&](WithListWin& w) {
@@ -231,15 +231,15 @@ TEST_F(PICKS, SelectDeviceListsEveryDeviceUnlessThereIsOnlyOne)
 		if(QPushButton* cancel = Control<QPushButton>(w, "cancel"))
 			cancel->click();
 	});
-	EXPECT_EQ(app->SelectDevice(), -1);
+	EXPECT_EQ(app->devices->SelectDevice(), -1);
 }
 
 TEST_F(PICKS, MenuEntriesGoStraightToTheOnlyDevice)
 {
 	// Without devices the device list comes up empty, and nothing follows it.
-	EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app, DEVICE_OP::DeviceCtrls, PICK_FROM::Menu); }),
+	EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app->devices, DEVICE_OP::DeviceCtrls, PICK_FROM::Menu); }),
 	          std::vector<std::string>{"ListWin"});
-	EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app, DEVICE_OP::SetActuator, PICK_FROM::Menu); }),
+	EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app->devices, DEVICE_OP::SetActuator, PICK_FROM::Menu); }),
 	          std::vector<std::string>{"ListWin"});
 
 	AddDevice("Hall", {{"Door", kInput, 0}, {"Fan", kRelay, 0}});
@@ -248,7 +248,7 @@ TEST_F(PICKS, MenuEntriesGoStraightToTheOnlyDevice)
 		rows = w.RowCount();
 		w.reject();
 	});
-	RunDeviceOp(*app, DEVICE_OP::DeviceCtrls, PICK_FROM::Menu);
+	RunDeviceOp(*app->devices, DEVICE_OP::DeviceCtrls, PICK_FROM::Menu);
 	EXPECT_EQ(rows, 2) << "the device's controls, without a device list first";
 
 	// Set actuator offers the device's output controls only.
@@ -257,7 +257,7 @@ TEST_F(PICKS, MenuEntriesGoStraightToTheOnlyDevice)
 		shown = {w.windowTitle().toStdString(), {}, Rows(w.List())};
 		w.reject();
 	});
-	RunDeviceOp(*app, DEVICE_OP::SetActuator, PICK_FROM::Menu);
+	RunDeviceOp(*app->devices, DEVICE_OP::SetActuator, PICK_FROM::Menu);
 	EXPECT_EQ(shown.title, "Select Device Ctrls");
 	ASSERT_EQ(shown.rows.size(), 1u);
 	EXPECT_EQ(shown.rows[0].substr(0, 4), "Fan|");
@@ -356,12 +356,12 @@ TEST_F(PICKS, HandlersOpenWhatTheKeyNamesAndNothingForAStaleOrOutOfRangeKey)
 		else
 			onTree(c.key);
 		const PICK_FROM from = c.status ? PICK_FROM::Status : PICK_FROM::Tree;
-		EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app, c.op, from); }), c.opened);
+		EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app->devices, c.op, from); }), c.opened);
 	}
 	// Without a status row the status handlers do nothing either.
 	app->statusList->clear();
-	EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app, DEVICE_OP::SetActuator, PICK_FROM::Status); }), nothing);
-	EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app, DEVICE_OP::DeviceCtrls, PICK_FROM::Status); }), nothing);
+	EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app->devices, DEVICE_OP::SetActuator, PICK_FROM::Status); }), nothing);
+	EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app->devices, DEVICE_OP::DeviceCtrls, PICK_FROM::Status); }), nothing);
 }
 
 TEST_F(PICKS, KeysNameAControlIndexOnlyWithinTheDevicesControls)

@@ -69,7 +69,7 @@ TEST(DeviceViewsInterop, ValuesAndOfflineReachTheViews)
 	EXPECT_EQ(row(2), "Disconnected") << "the rows at once";
 	EXPECT_TRUE(same(node->child(0)->icon(0), IMAGECLASS::Icon(IMAGECLASS::Offline))) << "the control's node";
 	EXPECT_TRUE(same(app.statusList->topLevelItem(0)->icon(0), IMAGECLASS::Icon(IMAGECLASS::Offline)));
-	app.RefreshDeviceStatus();
+	app.devices->RefreshDeviceStatus();
 	EXPECT_EQ(row(2), "Disconnected") << "the rows at the next rebuild";
 	int offline = 0, alerted = 0;
 	DeviceList.CountOffline(offline, alerted);

@@ -174,13 +174,13 @@ TEST(DeviceViews, TreeStatusListAndRibbonFollowTheSelection)
 	lamp.Offline = true;
 	app.DeviceUpdated(lamp, 0);
 	EXPECT_EQ(lampNode->icon(0).cacheKey() != 0, true);
-	app.RefreshDeviceStatus();
+	app.devices->RefreshDeviceStatus();
 	EXPECT_EQ(StatusRows(app), (std::vector<std::string>{"Relay </1>|Disconnected", "Temp </2>|Disconnected"}));
 
 	// Two controls of one name keep their own values.
 	lamp.Offline = false;
 	DEVICE& twin = AddDevice("Twin", "192.0.2.3", {{"Same", "relay"}, {"Same", "relay"}});
-	app.AddDeviceNode(twin);
+	app.devices->AddDeviceNode(twin);
 	app.doc.cfg.ShowDevCtrlNode = false;
 	Select(app, Root(app)->child(2));
 	ASSERT_EQ(app.statusList->topLevelItemCount(), 2);
@@ -193,7 +193,7 @@ TEST(DeviceViews, TreeStatusListAndRibbonFollowTheSelection)
 	app.doc.cfg.ShowDevCtrlNode = true;
 
 	// Removing a device removes its node and its rows.
-	app.RemoveDeviceNode(bare);
+	app.devices->RemoveDeviceNode(bare);
 	EXPECT_EQ(Root(app)->childCount(), 2);
 	ClearDevices();
 }
@@ -237,7 +237,7 @@ TEST(DeviceViews, GoingOfflineAndBackShowsInEveryViewAtOnce)
 		EXPECT_TRUE(same(node->child(0)->icon(0), s.relay));
 		EXPECT_TRUE(same(node->child(1)->icon(0), s.temp));
 		// A rebuild of the rows shows the same.
-		app.RefreshDeviceStatus();
+		app.devices->RefreshDeviceStatus();
 		row = app.statusList->topLevelItem(0);
 		EXPECT_EQ(row->text(2).toStdString(), s.state);
 		EXPECT_TRUE(same(row->icon(0), s.relay));

@@ -32,7 +32,7 @@ TEST(EditDeviceInterop, NewDeviceAtARealAddressStartsAndListsItsResources)
 		Control<QLineEdit>(d, "IpAdr")->setText(QString::fromStdString(peer.Address()));
 		Control<QPushButton>(d, "ok")->click();
 	});
-	app.NewDevice();
+	app.devices->NewDevice();
 	ASSERT_EQ(DeviceList.GetCount(), 1);
 	DEVICE* dev = DeviceList.Get(0);
 	EXPECT_TRUE(dev->Started);

@@ -155,7 +155,7 @@ TEST_F(EDIT_DEVICE, OkIsRefusedOrStoredAndTheDeviceRestarted)
 		SCOPED_TRACE(c.name);
 		ClearDeviceList();
 		ClearPromptHistory();
-		app->SetupDeviceTree();
+		app->devices->SetupDeviceTree();
 		DEVICE& kitchen = *DeviceList.Add();
 		kitchen.Cfg.Name = "Kitchen";
 		kitchen.Cfg.IpAdr = kKitchenIp;
@@ -164,14 +164,14 @@ TEST_F(EDIT_DEVICE, OkIsRefusedOrStoredAndTheDeviceRestarted)
 		yard.Cfg.IpAdr = "127.0.0.22";
 		yard.Start();
 		for(DEVICE* d : {&kitchen, &yard})
-			app->AddDeviceNode(*d);
+			app->devices->AddDeviceNode(*d);
 		const int saves = app->cfgSaves;
 		const int stops = Count("Report|Stopping");
 		const int starts = Count("Report|Starting device communication");
 
 		ScriptPromptAnswers({QMessageBox::Close, QMessageBox::Close});
 		AnswerNextDialog<WithDeviceEditWin>(c.answer);
-		app->EditDevice(c.isNew ? nullptr : &yard, nullptr, 0);
+		app->devices->EditDevice(c.isNew ? nullptr : &yard, nullptr, 0);
 
 		std::vector<QString> refused;
 		for(const PROMPT_RECORD& p : PromptHistory()) {
@@ -204,7 +204,7 @@ TEST_F(EDIT_DEVICE, NewDeviceStartsFromTheDefaultsAndGetsItsRowAndTreeEntry)
 	DEVICE& first = *DeviceList.Add();
 	first.Cfg.Name = "First";
 	first.Cfg.IpAdr = "127.0.0.25";
-	app->AddDeviceNode(first);
+	app->devices->AddDeviceNode(first);
 	std::vector<std::string> rows;
 	ScriptPromptAnswers({});
 	AnswerNextDialog<WithManageDevicesWin>([&](WithManageDevicesWin& m) {
@@ -219,7 +219,7 @@ TEST_F(EDIT_DEVICE, NewDeviceStartsFromTheDefaultsAndGetsItsRowAndTreeEntry)
 		m.reject();
 	});
 	const int saves = app->cfgSaves;
-	app->ManageDevices();
+	app->devices->ManageDevices();
 	EXPECT_EQ(rows, (std::vector<std::string>{"First|127.0.0.25|0|", "Porch|127.0.0.26|0|"}));
 	ASSERT_EQ(DeviceList.GetCount(), 2);
 	const DEVICE& d = *DeviceList.Get(1);
@@ -245,7 +245,7 @@ TEST_F(EDIT_DEVICE, NewDeviceStartsFromTheDefaultsAndGetsItsRowAndTreeEntry)
 // list's "#" cell shows it.
 TEST_F(EDIT_DEVICE, ChangingTheAdapterUpdatesOnlyTheNumberCellAndTheKeepAliveFollowsThePeriod)
 {
-	app->netAdapters = [](std::vector<NET_ADAPTER>& list) {
+	app->devices->netAdapters = [](std::vector<NET_ADAPTER>& list) {
 		NET_ADAPTER lo, eth;
 		lo.Number = 1;
 		lo.AdapterName = "lo";
@@ -279,7 +279,7 @@ TEST_F(EDIT_DEVICE, ChangingTheAdapterUpdatesOnlyTheNumberCellAndTheKeepAliveFol
 		m.reject();
 	});
 	const int saves = app->cfgSaves;
-	app->ManageDevices();
+	app->devices->ManageDevices();
 	EXPECT_EQ(adapters, (QStringList{"Any", "eth0"})) << "no loopback adapter";
 	EXPECT_EQ(before, "Ceiling|::1|0|fan");
 	EXPECT_EQ(after, "Ceiling|::1|4|fan");
@@ -292,7 +292,7 @@ TEST_F(EDIT_DEVICE, ChangingTheAdapterUpdatesOnlyTheNumberCellAndTheKeepAliveFol
 		period->setCurrentIndex(period->findText("4 hour"));
 		Press(w, "ok");
 	});
-	app->EditDevice(&d, nullptr, 0);
+	app->devices->EditDevice(&d, nullptr, 0);
 	EXPECT_EQ(d.Cfg.PollingPeriod, 14400);
 	EXPECT_EQ(d.KeepAliveCountdown, 14400) << "restarted with the new period";
 }
@@ -321,7 +321,7 @@ TEST_F(EDIT_DEVICE, ControlsOpensTheControlListOfADeviceWithResources)
 				Press(w, "Query");
 			Press(w, "cancel");
 		});
-		app->EditDevice(&d, nullptr, 0);
+		app->devices->EditDevice(&d, nullptr, 0);
 		EXPECT_EQ(shown, resources);
 		EXPECT_EQ(listed, resources);
 		ClearDeviceList();

@@ -58,7 +58,10 @@ TEST_F(MAIN_WINDOW_ACTIONS, AcceleratorsWorkFromTheMainWindowBeforeAnyMenuOpens)
 	     "Manual..",
 	     Qt::Key_F1,
 	     {},
-	     [&] { return app->settings->helpWin && app->settings->helpWin->isVisible() && app->settings->helpWin->windowTitle().startsWith("Overview"); }},
+	     [&] {
+		     return app->settings->helpWin && app->settings->helpWin->isVisible() &&
+		            app->settings->helpWin->windowTitle().startsWith("Overview");
+	     }},
 	    {"SettingsMenu", "Scroll log", Qt::Key_Space, " ", [&] { return !app->logList->AutoScroll; }},
 	};
 	for(const CASE& c : cases) {
@@ -135,7 +138,7 @@ TEST_F(MAIN_WINDOW_ACTIONS, TheToolBarFollowsTheDeviceListAtOnce)
 		Control<QPushButton>(w, "Del")->click();
 		w.reject();
 	});
-	app->ManageDevices();
+	app->devices->ManageDevices();
 	ASSERT_EQ(DeviceList.GetCount(), 0);
 	EXPECT_EQ(DeviceButtons(*app), "------");
 }

@@ -183,8 +183,8 @@ TEST(MainWindowColumns, ListsStartWideEnoughForTheirTexts)
 
 	// A longer name that comes later widens its column.
 	DEVICE& wide = AddDevice("The greenhouse at the far end of the garden", "192.0.2.2", {"valve"});
-	app.AddDeviceNode(wide);
-	app.RefreshDeviceStatus();
+	app.devices->AddDeviceNode(wide);
+	app.devices->RefreshDeviceStatus();
 	Settle();
 	EXPECT_GE(app.statusList->columnWidth(0), metrics.horizontalAdvance(QString::fromStdString(wide.GetName())));
 	ClearDevices();
@@ -205,7 +205,7 @@ TEST(MainWindowColumns, StoredWidthsWin)
 	app.Log("Ferrowick", "Notice", "A line", std::nullopt);
 	app.show();
 	app.tree->topLevelItem(0)->setSelected(true);
-	app.RefreshDeviceStatus();
+	app.devices->RefreshDeviceStatus();
 	Settle();
 	EXPECT_EQ(ColumnWidthsOf(app.logList).substr(0, 11), "161 152 143");
 	EXPECT_EQ(ColumnWidthsOf(app.statusList).substr(0, 8), "64 55 46");

@@ -84,7 +84,7 @@ TEST_F(MANAGE, RemovalAsksFromTheBottomUpAndKeepsRowsDeviceAndTreeInStep)
 		AddCtrl(d, "Beta", "/b");
 		AddCtrl(d, "Gamma", "/g");
 		d.Resources.resize(c.resources);
-		app->AddDeviceNode(d);
+		app->devices->AddDeviceNode(d);
 		const int savesBefore = app->cfgSaves;
 		const std::string alphaPath = d.GetCtrlPath(0);
 		EXPECT_NE(alphaPath, "/3311/0");
@@ -104,7 +104,7 @@ TEST_F(MANAGE, RemovalAsksFromTheBottomUpAndKeepsRowsDeviceAndTreeInStep)
 			enabled.push_back(e);
 			w.reject();
 		});
-		app->ManageDeviceCtrls(d);
+		app->devices->ManageDeviceCtrls(d);
 
 		// The node as shown, IPSO ids by name.
 		ASSERT_EQ(rowsBefore.size(), 3u);
@@ -122,7 +122,7 @@ TEST_F(MANAGE, RemovalAsksFromTheBottomUpAndKeepsRowsDeviceAndTreeInStep)
 		QTreeWidgetItem* node = app->tree->topLevelItem(0)->child(0);
 		ASSERT_EQ(node->childCount(), 2) << "the tree shows the controls left";
 		EXPECT_EQ(node->child(0)->text(0), "Beta");
-		app->RemoveDeviceNode(d);
+		app->devices->RemoveDeviceNode(d);
 		ClearDeviceList();
 		ClearPromptHistory();
 	}
@@ -150,7 +150,7 @@ TEST_F(MANAGE, OpensByTheControlsAndWritesTheLayoutOnlyWhenItChanged)
 					enabled += b->isEnabled() ? "+" : "-";
 			w.reject();
 		});
-		app->ManageDeviceCtrls(*c.device);
+		app->devices->ManageDeviceCtrls(*c.device);
 		EXPECT_EQ(enabled, c.enabled);
 	}
 	EXPECT_FALSE(app->layout[kDeviceControlsWin].empty());
@@ -166,7 +166,7 @@ TEST_F(MANAGE, OpensByTheControlsAndWritesTheLayoutOnlyWhenItChanged)
 				enabled += b->isEnabled() ? "+" : "-";
 		w.reject();
 	});
-	app->ManageDeviceCtrls(one);
+	app->devices->ManageDeviceCtrls(one);
 	EXPECT_TRUE(one.Ctrls.empty());
 	EXPECT_EQ(enabled, "---");
 
@@ -177,7 +177,7 @@ TEST_F(MANAGE, OpensByTheControlsAndWritesTheLayoutOnlyWhenItChanged)
 			all->click();
 		w.reject();
 	});
-	app->ManageDeviceCtrls(bare);
+	app->devices->ManageDeviceCtrls(bare);
 	EXPECT_EQ(app->layoutSaves, saves);
 }
 
@@ -192,8 +192,9 @@ TEST_F(MANAGE, EveryPickListWritesTheLayoutOnlyWhenItChanged)
 		std::function<void()> open;
 		int placement, widths;
 	} cases[] = {
-	    {"device list", [&] { app->SelectDevice(); }, kDeviceListWin, kDeviceListColWidths},
-	    {"control list", [&] { app->SelectDeviceCtrl(d, false); }, kPickDeviceControlWin, kPickDeviceControlColWidths},
+	    {"device list", [&] { app->devices->SelectDevice(); }, kDeviceListWin, kDeviceListColWidths},
+	    {"control list", [&] { app->devices->SelectDeviceCtrl(d, false); }, kPickDeviceControlWin,
+	     kPickDeviceControlColWidths},
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -238,7 +239,7 @@ TEST_F(MANAGE, RemovedControlsRestoreAndQueuedRequestNeverReachTheNextControl)
 		RemoveRows(w, {0});
 		w.reject();
 	});
-	app->ManageDeviceCtrls(d);
+	app->devices->ManageDeviceCtrls(d);
 	ASSERT_EQ(Names(d), std::vector<std::string>{"B"});
 	EXPECT_FALSE(d.HasRestore(idA));
 	EXPECT_FALSE(d.HasRestore(d.Ctrls[0].ID));
@@ -305,7 +306,7 @@ TEST_F(MANAGE, NewAndEditKeepTheRowsInStepWithTheDevice)
 		w.reject();
 	});
 	const int saves = app->cfgSaves;
-	app->ManageDeviceCtrls(d);
+	app->devices->ManageDeviceCtrls(d);
 	EXPECT_EQ(afterNew, (std::vector<std::string>{"Alpha", "Lamp"}));
 	EXPECT_EQ(afterEdit, (std::vector<std::string>{"Porch", "Lamp"}));
 	EXPECT_EQ(afterCancel, afterEdit);

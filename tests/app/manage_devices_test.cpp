@@ -61,7 +61,7 @@ struct MANAGE_DEVICES : DEVICE_WINDOWS {
 		DEVICE& d = *DeviceList.Add();
 		d.Cfg.Name = name;
 		d.Cfg.IpAdr = ip;
-		app->AddDeviceNode(d);
+		app->devices->AddDeviceNode(d);
 		return d;
 	}
 	int Deleted() const
@@ -93,7 +93,7 @@ TEST_F(MANAGE_DEVICES, RemovalAsksFromTheBottomUpAndRemovesOnlyTheConfirmedDevic
 			enabled += Control<QPushButton>(w, b)->isEnabled() ? "+" : "-";
 		w.reject();
 	});
-	app->ManageDevices();
+	app->devices->ManageDevices();
 
 	ASSERT_EQ(PromptHistory().size(), 2u);
 	EXPECT_EQ(PromptHistory()[0].kind, kPromptYesNo);
@@ -116,7 +116,7 @@ TEST_F(MANAGE_DEVICES, RemovalAsksFromTheBottomUpAndRemovesOnlyTheConfirmedDevic
 		RemoveRows(w, {0, 2});
 		w.reject();
 	});
-	app->ManageDevices();
+	app->devices->ManageDevices();
 	EXPECT_EQ(DeviceNames().size(), 3u);
 	EXPECT_EQ(Deleted(), 1);
 	EXPECT_EQ(app->cfgSaves, saves + 1);
@@ -152,7 +152,7 @@ TEST_F(MANAGE_DEVICES, NothingIsSentToARemovedDevice)
 		RemoveRows(w, {0});
 		w.reject();
 	});
-	app->ManageDevices();
+	app->devices->ManageDevices();
 	EXPECT_FALSE(beforeRemoval.empty()) << "the device was talking before";
 	ASSERT_EQ(DeviceNames(), std::vector<std::string>{"Kept"});
 
@@ -175,7 +175,7 @@ TEST_F(MANAGE_DEVICES, ButtonsActOnTheCursorDeviceAndTheLayoutIsWrittenOnlyWhenC
 			enabledEmpty += Control<QPushButton>(w, b)->isEnabled() ? "+" : "-";
 		w.reject();
 	});
-	app->ManageDevices();
+	app->devices->ManageDevices();
 	EXPECT_EQ(enabledEmpty, "----++") << "no devices: only New and Add act";
 	EXPECT_FALSE(app->layout[kManageDevicesWin].empty());
 	EXPECT_FALSE(app->layout[kManageDevicesColWidths].empty());
@@ -193,7 +193,7 @@ TEST_F(MANAGE_DEVICES, ButtonsActOnTheCursorDeviceAndTheLayoutIsWrittenOnlyWhenC
 		emit w.List()->itemDoubleClicked(w.List()->topLevelItem(1), 0);
 		w.reject();
 	});
-	app->ManageDevices();
+	app->devices->ManageDevices();
 	EXPECT_EQ(edited, "One");
 	EXPECT_TRUE(one.Started) << "restarted after the edit";
 	EXPECT_EQ(app->layoutSaves, layoutSaves) << "reopened where it was left";

@@ -99,7 +99,7 @@ TEST_F(QUERY_INTEROP, AFilterOnARealResourceShowsItsText)
 		Control<QPushButton>(d, "ok")->click();
 		Control<QPushButton>(d, "cancel")->click();
 	});
-	app->QueryDevice(*dev, -1);
+	app->devices->QueryDevice(*dev, -1);
 	EXPECT_NE(std::find(choices.begin(), choices.end(), "/interop"), choices.end());
 	ASSERT_EQ(texts.size(), 2u);
 	EXPECT_EQ(texts[0], "Waiting for response from " + dev->GetName() + ".");
@@ -113,7 +113,7 @@ TEST_F(QUERY_INTEROP, AControlsNodeIsAskedAtOnceAndMarkupShowsLiterally)
 	std::vector<std::string> texts;
 	std::string query;
 	AnswerResponse(texts, true, &query);
-	app->QueryDevice(*dev, 0);
+	app->devices->QueryDevice(*dev, 0);
 	EXPECT_EQ(query, "/interop");
 	ASSERT_EQ(texts.size(), 2u);
 	EXPECT_EQ(texts[1], kMarkup);
@@ -131,7 +131,7 @@ TEST_F(QUERY_INTEROP, ADeviceWithoutItsResourceListIsAskedForItBeforeTheChoicesA
 			choices.push_back(node->itemText(i).toStdString());
 		Control<QPushButton>(d, "cancel")->click();
 	});
-	app->QueryDevice(*dev, -1);
+	app->devices->QueryDevice(*dev, -1);
 	EXPECT_NE(std::find(choices.begin(), choices.end(), "/interop"), choices.end()) << choices.size() << " choices";
 }
 
@@ -151,7 +151,7 @@ TEST_F(QUERY_INTEROP, ALateAnswerAfterItsWindowClosedIsShownNowhere)
 		Control<QPushButton>(d, "ok")->click();
 		Control<QPushButton>(d, "cancel")->click();
 	});
-	app->QueryDevice(*dev, -1);
+	app->devices->QueryDevice(*dev, -1);
 	const std::string waiting = "Waiting for response from " + dev->GetName() + ".";
 	EXPECT_EQ(first, (std::vector<std::string>{waiting}));
 	EXPECT_EQ(second, (std::vector<std::string>{waiting, kMarkup})) << "only the window's own answer is shown";
@@ -165,14 +165,14 @@ TEST_F(QUERY_INTEROP, ALateAnswerAfterItsWindowClosedIsShownNowhere)
 		Control<QPushButton>(d, "ok")->click();
 		Control<QPushButton>(d, "cancel")->click();
 	});
-	app->QueryDevice(*dev, -1);
+	app->devices->QueryDevice(*dev, -1);
 	const int received = dev->RecvCnt;
 	EXPECT_FALSE(dev->OnQueryResult);
 	EXPECT_TRUE(RunUntil([&] { return dev->RecvCnt > received && Idle(*dev); }, 10)) << "the late answer came";
 	EXPECT_EQ(third.size(), 1u);
 	std::vector<std::string> fourth;
 	AnswerResponse(fourth, true);
-	app->QueryDevice(*dev, 0);
+	app->devices->QueryDevice(*dev, 0);
 	EXPECT_EQ(fourth.back(), kMarkup);
 }
 

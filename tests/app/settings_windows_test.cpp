@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "app/app.h"
+#include "app/devices_controller.h"
 #include "app/actions.h"
 #include "app/settings_controller.h"
 #include "devices/device.h"
@@ -181,7 +182,7 @@ TEST(SettingsWindows, DeviceInformationShowsDeviceTextsAsText)
 		Control<QPushButton>(d, "cancel")->click();
 	});
 	const int layoutSaves = app.layoutSaves;
-	app.DeviceInfo(device);
+	app.devices->DeviceInfo(device);
 	EXPECT_EQ(title.toStdString(), device.Cfg.Name + "[127.0.0.9]");
 	EXPECT_TRUE(shown.contains(QString::fromStdString(device.Cfg.Name))) << shown.toStdString();
 	EXPECT_TRUE(shown.contains("<b>not bold</b>"));

@@ -1,7 +1,7 @@
 // The device tree, the device status list and the ribbon: what they show, how they follow
 // device changes, and the keys of their current node and row.
 
-#include "app/app.h"
+#include "app/devices_controller.h"
 
 #include <QDockWidget>
 #include <QMenu>
@@ -9,8 +9,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "app/actions.h"
+#include "app/app.h"
 #include "app/column_fit.h"
+#include "app/core/app_document.h"
 #include "devices/forms/device_keys.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
@@ -71,16 +72,19 @@ static bool RowActive(const DEVICE_CTRL& ctrl)
 
 static QTreeWidgetItem* NewDeviceNode(DEVICE& device, bool showIp);
 
-void APP::SetupDeviceTree()
+void DEVICES_CONTROLLER::SetupDeviceTree()
 {
+	if(!tree)
+		return;
 	tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
 	tree->setContextMenuPolicy(Qt::CustomContextMenu);
 	connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
 		QMenu menu;
-		actions->FillDevicesMenu(&menu, DEVICE_FORM::Tree);
+		if(fillTreeMenu)
+			fillTreeMenu(&menu);
 		menu.exec(tree->viewport()->mapToGlobal(at));
 	});
-	connect(tree, &QTreeWidget::itemSelectionChanged, this, &APP::TreeSelect);
+	connect(tree, &QTreeWidget::itemSelectionChanged, this, &DEVICES_CONTROLLER::TreeSelect);
 	tree->clear();
 	QTreeWidgetItem* root = new QTreeWidgetItem(tree);
 	root->setIcon(0, IMAGECLASS::Icon(IMAGECLASS::TreeJoin));
@@ -92,15 +96,15 @@ void APP::SetupDeviceTree()
 		std::lock_guard guard(DeviceList.Lock());
 		nodes.reserve(DeviceList.GetCount());
 		for(int i = 0; i < DeviceList.GetCount(); i++)
-			nodes.append(NewDeviceNode(*DeviceList.Get(i), doc.cfg.ShowDevIp));
+			nodes.append(NewDeviceNode(*DeviceList.Get(i), doc_.cfg.ShowDevIp));
 	}
 	root->addChildren(nodes);
 	root->setExpanded(true);
 }
 
-QTreeWidgetItem* APP::DeviceNodeOf(const DEVICE& device) const
+QTreeWidgetItem* DEVICES_CONTROLLER::DeviceNodeOf(const DEVICE& device) const
 {
-	QTreeWidgetItem* root = tree->topLevelItem(0);
+	QTreeWidgetItem* root = tree ? tree->topLevelItem(0) : nullptr;
 	const QString key = Q(DeviceCtrlKey(&device, 0));
 	for(int i = 0; root && i < root->childCount(); i++)
 		if(root->child(i)->data(0, kKeyRole).toString() == key)
@@ -119,11 +123,6 @@ static void AddControlNodesTo(QTreeWidgetItem* node, DEVICE& device)
 	}
 }
 
-void APP::AddControlNodes(QTreeWidgetItem* node, DEVICE& device)
-{
-	AddControlNodesTo(node, device);
-}
-
 // A device's node with its controls' nodes, not yet in the tree.
 static QTreeWidgetItem* NewDeviceNode(DEVICE& device, bool showIp)
 {
@@ -136,30 +135,38 @@ static QTreeWidgetItem* NewDeviceNode(DEVICE& device, bool showIp)
 	return node;
 }
 
-void APP::AddDeviceNode(DEVICE& device)
+void DEVICES_CONTROLLER::AddDeviceNode(DEVICE& device)
 {
-	tree->topLevelItem(0)->addChild(NewDeviceNode(device, doc.cfg.ShowDevIp));
+	if(QTreeWidgetItem* root = tree ? tree->topLevelItem(0) : nullptr)
+		root->addChild(NewDeviceNode(device, doc_.cfg.ShowDevIp));
 	// The entries that need a device follow at once (the main tool bar's included).
-	UpdateActions();
+	if(updateActions)
+		updateActions();
 }
 
-void APP::RemoveDeviceNode(DEVICE& device)
+void DEVICES_CONTROLLER::RemoveDeviceNode(DEVICE& device)
 {
 	delete DeviceNodeOf(device);
 	device.TreeNode = 0;
 	RefreshDeviceStatus();
 }
 
-void APP::RebuildDeviceNode(DEVICE& device)
+void DEVICES_CONTROLLER::RebuildDeviceNode(DEVICE& device)
 {
 	QTreeWidgetItem* node = DeviceNodeOf(device);
 	if(!node)
 		return;
 	qDeleteAll(node->takeChildren());
-	AddControlNodes(node, device);
+	AddControlNodesTo(node, device);
 }
 
-void APP::UpdateDeviceNode(DEVICE& device)
+void DEVICES_CONTROLLER::RenameDeviceNode(DEVICE& device)
+{
+	if(QTreeWidgetItem* node = DeviceNodeOf(device))
+		node->setText(0, Q(doc_.cfg.ShowDevIp ? device.GetName() : device.Cfg.Name));
+}
+
+void DEVICES_CONTROLLER::UpdateDeviceNode(DEVICE& device)
 {
 	QTreeWidgetItem* node = DeviceNodeOf(device);
 	if(!node)
@@ -170,7 +177,7 @@ void APP::UpdateDeviceNode(DEVICE& device)
 		UpdateControlNode(device, i);
 }
 
-void APP::UpdateControlNode(DEVICE& device, int index)
+void DEVICES_CONTROLLER::UpdateControlNode(DEVICE& device, int index)
 {
 	if(index < 0 || index >= static_cast<int>(device.Ctrls.size()) || device.TreeNode == 0)
 		return;
@@ -181,9 +188,10 @@ void APP::UpdateControlNode(DEVICE& device, int index)
 	}
 }
 
-void APP::UpdateControlStatus(DEVICE& device, int index)
+void DEVICES_CONTROLLER::UpdateControlStatus(DEVICE& device, int index)
 {
-	if(index < 0 || index >= static_cast<int>(device.Ctrls.size()) || statusList->topLevelItemCount() == 0)
+	if(index < 0 || index >= static_cast<int>(device.Ctrls.size()) || !statusList ||
+	   statusList->topLevelItemCount() == 0)
 		return;
 	// Rows are found by their key: two controls of one name keep their own values.
 	const DEVICE_CTRL& ctrl = device.Ctrls[static_cast<size_t>(index)];
@@ -196,10 +204,11 @@ void APP::UpdateControlStatus(DEVICE& device, int index)
 			row->setText(3, Q(ctrl.ValueText));
 		}
 	}
-	statusFit_->Fit();
+	if(statusFit)
+		statusFit->Fit();
 }
 
-QString APP::StateWord(const DEVICE& device, const DEVICE_CTRL& ctrl)
+QString DEVICES_CONTROLLER::StateWord(const DEVICE& device, const DEVICE_CTRL& ctrl)
 {
 	if(device.Offline)
 		return tr("Disconnected");
@@ -214,14 +223,16 @@ static QTreeWidgetItem* NewStatusRow(DEVICE& device, int index)
 	row->setIcon(0, ControlIcon(device, ctrl, RowActive(ctrl)));
 	row->setText(0, Q(device.GetName()));
 	row->setText(1, Q(ctrl.GetName(device.Cfg.UseIpso)));
-	row->setText(2, APP::StateWord(device, ctrl));
+	row->setText(2, DEVICES_CONTROLLER::StateWord(device, ctrl));
 	row->setText(3, Q(ctrl.ValueText));
 	row->setData(0, kKeyRole, Q(DeviceCtrlKey(&device, index + 1)));
 	return row;
 }
 
-void APP::RefreshDeviceStatus()
+void DEVICES_CONTROLLER::RefreshDeviceStatus()
 {
+	if(!statusList || !tree)
+		return;
 	QTreeWidgetItem* cursor = statusList->currentItem();
 	const int position = cursor ? statusList->indexOfTopLevelItem(cursor) : -1;
 	statusList->clear();
@@ -253,12 +264,13 @@ void APP::RefreshDeviceStatus()
 	const int count = statusList->topLevelItemCount();
 	if(position >= 0 && count > 0)
 		statusList->setCurrentItem(statusList->topLevelItem(std::min(position, count - 1)));
-	statusFit_->Fit();
+	if(statusFit)
+		statusFit->Fit();
 	// The status list follows every pass that changed a device; so do the open charts.
 	emit DevicesChanged();
 }
 
-void APP::EnableRibbonButtons()
+void DEVICES_CONTROLLER::EnableRibbonButtons()
 {
 	int number = 0;
 	DEVICE* device = DeviceCtrlFromKey(TreeKey(), &number);
@@ -272,23 +284,24 @@ void APP::EnableRibbonButtons()
 		else if(number <= static_cast<int>(device->Ctrls.size()))
 			enable = device->Ctrls[static_cast<size_t>(number - 1)].IsOutput();
 	}
-	if(QToolButton* b = findChild<QToolButton*>("DoButton"))
+	if(QToolButton* b = window_ ? window_->findChild<QToolButton*>("DoButton") : nullptr)
 		b->setEnabled(enable);
 }
 
-void APP::TreeSelect()
+void DEVICES_CONTROLLER::TreeSelect()
 {
 	EnableRibbonButtons();
 	RefreshDeviceStatus();
-	UpdateActions();
+	if(updateActions)
+		updateActions();
 }
 
-std::string APP::TreeKey() const
+std::string DEVICES_CONTROLLER::TreeKey() const
 {
-	return KeyOf(tree->currentItem());
+	return tree ? KeyOf(tree->currentItem()) : std::string();
 }
 
-std::string APP::StatusKey() const
+std::string DEVICES_CONTROLLER::StatusKey() const
 {
-	return KeyOf(statusList->currentItem());
+	return statusList ? KeyOf(statusList->currentItem()) : std::string();
 }

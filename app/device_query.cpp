@@ -1,10 +1,11 @@
 // Asking a device for one of its resources by hand and showing the answer.
 
-#include "app/app.h"
+#include "app/devices_controller.h"
 
 #include <QPointer>
 #include <chrono>
 
+#include "app/services.h"
 #include "devices/forms/query_nodes.h"
 #include "devices/device.h"
 #include "coap/ipso_name.h"
@@ -29,10 +30,11 @@ void AwaitResources(DEVICE& device)
 
 // The response window of one query: it is the device's receiver while it is open, and
 // shows only the answer to its own question; once it closes, a later answer goes nowhere.
-void ShowQueryDevice(APP& app, DEVICE& device, const std::string& path, const std::string& filter)
+void ShowQueryDevice(APP_SERVICES& services, QWidget* parent, DEVICE& device, const std::string& path,
+                     const std::string& filter)
 {
-	WithShowQueryDeviceWin window(ReplaceIpsoIds(path), device.GetName(), &app);
-	LoadWinPlacement(app.layout[kShowQueryDeviceWin], &window);
+	WithShowQueryDeviceWin window(ReplaceIpsoIds(path), device.GetName(), parent);
+	LoadWinPlacement(services.Layout()[kShowQueryDeviceWin], &window);
 	QPointer<WithShowQueryDeviceWin> shown(&window);
 	device.OnQueryResult = [shown, &device, path, filter](const std::string& text) {
 		if(shown && AnswersQuery(device.LastDatagram, path, filter))
@@ -41,28 +43,29 @@ void ShowQueryDevice(APP& app, DEVICE& device, const std::string& path, const st
 	device.Query(path, filter);
 	window.exec();
 	device.OnQueryResult = nullptr;
-	if(StoreWinPlacement(app.layout[kShowQueryDeviceWin], &window))
-		app.SaveLayout();
+	if(StoreWinPlacement(services.Layout()[kShowQueryDeviceWin], &window))
+		services.SaveLayout();
 }
 
 } // namespace
 
-void APP::QueryDevice(DEVICE& device, int ctrl)
+void DEVICES_CONTROLLER::QueryDevice(DEVICE& device, int ctrl)
 {
 	if(ctrl >= 0) {
 		if(ctrl < static_cast<int>(device.Ctrls.size()))
-			ShowQueryDevice(*this, device, device.Ctrls[static_cast<size_t>(ctrl)].Cfg.Node, {});
+			ShowQueryDevice(services_, window_, device, device.Ctrls[static_cast<size_t>(ctrl)].Cfg.Node, {});
 		return;
 	}
 	AwaitResources(device);
-	WithQueryDeviceWin dialog(QueryChoices(device.Resources, device.Cfg.UseIpso), this);
-	LoadWinPlacement(layout[kQueryDeviceWin], &dialog);
+	WithQueryDeviceWin dialog(QueryChoices(device.Resources, device.Cfg.UseIpso), window_);
+	LoadWinPlacement(services_.Layout()[kQueryDeviceWin], &dialog);
 	connect(&dialog, &WithQueryDeviceWin::HelpRequested, this,
-	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
+	        [this](const QString& topic) { services_.ShowManual(topic.toStdString()); });
 	connect(&dialog, &WithQueryDeviceWin::QueryRequested, this, [this, &device, &dialog] {
-		ShowQueryDevice(*this, device, QueryPath(dialog.Node(), device.Resources, device.Cfg.UseIpso), dialog.Filter());
+		ShowQueryDevice(services_, window_, device, QueryPath(dialog.Node(), device.Resources, device.Cfg.UseIpso),
+		                dialog.Filter());
 	});
 	dialog.exec();
-	if(StoreWinPlacement(layout[kQueryDeviceWin], &dialog))
-		SaveLayout();
+	if(StoreWinPlacement(services_.Layout()[kQueryDeviceWin], &dialog))
+		services_.SaveLayout();
 }

@@ -1,8 +1,10 @@
 // The control charts: the averages of one control over a period, and every stored sample
 // of it from its sample file. Both follow the control while they are open.
 
-#include "app/app.h"
+#include "app/devices_controller.h"
 
+#include "app/app.h"
+#include "app/services.h"
 #include "charts/sample_tail.h"
 #include "devices/device.h"
 #include "devices/sample_file.h"
@@ -11,33 +13,34 @@
 #include "ui/devices/with_device_chart_av_win.h"
 #include "ui/devices/with_device_chart_win.h"
 
-void APP::DeviceCtrlAvCharts(DEVICE& device, int ctrl)
+void DEVICES_CONTROLLER::DeviceCtrlAvCharts(DEVICE& device, int ctrl)
 {
 	if(ctrl < 0 || ctrl >= static_cast<int>(device.Ctrls.size()))
 		return;
 	const DEVICE_CTRL& c = device.Ctrls[static_cast<size_t>(ctrl)];
 	WithDeviceChartAvWin dialog(c.GetName(device.Cfg.UseIpso), c.Cfg.Units, c.Averages, clock_.LocalNow(), chartPeriod,
-	                            this);
+	                            window_);
 	connect(&dialog, &WithDeviceChartAvWin::HelpRequested, this,
-	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
+	        [this](const QString& topic) { services_.ShowManual(topic.toStdString()); });
 	// The window is filled again only when the control's averages moved on.
-	connect(this, &APP::DevicesChanged, &dialog, [this, &dialog, &device, ctrl, shown = c.Averages]() mutable {
-		if(ctrl >= static_cast<int>(device.Ctrls.size()))
-			return;
-		const AVERAGES& now = device.Ctrls[static_cast<size_t>(ctrl)].Averages;
-		if(!(now == shown)) {
-			shown = now;
-			dialog.Follow(now, clock_.LocalNow());
-		}
-	});
-	LoadWinPlacement(layout[kDevChartWin], &dialog);
+	connect(this, &DEVICES_CONTROLLER::DevicesChanged, &dialog,
+	        [this, &dialog, &device, ctrl, shown = c.Averages]() mutable {
+		        if(ctrl >= static_cast<int>(device.Ctrls.size()))
+			        return;
+		        const AVERAGES& now = device.Ctrls[static_cast<size_t>(ctrl)].Averages;
+		        if(!(now == shown)) {
+			        shown = now;
+			        dialog.Follow(now, clock_.LocalNow());
+		        }
+	        });
+	LoadWinPlacement(services_.Layout()[kDevChartWin], &dialog);
 	dialog.exec();
 	chartPeriod = dialog.Period();
-	if(StoreWinPlacement(layout[kDevChartWin], &dialog))
-		SaveLayout();
+	if(StoreWinPlacement(services_.Layout()[kDevChartWin], &dialog))
+		services_.SaveLayout();
 }
 
-void APP::DeviceCtrlCharts(DEVICE& device, int ctrl)
+void DEVICES_CONTROLLER::DeviceCtrlCharts(DEVICE& device, int ctrl)
 {
 	if(ctrl < 0 || ctrl >= static_cast<int>(device.Ctrls.size()))
 		return;
@@ -46,9 +49,9 @@ void APP::DeviceCtrlCharts(DEVICE& device, int ctrl)
 	if(!c.Cfg.StoreData) {
 		const QString text = tr("This control \"%1\" is not storing monitored data. Do you wish to enable this?")
 		                         .arg(QString::fromStdString(name));
-		if(Prompt(this, kPromptYesNo, GetAppTitle(), text) == QMessageBox::Yes) {
+		if(services_.ShowPrompt(kPromptYesNo, GetAppTitle().toStdString(), text.toStdString()) == QMessageBox::Yes) {
 			c.Cfg.StoreData = true;
-			SaveCfg();
+			services_.SaveCfg();
 		}
 		return;
 	}
@@ -58,13 +61,14 @@ void APP::DeviceCtrlCharts(DEVICE& device, int ctrl)
 	SAMPLE_TAIL tail(SampleFilePath(c, device.ID));
 	std::vector<CHART_POINT> points = ReadSamples(c, device.ID, largest, smallest);
 	WithDeviceChartWin dialog(name, c.Cfg.Units, std::move(points), largest, smallest,
-	                          static_cast<double>(CivilSeconds(clock_.LocalNow())), this);
+	                          static_cast<double>(CivilSeconds(clock_.LocalNow())), window_);
 	connect(&dialog, &WithDeviceChartWin::HelpRequested, this,
-	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
+	        [this](const QString& topic) { services_.ShowManual(topic.toStdString()); });
 	// New values reach the chart as the sample file holds them, each with its own time.
-	connect(this, &APP::DevicesChanged, &dialog, [&dialog, &tail] { dialog.AddSamples(tail.ReadNew()); });
-	LoadWinPlacement(layout[kDevChartWin], &dialog);
+	connect(this, &DEVICES_CONTROLLER::DevicesChanged, &dialog,
+	        [&dialog, &tail] { dialog.AddSamples(tail.ReadNew()); });
+	LoadWinPlacement(services_.Layout()[kDevChartWin], &dialog);
 	dialog.exec();
-	if(StoreWinPlacement(layout[kDevChartWin], &dialog))
-		SaveLayout();
+	if(StoreWinPlacement(services_.Layout()[kDevChartWin], &dialog))
+		services_.SaveLayout();
 }

@@ -1,7 +1,8 @@
 // The settings of one control of a device, new or existing.
 
-#include "app/app.h"
+#include "app/devices_controller.h"
 
+#include "app/services.h"
 #include "devices/forms/ctrl_settings.h"
 #include "devices/device.h"
 #include "ui/common/win_placement.h"
@@ -28,7 +29,7 @@ int ControlCount(const DEVICE& device)
 
 } // namespace
 
-void APP::EditDeviceCtrl(DEVICE& device, WithDeviceControlsWin* listWin, int index, bool isNew)
+void DEVICES_CONTROLLER::EditDeviceCtrl(DEVICE& device, WithDeviceControlsWin* listWin, int index, bool isNew)
 {
 	if(!isNew) {
 		if(listWin)
@@ -39,8 +40,8 @@ void APP::EditDeviceCtrl(DEVICE& device, WithDeviceControlsWin* listWin, int ind
 	const CTRL_CFG opened = isNew ? CTRL_CFG() : device.Ctrls[static_cast<size_t>(index)].Cfg;
 	// The control is found again by its ID after the dialog: the list may have moved.
 	const int ctrlId = isNew ? 0 : device.Ctrls[static_cast<size_t>(index)].ID;
-	WithControlDeviceWin dialog(opened, CtrlSettingsContext(device, opened), this);
-	LoadWinPlacement(layout[kControlDeviceWin], &dialog);
+	WithControlDeviceWin dialog(opened, CtrlSettingsContext(device, opened), window_);
+	LoadWinPlacement(services_.Layout()[kControlDeviceWin], &dialog);
 	const bool accepted = dialog.exec() == QDialog::Accepted;
 	DEVICE_CTRL* ctrl = nullptr;
 	if(accepted)
@@ -76,14 +77,14 @@ void APP::EditDeviceCtrl(DEVICE& device, WithDeviceControlsWin* listWin, int ind
 			if(listWin && isNew)
 				listWin->EnableButtons(listWin->RowCount() > 0 || listWin->HasSelectionOrCursor(),
 				                       ControlCount(device) > 0, canAdd);
-			SaveCfg();
+			services_.SaveCfg();
 		}
 	}
-	if(StoreWinPlacement(layout[kControlDeviceWin], &dialog))
-		SaveLayout();
+	if(StoreWinPlacement(services_.Layout()[kControlDeviceWin], &dialog))
+		services_.SaveLayout();
 }
 
-std::string APP::CtrlClassName(int type)
+std::string DEVICES_CONTROLLER::CtrlClassName(int type)
 {
 	return CtrlClassDisplayName(type);
 }

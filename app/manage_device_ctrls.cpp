@@ -1,9 +1,11 @@
 // "Manage Device Controls": the controls of one device, their editing and removal.
 
-#include "app/app.h"
+#include "app/devices_controller.h"
 
 #include <QTreeWidget>
 
+#include "app/app.h"
+#include "app/services.h"
 #include "devices/device.h"
 #include "ui/common/prompt.h"
 #include "ui/common/win_placement.h"
@@ -25,10 +27,11 @@ std::vector<CONTROL_ROW> ControlRows(const DEVICE& device)
 
 } // namespace
 
-void APP::ManageDeviceCtrls(DEVICE& device)
+void DEVICES_CONTROLLER::ManageDeviceCtrls(DEVICE& device)
 {
-	WithDeviceControlsWin dialog(ControlRows(device), this);
-	LoadWinAndColumns(layout[kDeviceControlsWin], layout[kDeviceControlsColWidths], &dialog, dialog.List());
+	WithDeviceControlsWin dialog(ControlRows(device), window_);
+	LoadWinAndColumns(services_.Layout()[kDeviceControlsWin], services_.Layout()[kDeviceControlsColWidths], &dialog,
+	                  dialog.List());
 	connect(&dialog, &WithDeviceControlsWin::EditRequested, this, [this, &device, &dialog] {
 		if(dialog.CursorRow() >= 0)
 			EditDeviceCtrl(device, &dialog, 0, false);
@@ -38,13 +41,14 @@ void APP::ManageDeviceCtrls(DEVICE& device)
 	connect(&dialog, &WithDeviceControlsWin::RemoveRequested, this,
 	        [this, &device, &dialog] { RemoveDeviceCtrl(device, dialog); });
 	connect(&dialog, &WithDeviceControlsWin::HelpRequested, this,
-	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
+	        [this](const QString& topic) { services_.ShowManual(topic.toStdString()); });
 	dialog.exec();
-	if(StoreWinAndColumns(layout[kDeviceControlsWin], layout[kDeviceControlsColWidths], &dialog, dialog.List()))
-		SaveLayout();
+	if(StoreWinAndColumns(services_.Layout()[kDeviceControlsWin], services_.Layout()[kDeviceControlsColWidths], &dialog,
+	                      dialog.List()))
+		services_.SaveLayout();
 }
 
-void APP::RemoveDeviceCtrl(DEVICE& device, WithDeviceControlsWin& listWin)
+void DEVICES_CONTROLLER::RemoveDeviceCtrl(DEVICE& device, WithDeviceControlsWin& listWin)
 {
 	const auto remove = [&](int row) {
 		if(row >= static_cast<int>(device.Ctrls.size()))
@@ -63,7 +67,7 @@ void APP::RemoveDeviceCtrl(DEVICE& device, WithDeviceControlsWin& listWin)
 	listWin.Rows().RemoveSelectedRows(remove, [&](int) {
 		listWin.EnableButtons(listWin.HasSelectionOrCursor(), !device.Ctrls.empty(),
 		                      device.Ctrls.size() < device.Resources.size());
-		SaveCfg();
+		services_.SaveCfg();
 		RebuildDeviceNode(device);
 		RefreshDeviceStatus();
 	});

@@ -1,11 +1,13 @@
 // A device's settings, new or existing, and "Manage Devices" with the removal of devices.
 
-#include "app/app.h"
+#include "app/devices_controller.h"
 
 #include <QTreeWidget>
 #include <mutex>
 
-#include "app/discovery_controller.h"
+#include "app/app.h"
+#include "app/core/app_document.h"
+#include "app/services.h"
 #include "devices/forms/device_settings.h"
 #include "base/format.h"
 #include "devices/device.h"
@@ -39,7 +41,7 @@ void AppendMissingRows(WithManageDevicesWin& listWin)
 
 } // namespace
 
-void APP::EditDevice(DEVICE* device, QWidget* listWin, int row)
+void DEVICES_CONTROLLER::EditDevice(DEVICE* device, QWidget* listWin, int row)
 {
 	WithManageDevicesWin* list = qobject_cast<WithManageDevicesWin*>(listWin);
 	std::vector<NET_ADAPTER> adapters;
@@ -49,14 +51,14 @@ void APP::EditDevice(DEVICE* device, QWidget* listWin, int row)
 		GetNetAdapters(adapters);
 	const bool hasResources = device && !device->Resources.empty();
 	WithDeviceEditWin dialog(device ? device->Cfg : DEVICE_CFG(), OfferedNetIfs(adapters, NetworkFilter), hasResources,
-	                         this);
+	                         window_);
 	dialog.SetCheck(
 	    [device](const DEVICE_INPUT& input) { return CheckDeviceInput(DeviceList, device, input.Name, input.IpAdr); });
 	if(hasResources) {
 		connect(&dialog, &WithDeviceEditWin::QueryRequested, this, [this, device] { QueryDevice(*device, -1); });
 		connect(&dialog, &WithDeviceEditWin::CtrlsRequested, this, [this, device] { ManageDeviceCtrls(*device); });
 	}
-	LoadWinPlacement(layout[kDeviceSettingsWin], &dialog);
+	LoadWinPlacement(services_.Layout()[kDeviceSettingsWin], &dialog);
 	const bool accepted = dialog.exec() == QDialog::Accepted;
 	// A device that left the list while the dialog ran is not touched again.
 	const bool gone = device && DeviceList.IndexOf(device) < 0;
@@ -85,20 +87,18 @@ void APP::EditDevice(DEVICE* device, QWidget* listWin, int row)
 			if(changes.Description)
 				list->SetCell(row, WithManageDevicesWin::kDescriptionColumn, Q(c.Description));
 		}
-		if(isNew)
+		if(isNew) {
 			AddDeviceNode(*device);
-		else if(changes.Name || changes.IpAdr) {
-			// The entry reads as the tree builds it.
-			if(QTreeWidgetItem* node = DeviceNodeOf(*device))
-				node->setText(0, Q(doc.cfg.ShowDevIp ? device->GetName() : c.Name));
 		}
+		else if(changes.Name || changes.IpAdr)
+			RenameDeviceNode(*device);
 		if(changes.Name || changes.IpAdr)
 			RefreshDeviceStatus();
 	}
 	if(changed)
-		SaveCfg();
+		services_.SaveCfg();
 	// Kept for the run only: the layout file has no key for it, so nothing is written.
-	(void)StoreWinPlacement(layout[kDeviceSettingsWin], &dialog);
+	(void)StoreWinPlacement(services_.Layout()[kDeviceSettingsWin], &dialog);
 	// New settings take effect with a fresh start (a cancelled new device was never made).
 	if(device && !gone) {
 		if(device->Started)
@@ -107,7 +107,7 @@ void APP::EditDevice(DEVICE* device, QWidget* listWin, int row)
 	}
 }
 
-void APP::ManageDevices()
+void DEVICES_CONTROLLER::ManageDevices()
 {
 	std::vector<DEVICE_ROW> rows;
 	{
@@ -115,8 +115,9 @@ void APP::ManageDevices()
 		for(int i = 0; i < DeviceList.GetCount(); i++)
 			rows.push_back(RowOf(*DeviceList.Get(i)));
 	}
-	WithManageDevicesWin dialog(rows, this);
-	LoadWinAndColumns(layout[kManageDevicesWin], layout[kManageDevicesColWidths], &dialog, dialog.List());
+	WithManageDevicesWin dialog(rows, window_);
+	LoadWinAndColumns(services_.Layout()[kManageDevicesWin], services_.Layout()[kManageDevicesColWidths], &dialog,
+	                  dialog.List());
 	// Row i is device i; a cursor outside the list names none.
 	auto cursorDevice = [&dialog] { return DeviceList.Get(dialog.CursorRow()); };
 	connect(&dialog, &WithManageDevicesWin::NewRequested, this, [this, &dialog] {
@@ -132,19 +133,21 @@ void APP::ManageDevices()
 			DeviceInfo(*device);
 	});
 	connect(&dialog, &WithManageDevicesWin::AddRequested, this, [this, &dialog] {
-		discovery->DevicesFound();
+		if(devicesFound)
+			devicesFound();
 		AppendMissingRows(dialog);
 		dialog.UpdateButtons();
 	});
 	connect(&dialog, &WithManageDevicesWin::RemoveRequested, this, [this, &dialog] { RemoveDevice(dialog); });
 	connect(&dialog, &WithManageDevicesWin::HelpRequested, this,
-	        [this](const QString& topic) { ShowManual(topic.toStdString()); });
+	        [this](const QString& topic) { services_.ShowManual(topic.toStdString()); });
 	dialog.exec();
-	if(StoreWinAndColumns(layout[kManageDevicesWin], layout[kManageDevicesColWidths], &dialog, dialog.List()))
-		SaveLayout();
+	if(StoreWinAndColumns(services_.Layout()[kManageDevicesWin], services_.Layout()[kManageDevicesColWidths], &dialog,
+	                      dialog.List()))
+		services_.SaveLayout();
 }
 
-void APP::RemoveDevice(WithManageDevicesWin& listWin)
+void DEVICES_CONTROLLER::RemoveDevice(WithManageDevicesWin& listWin)
 {
 	bool removed = false;
 	listWin.Rows().RemoveSelectedRows([&](int row) {
@@ -160,14 +163,14 @@ void APP::RemoveDevice(WithManageDevicesWin& listWin)
 			// Stops the device before it is deleted: nothing is sent for it afterwards.
 			DeviceList.Remove(device);
 			guard.unlock();
-			Log(kAppLogSource, "Report", Format("Manually deleted device entry %s", name), std::nullopt);
-			UpdateTrayIcon();
-			UpdateActions();
+			services_.Log(kAppLogSource, "Report", Format("Manually deleted device entry %s", name), std::nullopt);
+			if(deviceRemoved)
+				deviceRemoved();
 			removed = true;
 		}
 		return true;
 	});
 	listWin.UpdateButtons();
 	if(removed)
-		SaveCfg();
+		services_.SaveCfg();
 }

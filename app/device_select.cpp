@@ -1,9 +1,10 @@
 // Picking a device or one of its controls from a list.
 
-#include "app/app.h"
+#include "app/devices_controller.h"
 
 #include <QTreeWidget>
 
+#include "app/services.h"
 #include "devices/forms/device_keys.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
@@ -11,7 +12,7 @@
 #include "ui/common/win_placement.h"
 #include "ui/devices/with_list_win.h"
 
-int APP::SelectDevice()
+int DEVICES_CONTROLLER::SelectDevice()
 {
 	std::vector<LIST_ROW> rows;
 	{
@@ -24,20 +25,23 @@ int APP::SelectDevice()
 			rows.push_back({{cfg.Name, cfg.IpAdr, cfg.Description}, i});
 		}
 	}
-	WithListWin dialog(tr("Select Device"), {tr("Device Name"), tr("IP Address"), tr("Description")}, rows, this);
-	LoadWinAndColumns(layout[kDeviceListWin], layout[kDeviceListColWidths], &dialog, dialog.List());
+	WithListWin dialog(tr("Select Device"), {tr("Device Name"), tr("IP Address"), tr("Description")}, rows, window_);
+	LoadWinAndColumns(services_.Layout()[kDeviceListWin], services_.Layout()[kDeviceListColWidths], &dialog,
+	                  dialog.List());
 	const bool ok = dialog.exec() == QDialog::Accepted;
-	if(StoreWinAndColumns(layout[kDeviceListWin], layout[kDeviceListColWidths], &dialog, dialog.List()))
-		SaveLayout();
+	if(StoreWinAndColumns(services_.Layout()[kDeviceListWin], services_.Layout()[kDeviceListColWidths], &dialog,
+	                      dialog.List()))
+		services_.SaveLayout();
 	return ok ? dialog.CursorIndex() : -1;
 }
 
-int APP::SelectDeviceCtrl(DEVICE& device, bool outputsOnly)
+int DEVICES_CONTROLLER::SelectDeviceCtrl(DEVICE& device, bool outputsOnly)
 {
 	if(device.Ctrls.size() == 1 && (!outputsOnly || device.Ctrls[0].IsOutput()))
 		return 1;
 	if(device.Ctrls.empty()) {
-		Prompt(this, kPromptClose, tr("No Ctrls"), tr("This device does not have any controls configured."));
+		services_.ShowPrompt(kPromptClose, tr("No Ctrls").toStdString(),
+		                     tr("This device does not have any controls configured.").toStdString());
 		return 0;
 	}
 	std::vector<LIST_ROW> rows;
@@ -51,16 +55,18 @@ int APP::SelectDeviceCtrl(DEVICE& device, bool outputsOnly)
 		    {{ctrl.Cfg.Name, state, ctrl.ValueText, ctrl.Cfg.Node, ctrl.Cfg.Discription}, static_cast<int>(i)});
 	}
 	if(rows.empty()) {
-		Prompt(this, kPromptClose, tr("No Output Control"),
-		       tr("This device does not have any output type controls to activate."));
+		services_.ShowPrompt(kPromptClose, tr("No Output Control").toStdString(),
+		                     tr("This device does not have any output type controls to activate.").toStdString());
 		return 0;
 	}
 	WithListWin dialog(tr("Select Device Ctrls"),
 	                   {tr("Control name"), tr("State"), tr("Value"), tr("Control node"), tr("Description")}, rows,
-	                   this);
-	LoadWinAndColumns(layout[kPickDeviceControlWin], layout[kPickDeviceControlColWidths], &dialog, dialog.List());
+	                   window_);
+	LoadWinAndColumns(services_.Layout()[kPickDeviceControlWin], services_.Layout()[kPickDeviceControlColWidths],
+	                  &dialog, dialog.List());
 	const bool ok = dialog.exec() == QDialog::Accepted;
-	if(StoreWinAndColumns(layout[kPickDeviceControlWin], layout[kPickDeviceControlColWidths], &dialog, dialog.List()))
-		SaveLayout();
+	if(StoreWinAndColumns(services_.Layout()[kPickDeviceControlWin], services_.Layout()[kPickDeviceControlColWidths],
+	                      &dialog, dialog.List()))
+		services_.SaveLayout();
 	return ok ? dialog.CursorIndex() + 1 : 0;
 }

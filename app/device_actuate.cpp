@@ -1,8 +1,10 @@
 // Commanding controls by hand: one control, or every control of a group.
 
-#include "app/app.h"
+#include "app/devices_controller.h"
 
 #include <chrono>
+
+#include "app/services.h"
 
 #include "devices/forms/actuate_command.h"
 #include "devices/device.h"
@@ -57,13 +59,13 @@ void StoreSettings(DEVICE_CTRL& ctrl, const ACTUATE_SETTINGS& settings)
 
 } // namespace
 
-void APP::ActuateDeviceCtrl(DEVICE& device, int ctrl)
+void DEVICES_CONTROLLER::ActuateDeviceCtrl(DEVICE& device, int ctrl)
 {
 	if(ctrl < 0 || ctrl >= static_cast<int>(device.Ctrls.size()))
 		return;
 	RefreshStatus(device, ctrl);
-	WithActuateControlWin dialog(SettingsOf(device.Ctrls[static_cast<size_t>(ctrl)]), this);
-	LoadWinPlacement(layout[kSetActuatorControlWin], &dialog);
+	WithActuateControlWin dialog(SettingsOf(device.Ctrls[static_cast<size_t>(ctrl)]), window_);
+	LoadWinPlacement(services_.Layout()[kSetActuatorControlWin], &dialog);
 	const bool accepted = dialog.exec() == QDialog::Accepted;
 	// The control may have gone while the dialog ran.
 	if(accepted && ctrl < static_cast<int>(device.Ctrls.size())) {
@@ -74,17 +76,17 @@ void APP::ActuateDeviceCtrl(DEVICE& device, int ctrl)
 		ACTUATE_SETTINGS settings = SettingsOf(c);
 		if(Remember(settings, choice)) {
 			StoreSettings(c, settings);
-			SaveCfg();
+			services_.SaveCfg();
 		}
 	}
-	if(StoreWinPlacement(layout[kSetActuatorControlWin], &dialog))
-		SaveLayout();
+	if(StoreWinPlacement(services_.Layout()[kSetActuatorControlWin], &dialog))
+		services_.SaveLayout();
 }
 
-void APP::ActuateDeviceCtrlGroup()
+void DEVICES_CONTROLLER::ActuateDeviceCtrlGroup()
 {
-	WithActuateGroupWin dialog(GroupNames(DeviceList), this);
-	LoadWinPlacement(layout[kSetActuatorGroupWin], &dialog);
+	WithActuateGroupWin dialog(GroupNames(DeviceList), window_);
+	LoadWinPlacement(services_.Layout()[kSetActuatorGroupWin], &dialog);
 	if(dialog.exec() == QDialog::Accepted) {
 		// No command without a group name: an empty one would reach every control that has
 		// no group.
@@ -92,6 +94,6 @@ void APP::ActuateDeviceCtrlGroup()
 		if(const std::optional<ACTUATE_COMMAND> command = GroupCommandOf(choice))
 			DeviceList.CommandGroup(command->Value, choice.Group, command->Source, command->Duration);
 	}
-	if(StoreWinPlacement(layout[kSetActuatorGroupWin], &dialog))
-		SaveLayout();
+	if(StoreWinPlacement(services_.Layout()[kSetActuatorGroupWin], &dialog))
+		services_.SaveLayout();
 }
