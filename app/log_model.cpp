@@ -1,6 +1,8 @@
 #include "app/log_model.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <tuple>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -21,12 +23,77 @@ QString ToQString(std::string_view text)
 	return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Marks a row's time as packed digits.
+constexpr std::uint32_t kPackedTime = 0x80000000u;
+// The log's own form of a time stamp; each 0 stands for a digit.
+constexpr std::string_view kTimeForm = "0000/00/00 00:00:00";
+static_assert(kTimeForm.size() == std::tuple_size_v<LOG_MODEL::TIME_TEXT>);
+
+// The fourteen digits of a time stamp in the log's form, four bits each, the first digit
+// highest: packed stamps compare as their texts do. False for any other text.
+bool PackTime(std::string_view time, std::uint32_t (&packed)[2])
+{
+	if(time.size() != kTimeForm.size())
+		return false;
+	std::uint64_t digits = 0;
+	for(size_t i = 0; i < kTimeForm.size(); ++i) {
+		const char c = time[i];
+		if(kTimeForm[i] != '0') {
+			if(c != kTimeForm[i])
+				return false;
+		}
+		else if(c >= '0' && c <= '9') {
+			digits = digits << 4 | static_cast<std::uint64_t>(c - '0');
+		}
+		else {
+			return false;
+		}
+	}
+	packed[0] = kPackedTime | static_cast<std::uint32_t>(digits >> 32);
+	packed[1] = static_cast<std::uint32_t>(digits);
+	return true;
+}
+
+std::uint64_t PackedDigits(const std::uint32_t (&packed)[2])
+{
+	return std::uint64_t{packed[0] & ~kPackedTime} << 32 | packed[1];
+}
+
+std::string_view UnpackTime(const std::uint32_t (&packed)[2], LOG_MODEL::TIME_TEXT& out)
+{
+	std::uint64_t digits = PackedDigits(packed);
+	for(size_t i = out.size(); i-- > 0;) {
+		if(kTimeForm[i] == '0') {
+			out[i] = static_cast<char>('0' + (digits & 15));
+			digits >>= 4;
+		}
+		else {
+			out[i] = kTimeForm[i];
+		}
+	}
+	return std::string_view(out.data(), out.size());
+}
+
 } // namespace
 
-std::string_view LOG_MODEL::ROW::Part(int part) const
+bool LOG_MODEL::ROW::TimePacked() const
 {
-	const std::uint32_t begin = part == 0 ? 0 : ends[part - 1];
-	return std::string_view(text + begin, ends[part] - begin);
+	return (time[0] & kPackedTime) != 0;
+}
+
+const char* LOG_MODEL::Text(const ROW& row) const
+{
+	const std::uint32_t index = row.block - static_cast<std::uint32_t>(firstBlock_);
+	return blocks_[index].data.data() + row.offset;
+}
+
+std::string_view LOG_MODEL::Part(const ROW& row, int part, TIME_TEXT& buffer) const
+{
+	if(part == 0 && row.TimePacked())
+		return UnpackTime(row.time, buffer);
+	const std::uint32_t begin = part == 0 ? 0 : part == 1 ? row.TimeEnd() : row.ends[part - 2];
+	const std::uint32_t end = part == 0 ? row.TimeEnd() : row.ends[part - 1];
+	return std::string_view(Text(row) + begin, end - begin);
 }
 
 LOG_MODEL::LOG_MODEL(QObject* parent) : QAbstractTableModel(parent) {}
@@ -46,20 +113,24 @@ void LOG_MODEL::Append(std::string_view time, std::string_view source, std::stri
 		DropOldest();
 	}
 	ROW row;
-	const std::string_view parts[] = {time, source, type, message};
+	const bool packed = PackTime(time, row.time);
+	if(!packed) {
+		row.time[0] = 0;
+		row.time[1] = static_cast<std::uint32_t>(time.size());
+	}
+	const std::string_view parts[] = {packed ? std::string_view() : time, source, type, message};
 	size_t size = 0;
 	for(const std::string_view part : parts)
 		size += part.size();
-	char* at = Store(size, row.block);
-	row.text = at;
+	char* at = Store(size, row.block, row.offset);
 	std::uint32_t end = 0;
 	for(int i = 0; i < 4; ++i) {
 		if(!parts[i].empty())
 			std::memcpy(at + end, parts[i].data(), parts[i].size());
 		end += static_cast<std::uint32_t>(parts[i].size());
-		row.ends[i] = end;
+		if(i > 0)
+			row.ends[i - 1] = end;
 	}
-	row.seq = nextSeq_++;
 	rows_.push_back(row);
 	if(!flushPosted_ && !held_) {
 		flushPosted_ = true;
@@ -91,8 +162,11 @@ void LOG_MODEL::Flush()
 	emit RowsAdded();
 }
 
-char* LOG_MODEL::Store(size_t size, std::uint64_t& block)
+char* LOG_MODEL::Store(size_t size, std::uint32_t& block, std::uint32_t& offset)
 {
+	// At least a byte each: no two rows start at the same place, so where a row starts
+	// tells the order the rows came in.
+	size = std::max<size_t>(size, 1);
 	if(blocks_.empty() || blocks_.back().size - blocks_.back().used < size) {
 		BLOCK fresh;
 		fresh.size = std::max(kLogBlockSize, size);
@@ -107,15 +181,16 @@ char* LOG_MODEL::Store(size_t size, std::uint64_t& block)
 	}
 	BLOCK& last = blocks_.back();
 	char* at = last.data.data() + last.used;
+	offset = static_cast<std::uint32_t>(last.used);
 	last.used += size;
 	++last.rows;
-	block = firstBlock_ + blocks_.size() - 1;
+	block = static_cast<std::uint32_t>(firstBlock_ + blocks_.size() - 1);
 	return at;
 }
 
 void LOG_MODEL::Release(const ROW& row)
 {
-	BLOCK& block = blocks_[static_cast<size_t>(row.block - firstBlock_)];
+	BLOCK& block = blocks_[row.block - static_cast<std::uint32_t>(firstBlock_)];
 	if(--block.rows == 0) {
 		// Appending goes on in a fresh block; this one waits to be used again.
 		if(block.size == kLogBlockSize && spareBlocks_.size() < kMaxSpareBlocks)
@@ -142,16 +217,21 @@ void LOG_MODEL::DropOldest()
 		endRemoveRows();
 		return;
 	}
-	// Sorted: the oldest rows are spread over the list.
-	std::uint64_t oldestKept = nextSeq_;
+	// Sorted: the oldest rows are spread over the list. Rows arrive in a strict order, so
+	// the `drop` oldest are those before the one that came next.
+	std::vector<std::uint64_t> arrivals(rows_.size());
 	for(size_t i = 0; i < rows_.size(); ++i)
-		oldestKept = std::min(oldestKept, rows_[i].seq);
-	oldestKept += drop;
+		arrivals[i] = rows_[i].Arrival();
+	std::uint64_t oldestKept = UINT64_MAX;
+	if(drop < arrivals.size()) {
+		std::nth_element(arrivals.begin(), arrivals.begin() + static_cast<std::ptrdiff_t>(drop), arrivals.end());
+		oldestKept = arrivals[drop];
+	}
 	beginResetModel();
 	size_t kept = 0;
 	for(size_t i = 0; i < rows_.size(); ++i) {
 		const ROW row = rows_[i];
-		if(row.seq < oldestKept)
+		if(row.Arrival() < oldestKept)
 			Release(row);
 		else
 			rows_[kept++] = row;
@@ -188,13 +268,18 @@ void LOG_MODEL::Sort(int column, bool descending)
 	std::vector<std::uint64_t> seqs;
 	seqs.reserve(static_cast<size_t>(before.size()));
 	for(const QModelIndex& index : before)
-		seqs.push_back(rows_[static_cast<size_t>(index.row())].seq);
+		seqs.push_back(rows_[static_cast<size_t>(index.row())].Arrival());
 	std::vector<ROW> sorted(rows_.size());
 	for(size_t i = 0; i < rows_.size(); ++i)
 		sorted[i] = rows_[i];
-	std::stable_sort(sorted.begin(), sorted.end(), [&](const ROW& a, const ROW& b) {
-		return descending ? b.Part(part) < a.Part(part) : a.Part(part) < b.Part(part);
-	});
+	const auto less = [&](const ROW& a, const ROW& b) {
+		if(part == 0 && a.TimePacked() && b.TimePacked())
+			return PackedDigits(a.time) < PackedDigits(b.time);
+		TIME_TEXT bufferA, bufferB;
+		return Part(a, part, bufferA) < Part(b, part, bufferB);
+	};
+	std::stable_sort(sorted.begin(), sorted.end(),
+	                 [&](const ROW& a, const ROW& b) { return descending ? less(b, a) : less(a, b); });
 	for(size_t i = 0; i < sorted.size(); ++i)
 		rows_[i] = sorted[i];
 	inArrivalOrder_ = false;
@@ -202,7 +287,7 @@ void LOG_MODEL::Sort(int column, bool descending)
 		// Keep the cursor and selection on the same rows.
 		std::unordered_map<std::uint64_t, int> rowOf;
 		for(size_t i = 0; i < rows_.size(); ++i)
-			rowOf.emplace(rows_[i].seq, static_cast<int>(i));
+			rowOf.emplace(rows_[i].Arrival(), static_cast<int>(i));
 		QModelIndexList after;
 		for(qsizetype i = 0; i < before.size(); ++i)
 			after.push_back(index(rowOf[seqs[static_cast<size_t>(i)]], before[i].column()));
@@ -211,11 +296,11 @@ void LOG_MODEL::Sort(int column, bool descending)
 	emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-std::string_view LOG_MODEL::Field(int row, int column) const
+std::string_view LOG_MODEL::Field(int row, int column, TIME_TEXT& buffer) const
 {
 	if(row < 0 || row >= Rows() || column < 0 || column >= columnCount())
 		return {};
-	return rows_[static_cast<size_t>(row)].Part(PartOf(column));
+	return Part(rows_[static_cast<size_t>(row)], PartOf(column), buffer);
 }
 
 LOG_ENTRY LOG_MODEL::Entry(int row) const
@@ -223,7 +308,9 @@ LOG_ENTRY LOG_MODEL::Entry(int row) const
 	if(row < 0 || row >= Rows())
 		return {};
 	const ROW& r = rows_[static_cast<size_t>(row)];
-	return LOG_ENTRY{std::string(r.Part(0)), std::string(r.Part(1)), std::string(r.Part(2)), std::string(r.Part(3))};
+	TIME_TEXT buffer;
+	return LOG_ENTRY{std::string(Part(r, 0, buffer)), std::string(Part(r, 1, buffer)), std::string(Part(r, 2, buffer)),
+	                 std::string(Part(r, 3, buffer))};
 }
 
 std::string LOG_MODEL::ExportText(char columnSep, char lineSep) const
@@ -231,15 +318,16 @@ std::string LOG_MODEL::ExportText(char columnSep, char lineSep) const
 	std::string out;
 	size_t size = 0;
 	for(size_t i = 0; i < rows_.size(); ++i)
-		size += rows_[i].Size() + 4;
+		size += rows_[i].Size() + (rows_[i].TimePacked() ? kTimeForm.size() : 0) + 4;
 	out.reserve(size);
+	TIME_TEXT buffer;
 	for(size_t i = 0; i < rows_.size(); ++i) {
 		const ROW& row = rows_[i];
-		out.append(row.Part(0)).append(1, columnSep);
+		out.append(Part(row, 0, buffer)).append(1, columnSep);
 		if(showSource_)
-			out.append(row.Part(1)).append(1, columnSep);
-		out.append(row.Part(2)).append(1, columnSep);
-		out.append(row.Part(3)).append(1, lineSep);
+			out.append(Part(row, 1, buffer)).append(1, columnSep);
+		out.append(Part(row, 2, buffer)).append(1, columnSep);
+		out.append(Part(row, 3, buffer)).append(1, lineSep);
 	}
 	return out;
 }
@@ -258,7 +346,8 @@ QVariant LOG_MODEL::data(const QModelIndex& index, int role) const
 {
 	if(role != Qt::DisplayRole || !index.isValid())
 		return {};
-	return ToQString(Field(index.row(), index.column()));
+	TIME_TEXT buffer;
+	return ToQString(Field(index.row(), index.column(), buffer));
 }
 
 QVariant LOG_MODEL::headerData(int section, Qt::Orientation orientation, int role) const

@@ -2,10 +2,13 @@
 
 // The rows of a log list. The texts of the rows are stored one after another in large
 // blocks, so a list of a million lines costs little memory and appending allocates nothing
-// most of the time; the view asks only for the rows it shows. The list keeps the newest
-// kMaxLogRows rows (the log file keeps everything), dropping the oldest in batches; a
-// block is free when the last of its rows has gone and takes the texts of new rows again.
+// most of the time; the view asks only for the rows it shows. A time stamp in the form the
+// log writes ("2027/01/05 09:00:00") is kept as packed digits beside the row instead of as
+// text. The list keeps the newest kMaxLogRows rows (the log file keeps everything),
+// dropping the oldest in batches; a block is free when the last of its rows has gone and
+// takes the texts of new rows again.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -55,8 +58,11 @@ public:
 	int SortColumn() const { return sortColumn_; }
 	bool SortDescending() const { return descending_; }
 
-	// The text of a row, in the list's current order; column counts as shown.
-	std::string_view Field(int row, int column) const;
+	// Room for a time stamp that is kept packed.
+	using TIME_TEXT = std::array<char, 19>;
+	// The text of a row, in the list's current order; column counts as shown. A packed time
+	// stamp is written into `buffer`, which the result then points into.
+	std::string_view Field(int row, int column, TIME_TEXT& buffer) const;
 	LOG_ENTRY Entry(int row) const;
 
 	// The rows in their current order as text: the fields separated by `columnSep`, each
@@ -73,13 +79,18 @@ signals:
 	void RowsAdded();
 
 private:
+	// 28 bytes: a million rows are 28 MB besides their texts.
 	struct ROW {
-		const char* text;      // time, source, type and message one after another, in a block
-		std::uint32_t ends[4]; // where the time, source, type and message end in `text`
-		std::uint64_t block;   // the number of the block holding `text`
-		std::uint64_t seq;     // arrival number: the oldest rows go first
-		std::string_view Part(int part) const;
-		std::uint32_t Size() const { return ends[3]; }
+		std::uint32_t block;   // the number of the block holding the texts (its low bits)
+		std::uint32_t offset;  // where they start in it: (block, offset) grows with each row
+		std::uint32_t ends[3]; // where the source, type and message end, from the start
+		// The time stamp's digits, four bits each, with kPackedTime set; otherwise its text
+		// comes first and this is its length.
+		std::uint32_t time[2];
+		std::uint64_t Arrival() const { return std::uint64_t{block} << 32 | offset; }
+		bool TimePacked() const;
+		std::uint32_t TimeEnd() const { return TimePacked() ? 0 : time[1]; }
+		std::uint32_t Size() const { return ends[2]; }
 	};
 	struct BLOCK {
 		PAGES data;
@@ -89,7 +100,9 @@ private:
 	};
 	// Shown column to stored part (0 time, 1 source, 2 type, 3 message).
 	int PartOf(int column) const { return showSource_ || column == 0 ? column : column + 1; }
-	char* Store(size_t size, std::uint64_t& block);
+	const char* Text(const ROW& row) const;
+	std::string_view Part(const ROW& row, int part, TIME_TEXT& buffer) const;
+	char* Store(size_t size, std::uint32_t& block, std::uint32_t& offset);
 	void Release(const ROW& row);
 	void DropOldest();
 	int maxRows_ = kMaxLogRows;
@@ -101,7 +114,6 @@ private:
 	size_t shown_ = 0;               // rows the views know of; the rest wait for the next batch
 	bool flushPosted_ = false;       // a batch is due at the end of this event-loop turn
 	bool held_ = false;              // batches wait for Release
-	std::uint64_t nextSeq_ = 0;
 	bool inArrivalOrder_ = true;
 	bool showSource_ = false;
 	int sortColumn_ = -1;

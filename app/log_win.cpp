@@ -245,6 +245,7 @@ int LOG_WIN::RowCount() const
 
 QString LOG_WIN::Cell(int row, int column) const
 {
-	const std::string_view text = model_->Field(row, column);
+	LOG_MODEL::TIME_TEXT buffer;
+	const std::string_view text = model_->Field(row, column, buffer);
 	return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

@@ -1,6 +1,8 @@
 #include "base/text_utils.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "base/utf8.h"
 
@@ -183,11 +185,28 @@ bool PlainAscii(unsigned char u)
 	return (u >= 0x20 && u < 0x7f) || u == '\t' || u == '\r' || u == '\n';
 }
 
+// True when each of the eight bytes of `word` is printable ASCII (0x20 to 0x7e): no byte
+// below 0x20, and none that adding 1 takes to 0x80 or beyond. Log lines are almost all such
+// text, so they are checked a word at a time.
+bool PrintableWord(std::uint64_t word)
+{
+	constexpr std::uint64_t kOnes = 0x0101010101010101u;
+	constexpr std::uint64_t kHigh = 0x8080808080808080u;
+	const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHigh;
+	const std::uint64_t above = ((word + kOnes) | word) & kHigh;
+	return (below | above) == 0;
+}
+
 // Where the run of text from `from` on that EscapeControls keeps unchanged ends: at the
 // first control byte or byte outside well-formed UTF-8, or at the end.
 size_t CleanRunEnd(std::string_view text, size_t from)
 {
 	size_t i = from;
+	for(std::uint64_t word; i + sizeof word <= text.size(); i += sizeof word) {
+		std::memcpy(&word, text.data() + i, sizeof word);
+		if(!PrintableWord(word))
+			break;
+	}
 	while(i < text.size()) {
 		const unsigned char u = static_cast<unsigned char>(text[i]);
 		if(PlainAscii(u)) {
