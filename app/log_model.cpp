@@ -303,6 +303,12 @@ std::string_view LOG_MODEL::Field(int row, int column, TIME_TEXT& buffer) const
 	return Part(rows_[static_cast<size_t>(row)], PartOf(column), buffer);
 }
 
+std::string LOG_MODEL::Field(int row, int column) const
+{
+	TIME_TEXT buffer;
+	return std::string(Field(row, column, buffer));
+}
+
 LOG_ENTRY LOG_MODEL::Entry(int row) const
 {
 	if(row < 0 || row >= Rows())

@@ -63,6 +63,7 @@ public:
 	// The text of a row, in the list's current order; column counts as shown. A packed time
 	// stamp is written into `buffer`, which the result then points into.
 	std::string_view Field(int row, int column, TIME_TEXT& buffer) const;
+	std::string Field(int row, int column) const;
 	LOG_ENTRY Entry(int row) const;
 
 	// The rows in their current order as text: the fields separated by `columnSep`, each

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -289,6 +291,44 @@ TEST(LogWin, LoadsAnEarlierFileSkippingBrokenLines)
 	EXPECT_EQ(view.Folder(), dir.Path());
 	view.LoadLog(dir.File("missing.Log"));
 	EXPECT_EQ(view.RowCount(), 2);
+}
+
+// Time stamps in the log's own form are kept as packed digits, any other text as it is
+// (lines of loaded files): each reads back as given and sorts as its text does.
+TEST(LogWin, TimeStampsOfAnyFormReadBackAndSortAsTheirTexts)
+{
+	const std::vector<std::string> times = {"2027/01/05 10:00:00",
+	                                        "2027/01/05 09:59:59",
+	                                        "2027/1/5 9:00",
+	                                        "0000/00/00 00:00:00",
+	                                        "9999/99/99 99:99:99",
+	                                        "2027/01/05 10:00:0x",
+	                                        "",
+	                                        "2027/01/05T10:00:00",
+	                                        "2027/01/05 10:00:00",
+	                                        "2026/12/31 23:59:59",
+	                                        "2027/01/05 10:00:00 ",
+	                                        "yesterday"};
+	LOG_MODEL model;
+	model.SetShowSource(true);
+	for(size_t i = 0; i < times.size(); ++i)
+		model.Append(times[i], "s", "t", std::to_string(i));
+	for(size_t i = 0; i < times.size(); ++i)
+		EXPECT_EQ(model.Field(static_cast<int>(i), 0), times[i]) << "row " << i;
+
+	for(const bool descending : {false, true}) {
+		SCOPED_TRACE(descending ? "descending" : "ascending");
+		std::vector<size_t> expected(times.size());
+		for(size_t i = 0; i < expected.size(); ++i)
+			expected[i] = i;
+		std::stable_sort(expected.begin(), expected.end(),
+		                 [&](size_t a, size_t b) { return descending ? times[b] < times[a] : times[a] < times[b]; });
+		model.Sort(0, descending);
+		for(size_t r = 0; r < expected.size(); ++r) {
+			EXPECT_EQ(model.Field(static_cast<int>(r), 3), std::to_string(expected[r])) << "row " << r;
+			EXPECT_EQ(model.Entry(static_cast<int>(r)).Time, times[expected[r]]) << "row " << r;
+		}
+	}
 }
 
 TEST(LogWin, ExportAfterASortWritesTheShownOrder)
