@@ -13,10 +13,12 @@
 #include "app/device_pick.h"
 #include "app/devices_controller.h"
 #include "app/discovery_controller.h"
+#include "app/dock_layout.h"
 #include "app/log_controller.h"
 #include "app/log_win.h"
 #include "app/maps_controller.h"
 #include "app/settings_controller.h"
+#include "app/tray_controller.h"
 #include "app/update_controller.h"
 #include "devices/device_list.h"
 #include "ui/common/image_list.h"
@@ -49,7 +51,7 @@ void AskArrangementName(APP& app)
 	QString name;
 	if(PromptText(&app, APP::tr("Save arrangement"), APP::tr("Name of this arrangement of the views:"), name) &&
 	   !name.trimmed().isEmpty())
-		app.SaveArrangement(name.trimmed().toStdString());
+		app.arrangements->Save(name.trimmed().toStdString());
 }
 
 void CheckForUpdates(APP& app)
@@ -65,7 +67,7 @@ const ENTRY kEntries[] = {
     {ACT::ImportRules, QT_TRANSLATE_NOOP("APP", "Import rules.."), IMAGECLASS::ImportRules, kBoth, nullptr, [](APP& a) { a.automation->ImportRules(); }},
     {ACT::ExportBasic, QT_TRANSLATE_NOOP("APP", "Export BASIC code.."), IMAGECLASS::ExportBasic, kBoth, nullptr, [](APP& a) { a.automation->ExportBasic(); }},
     {ACT::ImportBasic, QT_TRANSLATE_NOOP("APP", "Import BASIC code.."), IMAGECLASS::ImportBasic, kBoth, nullptr, [](APP& a) { a.automation->ImportBasic(); }},
-    {ACT::HideInTray, QT_TRANSLATE_NOOP("APP", "Hide in system tray"), -1, kMenuOnly, nullptr, [](APP& a) { a.HideWindow(); }},
+    {ACT::HideInTray, QT_TRANSLATE_NOOP("APP", "Hide in system tray"), -1, kMenuOnly, nullptr, [](APP& a) { a.tray->HideWindow(); }},
     {ACT::ExitApp, QT_TRANSLATE_NOOP("APP", "E&xit"), -1, kMenuOnly, nullptr, [](APP& a) { a.OnClose(); }},
     {ACT::CompleteExit, QT_TRANSLATE_NOOP("APP", "Complete exit"), -1, kMenuOnly, nullptr, [](APP& a) { a.Exit(); }},
     {ACT::ExitToTray, QT_TRANSLATE_NOOP("APP", "E&xit to system tray"), -1, kMenuOnly, nullptr, [](APP& a) { a.OnClose(); }},
@@ -73,11 +75,11 @@ const ENTRY kEntries[] = {
     {ACT::SystemSettings, QT_TRANSLATE_NOOP("APP", "System settings.."), IMAGECLASS::SpannerCog16, kBoth, nullptr, [](APP& a) { a.settings->AppSettings(); }},
     {ACT::NetworkSettings, QT_TRANSLATE_NOOP("APP", "Network settings.."), IMAGECLASS::Networks, kBoth, nullptr, [](APP& a) { a.settings->NetworkSettings(); }},
     {ACT::AutoDiscovery, QT_TRANSLATE_NOOP("APP", "Auto discovery.."), IMAGECLASS::Mag, kBoth, nullptr, [](APP& a) { a.discovery->BackgroundDiscoverySettings(true); }},
-    {ACT::AssistedSetup, QT_TRANSLATE_NOOP("APP", "Assisted setup.."), IMAGECLASS::Wizz16, kBoth, nullptr, [](APP& a) { a.Wizz(false); }},
+    {ACT::AssistedSetup, QT_TRANSLATE_NOOP("APP", "Assisted setup.."), IMAGECLASS::Wizz16, kBoth, nullptr, [](APP& a) { a.discovery->Wizz(false); }},
     {ACT::SysTray, QT_TRANSLATE_NOOP("APP", "System tray.."), IMAGECLASS::Device, kMenuOnly, nullptr, [](APP& a) { a.settings->SysTraySettings(); }},
     {ACT::SqlSettings, QT_TRANSLATE_NOOP("APP", "SQL Settings.."), IMAGECLASS::SqlSettings, kMenuOnly, nullptr, [](APP& a) { a.logs->SqlSettings(); }},
     {ACT::LogSettings, QT_TRANSLATE_NOOP("APP", "Log Settings.."), IMAGECLASS::LogSettings, kMenuOnly, nullptr, [](APP& a) { a.logs->LogSettings(); }},
-    {ACT::ScrollLog, QT_TRANSLATE_NOOP("APP", "Scroll log"), IMAGECLASS::Scroll16, kBoth, nullptr, [](APP& a) { a.ScrollLog(); }},
+    {ACT::ScrollLog, QT_TRANSLATE_NOOP("APP", "Scroll log"), IMAGECLASS::Scroll16, kBoth, nullptr, [](APP& a) { a.logs->ScrollLog(); }},
 
     {ACT::NewDevice, QT_TRANSLATE_NOOP("APP", "New device.."), IMAGECLASS::DeviceNew, kBoth, nullptr, [](APP& a) { a.devices->NewDevice(); }},
     {ACT::ManageDevices, QT_TRANSLATE_NOOP("APP", "Manage devices.."), IMAGECLASS::Device, kBoth, nullptr, [](APP& a) { a.devices->ManageDevices(); }},
@@ -117,10 +119,10 @@ const ENTRY kEntries[] = {
     {ACT::About, QT_TRANSLATE_NOOP("APP", "About.."), -1, kBoth, nullptr, [](APP& a) { a.settings->About(); }},
     {ACT::CheckUpdates, QT_TRANSLATE_NOOP("APP", "Check for Updates.."), -1, kBoth, QT_TRANSLATE_NOOP("APP", "Checks if new software updates are available "), CheckForUpdates},
 
-    {ACT::TrayShow, QT_TRANSLATE_NOOP("APP", "Show"), -1, kMenuOnly, nullptr, [](APP& a) { a.TrayShow(); }},
-    {ACT::TrayHide, QT_TRANSLATE_NOOP("APP", "Hide"), -1, kMenuOnly, nullptr, [](APP& a) { a.HideWindow(); }},
+    {ACT::TrayShow, QT_TRANSLATE_NOOP("APP", "Show"), -1, kMenuOnly, nullptr, [](APP& a) { a.tray->ShowWindow(); }},
+    {ACT::TrayHide, QT_TRANSLATE_NOOP("APP", "Hide"), -1, kMenuOnly, nullptr, [](APP& a) { a.tray->HideWindow(); }},
     {ACT::TrayAbout, QT_TRANSLATE_NOOP("APP", "About.."), -1, kMenuOnly, nullptr, [](APP& a) { a.settings->About(); }},
-    {ACT::TrayExit, QT_TRANSLATE_NOOP("APP", "Exit"), -1, kMenuOnly, nullptr, [](APP& a) { a.TrayExit(); }},
+    {ACT::TrayExit, QT_TRANSLATE_NOOP("APP", "Exit"), -1, kMenuOnly, nullptr, [](APP& a) { a.Exit(); }},
 };
 // clang-format on
 
@@ -283,7 +285,7 @@ void ACTIONS::FillMenuBar(QMenuBar* bar)
 				// The docked views and the saved arrangements change while running.
 				qDeleteAll(menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
 				menu->clear();
-				app_.ViewMenu(menu, Get(ACT::SaveArrangement));
+				app_.arrangements->ViewMenu(menu, Get(ACT::SaveArrangement));
 				SetAccessKeys(menu);
 			}
 		});
@@ -308,7 +310,8 @@ void ACTIONS::FillDevicesMenu(QMenu* menu, DEVICE_FORM form)
 	switch(form) {
 	case DEVICE_FORM::Main: Fill(menu, kDevicesMenu, Size(kDevicesMenu)); break;
 	case DEVICE_FORM::Tree:
-		if(const QTreeWidgetItem* node = app_.tree->currentItem(); node && node != app_.tree->topLevelItem(0))
+		if(const QTreeWidgetItem* node = app_.views.tree->currentItem();
+		   node && node != app_.views.tree->topLevelItem(0))
 			Fill(menu, kTreeMenu, Size(kTreeMenu));
 		break;
 	case DEVICE_FORM::Status: Fill(menu, kStatusMenu, Size(kStatusMenu)); break;
@@ -323,20 +326,20 @@ void ACTIONS::FillTrayMenu(QMenu* menu)
 void ACTIONS::Update()
 {
 	const bool devices = DeviceList.GetCount() > 0;
-	const bool row = app_.statusList && app_.statusList->currentItem();
+	const bool row = app_.views.statusList && app_.views.statusList->currentItem();
 	for(ACT id : {ACT::ViewDevice, ACT::DeviceCtrls, ACT::SetActuator, ACT::Query, ACT::AvCharts, ACT::Chart,
 	              ACT::TreeViewDevice, ACT::TreeDeviceCtrls, ACT::TreeQuery, ACT::TreeAvCharts, ACT::TreeChart})
 		Get(id)->setEnabled(devices);
 	for(ACT id : kStatusMenu)
 		Get(id)->setEnabled(row);
 	// The File menu's last entries follow the tray's use.
-	const int tray = app_.TrayUse();
+	const int tray = app_.tray->Use();
 	Get(ACT::HideInTray)->setVisible(tray == 1);
 	// A build without an update server does not offer the check.
 	Get(ACT::CheckUpdates)->setVisible(app_.updates->update.HasServer());
 	Get(ACT::ExitApp)->setVisible(tray == 1);
 	Get(ACT::CompleteExit)->setVisible(tray == 2);
 	Get(ACT::ExitToTray)->setVisible(tray == 2);
-	if(app_.logList)
-		Get(ACT::ScrollLog)->setChecked(app_.logList->AutoScroll);
+	if(app_.views.logList)
+		Get(ACT::ScrollLog)->setChecked(app_.views.logList->AutoScroll);
 }

@@ -1,26 +1,19 @@
 #include "app/app.h"
 
-#include <QApplication>
 #include <QDockWidget>
-#include <QHeaderView>
-#include <QLabel>
-#include <QMenuBar>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QStatusBar>
-#include <QStyle>
-#include <QSystemTrayIcon>
-#include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/actions.h"
+#include "app/app_loop.h"
 #include "app/automation_controller.h"
-#include "app/device_pick.h"
-#include "base/atomic_file.h"
 #include "app/column_fit.h"
-#include "app/core/cfg_folder.h"
+#include "app/device_pick.h"
 #include "app/devices_controller.h"
 #include "app/discovery_controller.h"
 #include "app/dock_layout.h"
@@ -28,15 +21,14 @@
 #include "app/log_win.h"
 #include "app/maps_controller.h"
 #include "app/settings_controller.h"
+#include "app/tray_controller.h"
 #include "app/update_controller.h"
-#include "devices/device_list.h"
 #include "maps/map_layouts.h"
 #include "tester/tester.h"
 #include "ui/common/first_field.h"
 #include "ui/common/image_list.h"
 #include "ui/common/on_main_screen.h"
 #include "ui/common/win_placement.h"
-#include "ui/maps/map.h"
 #include "ui/settings/help_key.h"
 
 APP* theApp = nullptr;
@@ -53,7 +45,7 @@ void InstallMainWindow(APP* app)
 }
 
 APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
-    : eventLog(clock), doc(eventLog.Period, sqlLog.Cfg), clock_(clock)
+    : eventLog(clock), doc(eventLog.Period, sqlLog.Cfg), store(cfgFolder, doc, layout, *this, clock), clock_(clock)
 {
 	setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::App));
 	setWindowTitle(GetAppTitle());
@@ -62,60 +54,36 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 	InstallFirstFieldFocus(this);
 	InstallKeepOnMainScreen(this);
 	updates = std::make_unique<UPDATE_CONTROLLER>(doc, *this, clock_);
+	tray = std::make_unique<TRAY_CONTROLLER>(doc, *this);
+	arrangements = std::make_unique<DOCK_ARRANGEMENTS>(*this, *this);
 
-	tree = new QTreeWidget(this);
-	tree->setObjectName("DeviceTree");
-	tree->setHeaderHidden(true);
-	setCentralWidget(tree);
-	logList = new LOG_WIN;
-	logList->setObjectName("Log");
-	statusList = new QTreeWidget;
-	statusList->setObjectName("DeviceStatusList");
-	statusList->setRootIsDecorated(false);
-	statusList->setHeaderLabels({tr("Device"), tr("Control"), tr("State"), tr("Value")});
-	statusFit_ = new COLUMN_FIT(statusList);
-
-	statusText = new QLabel(this);
-	statusText->setObjectName("StatusText");
-	statusText->setMinimumWidth(fontMetrics().horizontalAdvance('x') * 14);
-	statusBar()->addPermanentWidget(statusText);
-
-	cfgFolderPath = cfgFolder.empty() ? DefaultCfgFolder() : cfgFolder;
+	views.Make(*this);
 	if(!noLoad) {
-		// What a save killed half-way left behind: the files themselves are always whole.
-		for(const char* extension : {".cfg", ".cfg.bad", ".lay", ".lay.bad"})
-			RemoveStaleSaves(CfgFilePath(extension));
-		cfgRead_ = LoadCfg();
-		LoadLayout();
+		store.Load();
+		LoadWinPlacement(layout[kAppWin], this);
+		views.LoadColumnWidths(layout);
 	}
-	eventLog.SetFolder(cfgFolderPath);
+	eventLog.SetFolder(store.Folder());
 
 	devices = std::make_unique<DEVICES_CONTROLLER>(doc, *this, this, clock_);
-	devices->tree = tree;
-	devices->statusList = statusList;
-	devices->statusFit = statusFit_;
+	devices->tree = views.tree;
+	devices->statusList = views.statusList;
+	devices->statusFit = views.statusFit;
 	devices->updateActions = [this] { UpdateActions(); };
 	devices->fillTreeMenu = [this](QMenu* menu) { actions->FillDevicesMenu(menu, DEVICE_FORM::Tree); };
 	devices->deviceRemoved = [this] {
-		UpdateTrayIcon();
+		tray->Update();
 		UpdateActions();
 	};
 	devices->SetupDeviceTree();
 
 	settings = std::make_unique<SETTINGS_CONTROLLER>(doc, *this, this);
 	settings->hasUpdateServer = [this] { return updates->update.HasServer(); };
-	settings->showTray = [this](bool show) {
-		if(!trayIcon)
-			return;
-		if(show) {
-			trayIcon->show();
-			UpdateTrayIcon();
-		}
-		else
-			trayIcon->hide();
-	};
+	settings->showTray = [this](bool show) { tray->ShowIcon(show); };
 	logs = std::make_unique<LOG_CONTROLLER>(doc, *this, this, eventLog, sqlLog);
-	logs->mainList = logList;
+	logs->mainList = views.logList;
+	logs->scrollState = views.statusText;
+	logs->updateActions = [this] { UpdateActions(); };
 	automation = std::make_unique<AUTOMATION_CONTROLLER>(doc, *this, this);
 	maps = std::make_unique<MAPS_CONTROLLER>(doc, *this, this);
 	discovery = std::make_unique<DISCOVERY_CONTROLLER>(doc, *this, this, clock_);
@@ -125,20 +93,21 @@ APP::APP(const std::string& cfgFolder, bool noLoad, CLOCK& clock)
 	connect(this, &APP::DevicesChanged, devices.get(), &DEVICES_CONTROLLER::DevicesChanged);
 
 	SetupBars();
-	SetupScrollKey();
+	logs->SetupScrollKey();
 	InstallHelpKey();
-	ShowScrollState();
+	logs->ShowScrollState();
 	SetupDocking();
-	logs->mainDock = logDock;
-	logs->LogViewMenu(logToolBar_, logDock);
-	SetColumnWidthsOf(logList, layout[kLogColWidths]);
-	SetColumnWidthsOf(statusList, layout[kDeviceStatusColWidths]);
-	if(!layout[kDeviceStatusColWidths].empty())
-		statusFit_->Stop();
-	statusFit_->Fit();
-	SetupTray();
-	ArmTimers();
-	seconds_ = SECOND_COUNTER(clock_.LocalNow().SecondOfDay());
+	logs->mainDock = views.logDock;
+	logs->LogViewMenu(views.logToolBar, views.logDock);
+	views.LoadColumnWidths(layout);
+	views.statusFit->Fit();
+	tray->Setup([this](QMenu* menu) { actions->FillTrayMenu(menu); });
+
+	QTimer::singleShot(0, this, &APP::Startup);
+	loop = std::make_unique<MAIN_LOOP>(doc, clock_, *devices, *discovery, *automation, *maps);
+	loop->Start();
+	if(doc.cfg.CheckUpdates)
+		QTimer::singleShot(20000, this, [this] { updates->update.AutoCheckForUpdates(); });
 
 	if(theTester)
 		theTester->Start(this);
@@ -161,15 +130,7 @@ void APP::resizeEvent(QResizeEvent* event)
 {
 	QMainWindow::resizeEvent(event);
 	// The centre would take all of a change of size: the docked views keep their share.
-	ScaleDocks(this, event->oldSize(), event->size(), ribbonDock);
-}
-
-QDockWidget* APP::AddDock(const QString& objectName, const QString& title, QWidget* body)
-{
-	QDockWidget* dock = new QDockWidget(title, this);
-	dock->setObjectName(objectName);
-	dock->setWidget(body);
-	return dock;
+	ScaleDocks(this, event->oldSize(), event->size(), views.ribbonDock);
 }
 
 void APP::SetupDocking()
@@ -206,27 +167,27 @@ void APP::SetupDocking()
 		buttons->addWidget(button);
 	}
 	buttons->addStretch(1);
-	ribbonDock = AddDock("RibbonView", tr("Buttons"), ribbon);
-	ribbonDock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Button15));
-	addDockWidget(Qt::LeftDockWidgetArea, ribbonDock);
+	views.ribbonDock = MakeDock(this, "RibbonView", tr("Buttons"), ribbon);
+	views.ribbonDock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Button15));
+	addDockWidget(Qt::LeftDockWidgetArea, views.ribbonDock);
 
-	statusDock =
-	    AddDock("DeviceStatusView", tr("Device Control Statuses"), ViewWithToolBar(statusList, &statusToolBar_));
-	statusList->setContextMenuPolicy(Qt::CustomContextMenu);
-	connect(statusList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+	views.statusDock = MakeDock(this, "DeviceStatusView", tr("Device Control Statuses"),
+	                            ViewWithToolBar(views.statusList, &views.statusToolBar));
+	views.statusList->setContextMenuPolicy(Qt::CustomContextMenu);
+	connect(views.statusList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
 		QMenu menu;
 		actions->FillDevicesMenu(&menu, DEVICE_FORM::Status);
-		menu.exec(statusList->viewport()->mapToGlobal(at));
+		menu.exec(views.statusList->viewport()->mapToGlobal(at));
 	});
-	connect(statusList, &QTreeWidget::currentItemChanged, this, &APP::UpdateActions);
-	actions->FillStatusToolBar(statusToolBar_);
-	statusDock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::EyeDevice));
-	addDockWidget(Qt::RightDockWidgetArea, statusDock);
+	connect(views.statusList, &QTreeWidget::currentItemChanged, this, &APP::UpdateActions);
+	actions->FillStatusToolBar(views.statusToolBar);
+	views.statusDock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::EyeDevice));
+	addDockWidget(Qt::RightDockWidgetArea, views.statusDock);
 
-	logList->SetColumns("Ferrowick", true);
-	logDock = AddDock("LogView", tr("Log"), ViewWithToolBar(logList, &logToolBar_));
-	logDock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Alert14));
-	addDockWidget(Qt::BottomDockWidgetArea, logDock);
+	views.logList->SetColumns("Ferrowick", true);
+	views.logDock = MakeDock(this, "LogView", tr("Log"), ViewWithToolBar(views.logList, &views.logToolBar));
+	views.logDock->setWindowIcon(IMAGECLASS::Icon(IMAGECLASS::Alert14));
+	addDockWidget(Qt::BottomDockWidgetArea, views.logDock);
 
 	QDockWidget* firstMap = nullptr;
 	for(int i = 0; i < MapLayouts.GetCount(); i++) {
@@ -238,33 +199,7 @@ void APP::SetupDocking()
 			firstMap = dock;
 	}
 
-	resizeDocks({ribbonDock}, {R}, Qt::Horizontal);
-	resizeDocks({statusDock}, {(W - R) * 2 / 3}, Qt::Horizontal);
-	resizeDocks({logDock}, {H / 3}, Qt::Vertical);
-}
-
-void APP::SetupTray()
-{
-	if(!QSystemTrayIcon::isSystemTrayAvailable())
-		return;
-	trayIcon = new QSystemTrayIcon(windowIcon(), this);
-	QMenu* menu = new QMenu(this);
-	actions->FillTrayMenu(menu);
-	trayIcon->setContextMenu(menu);
-	connect(trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-		if(reason == (doc.cfg.SysTraySingleClick ? QSystemTrayIcon::Trigger : QSystemTrayIcon::DoubleClick))
-			TrayClick();
-	});
-	UpdateTrayIcon();
-	trayIcon->setVisible(doc.cfg.SystemTrayUse != 0);
-}
-
-int APP::TrayUse() const
-{
-	return trayIcon ? doc.cfg.SystemTrayUse : 0;
-}
-
-void APP::ShowScrollState()
-{
-	statusText->setText(logList->AutoScroll ? tr("Scrolling") : tr("Scroll halted"));
+	resizeDocks({views.ribbonDock}, {R}, Qt::Horizontal);
+	resizeDocks({views.statusDock}, {(W - R) * 2 / 3}, Qt::Horizontal);
+	resizeDocks({views.logDock}, {H / 3}, Qt::Vertical);
 }

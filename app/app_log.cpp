@@ -1,5 +1,5 @@
 // The event log's operations: earlier logs in further views, the export, the log settings
-// and the column sort of every log view; and the main window's scrolling of its log.
+// and the column sort of every log view; and the scrolling of the main log.
 
 #include "app/log_controller.h"
 
@@ -26,7 +26,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/app.h"
 #include "app/core/app_document.h"
 #include "app/log_win.h"
 #include "app/services.h"
@@ -132,7 +131,8 @@ void LOG_CONTROLLER::ViewLog(bool docked)
 	else {
 		window_->addDockWidget(Qt::BottomDockWidgetArea, view);
 		view->setFloating(true);
-		view->setGeometry(CentredOver(QSize(600, 400), window_->frameGeometry(), window_->screen()->availableGeometry()));
+		view->setGeometry(
+		    CentredOver(QSize(600, 400), window_->frameGeometry(), window_->screen()->availableGeometry()));
 	}
 	LogViewMenu(bar, view);
 	view->installEventFilter(new LOG_VIEW_CLOSER(this, view));
@@ -191,22 +191,29 @@ void LOG_CONTROLLER::LogSettings()
 		services_.SaveLayout();
 }
 
-void APP::ScrollLog()
+void LOG_CONTROLLER::ScrollLog()
 {
-	logList->ToggleScroll();
+	mainList->ToggleScroll();
 	ShowScrollState();
-	UpdateActions();
+	if(updateActions)
+		updateActions();
 }
 
-void APP::SetupScrollKey()
+void LOG_CONTROLLER::ShowScrollState()
 {
-	QShortcut* key = new QShortcut(QKeySequence(Qt::Key_Space), this);
+	if(scrollState)
+		scrollState->setText(mainList->AutoScroll ? tr("Scrolling") : tr("Scroll halted"));
+}
+
+void LOG_CONTROLLER::SetupScrollKey()
+{
+	QShortcut* key = new QShortcut(QKeySequence(Qt::Key_Space), window_);
 	key->setObjectName("ScrollKey");
 	key->setContext(Qt::WindowShortcut);
-	connect(key, &QShortcut::activated, this, &APP::ScrollKey);
+	connect(key, &QShortcut::activated, this, &LOG_CONTROLLER::ScrollKey);
 }
 
-void APP::ScrollKey()
+void LOG_CONTROLLER::ScrollKey()
 {
 	// Text fields normally claim the space bar before any shortcut; one that let it through
 	// still gets its blank.

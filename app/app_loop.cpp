@@ -1,28 +1,17 @@
-// The main loop of the application: the start-up step, the poll on socket readiness, the
-// BASIC slice, the per-second step, and the way out.
-
-#include "app/app.h"
+#include "app/app_loop.h"
 
 #include <algorithm>
 
-#include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QDockWidget>
 #include <QSocketNotifier>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include "app/automation_controller.h"
-#include "app/log_controller.h"
+#include "app/core/app_document.h"
 #include "app/devices_controller.h"
 #include "app/discovery_controller.h"
-#include "app/dock_layout.h"
-#include "app/log_win.h"
 #include "app/maps_controller.h"
-#include "app/update_controller.h"
-#include "automation/basic.h"
-#include "base/format.h"
+#include "base/clock.h"
 #include "devices/device_list.h"
 #include "devices/discovery.h"
 #include "devices/listeners.h"
@@ -49,21 +38,19 @@ private:
 
 } // namespace
 
-bool NeedsAssistedSetup(bool cfgRead, int deviceCount, int discoverCount, int ruleCount, const std::string& basicCode)
-{
-	return !cfgRead && deviceCount == 0 && discoverCount == 0 && ruleCount == 0 && basicCode.empty();
-}
+MAIN_LOOP::MAIN_LOOP(APP_DOC& doc, CLOCK& clock, DEVICES_CONTROLLER& devices, DISCOVERY_CONTROLLER& discovery,
+                     AUTOMATION_CONTROLLER& automation, MAPS_CONTROLLER& maps)
+    : doc_(doc), clock_(clock), devices_(devices), discovery_(discovery), automation_(automation), maps_(maps)
+{}
 
-void APP::ArmTimers()
+void MAIN_LOOP::Start()
 {
-	QTimer::singleShot(0, this, &APP::Startup);
-
 	// Sockets are read when they become readable: one epoll set behind one notifier.
 	pollNotifier_ = new QSocketNotifier(ThePollSet().Fd(), QSocketNotifier::Read, this);
-	connect(pollNotifier_, &QSocketNotifier::activated, this, &APP::PollTick);
+	connect(pollNotifier_, &QSocketNotifier::activated, this, &MAIN_LOOP::PollTick);
 
 	QTimer* basic = new QTimer(this);
-	connect(basic, &QTimer::timeout, automation.get(), &AUTOMATION_CONTROLLER::BasicTick);
+	connect(basic, &QTimer::timeout, &automation_, &AUTOMATION_CONTROLLER::BasicTick);
 	basic->start(100);
 
 	secondTimer_ = new QTimer(this);
@@ -78,14 +65,13 @@ void APP::ArmTimers()
 	deviceTimer_ = new QTimer(this);
 	deviceTimer_->setSingleShot(true);
 	deviceTimer_->setTimerType(Qt::PreciseTimer);
-	connect(deviceTimer_, &QTimer::timeout, this, &APP::DeviceStep);
+	connect(deviceTimer_, &QTimer::timeout, this, &MAIN_LOOP::DeviceStep);
 
-	if(doc.cfg.CheckUpdates)
-		QTimer::singleShot(20000, this, [this] { updates->update.AutoCheckForUpdates(); });
+	seconds_ = SECOND_COUNTER(clock_.LocalNow().SecondOfDay());
 }
 
 // The per-second step runs just after each wall-clock second begins.
-void APP::ArmSecondTimer()
+void MAIN_LOOP::ArmSecondTimer()
 {
 	qint64 ms = QDateTime::currentMSecsSinceEpoch() % 1000;
 	secondTimer_->start(static_cast<int>(1000 - ms) + 5);
@@ -93,7 +79,7 @@ void APP::ArmSecondTimer()
 
 // The devices whose slot of the second came due step, and the timer waits for the next
 // slot that holds a device. Answers that arrive meanwhile are read between the sends.
-void APP::DeviceStep()
+void MAIN_LOOP::DeviceStep()
 {
 	REENTRY_GUARD guard(inDeviceStep_);
 	if(!guard.Entered())
@@ -104,29 +90,7 @@ void APP::DeviceStep()
 		deviceTimer_->start(static_cast<int>(std::min<std::int64_t>(wait, 1000)));
 }
 
-void APP::Startup()
-{
-	eventLog.Open();
-	logs->ConnectSqlLog();
-	Log(kAppLogSource, "Alert", "Application starting up", std::nullopt);
-	for(const std::string& line : pendingLoadReport)
-		Log(kAppLogSource, "Failure", line, std::nullopt);
-	pendingLoadReport.clear();
-	if(!pendingSecretReport.empty()) {
-		Log(kAppLogSource, "Failure", pendingSecretReport, std::nullopt);
-		pendingSecretReport.clear();
-	}
-	LoadDockLayout(layout[kDockingWin], this);
-	Listeners.OpenAll();
-	DeviceList.StartAll();
-	Discovery.Open(false);
-	automation->Start(clock_.LocalNow());
-	if(NeedsAssistedSetup(cfgRead_, DeviceList.GetCount(), Discovery.GetDiscoverCount(), doc.rules.GetCount(),
-	                      doc.basicCode))
-		Wizz(true);
-}
-
-void APP::PollTick()
+void MAIN_LOOP::PollTick()
 {
 	REENTRY_GUARD guard(inPoll_);
 	if(!guard.Entered())
@@ -139,7 +103,7 @@ void APP::PollTick()
 
 // The device and listening sockets the kernel reports readable are read by their owners,
 // each up to a bound per turn; quiet sockets cost nothing.
-void APP::ReadReadySockets()
+void MAIN_LOOP::ReadReadySockets()
 {
 	REENTRY_GUARD guard(inRead_);
 	if(guard.Entered())
@@ -147,80 +111,31 @@ void APP::ReadReadySockets()
 }
 
 // Once per turn in which a device reported a change, however many datagrams it took.
-void APP::RefreshIfChanged()
+void MAIN_LOOP::RefreshIfChanged()
 {
 	if(DeviceList.TakeChanged()) {
-		devices->RefreshDeviceStatus();
-		doc.rules.Evaluate(clock_.LocalNow());
+		devices_.RefreshDeviceStatus();
+		doc_.rules.Evaluate(clock_.LocalNow());
 	}
 }
 
-void APP::SecondTick()
+void MAIN_LOOP::SecondTick()
 {
 	REENTRY_GUARD guard(inSecond_);
 	if(!guard.Entered())
 		return;
 	LOCAL_TIME now = clock_.LocalNow();
 	if(std::optional<int> jump = seconds_.Step(now.SecondOfDay()))
-		doc.rules.ClockJump(*jump);
+		doc_.rules.ClockJump(*jump);
 	// The devices step at their own moments of the second; a device added to an empty list
 	// (or one whose slot was left waiting by a nested step) gets the timer going again.
 	if(!deviceTimer_->isActive())
 		DeviceStep();
 	Listeners.Tick();
 	localServer.Tick();
-	discovery->ScanningTick();
+	discovery_.ScanningTick();
 	Discovery.Tick();
-	automation->SecondTick(now);
-	maps->FlashMaps();
+	automation_.SecondTick(now);
+	maps_.FlashMaps();
 	RefreshIfChanged();
-}
-
-void APP::OnClose()
-{
-	if(TrayUse() == 2)
-		HideWindow();
-	else
-		Exit();
-}
-
-void APP::HideWindow()
-{
-	hide();
-}
-
-void APP::Exit()
-{
-	if(exiting_)
-		return;
-	exiting_ = true;
-	Shutdown();
-	QCoreApplication::exit(0);
-}
-
-void APP::Shutdown()
-{
-	Log(kAppLogSource, "Alert", "Application shuting down", std::nullopt);
-	if(cfgSaveTimer_ && cfgSaveTimer_->isActive())
-		SaveCfg();
-	SaveLayoutOnExit();
-	eventLog.Close();
-	sqlLog.Close();
-}
-
-void APP::closeEvent(QCloseEvent* event)
-{
-	if(exiting_) {
-		event->accept();
-		return;
-	}
-	event->ignore();
-	OnClose();
-}
-
-void APP::changeEvent(QEvent* event)
-{
-	QMainWindow::changeEvent(event);
-	if(event->type() == QEvent::WindowStateChange && isMinimized() && TrayUse() == 1)
-		QTimer::singleShot(0, this, [this] { hide(); });
 }

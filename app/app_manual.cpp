@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QProgressDialog>
 
-#include "app/app.h"
+#include "app/app_title.h"
 #include "app/services.h"
 #include "manual/manual_export.h"
 #include "ui/common/file_chooser.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 
-#include "app/app.h"
+#include "app/app_title.h"
 #include "app/core/about_text.h"
 #include "app/core/app_document.h"
 #include "app/services.h"

@@ -1,16 +1,14 @@
-// The services the core and the controllers reach the main window through, and the
-// operations of the device windows, layouts and tray that their own parts complete.
+// The services the core and the controllers reach the main window through.
 
 #include "app/app.h"
 
-#include <QSystemTrayIcon>
-
-#include "base/text_utils.h"
 #include "app/devices_controller.h"
 #include "app/discovery_controller.h"
 #include "app/log_win.h"
 #include "app/maps_controller.h"
 #include "app/settings_controller.h"
+#include "app/tray_controller.h"
+#include "base/text_utils.h"
 #include "ui/common/prompt.h"
 
 int APP::ShowPrompt(int kind, const std::string& title, const std::string& text)
@@ -23,6 +21,27 @@ void APP::ShowManual(const std::string& topic)
 	settings->ShowManual(topic);
 }
 
+bool APP::SaveCfg()
+{
+	return store.SaveCfg();
+}
+
+void APP::SaveCfgSoon()
+{
+	store.SaveCfgSoon();
+}
+
+bool APP::SaveLayout()
+{
+	return store.SaveLayout();
+}
+
+std::string APP::GetCfgFolder() const
+{
+	// Sample files go beside the configuration they belong to (worked out once, at start).
+	return store.Folder();
+}
+
 void APP::Log(const std::string& source, const std::string& type, const std::string& message,
               std::optional<std::int64_t> unixTime)
 {
@@ -30,8 +49,9 @@ void APP::Log(const std::string& source, const std::string& type, const std::str
 	// Device names and payloads come from outside: no control character and no byte outside
 	// UTF-8 reaches the list or the file raw.
 	std::string escaped[3];
-	eventLog.Write(logList->AddLine(WithControlsEscaped(source, escaped[0]), WithControlsEscaped(type, escaped[1]),
-	                                WithControlsEscaped(message, escaped[2]), now),
+	eventLog.Write(views.logList->AddLine(WithControlsEscaped(source, escaped[0]),
+	                                      WithControlsEscaped(type, escaped[1]),
+	                                      WithControlsEscaped(message, escaped[2]), now),
 	               now);
 	// The database row carries the event's own time; the list and the file the present.
 	if(sqlLog.Insert(source, type, message, unixTime ? LocalTimeOf(*unixTime) : now))
@@ -46,8 +66,8 @@ void APP::DeviceUpdated(DEVICE& device, int index)
 		devices->UpdateDeviceNode(device);
 		for(int i = 0; i < static_cast<int>(device.Ctrls.size()); i++)
 			devices->UpdateControlStatus(device, i);
-		if(TrayUse() != 0)
-			UpdateTrayIcon();
+		if(tray->Use() != 0)
+			tray->Update();
 	}
 	else {
 		devices->UpdateControlNode(device, index - 1);

@@ -7,7 +7,7 @@
 #include <QFileInfo>
 #include <QTreeWidget>
 
-#include "app/app.h"
+#include "app/app_title.h"
 #include "app/core/app_document.h"
 #include "app/services.h"
 #include "automation/basic.h"
@@ -16,6 +16,7 @@
 #include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/format.h"
+#include "base/shell.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "ui/automation/with_basic_win.h"

@@ -3,7 +3,7 @@
 
 #include "app/devices_controller.h"
 
-#include "app/app.h"
+#include "app/app_title.h"
 #include "app/services.h"
 #include "charts/sample_tail.h"
 #include "devices/device.h"

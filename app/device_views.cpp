@@ -9,7 +9,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "app/app.h"
 #include "app/column_fit.h"
 #include "app/core/app_document.h"
 #include "devices/forms/device_keys.h"

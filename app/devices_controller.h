@@ -113,3 +113,6 @@ private:
 	QWidget* window_;
 	CLOCK& clock_;
 };
+
+// The image of a control in the tree: by its class, active or not.
+int GetCtrlImage(const DEVICE_CTRL& ctrl, bool active);

@@ -3,9 +3,11 @@
 // DISCOVERY_CONTROLLER: what the application does with devices that answer discovery: the
 // answers themselves (a managed device made automatically, or an entry of the found list),
 // the "Devices Found" window that makes managed devices of found entries, and the settings
-// of background discovery with their adapter entries. It works on the configuration
-// document and reaches the rest of the application through the services only.
-// Implemented in discovery_controller.cpp, devices_found.cpp and discovery_settings.cpp.
+// of background discovery with their adapter entries; and the assisted setup, which searches
+// the network and makes named devices and controls of what answers. It works on the
+// configuration document and reaches the rest of the application through the services only.
+// Implemented in discovery_controller.cpp, devices_found.cpp, discovery_settings.cpp and
+// assisted_setup.cpp.
 
 #include <QObject>
 #include <functional>
@@ -22,6 +24,7 @@ class DEVICE_LIST;
 class QWidget;
 class WithDevicesFoundWin;
 class WithDiscoverySettingsWin;
+class WithWizzWin;
 struct COAP_MSG;
 struct DISCOVER_NET;
 
@@ -51,6 +54,17 @@ public:
 	// The settings of background discovery; `settingsForm` false: "Networks Being Scanned",
 	// opened from "Devices Found".
 	void BackgroundDiscoverySettings(bool settingsForm);
+
+	// The assisted setup; `firstStart` when it opens by itself on a first start.
+	void Wizz(bool firstStart);
+	// The one-second step of the setup's wait for discovery answers: fills the progress bar
+	// by a fifth, and ends the wait once it is full.
+	void NetworkScanProgress(WithWizzWin& win);
+	// Counts kept for tests: how often the assisted setup ran.
+	int wizzRuns = 0;
+	// Off: the assisted setup only counts its runs and shows nothing (tests of other
+	// windows, whose first event loop runs the start-up step over an empty configuration).
+	bool wizzWindow = true;
 
 	WINDOW_OWNER devicesFound;               // the "Devices Found" window while it is open
 	std::unique_ptr<DEVICE_LIST> discovered; // devices found by discovery, not yet added
@@ -84,3 +98,7 @@ private:
 	bool autoAddLimitSaid_ = false;
 	bool foundLimitSaid_ = false; // the found list's limit was logged in this run
 };
+
+// True when the start-up step should open the assisted setup: no configuration file was
+// read (a first start) and nothing is configured.
+bool NeedsAssistedSetup(bool cfgRead, int deviceCount, int discoverCount, int ruleCount, const std::string& basicCode);

@@ -6,7 +6,7 @@
 
 #include <QTreeWidget>
 
-#include "app/app.h"
+#include "app/app_title.h"
 #include "app/core/app_document.h"
 #include "app/services.h"
 #include "base/shell.h"

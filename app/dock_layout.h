@@ -1,12 +1,18 @@
 #pragma once
 
 // The main window's dock arrangement kept in the "DockingWin" slot of WINDOW_LAYOUT, beside
-// the arrangements saved by name (DOCK_SLOT), and the body of a docked view.
+// the arrangements saved by name (DOCK_SLOT), the View menu that shows the docked views and
+// keeps those arrangements, and the body of a docked view.
 
+#include <QString>
 #include <string>
+#include <vector>
 
+class APP_SERVICES;
+class QAction;
 class QDockWidget;
 class QMainWindow;
+class QMenu;
 class QSize;
 class QToolBar;
 class QWidget;
@@ -23,3 +29,30 @@ void ScaleDocks(QMainWindow* window, const QSize& from, const QSize& to, const Q
 
 // The body of a docked view: a tool bar above `body`, given in `toolBar` when asked for.
 QWidget* ViewWithToolBar(QWidget* body, QToolBar** toolBar);
+
+// A docked view of `window` named `objectName` (its arrangement's key), showing `body`.
+QDockWidget* MakeDock(QMainWindow* window, const QString& objectName, const QString& title, QWidget* body);
+
+// DOCK_ARRANGEMENTS: the arrangements of the docked views saved by name, kept in the layout
+// file beside the current one, and the View menu.
+class DOCK_ARRANGEMENTS {
+public:
+	// `window` the window whose views are arranged; the layout and its file through `services`.
+	DOCK_ARRANGEMENTS(QMainWindow& window, APP_SERVICES& services);
+
+	// The View menu's entries: each docked view, `save`, and the saved arrangements to
+	// apply or to delete (after asking).
+	void ViewMenu(QMenu* menu, QAction* save);
+
+	std::vector<std::string> Names() const;
+	// Saves the current arrangement under `name`, replacing one of that name.
+	void Save(const std::string& name);
+	// False when there is no arrangement `name` or the window could not take it.
+	bool Apply(const std::string& name);
+	// False when there is no arrangement `name`.
+	bool Delete(const std::string& name);
+
+private:
+	QMainWindow& window_;
+	APP_SERVICES& services_;
+};

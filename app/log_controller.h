@@ -1,12 +1,13 @@
 #pragma once
 
-// LOG_CONTROLLER: the event log's operations beside the main log view: earlier logs opened
-// in views of their own and their column sort, the export, the log settings, and the SQL
-// log's settings and connection. It works on the configuration document and reaches the
-// rest of the application through the services only. Implemented in app_log.cpp and
-// app_sql.cpp.
+// LOG_CONTROLLER: the event log's operations beside the main log view: its scrolling,
+// earlier logs opened in views of their own and their column sort, the export, the log
+// settings, and the SQL log's settings and connection. It works on the configuration
+// document and reaches the rest of the application through the services only. Implemented
+// in app_log.cpp and app_sql.cpp.
 
 #include <QObject>
+#include <functional>
 #include <vector>
 
 class APP_DOC;
@@ -14,6 +15,7 @@ class APP_SERVICES;
 class EVENT_LOG_FILE;
 class LOG_WIN;
 class QDockWidget;
+class QLabel;
 class QMainWindow;
 class QMenu;
 class QToolBar;
@@ -31,6 +33,18 @@ public:
 	// The main log's list and its docked view, once made.
 	LOG_WIN* mainList = nullptr;
 	QDockWidget* mainDock = nullptr;
+	// The status bar's text that says whether the main log scrolls, once made; and what
+	// follows a change of it (the menus' check mark). None set: nothing shows it.
+	QLabel* scrollState = nullptr;
+	std::function<void()> updateActions;
+
+	// The main log's scrolling: halted, or going on again.
+	void ScrollLog();
+	// The space bar: ScrollLog, unless a text field has the keyboard.
+	void ScrollKey();
+	// Makes the window's space-bar shortcut for ScrollKey.
+	void SetupScrollKey();
+	void ShowScrollState();
 
 	std::vector<QDockWidget*> logViews; // earlier logs opened with ViewLog
 	void ViewLog(bool docked);

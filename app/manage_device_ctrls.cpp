@@ -4,7 +4,7 @@
 
 #include <QTreeWidget>
 
-#include "app/app.h"
+#include "app/app_title.h"
 #include "app/services.h"
 #include "devices/device.h"
 #include "ui/common/prompt.h"

@@ -5,11 +5,12 @@
 #include <QTreeWidget>
 #include <mutex>
 
-#include "app/app.h"
+#include "app/app_title.h"
 #include "app/core/app_document.h"
 #include "app/services.h"
 #include "devices/forms/device_settings.h"
 #include "base/format.h"
+#include "base/shell.h"
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "devices/listeners.h"

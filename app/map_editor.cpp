@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QTreeWidget>
 
-#include "app/app.h"
+#include "app/app_title.h"
 #include "app/core/app_document.h"
 #include "app/maps_controller.h"
 #include "app/services.h"

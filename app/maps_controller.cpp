@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "app/app.h"
+#include "app/app_title.h"
 #include "app/core/app_document.h"
 #include "app/dock_layout.h"
 #include "app/map_editor.h"

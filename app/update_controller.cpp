@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 
-#include "app/app.h"
+#include "app/app_title.h"
 #include "app/core/app_document.h"
 #include "app/services.h"
 #include "ui/common/prompt.h"

@@ -1,7 +1,7 @@
 // The configuration at 10,000 devices of 4 controls each, with fresh statistics and with
 // statistics as after about a week of running: the save through APP::SaveCfg (whole file,
 // atomic write; beside it the text alone and a second save), the file size, the load
-// through APP::LoadCfg, the start of the main window on that folder up to its first
+// through CFG_STORE::LoadCfg, the start of the main window on that folder up to its first
 // processed paint, and the heap per device. Beside them, in the same run, the floor of the
 // save: a plain fwrite of a buffer of the file's size (also with the fsync the atomic write
 // does). The load and the start are also given as the process's processor time, which a
@@ -25,6 +25,7 @@
 
 #include "app/app.h"
 #include "app/core/cfg_folder.h"
+#include "app/discovery_controller.h"
 #include "devices/device_list.h"
 #include "maps/map_layouts.h"
 #include "net/fd_limit.h"
@@ -143,7 +144,7 @@ double StartToFirstPaint(const std::string& folder, std::unique_ptr<APP>& app)
 	qApp->installEventFilter(&watch);
 	auto t0 = Clock::now();
 	app = std::make_unique<APP>(folder, false);
-	app->wizzWindow = false;
+	app->discovery->wizzWindow = false;
 	watch.window = app.get();
 	InstallMainWindow(app.get());
 	app->show();
@@ -166,7 +167,7 @@ void Run(benchmark::State& state, bool filled)
 		double saveMs = 0, loadMs = 0;
 		{
 			APP app(dir.Path(), true);
-			app.wizzWindow = false;
+			app.discovery->wizzWindow = false;
 			auto t0 = Clock::now();
 			if(!app.SaveCfg())
 				state.SkipWithError("the configuration was not saved");
@@ -190,7 +191,7 @@ void Run(benchmark::State& state, bool filled)
 			heap0 = mallinfo2().uordblks;
 			t0 = Clock::now();
 			double cpu0 = CpuMs();
-			if(!app.LoadCfg())
+			if(!app.store.LoadCfg())
 				state.SkipWithError("the configuration did not load");
 			loadMs = MsSince(t0);
 			state.counters["cfg_load_cpu_ms"] = CpuMs() - cpu0;

@@ -159,7 +159,7 @@ TEST(ActuateDeviceCtrl, EnterSendsOneCommandAndSavesOnlyAChange)
 		BUSY_DEVICE b;
 		b.ctrl.LastCmdDuration = row.lastDuration;
 		b.ctrl.LastUseRawCmd = row.lastRaw;
-		const int saves = app.cfgSaves;
+		const int saves = app.store.cfgSaves;
 		AnswerNextDialog<WithActuateControlWin>(row.answer);
 		app.devices->ActuateDeviceCtrl(b.device, 0);
 
@@ -174,7 +174,7 @@ TEST(ActuateDeviceCtrl, EnterSendsOneCommandAndSavesOnlyAChange)
 		EXPECT_EQ(b.device.Queue.size(), sent.size()) << "no status query for a fresh value";
 		EXPECT_EQ(b.ctrl.CmdDuration, row.duration);
 		EXPECT_EQ(b.device.HasRestore(b.ctrl.ID), row.restore);
-		EXPECT_EQ(app.cfgSaves - saves, row.saved ? 1 : 0);
+		EXPECT_EQ(app.store.cfgSaves - saves, row.saved ? 1 : 0);
 		EXPECT_EQ(b.ctrl.LastCmdDuration, row.rememberedDuration);
 		EXPECT_EQ(b.ctrl.LastCmdLevel, row.rememberedLevel);
 		EXPECT_EQ(b.ctrl.LastUseRawCmd, row.rememberedRaw);
@@ -188,7 +188,7 @@ TEST(ActuateDeviceCtrl, ADurationChosenOnceIsPreselectedNextTime)
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
 	BUSY_DEVICE b;
-	const int layoutSaves = app.layoutSaves;
+	const int layoutSaves = app.store.layoutSaves;
 	AnswerNextDialog<WithActuateControlWin>([](WithActuateControlWin& d) {
 		EXPECT_EQ(d.Command(), "on");
 		Choose(d, "Duration", "30 second");
@@ -198,10 +198,10 @@ TEST(ActuateDeviceCtrl, ADurationChosenOnceIsPreselectedNextTime)
 	EXPECT_EQ(b.ctrl.LastCmdDuration, 30);
 	EXPECT_EQ(b.ctrl.CmdDuration, 30);
 	EXPECT_FALSE(app.layout[kSetActuatorControlWin].empty());
-	EXPECT_EQ(app.layoutSaves, layoutSaves + 1) << "a first placement";
+	EXPECT_EQ(app.store.layoutSaves, layoutSaves + 1) << "a first placement";
 
 	b.ctrl.ValueText = "on";
-	const int cfgSaves = app.cfgSaves;
+	const int cfgSaves = app.store.cfgSaves;
 	QString shown;
 	AnswerNextDialog<WithActuateControlWin>([&](WithActuateControlWin& d) {
 		shown = Control<QComboBox>(d, "Duration")->currentText();
@@ -212,8 +212,8 @@ TEST(ActuateDeviceCtrl, ADurationChosenOnceIsPreselectedNextTime)
 	EXPECT_EQ(shown, "30 second");
 	ASSERT_EQ(b.Requests(kReqCommand).size(), 2u);
 	EXPECT_EQ(b.Requests(kReqCommand)[1].Msg.Payload, "v=\"off\"");
-	EXPECT_EQ(app.cfgSaves, cfgSaves) << "nothing new to remember";
-	EXPECT_EQ(app.layoutSaves, layoutSaves + 1) << "the placement came back unchanged";
+	EXPECT_EQ(app.store.cfgSaves, cfgSaves) << "nothing new to remember";
+	EXPECT_EQ(app.store.layoutSaves, layoutSaves + 1) << "the placement came back unchanged";
 }
 
 // A control that reports only when asked gets one status query before the dialog opens
@@ -286,7 +286,7 @@ TEST(ActuateDeviceCtrlGroup, EnterCommandsEveryMemberOfTheChosenGroup)
 				payloads.push_back(r.Msg.Payload);
 		return payloads;
 	};
-	const int cfgSaves = app.cfgSaves;
+	const int cfgSaves = app.store.cfgSaves;
 
 	// Enter is not offered until both a group and a command are chosen; Cancel sends nothing.
 	AnswerNextDialog<WithActuateGroupWin>([](WithActuateGroupWin& d) {
@@ -339,7 +339,7 @@ TEST(ActuateDeviceCtrlGroup, EnterCommandsEveryMemberOfTheChosenGroup)
 			EXPECT_TRUE(commands(m).empty());
 		}
 	}
-	EXPECT_EQ(app.cfgSaves, cfgSaves) << "the group dialog remembers nothing";
+	EXPECT_EQ(app.store.cfgSaves, cfgSaves) << "the group dialog remembers nothing";
 	EXPECT_FALSE(app.layout[kSetActuatorGroupWin].empty());
 }
 

@@ -6,8 +6,10 @@
 #include "app/automation_controller.h"
 #include "app/devices_controller.h"
 #include "app/discovery_controller.h"
+#include "app/dock_layout.h"
 #include "app/log_controller.h"
 #include "app/settings_controller.h"
+#include "app/tray_controller.h"
 #include "app/update_controller.h"
 #include "app/core/cfg_folder.h"
 #include "app/log_win.h"
@@ -52,7 +54,7 @@ struct APP_FIXTURE {
 		app = std::make_unique<APP>(dir.Path(), noLoad);
 		// The first event loop runs the start-up step, which over an empty configuration
 		// would show the assisted setup in the middle of another window's test.
-		app->wizzWindow = false;
+		app->discovery->wizzWindow = false;
 		InstallMainWindow(app.get());
 		return *app;
 	}
@@ -61,8 +63,9 @@ struct APP_FIXTURE {
 	std::vector<std::string> LogLines() const
 	{
 		std::vector<std::string> lines;
-		for(int r = 0; r < app->logList->RowCount(); r++)
-			lines.push_back(app->logList->Cell(r, 2).toStdString() + "|" + app->logList->Cell(r, 3).toStdString());
+		for(int r = 0; r < app->views.logList->RowCount(); r++)
+			lines.push_back(app->views.logList->Cell(r, 2).toStdString() + "|" +
+			                app->views.logList->Cell(r, 3).toStdString());
 		return lines;
 	}
 };

@@ -44,7 +44,7 @@ TEST(AppLog, ControlCharactersOfOutsideTextAreEscaped)
 	app.Log("lamp\x1b]0;x\x07", "Event", std::string("value 1\0\x1b[2J\x7f end", 17), std::nullopt);
 	const std::string shown = "value 1\\x00\\x1b[2J\\x7f end";
 	EXPECT_EQ(f.LogLines().back(), "Event|" + shown);
-	EXPECT_EQ(app.logList->Cell(app.logList->RowCount() - 1, 1).toStdString(), "lamp\\x1b]0;x\\x07");
+	EXPECT_EQ(app.views.logList->Cell(app.views.logList->RowCount() - 1, 1).toStdString(), "lamp\\x1b]0;x\\x07");
 
 	const std::string file = ReadWholeFile(app.eventLog.FileName());
 	for(char c : file)
@@ -100,8 +100,8 @@ TEST(AppLog, HostileTextsLeaveTheFileWholeUtf8Lines)
 		EXPECT_EQ(last[0].Source, "Kitchen \xc3\xa9\\xff");
 		EXPECT_EQ(last[0].Data, c.stored);
 		// Every line of the file is one row: no line was split or glued.
-		EXPECT_EQ(static_cast<int>(std::count(file.begin(), file.end(), '\n')), app.logList->RowCount());
-		EXPECT_EQ(static_cast<int>(ReadLogLines(file, true).size()), app.logList->RowCount());
+		EXPECT_EQ(static_cast<int>(std::count(file.begin(), file.end(), '\n')), app.views.logList->RowCount());
+		EXPECT_EQ(static_cast<int>(ReadLogLines(file, true).size()), app.views.logList->RowCount());
 	}
 }
 
@@ -127,7 +127,7 @@ TEST(AppLog, ExportUsesTheChosenSeparatorsAndRemembersTheFolder)
 	});
 	app.logs->ExportLog();
 	const std::string text = ReadWholeFile(out);
-	const std::string time = app.logList->Cell(0, 0).toStdString();
+	const std::string time = app.views.logList->Cell(0, 0).toStdString();
 	EXPECT_EQ(text.substr(0, text.find('%') + 1), time + "$IoT application$Alert$Application starting up%");
 	EXPECT_EQ(text.find('\n'), std::string::npos);
 	ASSERT_EQ(FileChoiceHistory().size(), 1u);
@@ -196,12 +196,12 @@ TEST(AppLog, ScrollToggleShowsItsStateAndSettingsSaveThePeriod)
 {
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
-	QLabel* status = app.statusText;
+	QLabel* status = app.views.statusText;
 	EXPECT_EQ(status->text(), "Scrolling");
-	app.ScrollLog();
-	EXPECT_FALSE(app.logList->AutoScroll);
+	app.logs->ScrollLog();
+	EXPECT_FALSE(app.views.logList->AutoScroll);
 	EXPECT_EQ(status->text(), "Scroll halted");
-	app.ScrollLog();
+	app.logs->ScrollLog();
 	EXPECT_EQ(status->text(), "Scrolling");
 
 	AnswerNextDialog<WithLogSettingsWin>([](WithLogSettingsWin& d) {

@@ -21,10 +21,10 @@ TEST(AppSqlSettings, AnUnchangedEnterSavesNothingAndAChangeSavesAndConnects)
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
 	app.Startup();
-	const int saves = app.cfgSaves;
+	const int saves = app.store.cfgSaves;
 	AnswerNextDialog<WithSqlSettingsWin>([](WithSqlSettingsWin& d) { d.accept(); });
 	app.logs->SqlSettings();
-	EXPECT_EQ(app.cfgSaves, saves);
+	EXPECT_EQ(app.store.cfgSaves, saves);
 
 	const std::string file = f.dir.File("events.db");
 	AnswerNextDialog<WithSqlSettingsWin>([&](WithSqlSettingsWin& d) {
@@ -34,7 +34,7 @@ TEST(AppSqlSettings, AnUnchangedEnterSavesNothingAndAChangeSavesAndConnects)
 		d.accept();
 	});
 	app.logs->SqlSettings();
-	EXPECT_EQ(app.cfgSaves, saves + 1);
+	EXPECT_EQ(app.store.cfgSaves, saves + 1);
 	EXPECT_EQ(app.sqlLog.Cfg.Type, kSqlSqlite);
 	const std::string cfgText = ReadWholeFile(f.CfgPath());
 	EXPECT_NE(cfgText.find("\"DataBase\": \"" + file + "\""), std::string::npos);
@@ -47,7 +47,7 @@ TEST(AppSqlSettings, AnUnchangedEnterSavesNothingAndAChangeSavesAndConnects)
 
 	AnswerNextDialog<WithSqlSettingsWin>([](WithSqlSettingsWin& d) { d.reject(); });
 	app.logs->SqlSettings();
-	EXPECT_EQ(app.cfgSaves, saves + 1);
+	EXPECT_EQ(app.store.cfgSaves, saves + 1);
 }
 
 } // namespace

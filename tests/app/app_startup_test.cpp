@@ -32,10 +32,10 @@ TEST(Startup, EmptyConfigurationOpensTheWizard)
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
 	app.Startup();
-	EXPECT_EQ(app.wizzRuns, 1);
+	EXPECT_EQ(app.discovery->wizzRuns, 1);
 	ASSERT_FALSE(f.LogLines().empty());
 	EXPECT_EQ(f.LogLines()[0], "Alert|Application starting up");
-	EXPECT_EQ(app.logList->Cell(0, 1), "IoT application");
+	EXPECT_EQ(app.views.logList->Cell(0, 1), "IoT application");
 }
 
 TEST(Startup, StoredBasicTextRunsAndKeepsTheWizardClosed)
@@ -43,7 +43,7 @@ TEST(Startup, StoredBasicTextRunsAndKeepsTheWizardClosed)
 	APP_FIXTURE f;
 	APP& app = f.Open(R"({"BasicCode": "10: x = 1"})");
 	app.Startup();
-	EXPECT_EQ(app.wizzRuns, 0);
+	EXPECT_EQ(app.discovery->wizzRuns, 0);
 	EXPECT_EQ(f.LogLines(), (std::vector<std::string>{"Alert|Application starting up", "Notice|BASIC code running"}));
 }
 
@@ -52,7 +52,7 @@ TEST(Startup, StoredRulesApply)
 	APP_FIXTURE f;
 	APP& app = f.Open(R"({"Rules": {"Rules": [{}]}})");
 	app.Startup();
-	EXPECT_EQ(app.wizzRuns, 0);
+	EXPECT_EQ(app.discovery->wizzRuns, 0);
 	EXPECT_EQ(f.LogLines(), (std::vector<std::string>{"Alert|Application starting up", "Notice|Rules apply"}));
 }
 
@@ -66,12 +66,12 @@ TEST(Startup, NothingReachesTheShellBeforeTheWindowIsInstalled)
 	Log(kAppLogSource, "Alert", "too early");
 	EXPECT_TRUE(GetShowDevIp());
 	EXPECT_TRUE(GetShowDevCtrlNode());
-	EXPECT_EQ(app.logList->RowCount(), 0);
+	EXPECT_EQ(app.views.logList->RowCount(), 0);
 	InstallMainWindow(&app);
 	EXPECT_FALSE(GetShowDevIp());
 	EXPECT_FALSE(GetShowDevCtrlNode());
 	Log(kAppLogSource, "Alert", "now");
-	EXPECT_EQ(app.logList->RowCount(), 1);
+	EXPECT_EQ(app.views.logList->RowCount(), 1);
 }
 
 TEST(Startup, WithoutATrayTheOnlyWindowIsNeverHidden)
@@ -81,8 +81,8 @@ TEST(Startup, WithoutATrayTheOnlyWindowIsNeverHidden)
 	APP_FIXTURE f;
 	APP& app = f.Open(R"({"Cfg": {"SystemTrayUse": 2}})");
 	EXPECT_EQ(app.doc.cfg.SystemTrayUse, 2);
-	EXPECT_EQ(app.TrayUse(), 0);
-	EXPECT_EQ(app.trayIcon, nullptr);
+	EXPECT_EQ(app.tray->Use(), 0);
+	EXPECT_EQ(app.tray->icon, nullptr);
 }
 
 } // namespace

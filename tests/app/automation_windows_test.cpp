@@ -106,7 +106,7 @@ TEST_F(AUTOMATION, RulesMadeEditedAndDeletedInTheListWindows)
 	const QString valveName = QString::fromStdString(device->Ctrls[1].GetName(false));
 	const std::string pump = device->GetName() + " - " + pumpName.toStdString();
 	const std::string valve = device->GetName() + " - " + valveName.toStdString();
-	const int saves = app->cfgSaves;
+	const int saves = app->store.cfgSaves;
 	std::vector<std::string> afterNew, afterWith, afterUnchanged, afterDelete;
 	int savesAfterUnchanged = 0;
 	AnswerNextDialog<WithRulesWin>([&](WithRulesWin& list) {
@@ -136,7 +136,7 @@ TEST_F(AUTOMATION, RulesMadeEditedAndDeletedInTheListWindows)
 		AnswerNextDialog<WithRuleWin>([](WithRuleWin& editor) { Press(editor, "ok"); });
 		Press(list, "Edit");
 		afterUnchanged = RowTexts(list);
-		savesAfterUnchanged = app->cfgSaves;
+		savesAfterUnchanged = app->store.cfgSaves;
 
 		list.List()->selectAll();
 		ScriptPromptAnswers({QMessageBox::No, QMessageBox::Yes});
@@ -160,7 +160,7 @@ TEST_F(AUTOMATION, RulesMadeEditedAndDeletedInTheListWindows)
 	ASSERT_EQ(app->doc.rules.GetCount(), 1);
 	EXPECT_FALSE(app->doc.rules.Get(0).Action.With);
 	EXPECT_EQ(afterDelete, (std::vector<std::string>{pump + "|Active|do|" + valve + "|On|"}));
-	EXPECT_EQ(app->cfgSaves, saves + 3);
+	EXPECT_EQ(app->store.cfgSaves, saves + 3);
 }
 
 TEST_F(AUTOMATION, ExportThenImportGivesTheSameRulesAndProgramBytes)
@@ -385,12 +385,12 @@ TEST_F(AUTOMATION, ProgramWindowReloadsOnlyAChangedText)
 	double a = 0;
 	ASSERT_TRUE(Basic.GetNumber("a", a));
 	const double ran = a;
-	const int saves = app->cfgSaves;
+	const int saves = app->store.cfgSaves;
 
 	AnswerNextDialog<WithBasicWin>([](WithBasicWin& w) { Press(w, "ok"); });
 	app->automation->EditBasic();
 	EXPECT_EQ(app->doc.basicCode, "a = a + 1\r\n");
-	EXPECT_EQ(app->cfgSaves, saves);
+	EXPECT_EQ(app->store.cfgSaves, saves);
 	ASSERT_TRUE(Basic.GetNumber("a", a));
 	EXPECT_GE(a, ran) << "the running program kept its variables";
 
@@ -402,7 +402,7 @@ TEST_F(AUTOMATION, ProgramWindowReloadsOnlyAChangedText)
 	ScriptPromptAnswers({QMessageBox::Close});
 	app->automation->EditBasic();
 	EXPECT_EQ(app->doc.basicCode, "a = 1\r\nPRINT <b>\r\n");
-	EXPECT_EQ(app->cfgSaves, saves + 1) << "saved although it does not compile";
+	EXPECT_EQ(app->store.cfgSaves, saves + 1) << "saved although it does not compile";
 	EXPECT_TRUE(Basic.GetProgram().empty());
 	ASSERT_EQ(PromptHistory().size(), 1u);
 	EXPECT_EQ(PromptHistory()[0].title, "Error in BASIC code");

@@ -76,7 +76,7 @@ TEST(DeviceCharts, AControlThatStoresNothingIsAskedToStartStoring)
 	for(const ROW row : {ROW{QMessageBox::No, false, 0}, ROW{QMessageBox::Yes, true, 1}}) {
 		SCOPED_TRACE(row.storing);
 		ClearPromptHistory();
-		const int savesBefore = app.cfgSaves;
+		const int savesBefore = app.store.cfgSaves;
 		ScriptPromptAnswers({row.answer});
 		app.devices->DeviceCtrlCharts(d.device, 0);
 		ASSERT_EQ(PromptHistory().size(), 1u);
@@ -84,7 +84,7 @@ TEST(DeviceCharts, AControlThatStoresNothingIsAskedToStartStoring)
 		EXPECT_EQ(PromptHistory()[0].text.toStdString(),
 		          "This control \"" + d.Name() + "\" is not storing monitored data. Do you wish to enable this?");
 		EXPECT_EQ(d.ctrl.Cfg.StoreData, row.storing);
-		EXPECT_EQ(app.cfgSaves - savesBefore, row.saves);
+		EXPECT_EQ(app.store.cfgSaves - savesBefore, row.saves);
 	}
 	EXPECT_EQ(windows, 0) << "no chart either way";
 }
@@ -111,12 +111,12 @@ TEST(DeviceCharts, ValueChartShowsTheSampleFileAndFollowsUntilClosed)
 		EXPECT_GE(w.Plot()->YAxis()->max(), 42);
 		Close(w);
 	});
-	const int layoutSaves = app.layoutSaves;
+	const int layoutSaves = app.store.layoutSaves;
 	app.devices->DeviceCtrlCharts(d.device, 0);
 	EXPECT_EQ(shown, 3u);
 	EXPECT_TRUE(open.isNull()) << "the window is gone once closed";
 	EXPECT_FALSE(app.layout[kDevChartWin].empty());
-	EXPECT_EQ(app.layoutSaves, layoutSaves + 1);
+	EXPECT_EQ(app.store.layoutSaves, layoutSaves + 1);
 	// The closed chart no longer listens: a further change reaches nothing freed.
 	d.NewValue(43);
 	app.devices->RefreshDeviceStatus();

@@ -65,7 +65,7 @@ TEST(EditDeviceCtrlInterop, ANewControlTakesTheAnnouncedResource)
 	ASSERT_TRUE(QtWaitUntil([&] { return Has(*dev, "/meter") && Has(*dev, "/time"); }, std::chrono::seconds(20),
 	                        std::chrono::milliseconds(5)))
 	    << dev->LinkText;
-	const int saves = app.cfgSaves;
+	const int saves = app.store.cfgSaves;
 
 	// The server announces </time>;if="clock";...;ct=0;obs.
 	EXPECT_TRUE(NewControlFrom(app, *dev, "/time"));
@@ -82,7 +82,7 @@ TEST(EditDeviceCtrlInterop, ANewControlTakesTheAnnouncedResource)
 	EXPECT_EQ(dev->Ctrls[1].ReqFormat, 50);
 	EXPECT_TRUE(dev->Ctrls[1].Observable);
 	EXPECT_EQ(dev->Ctrls[1].ID, 2);
-	EXPECT_EQ(app.cfgSaves, saves + 2);
+	EXPECT_EQ(app.store.cfgSaves, saves + 2);
 
 	// The server's entries without "obs" are not offered while others are observable.
 	EXPECT_FALSE(NewControlFrom(app, *dev, "/async"));

@@ -82,7 +82,7 @@ struct DEVICE_SETUP {
 
 	QString TreeText(int ctrl) const
 	{
-		QTreeWidgetItem* node = app.tree->topLevelItem(0)->child(0);
+		QTreeWidgetItem* node = app.views.tree->topLevelItem(0)->child(0);
 		return node && ctrl < node->childCount() ? node->child(ctrl)->text(0) : QString();
 	}
 };
@@ -116,27 +116,27 @@ void ExpectLevelsEnabled(WithControlDeviceWin& d, bool upper, bool lower, bool h
 TEST(EditDeviceCtrl, SavesOnlyWhatChangedAndOnlyOnce)
 {
 	DEVICE_SETUP s;
-	const int saves = s.app.cfgSaves;
+	const int saves = s.app.store.cfgSaves;
 	// Every run stores its placement; the layout file is written exactly when that changed
 	// the slot.
 	auto edit = [&](const EDIT& change, const char* button = "ok") {
 		const std::string before = s.app.layout[kControlDeviceWin];
-		const int layoutSaves = s.app.layoutSaves;
+		const int layoutSaves = s.app.store.layoutSaves;
 		s.Edit(0, false, change, button);
 		EXPECT_FALSE(s.app.layout[kControlDeviceWin].empty());
-		EXPECT_EQ(s.app.layoutSaves - layoutSaves, s.app.layout[kControlDeviceWin] != before ? 1 : 0);
+		EXPECT_EQ(s.app.store.layoutSaves - layoutSaves, s.app.layout[kControlDeviceWin] != before ? 1 : 0);
 	};
 	edit([](WithControlDeviceWin&) {});
-	EXPECT_EQ(s.app.cfgSaves, saves) << "nothing changed";
+	EXPECT_EQ(s.app.store.cfgSaves, saves) << "nothing changed";
 	EXPECT_EQ(s.device.KeepAliveCountdown, 0);
 
 	edit([](WithControlDeviceWin& d) { SetLevel(d, "LowerLevel", "-2"); });
 	EXPECT_EQ(s.device.Ctrls[0].Cfg.LowerLevel, -2);
-	EXPECT_EQ(s.app.cfgSaves, saves + 1);
+	EXPECT_EQ(s.app.store.cfgSaves, saves + 1);
 
 	edit([](WithControlDeviceWin& d) { Control<QLineEdit>(d, "Name")->setText("Porch light"); }, "cancel");
 	EXPECT_EQ(s.device.Ctrls[0].Cfg.Name, "Lamp") << "Cancel stores nothing";
-	EXPECT_EQ(s.app.cfgSaves, saves + 1);
+	EXPECT_EQ(s.app.store.cfgSaves, saves + 1);
 
 	edit([](WithControlDeviceWin& d) {
 		Control<QLineEdit>(d, "Name")->setText("Porch light");
@@ -146,7 +146,7 @@ TEST(EditDeviceCtrl, SavesOnlyWhatChangedAndOnlyOnce)
 	EXPECT_EQ(s.device.Ctrls[0].Cfg.Node, "/light");
 	EXPECT_EQ(s.device.KeepAliveCountdown, 1) << "a new node is asked for at the next step";
 	EXPECT_EQ(s.TreeText(0), "Porch light") << "the tree shows the new name";
-	EXPECT_EQ(s.app.cfgSaves, saves + 2);
+	EXPECT_EQ(s.app.store.cfgSaves, saves + 2);
 }
 
 TEST(EditDeviceCtrl, StoresTheEnteredSettings)
@@ -204,19 +204,19 @@ TEST(EditDeviceCtrl, StoresTheEnteredSettings)
 	for(const ROW& row : rows) {
 		SCOPED_TRACE(row.what);
 		DEVICE_SETUP s;
-		const int saves = s.app.cfgSaves;
+		const int saves = s.app.store.cfgSaves;
 		s.device.Ctrls[0].StatusCountdown = 7;
 		s.Edit(0, false, row.edit);
 		ASSERT_EQ(s.device.Ctrls.size(), 1u);
 		row.check(s.device.Ctrls[0]);
-		EXPECT_EQ(s.app.cfgSaves, saves + 1);
+		EXPECT_EQ(s.app.store.cfgSaves, saves + 1);
 	}
 }
 
 TEST(EditDeviceCtrl, AnEmptyNodeIsRefusedAndCancelCreatesNothing)
 {
 	DEVICE_SETUP s;
-	const int saves = s.app.cfgSaves;
+	const int saves = s.app.store.cfgSaves;
 	ScriptPromptAnswers({QMessageBox::Close});
 	bool stillOpen = false;
 	s.Edit(
@@ -234,7 +234,7 @@ TEST(EditDeviceCtrl, AnEmptyNodeIsRefusedAndCancelCreatesNothing)
 	EXPECT_EQ(PromptHistory()[0].title, "Empty Node");
 	EXPECT_EQ(PromptHistory()[0].text, "You must enter a Control resource node.");
 	EXPECT_EQ(s.device.Ctrls.size(), 1u) << "Cancel creates nothing";
-	EXPECT_EQ(s.app.cfgSaves, saves);
+	EXPECT_EQ(s.app.store.cfgSaves, saves);
 
 	// An existing control is refused the same way and keeps its node.
 	ScriptPromptAnswers({QMessageBox::Close});
@@ -247,7 +247,7 @@ TEST(EditDeviceCtrl, AnEmptyNodeIsRefusedAndCancelCreatesNothing)
 	    "cancel");
 	EXPECT_EQ(s.device.Ctrls[0].Cfg.Node, "/lamp");
 	EXPECT_EQ(PromptHistory().size(), 2u);
-	EXPECT_EQ(s.app.cfgSaves, saves);
+	EXPECT_EQ(s.app.store.cfgSaves, saves);
 }
 
 TEST(EditDeviceCtrl, ANewControlTakesItsResourcesTextAndFormat)
@@ -255,7 +255,7 @@ TEST(EditDeviceCtrl, ANewControlTakesItsResourcesTextAndFormat)
 	DEVICE_SETUP s;
 	s.device.Resources = {Resource("/lamp", "actuator", 0, true), Resource("/power", "meter", 50, true),
 	                      Resource("/power", "meter", 60, true), Resource("/quiet", "hidden", 40, false)};
-	const int saves = s.app.cfgSaves;
+	const int saves = s.app.store.cfgSaves;
 	s.Edit(0, true, [](WithControlDeviceWin& d) {
 		QComboBox* node = Control<QComboBox>(d, "Node");
 		EXPECT_EQ(node->count(), 3) << "only the observable resources";
@@ -271,7 +271,7 @@ TEST(EditDeviceCtrl, ANewControlTakesItsResourcesTextAndFormat)
 	EXPECT_TRUE(c.Observable);
 	EXPECT_EQ(s.device.KeepAliveCountdown, 1);
 	EXPECT_EQ(s.TreeText(1), "Resource #2");
-	EXPECT_EQ(s.app.cfgSaves, saves + 1);
+	EXPECT_EQ(s.app.store.cfgSaves, saves + 1);
 
 	// Typed by hand, a node no resource has leaves the defaults.
 	s.Edit(0, true, [](WithControlDeviceWin& d) { d.SetNodeText("/other"); });
@@ -287,17 +287,17 @@ TEST(EditDeviceCtrl, IpsoNodesShowByNameAndKeepTheirIds)
 	s.device.Cfg.UseIpso = true;
 	s.device.Ctrls[0].Cfg.Node = "/3303/0/5700";
 	s.device.Resources = {Resource("/3303/0/5700", "temp", 0, true), Resource("/3311/0/5850", "light", 50, true)};
-	const int saves = s.app.cfgSaves;
+	const int saves = s.app.store.cfgSaves;
 	QString shown;
 	s.Edit(0, false, [&](WithControlDeviceWin& d) { shown = d.NodeText(); });
 	EXPECT_EQ(shown, "/temperature sensor/0/sensor value");
 	EXPECT_EQ(s.device.Ctrls[0].Cfg.Node, "/3303/0/5700");
-	EXPECT_EQ(s.app.cfgSaves, saves) << "the name form stands for the stored node";
+	EXPECT_EQ(s.app.store.cfgSaves, saves) << "the name form stands for the stored node";
 
 	s.Edit(0, false, [](WithControlDeviceWin& d) { Control<QComboBox>(d, "Node")->setCurrentIndex(1); });
 	EXPECT_EQ(s.device.Ctrls[0].Cfg.Node, "/3311/0/5850");
 	EXPECT_EQ(s.device.Ctrls[0].ReqFormat, 50) << "the node taken from a resource brings its format";
-	EXPECT_EQ(s.app.cfgSaves, saves + 1);
+	EXPECT_EQ(s.app.store.cfgSaves, saves + 1);
 }
 
 TEST(EditDeviceCtrl, ATypeOutsideTheClassesIndexesNothing)

@@ -269,8 +269,8 @@ TEST_F(PICKS, SetActuatorFromTheMainMenuOpensTheOnlyOutputControl)
 {
 	DEVICE& d = AddDevice("Porch", {{"Lamp", kLight, 0}});
 	d.Ctrls[0].LastUpdate = d.Clock().UnixNow(); // fresh: no status query before the dialog
-	app->tree->setCurrentItem(nullptr);
-	app->tree->clearSelection();
+	app->views.tree->setCurrentItem(nullptr);
+	app->views.tree->clearSelection();
 	QMenu* menu = app->findChild<QMenu*>("DevicesMenu");
 	ASSERT_NE(menu, nullptr);
 	emit menu->aboutToShow();
@@ -302,17 +302,17 @@ TEST_F(PICKS, HandlersOpenWhatTheKeyNamesAndNothingForAStaleOrOutOfRangeKey)
 	const std::string staleCtrlKey = DeviceCtrlKey(gone, 1);
 	DeviceList.Remove(gone);
 
-	QTreeWidgetItem* root = app->tree->topLevelItem(0);
+	QTreeWidgetItem* root = app->views.tree->topLevelItem(0);
 	auto onTree = [&](const std::string& key) {
 		QTreeWidgetItem* node = new QTreeWidgetItem(root);
 		node->setData(0, Qt::UserRole, QString::fromStdString(key));
-		app->tree->setCurrentItem(node);
+		app->views.tree->setCurrentItem(node);
 	};
 	auto onStatus = [&](const std::string& key) {
-		app->statusList->clear();
-		QTreeWidgetItem* row = new QTreeWidgetItem(app->statusList);
+		app->views.statusList->clear();
+		QTreeWidgetItem* row = new QTreeWidgetItem(app->views.statusList);
 		row->setData(0, Qt::UserRole, QString::fromStdString(key));
-		app->statusList->setCurrentItem(row);
+		app->views.statusList->setCurrentItem(row);
 	};
 	const std::vector<std::string> nothing;
 	struct CASE {
@@ -359,7 +359,7 @@ TEST_F(PICKS, HandlersOpenWhatTheKeyNamesAndNothingForAStaleOrOutOfRangeKey)
 		EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app->devices, c.op, from); }), c.opened);
 	}
 	// Without a status row the status handlers do nothing either.
-	app->statusList->clear();
+	app->views.statusList->clear();
 	EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app->devices, DEVICE_OP::SetActuator, PICK_FROM::Status); }), nothing);
 	EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app->devices, DEVICE_OP::DeviceCtrls, PICK_FROM::Status); }), nothing);
 }

@@ -42,12 +42,12 @@ TEST(DeviceViewsInterop, ValuesAndOfflineReachTheViews)
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
 	ASSERT_TRUE(RunUntil([&] { return f.LogLines().size() >= 2; }, 10)) << "the start-up step ran";
-	QTreeWidgetItem* node = app.tree->topLevelItem(0)->child(0);
+	QTreeWidgetItem* node = app.views.tree->topLevelItem(0)->child(0);
 	ASSERT_NE(node, nullptr);
-	app.tree->setCurrentItem(node);
+	app.views.tree->setCurrentItem(node);
 	node->setSelected(true);
 	auto row = [&](int column) {
-		QTreeWidgetItem* r = app.statusList->topLevelItem(0);
+		QTreeWidgetItem* r = app.views.statusList->topLevelItem(0);
 		return r ? r->text(column).toStdString() : std::string();
 	};
 	dev->QueryStatus(0);
@@ -68,7 +68,7 @@ TEST(DeviceViewsInterop, ValuesAndOfflineReachTheViews)
 	EXPECT_TRUE(same(node->icon(0), IMAGECLASS::Icon(IMAGECLASS::DeviceOffline))) << "the tree at once";
 	EXPECT_EQ(row(2), "Disconnected") << "the rows at once";
 	EXPECT_TRUE(same(node->child(0)->icon(0), IMAGECLASS::Icon(IMAGECLASS::Offline))) << "the control's node";
-	EXPECT_TRUE(same(app.statusList->topLevelItem(0)->icon(0), IMAGECLASS::Icon(IMAGECLASS::Offline)));
+	EXPECT_TRUE(same(app.views.statusList->topLevelItem(0)->icon(0), IMAGECLASS::Icon(IMAGECLASS::Offline)));
 	app.devices->RefreshDeviceStatus();
 	EXPECT_EQ(row(2), "Disconnected") << "the rows at the next rebuild";
 	int offline = 0, alerted = 0;

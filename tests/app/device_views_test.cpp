@@ -67,21 +67,21 @@ std::vector<std::string> MenuEntries(APP& app, bool statusForm, bool treeForm)
 
 QTreeWidgetItem* Root(APP& app)
 {
-	return app.tree->topLevelItem(0);
+	return app.views.tree->topLevelItem(0);
 }
 
 void Select(APP& app, QTreeWidgetItem* item)
 {
-	app.tree->clearSelection();
-	app.tree->setCurrentItem(item);
+	app.views.tree->clearSelection();
+	app.views.tree->setCurrentItem(item);
 	item->setSelected(true);
 }
 
 std::vector<std::string> StatusRows(APP& app)
 {
 	std::vector<std::string> rows;
-	for(int r = 0; r < app.statusList->topLevelItemCount(); r++) {
-		QTreeWidgetItem* row = app.statusList->topLevelItem(r);
+	for(int r = 0; r < app.views.statusList->topLevelItemCount(); r++) {
+		QTreeWidgetItem* row = app.views.statusList->topLevelItem(r);
 		rows.push_back(row->text(1).toStdString() + "|" + row->text(2).toStdString());
 	}
 	return rows;
@@ -123,7 +123,7 @@ TEST(DeviceMenus, WithDevicesAndASelectionTheFormsFollowThem)
 	EXPECT_EQ(MenuEntries(app, false, true),
 	          (std::vector<std::string>{"+Manage device..", "+View device..", "+Device con&trols..", "+Set actuator..",
 	                                    "+Device &query..", "+Averages chart..", "+Chart..", "+Device counts.."}));
-	app.statusList->setCurrentItem(app.statusList->topLevelItem(0));
+	app.views.statusList->setCurrentItem(app.views.statusList->topLevelItem(0));
 	EXPECT_EQ(MenuEntries(app, true, false),
 	          (std::vector<std::string>{"+Device con&trols..", "+Set actuator..", "+Device &query..",
 	                                    "+Averages chart..", "+Chart.."}));
@@ -167,8 +167,8 @@ TEST(DeviceViews, TreeStatusListAndRibbonFollowTheSelection)
 	lamp.Ctrls[1].ValueText = "21.5";
 	app.DeviceUpdated(lamp, 2);
 	EXPECT_EQ(StatusRows(app), (std::vector<std::string>{"Relay </1>|Inactive", "Temp </2>|Active"}));
-	EXPECT_EQ(app.statusList->topLevelItem(1)->text(3), "21.5");
-	EXPECT_EQ(app.statusList->topLevelItem(0)->text(3), "") << "the other control is untouched";
+	EXPECT_EQ(app.views.statusList->topLevelItem(1)->text(3), "21.5");
+	EXPECT_EQ(app.views.statusList->topLevelItem(0)->text(3), "") << "the other control is untouched";
 
 	// Offline: the device's node at once, its rows at the next rebuild.
 	lamp.Offline = true;
@@ -183,13 +183,13 @@ TEST(DeviceViews, TreeStatusListAndRibbonFollowTheSelection)
 	app.devices->AddDeviceNode(twin);
 	app.doc.cfg.ShowDevCtrlNode = false;
 	Select(app, Root(app)->child(2));
-	ASSERT_EQ(app.statusList->topLevelItemCount(), 2);
-	EXPECT_EQ(app.statusList->topLevelItem(0)->text(1), app.statusList->topLevelItem(1)->text(1));
+	ASSERT_EQ(app.views.statusList->topLevelItemCount(), 2);
+	EXPECT_EQ(app.views.statusList->topLevelItem(0)->text(1), app.views.statusList->topLevelItem(1)->text(1));
 	twin.Ctrls[1].State = 1;
 	twin.Ctrls[1].ValueText = "on";
 	app.DeviceUpdated(twin, 2);
 	EXPECT_EQ(StatusRows(app), (std::vector<std::string>{"Same|Inactive", "Same|Active"}));
-	EXPECT_EQ(app.statusList->topLevelItem(0)->text(3), "");
+	EXPECT_EQ(app.views.statusList->topLevelItem(0)->text(3), "");
 	app.doc.cfg.ShowDevCtrlNode = true;
 
 	// Removing a device removes its node and its rows.
@@ -228,7 +228,7 @@ TEST(DeviceViews, GoingOfflineAndBackShowsInEveryViewAtOnce)
 		// The device layer flags the device and tells the shell; the selection stays.
 		lamp.Offline = s.offline;
 		app.DeviceUpdated(lamp, 0);
-		QTreeWidgetItem* row = app.statusList->topLevelItem(0);
+		QTreeWidgetItem* row = app.views.statusList->topLevelItem(0);
 		ASSERT_NE(row, nullptr);
 		EXPECT_EQ(row->text(2).toStdString(), s.state);
 		EXPECT_EQ(row->text(3), "on");
@@ -238,7 +238,7 @@ TEST(DeviceViews, GoingOfflineAndBackShowsInEveryViewAtOnce)
 		EXPECT_TRUE(same(node->child(1)->icon(0), s.temp));
 		// A rebuild of the rows shows the same.
 		app.devices->RefreshDeviceStatus();
-		row = app.statusList->topLevelItem(0);
+		row = app.views.statusList->topLevelItem(0);
 		EXPECT_EQ(row->text(2).toStdString(), s.state);
 		EXPECT_TRUE(same(row->icon(0), s.relay));
 	}
@@ -292,20 +292,20 @@ TEST(ViewMenu, NamedArrangementsAreKeptInTheLayoutFile)
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
 	app.show();
-	app.SaveArrangement("wide");
-	app.logDock->hide();
-	app.SaveArrangement("no log");
-	EXPECT_EQ(app.ArrangementNames(), (std::vector<std::string>{"wide", "no log"}));
-	EXPECT_TRUE(app.ApplyArrangement("wide"));
-	EXPECT_FALSE(app.logDock->isHidden());
-	EXPECT_FALSE(app.ApplyArrangement("missing"));
+	app.arrangements->Save("wide");
+	app.views.logDock->hide();
+	app.arrangements->Save("no log");
+	EXPECT_EQ(app.arrangements->Names(), (std::vector<std::string>{"wide", "no log"}));
+	EXPECT_TRUE(app.arrangements->Apply("wide"));
+	EXPECT_FALSE(app.views.logDock->isHidden());
+	EXPECT_FALSE(app.arrangements->Apply("missing"));
 
 	// They survive the file and the next start, beside the current arrangement.
 	app.SaveLayoutOnExit();
 	APP& again = f.Open();
-	EXPECT_EQ(again.ArrangementNames(), (std::vector<std::string>{"wide", "no log"}));
-	EXPECT_TRUE(again.DeleteArrangement("wide"));
-	EXPECT_EQ(again.ArrangementNames(), (std::vector<std::string>{"no log"}));
+	EXPECT_EQ(again.arrangements->Names(), (std::vector<std::string>{"wide", "no log"}));
+	EXPECT_TRUE(again.arrangements->Delete("wide"));
+	EXPECT_EQ(again.arrangements->Names(), (std::vector<std::string>{"no log"}));
 }
 
 } // namespace
@@ -340,7 +340,7 @@ TEST(DiscoveredDevices, AutomaticAddingCreatesSavesAndShowsTheDevice)
 	EXPECT_EQ(made->LinkText, LinkAnswer().Payload);
 	EXPECT_EQ(DeviceDiscovered("192.0.2.77", 3, LinkAnswer()), made) << "the second answer finds it";
 	EXPECT_EQ(f.LogLines().back(), "Report|Discovery auto created new device entry Device 2 [192.0.2.77]");
-	EXPECT_EQ(app.tree->topLevelItem(0)->childCount(), 2);
+	EXPECT_EQ(app.views.tree->topLevelItem(0)->childCount(), 2);
 	Json saved;
 	ASSERT_TRUE(ParseJson(ReadWholeFile(f.CfgPath()), saved));
 	ASSERT_EQ(saved["Devices"].size(), 2u);
@@ -358,7 +358,7 @@ TEST(DiscoveredDevices, WithoutAutomaticAddingTheyWaitInTheFoundList)
 	EXPECT_EQ(DeviceList.GetCount(), 0);
 	EXPECT_EQ(app.discovery->discovered->GetCount(), 1);
 	EXPECT_EQ(found->Cfg.Name, "Device 1");
-	EXPECT_EQ(app.tree->topLevelItem(0)->childCount(), 0);
+	EXPECT_EQ(app.views.tree->topLevelItem(0)->childCount(), 0);
 }
 
 } // namespace

@@ -76,7 +76,7 @@ TEST_F(DevicesFoundWindow, OkOnTwoOfThreeAnsweringDevicesMakesThemAndLeavesTheTh
 				leftAddress = shown.IpAdr;
 		}
 		SelectRows(dialog, {0, 1});
-		savesBeforeOk = app->cfgSaves;
+		savesBeforeOk = app->store.cfgSaves;
 		Control<QPushButton>(dialog, "ok")->click();
 	});
 	app->discovery->DevicesFound();
@@ -97,10 +97,10 @@ TEST_F(DevicesFoundWindow, OkOnTwoOfThreeAnsweringDevicesMakesThemAndLeavesTheTh
 	ASSERT_EQ(made.size(), 2u);
 	EXPECT_NE(made[0].find(picked[0].IpAdr), std::string::npos) << made[0];
 	EXPECT_NE(made[1].find(picked[1].IpAdr), std::string::npos) << made[1];
-	EXPECT_EQ(app->cfgSaves, savesBeforeOk + 1);
+	EXPECT_EQ(app->store.cfgSaves, savesBeforeOk + 1);
 	ASSERT_EQ(app->discovery->discovered->GetCount(), 1);
 	EXPECT_EQ(app->discovery->discovered->Get(0)->Cfg.IpAdr, leftAddress);
-	EXPECT_EQ(app->tree->topLevelItem(0)->childCount(), 2);
+	EXPECT_EQ(app->views.tree->topLevelItem(0)->childCount(), 2);
 	EXPECT_FALSE(app->discovery->devicesFound.IsOpen());
 }
 
@@ -164,12 +164,12 @@ TEST_F(DevicesFoundWindow, RowsArrivingWhileOpenStandForTheirEntriesAndNoAddress
 		dialog.List()->setCurrentItem(dialog.List()->topLevelItem(0));
 		emit dialog.List()->itemDoubleClicked(dialog.List()->topLevelItem(0), 0);
 	});
-	const int saves = app->cfgSaves;
+	const int saves = app->store.cfgSaves;
 	app->discovery->DevicesFound();
 	EXPECT_EQ(ManagedAddresses(), (std::vector<std::string>{"10.99.0.40", "10.99.0.41"}));
 	EXPECT_EQ(DeviceList.Get(1)->Cfg.Description, "hall");
 	EXPECT_EQ(DeviceList.Get(1)->Cfg.NetIfaceNum, v0);
-	EXPECT_EQ(app->cfgSaves, saves + 1);
+	EXPECT_EQ(app->store.cfgSaves, saves + 1);
 	ASSERT_EQ(app->discovery->discovered->GetCount(), 1) << "shown again next time";
 
 	// Answers while the window is open: a managed sender and a waiting one add no row, a
@@ -209,7 +209,7 @@ TEST_F(DevicesFoundWindow, ScanningBlinksOnlyWithAdapterEntriesAndCancelMakesNot
 			dialog.List()->selectAll();
 			Control<QPushButton>(dialog, "cancel")->click();
 		});
-		const int saves = app->cfgSaves;
+		const int saves = app->store.cfgSaves;
 		app->discovery->DevicesFound();
 		ASSERT_EQ(bar.size(), 3u);
 		// The per-second step may have blinked once before the first look.
@@ -221,7 +221,7 @@ TEST_F(DevicesFoundWindow, ScanningBlinksOnlyWithAdapterEntriesAndCancelMakesNot
 		}
 		EXPECT_EQ(DeviceList.GetCount(), 0);
 		EXPECT_EQ(app->discovery->discovered->GetCount(), 1);
-		EXPECT_EQ(app->cfgSaves, saves);
+		EXPECT_EQ(app->store.cfgSaves, saves);
 	}
 	EXPECT_NO_THROW(app->discovery->ScanningTick()) << "nothing to blink once closed";
 }

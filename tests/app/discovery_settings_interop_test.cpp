@@ -94,7 +94,7 @@ TEST_F(DiscoverySettings, EnterAddsTheAcceptedAdaptersWithTheirOwnDescriptionAnd
 		Control<QPushButton>(settings, "cancel")->click();
 	});
 	ScriptPromptAnswers({QMessageBox::Close});
-	const int saves = app->cfgSaves;
+	const int saves = app->store.cfgSaves;
 	// On a loaded machine the dialogs can take longer than a second; the per-second step would
 	// then poll and rearm the countdown before it is read.
 	for(QTimer* timer : app->findChildren<QTimer*>())
@@ -120,7 +120,7 @@ TEST_F(DiscoverySettings, EnterAddsTheAcceptedAdaptersWithTheirOwnDescriptionAnd
 	EXPECT_EQ(PromptHistory()[0].kind, kPromptClose);
 	EXPECT_NE(PromptHistory()[0].text.indexOf("65535"), -1) << PromptHistory()[0].text.toStdString();
 	EXPECT_EQ(Discovery.PollCountdown, 1) << "the new entry is polled on the next second";
-	EXPECT_EQ(app->cfgSaves, saves + 1);
+	EXPECT_EQ(app->store.cfgSaves, saves + 1);
 	EXPECT_EQ(Discovery.Sockets().size(), 3u)
 	    << "reopened with the new entry: its two default groups and its custom one";
 }
@@ -191,7 +191,7 @@ TEST_F(DiscoverySettings, RemoveAsksForEachRowAndClosingStoresOnlyChangedSetting
 	Discovery.Discovers = {Net("a", "", true), Net("b", "", true), Net("c", "", true)};
 	app->discovery->discovered->Add()->Cfg.IpAdr = "10.99.0.60";
 	ScriptPromptAnswers({QMessageBox::No, QMessageBox::Yes});
-	const int saves = app->cfgSaves;
+	const int saves = app->store.cfgSaves;
 	AnswerNextDialog<WithDiscoverySettingsWin>([&](WithDiscoverySettingsWin& settings) {
 		settings.List()->topLevelItem(0)->setSelected(true);
 		settings.List()->topLevelItem(2)->setSelected(true);
@@ -205,15 +205,15 @@ TEST_F(DiscoverySettings, RemoveAsksForEachRowAndClosingStoresOnlyChangedSetting
 	ASSERT_EQ(Discovery.Discovers.size(), 2u);
 	EXPECT_EQ(Discovery.Discovers[0].Name, "b");
 	EXPECT_EQ(Discovery.Discovers[1].Name, "c");
-	EXPECT_EQ(app->cfgSaves, saves + 1);
+	EXPECT_EQ(app->store.cfgSaves, saves + 1);
 
 	// Closing without a change stores nothing; switching automatic adding on drops the
 	// waiting devices and polls on the next second.
-	const int unchanged = app->cfgSaves;
+	const int unchanged = app->store.cfgSaves;
 	AnswerNextDialog<WithDiscoverySettingsWin>(
 	    [](WithDiscoverySettingsWin& settings) { Control<QPushButton>(settings, "cancel")->click(); });
 	app->discovery->BackgroundDiscoverySettings(true);
-	EXPECT_EQ(app->cfgSaves, unchanged);
+	EXPECT_EQ(app->store.cfgSaves, unchanged);
 	EXPECT_EQ(app->discovery->discovered->GetCount(), 1);
 	AnswerNextDialog<WithDiscoverySettingsWin>([](WithDiscoverySettingsWin& settings) {
 		Control<QCheckBox>(settings, "AutoAddDevices")->setChecked(true);
@@ -225,7 +225,7 @@ TEST_F(DiscoverySettings, RemoveAsksForEachRowAndClosingStoresOnlyChangedSetting
 	EXPECT_EQ(Discovery.Cfg.PollSecs, 30);
 	EXPECT_EQ(app->discovery->discovered->GetCount(), 0);
 	EXPECT_EQ(Discovery.PollCountdown, 1);
-	EXPECT_EQ(app->cfgSaves, unchanged + 1);
+	EXPECT_EQ(app->store.cfgSaves, unchanged + 1);
 }
 
 } // namespace
@@ -246,7 +246,7 @@ TEST_F(DiscoverySettings, UseAllHidesTheEntriesUntilClosedAndPollNowSendsAndLogs
 			buttonsWithAll.push_back(Control<QPushButton>(settings, name)->isEnabled());
 		Control<QPushButton>(settings, "cancel")->click();
 	});
-	const int saves = app->cfgSaves;
+	const int saves = app->store.cfgSaves;
 	app->discovery->BackgroundDiscoverySettings(true);
 	EXPECT_EQ(rowsBefore, (std::vector<std::string>{"lan|Enabled|Ethernet"}));
 	EXPECT_TRUE(rowsWithAll.empty());
@@ -255,7 +255,7 @@ TEST_F(DiscoverySettings, UseAllHidesTheEntriesUntilClosedAndPollNowSendsAndLogs
 	EXPECT_NE(std::find(log.begin(), log.end(), "Notice|Manual discovery poll message sent"), log.end());
 	EXPECT_TRUE(Discovery.Cfg.UseAllNetInterfaces);
 	EXPECT_EQ(Discovery.PollCountdown, 1);
-	EXPECT_EQ(app->cfgSaves, saves + 1);
+	EXPECT_EQ(app->store.cfgSaves, saves + 1);
 	EXPECT_EQ(Discovery.Sockets().size(), 3u) << "every address of both adapters";
 	ASSERT_EQ(Discovery.Discovers.size(), 1u) << "the entries stay";
 }

@@ -53,7 +53,7 @@ struct EDIT_DEVICE : DEVICE_WINDOWS {
 		const std::vector<std::string> lines = f.LogLines();
 		return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 	}
-	int TreeDevices() const { return app->tree->topLevelItem(0)->childCount(); }
+	int TreeDevices() const { return app->views.tree->topLevelItem(0)->childCount(); }
 };
 
 } // namespace
@@ -165,7 +165,7 @@ TEST_F(EDIT_DEVICE, OkIsRefusedOrStoredAndTheDeviceRestarted)
 		yard.Start();
 		for(DEVICE* d : {&kitchen, &yard})
 			app->devices->AddDeviceNode(*d);
-		const int saves = app->cfgSaves;
+		const int saves = app->store.cfgSaves;
 		const int stops = Count("Report|Stopping");
 		const int starts = Count("Report|Starting device communication");
 
@@ -181,7 +181,7 @@ TEST_F(EDIT_DEVICE, OkIsRefusedOrStoredAndTheDeviceRestarted)
 		EXPECT_EQ(refused, c.refused);
 		ASSERT_EQ(DeviceList.GetCount(), c.devices);
 		EXPECT_EQ(TreeDevices(), c.devices);
-		EXPECT_EQ(app->cfgSaves, saves + c.saves);
+		EXPECT_EQ(app->store.cfgSaves, saves + c.saves);
 		EXPECT_EQ(yard.Cfg.Name, c.yardName);
 		EXPECT_EQ(kitchen.Cfg.IpAdr, kKitchenIp);
 		EXPECT_FALSE(kitchen.Started) << "only the edited device is restarted";
@@ -218,7 +218,7 @@ TEST_F(EDIT_DEVICE, NewDeviceStartsFromTheDefaultsAndGetsItsRowAndTreeEntry)
 			rows.push_back((m.Cell(r, 0) + "|" + m.Cell(r, 1) + "|" + m.Cell(r, 2) + "|" + m.Cell(r, 3)).toStdString());
 		m.reject();
 	});
-	const int saves = app->cfgSaves;
+	const int saves = app->store.cfgSaves;
 	app->devices->ManageDevices();
 	EXPECT_EQ(rows, (std::vector<std::string>{"First|127.0.0.25|0|", "Porch|127.0.0.26|0|"}));
 	ASSERT_EQ(DeviceList.GetCount(), 2);
@@ -235,8 +235,8 @@ TEST_F(EDIT_DEVICE, NewDeviceStartsFromTheDefaultsAndGetsItsRowAndTreeEntry)
 	EXPECT_EQ(d.Cfg.PskKey, defaults.PskKey);
 	EXPECT_GT(d.ID, first.ID);
 	EXPECT_TRUE(d.Started);
-	EXPECT_EQ(app->cfgSaves, saves + 1);
-	QTreeWidgetItem* root = app->tree->topLevelItem(0);
+	EXPECT_EQ(app->store.cfgSaves, saves + 1);
+	QTreeWidgetItem* root = app->views.tree->topLevelItem(0);
 	ASSERT_EQ(root->childCount(), 2);
 	EXPECT_TRUE(root->child(1)->text(0).startsWith("Porch"));
 }
@@ -278,14 +278,14 @@ TEST_F(EDIT_DEVICE, ChangingTheAdapterUpdatesOnlyTheNumberCellAndTheKeepAliveFol
 		after = m.Cell(0, 0) + "|" + m.Cell(0, 1) + "|" + m.Cell(0, 2) + "|" + m.Cell(0, 3);
 		m.reject();
 	});
-	const int saves = app->cfgSaves;
+	const int saves = app->store.cfgSaves;
 	app->devices->ManageDevices();
 	EXPECT_EQ(adapters, (QStringList{"Any", "eth0"})) << "no loopback adapter";
 	EXPECT_EQ(before, "Ceiling|::1|0|fan");
 	EXPECT_EQ(after, "Ceiling|::1|4|fan");
 	EXPECT_EQ(d.Cfg.NetIfaceNum, 4) << "the adapter's Number, not its position";
 	EXPECT_EQ(d.Cfg.PollingPeriod, 100) << "the untouched period stays";
-	EXPECT_EQ(app->cfgSaves, saves + 1);
+	EXPECT_EQ(app->store.cfgSaves, saves + 1);
 
 	AnswerNextDialog<WithDeviceEditWin>([](WithDeviceEditWin& w) {
 		QComboBox* period = Control<QComboBox>(w, "PollingPeriod");

@@ -62,15 +62,15 @@ TEST_F(MAIN_WINDOW_ACTIONS, AcceleratorsWorkFromTheMainWindowBeforeAnyMenuOpens)
 		     return app->settings->helpWin && app->settings->helpWin->isVisible() &&
 		            app->settings->helpWin->windowTitle().startsWith("Overview");
 	     }},
-	    {"SettingsMenu", "Scroll log", Qt::Key_Space, " ", [&] { return !app->logList->AutoScroll; }},
+	    {"SettingsMenu", "Scroll log", Qt::Key_Space, " ", [&] { return !app->views.logList->AutoScroll; }},
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.entry);
 		QAction* entry = EntryOf(*app, c.menu, c.entry);
 		ASSERT_NE(entry, nullptr);
 		EXPECT_EQ(entry->shortcut(), QKeySequence(c.key)) << "the entry shows the key that works";
-		ASSERT_TRUE(FocusIn(app->tree));
-		PressKey(app->tree, c.key, c.text);
+		ASSERT_TRUE(FocusIn(app->views.tree));
+		PressKey(app->views.tree, c.key, c.text);
 		EXPECT_TRUE(c.done());
 	}
 	EXPECT_EQ(menusShown, 0);

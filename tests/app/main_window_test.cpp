@@ -96,16 +96,16 @@ TEST(MainWindowKeys, SpaceTogglesScrollingEverywhereButInTextFields)
 	EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::Key_Space));
 
 	// From the views: each press toggles once, as the menu entry does.
-	for(QWidget* view :
-	    {static_cast<QWidget*>(app.tree), static_cast<QWidget*>(app.logList), static_cast<QWidget*>(app.statusList)}) {
+	for(QWidget* view : {static_cast<QWidget*>(app.views.tree), static_cast<QWidget*>(app.views.logList),
+	                     static_cast<QWidget*>(app.views.statusList)}) {
 		SCOPED_TRACE(view->objectName().toStdString());
 		ASSERT_TRUE(FocusIn(view));
 		PressKey(view, Qt::Key_Space, " ");
-		EXPECT_FALSE(app.logList->AutoScroll);
-		EXPECT_EQ(app.statusText->text().toStdString(), "Scroll halted");
+		EXPECT_FALSE(app.views.logList->AutoScroll);
+		EXPECT_EQ(app.views.statusText->text().toStdString(), "Scroll halted");
 		PressKey(view, Qt::Key_Space, " ");
-		EXPECT_TRUE(app.logList->AutoScroll);
-		EXPECT_EQ(app.statusText->text().toStdString(), "Scrolling");
+		EXPECT_TRUE(app.views.logList->AutoScroll);
+		EXPECT_EQ(app.views.statusText->text().toStdString(), "Scrolling");
 	}
 
 	// In a text field of the window the space bar types a blank.
@@ -140,8 +140,8 @@ TEST(MainWindowKeys, SpaceTogglesScrollingEverywhereButInTextFields)
 		field->show();
 		ASSERT_TRUE(FocusIn(field));
 		PressKey(field, Qt::Key_Space, " ");
-		EXPECT_TRUE(app.logList->AutoScroll);
-		EXPECT_EQ(app.statusText->text().toStdString(), "Scrolling");
+		EXPECT_TRUE(app.views.logList->AutoScroll);
+		EXPECT_EQ(app.views.statusText->text().toStdString(), "Scrolling");
 		EXPECT_EQ(c.text(field).toStdString(), c.typed.toStdString());
 		delete field;
 	}
@@ -160,33 +160,35 @@ TEST(MainWindowColumns, ListsStartWideEnoughForTheirTexts)
 	Settle();
 
 	// The time stamp of the row fits its column, and so does the widest one.
-	const QFontMetrics metrics = app.logList->fontMetrics();
-	EXPECT_GE(app.logList->columnWidth(0), metrics.horizontalAdvance(app.logList->Cell(0, 0)));
-	EXPECT_GE(app.logList->columnWidth(0),
+	const QFontMetrics metrics = app.views.logList->fontMetrics();
+	EXPECT_GE(app.views.logList->columnWidth(0), metrics.horizontalAdvance(app.views.logList->Cell(0, 0)));
+	EXPECT_GE(app.views.logList->columnWidth(0),
 	          metrics.horizontalAdvance(QString::fromStdString(LogTimeText(LOG_WIN::kWidestLogTime))));
 	for(int column = 1; column < 3; column++)
-		EXPECT_GE(app.logList->columnWidth(column), app.logList->horizontalHeader()->sectionSizeHint(column)) << column;
+		EXPECT_GE(app.views.logList->columnWidth(column),
+		          app.views.logList->horizontalHeader()->sectionSizeHint(column))
+		    << column;
 
 	// The status list's columns take what their header texts and cells need, so that a
 	// short device fits its panel without scrolling.
-	app.tree->topLevelItem(0)->setSelected(true);
-	ASSERT_EQ(app.statusList->topLevelItemCount(), 1);
+	app.views.tree->topLevelItem(0)->setSelected(true);
+	ASSERT_EQ(app.views.statusList->topLevelItemCount(), 1);
 	Settle();
-	QTreeWidgetItem* row = app.statusList->topLevelItem(0);
+	QTreeWidgetItem* row = app.views.statusList->topLevelItem(0);
 	for(int column = 0; column < 3; column++) {
 		SCOPED_TRACE(column);
-		EXPECT_GE(app.statusList->columnWidth(column), app.statusList->header()->sectionSizeHint(column));
-		EXPECT_GE(app.statusList->columnWidth(column), metrics.horizontalAdvance(row->text(column)));
+		EXPECT_GE(app.views.statusList->columnWidth(column), app.views.statusList->header()->sectionSizeHint(column));
+		EXPECT_GE(app.views.statusList->columnWidth(column), metrics.horizontalAdvance(row->text(column)));
 	}
-	EXPECT_FALSE(app.statusList->horizontalScrollBar()->isVisible())
-	    << ColumnWidthsOf(app.statusList) << " in " << app.statusList->viewport()->width();
+	EXPECT_FALSE(app.views.statusList->horizontalScrollBar()->isVisible())
+	    << ColumnWidthsOf(app.views.statusList) << " in " << app.views.statusList->viewport()->width();
 
 	// A longer name that comes later widens its column.
 	DEVICE& wide = AddDevice("The greenhouse at the far end of the garden", "192.0.2.2", {"valve"});
 	app.devices->AddDeviceNode(wide);
 	app.devices->RefreshDeviceStatus();
 	Settle();
-	EXPECT_GE(app.statusList->columnWidth(0), metrics.horizontalAdvance(QString::fromStdString(wide.GetName())));
+	EXPECT_GE(app.views.statusList->columnWidth(0), metrics.horizontalAdvance(QString::fromStdString(wide.GetName())));
 	ClearDevices();
 }
 
@@ -204,11 +206,11 @@ TEST(MainWindowColumns, StoredWidthsWin)
 	APP& app = f.Open();
 	app.Log("Ferrowick", "Notice", "A line", std::nullopt);
 	app.show();
-	app.tree->topLevelItem(0)->setSelected(true);
+	app.views.tree->topLevelItem(0)->setSelected(true);
 	app.devices->RefreshDeviceStatus();
 	Settle();
-	EXPECT_EQ(ColumnWidthsOf(app.logList).substr(0, 11), "161 152 143");
-	EXPECT_EQ(ColumnWidthsOf(app.statusList).substr(0, 8), "64 55 46");
+	EXPECT_EQ(ColumnWidthsOf(app.views.logList).substr(0, 11), "161 152 143");
+	EXPECT_EQ(ColumnWidthsOf(app.views.statusList).substr(0, 8), "64 55 46");
 	ClearDevices();
 }
 
@@ -224,7 +226,8 @@ TEST(MainWindowDocks, DockedViewsGrowAndShrinkWithTheWindow)
 		int logHeight, statusWidth, treeWidth, treeHeight;
 	};
 	auto measure = [&] {
-		return SIZES{app.logList->height(), app.statusList->width(), app.tree->width(), app.tree->height()};
+		return SIZES{app.views.logList->height(), app.views.statusList->width(), app.views.tree->width(),
+		             app.views.tree->height()};
 	};
 	const SIZES small = measure();
 

@@ -85,7 +85,7 @@ TEST_F(MANAGE, RemovalAsksFromTheBottomUpAndKeepsRowsDeviceAndTreeInStep)
 		AddCtrl(d, "Gamma", "/g");
 		d.Resources.resize(c.resources);
 		app->devices->AddDeviceNode(d);
-		const int savesBefore = app->cfgSaves;
+		const int savesBefore = app->store.cfgSaves;
 		const std::string alphaPath = d.GetCtrlPath(0);
 		EXPECT_NE(alphaPath, "/3311/0");
 
@@ -118,8 +118,8 @@ TEST_F(MANAGE, RemovalAsksFromTheBottomUpAndKeepsRowsDeviceAndTreeInStep)
 		EXPECT_EQ(Names(d), (std::vector<std::string>{"Beta", "Gamma"}));
 		EXPECT_EQ(rowsAfter, Names(d));
 		EXPECT_EQ(enabled, std::vector<std::string>{c.enable});
-		EXPECT_EQ(app->cfgSaves, savesBefore + 1) << "one save for the one removal";
-		QTreeWidgetItem* node = app->tree->topLevelItem(0)->child(0);
+		EXPECT_EQ(app->store.cfgSaves, savesBefore + 1) << "one save for the one removal";
+		QTreeWidgetItem* node = app->views.tree->topLevelItem(0)->child(0);
 		ASSERT_EQ(node->childCount(), 2) << "the tree shows the controls left";
 		EXPECT_EQ(node->child(0)->text(0), "Beta");
 		app->devices->RemoveDeviceNode(d);
@@ -171,14 +171,14 @@ TEST_F(MANAGE, OpensByTheControlsAndWritesTheLayoutOnlyWhenItChanged)
 	EXPECT_EQ(enabled, "---");
 
 	// Reopened where it was left, closing it writes nothing.
-	const int saves = app->layoutSaves;
+	const int saves = app->store.layoutSaves;
 	AnswerNextDialog<WithDeviceControlsWin>([](WithDeviceControlsWin& w) {
 		if(QPushButton* all = Control<QPushButton>(w, "All"))
 			all->click();
 		w.reject();
 	});
 	app->devices->ManageDeviceCtrls(bare);
-	EXPECT_EQ(app->layoutSaves, saves);
+	EXPECT_EQ(app->store.layoutSaves, saves);
 }
 
 TEST_F(MANAGE, EveryPickListWritesTheLayoutOnlyWhenItChanged)
@@ -199,11 +199,11 @@ TEST_F(MANAGE, EveryPickListWritesTheLayoutOnlyWhenItChanged)
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
 		for(int round = 0; round < 2; round++) {
-			const int saves = app->layoutSaves;
+			const int saves = app->store.layoutSaves;
 			AnswerNextDialog<WithListWin>([](WithListWin& w) { w.reject(); });
 			c.open();
 			// The first closing fills the empty slots; the second finds them as they are.
-			EXPECT_EQ(app->layoutSaves, saves + (round == 0 ? 1 : 0)) << "round " << round;
+			EXPECT_EQ(app->store.layoutSaves, saves + (round == 0 ? 1 : 0)) << "round " << round;
 		}
 		EXPECT_FALSE(app->layout[c.placement].empty());
 		EXPECT_FALSE(app->layout[c.widths].empty());
@@ -305,7 +305,7 @@ TEST_F(MANAGE, NewAndEditKeepTheRowsInStepWithTheDevice)
 		afterCancel = RowNames(w);
 		w.reject();
 	});
-	const int saves = app->cfgSaves;
+	const int saves = app->store.cfgSaves;
 	app->devices->ManageDeviceCtrls(d);
 	EXPECT_EQ(afterNew, (std::vector<std::string>{"Alpha", "Lamp"}));
 	EXPECT_EQ(afterEdit, (std::vector<std::string>{"Porch", "Lamp"}));
@@ -313,5 +313,5 @@ TEST_F(MANAGE, NewAndEditKeepTheRowsInStepWithTheDevice)
 	EXPECT_EQ(Names(d), afterEdit);
 	ASSERT_EQ(d.Ctrls.size(), 2u);
 	EXPECT_EQ(d.Ctrls[1].Cfg.Node, "/lamp");
-	EXPECT_EQ(app->cfgSaves, saves + 2) << "one write per accepted change";
+	EXPECT_EQ(app->store.cfgSaves, saves + 2) << "one write per accepted change";
 }

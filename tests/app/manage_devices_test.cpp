@@ -82,7 +82,7 @@ TEST_F(MANAGE_DEVICES, RemovalAsksFromTheBottomUpAndRemovesOnlyTheConfirmedDevic
 	                              {"Two", "127.0.0.42"},
 	                              {"Three", "127.0.0.43"}})
 		Add(name, ip);
-	const int saves = app->cfgSaves;
+	const int saves = app->store.cfgSaves;
 	std::vector<std::string> rowsAfter;
 	std::string enabled;
 	ScriptPromptAnswers({QMessageBox::No, QMessageBox::Yes});
@@ -105,8 +105,8 @@ TEST_F(MANAGE_DEVICES, RemovalAsksFromTheBottomUpAndRemovesOnlyTheConfirmedDevic
 	EXPECT_EQ(rowsAfter, DeviceNames()) << "row i is still device i";
 	EXPECT_EQ(enabled, "++++") << "the row answered No stays selected";
 	EXPECT_EQ(Deleted(), 1);
-	EXPECT_EQ(app->cfgSaves, saves + 1);
-	QTreeWidgetItem* root = app->tree->topLevelItem(0);
+	EXPECT_EQ(app->store.cfgSaves, saves + 1);
+	QTreeWidgetItem* root = app->views.tree->topLevelItem(0);
 	ASSERT_EQ(root->childCount(), 3);
 	EXPECT_TRUE(root->child(1)->text(0).startsWith("Two"));
 
@@ -119,7 +119,7 @@ TEST_F(MANAGE_DEVICES, RemovalAsksFromTheBottomUpAndRemovesOnlyTheConfirmedDevic
 	app->devices->ManageDevices();
 	EXPECT_EQ(DeviceNames().size(), 3u);
 	EXPECT_EQ(Deleted(), 1);
-	EXPECT_EQ(app->cfgSaves, saves + 1);
+	EXPECT_EQ(app->store.cfgSaves, saves + 1);
 }
 
 // A removed device is stopped and gone: what it had under way, its keep-alive and a rule's
@@ -183,7 +183,7 @@ TEST_F(MANAGE_DEVICES, ButtonsActOnTheCursorDeviceAndTheLayoutIsWrittenOnlyWhenC
 	Add("Zero", "127.0.0.46");
 	DEVICE& one = Add("One", "127.0.0.47");
 	std::string edited;
-	const int layoutSaves = app->layoutSaves;
+	const int layoutSaves = app->store.layoutSaves;
 	AnswerNextDialog<WithManageDevicesWin>([&](WithManageDevicesWin& w) {
 		w.List()->setCurrentItem(w.List()->topLevelItem(1));
 		AnswerNextDialog<WithDeviceEditWin>([&](WithDeviceEditWin& d) {
@@ -196,5 +196,5 @@ TEST_F(MANAGE_DEVICES, ButtonsActOnTheCursorDeviceAndTheLayoutIsWrittenOnlyWhenC
 	app->devices->ManageDevices();
 	EXPECT_EQ(edited, "One");
 	EXPECT_TRUE(one.Started) << "restarted after the edit";
-	EXPECT_EQ(app->layoutSaves, layoutSaves) << "reopened where it was left";
+	EXPECT_EQ(app->store.layoutSaves, layoutSaves) << "reopened where it was left";
 }

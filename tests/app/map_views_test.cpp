@@ -71,7 +71,7 @@ void SelectRows(WithMapsWin& w, std::initializer_list<int> rows)
 
 TEST_F(MAP_VIEWS, NewLayoutFromTheMenuGetsItsOwnDockedView)
 {
-	const int saves = app->cfgSaves;
+	const int saves = app->store.cfgSaves;
 	AnswerNextDialog<WithMapWin>([](WithMapWin& w) {
 		EXPECT_EQ(w.windowTitle(), "New Layout");
 		EXPECT_TRUE(Control<QCheckBox>(w, "Resize")->isChecked());
@@ -99,7 +99,7 @@ TEST_F(MAP_VIEWS, NewLayoutFromTheMenuGetsItsOwnDockedView)
 	EXPECT_EQ(app->dockWidgetArea(view), Qt::RightDockWidgetArea);
 	EXPECT_FALSE(view->isFloating());
 	EXPECT_EQ(MAPS_CONTROLLER::MapOf(view)->MapLayout, MapLayouts.Get(0));
-	EXPECT_EQ(app->cfgSaves, saves + 1);
+	EXPECT_EQ(app->store.cfgSaves, saves + 1);
 }
 
 TEST_F(MAP_VIEWS, ViewsHaveUniqueNamesWhateverTheLayoutsAreCalled)
@@ -123,7 +123,7 @@ TEST_F(MAP_VIEWS, ManageLayoutsEditsByRowAndRemovesEverySelectedRowBottomFirst)
 	MAP_LAYOUT& first = AddLayout("Hall", "/p/hall.png");
 	MAP_LAYOUT& second = AddLayout("Hall", "/p/hall.png");
 	MAP_LAYOUT& third = AddLayout("Loft");
-	const int saves = app->cfgSaves;
+	const int saves = app->store.cfgSaves;
 	AnswerNextDialog<WithMapsWin>([&](WithMapsWin& w) {
 		EXPECT_EQ(w.windowTitle(), "Manage Layouts");
 		ASSERT_EQ(w.RowCount(), 3);
@@ -159,7 +159,7 @@ TEST_F(MAP_VIEWS, ManageLayoutsEditsByRowAndRemovesEverySelectedRowBottomFirst)
 	ASSERT_EQ(app->maps->mapDocks.size(), 2u);
 	EXPECT_EQ(MAPS_CONTROLLER::MapOf(app->maps->mapDocks[0])->MapLayout, &second);
 	EXPECT_EQ(MAPS_CONTROLLER::MapOf(app->maps->mapDocks[1])->MapLayout, &third);
-	EXPECT_EQ(app->cfgSaves, saves + 2) << "one save for the edit, one after the removals";
+	EXPECT_EQ(app->store.cfgSaves, saves + 2) << "one save for the edit, one after the removals";
 }
 
 TEST_F(MAP_VIEWS, ADeviceGoingOfflineRepaintsEveryViewShowingAnyOfItsImages)
@@ -234,7 +234,7 @@ TEST_F(MAP_VIEWS, EditorSavesOnceWhenItClosesAfterAnyChange)
 	     0},
 	};
 	for(const CASE& c : cases) {
-		const int saves = app->cfgSaves;
+		const int saves = app->store.cfgSaves;
 		AnswerNextDialog<WithMapEditor>([&](WithMapEditor& w) {
 			EXPECT_EQ(w.windowTitle(), "Edit Layout");
 			EXPECT_EQ(w.Map()->MapLayout, &layout);
@@ -242,7 +242,7 @@ TEST_F(MAP_VIEWS, EditorSavesOnceWhenItClosesAfterAnyChange)
 			w.reject();
 		});
 		app->maps->EditLayoutMap(app->maps->mapDocks[0]);
-		EXPECT_EQ(app->cfgSaves, saves + c.saves) << c.what;
+		EXPECT_EQ(app->store.cfgSaves, saves + c.saves) << c.what;
 	}
 	EXPECT_EQ(layout.Cfg.Name, "Hall west");
 	EXPECT_EQ(app->maps->mapDocks[0]->windowTitle(), "Hall") << "the docked view keeps its title until the next start";
@@ -333,7 +333,7 @@ TEST_F(MAP_VIEWS, MapDevicesListRemovesEverySelectedImage)
 	MAP_LAYOUT& layout = AddLayout("Hall", f.background);
 	for(int x : {10, 20, 30, 40})
 		layout.DevImgs.push_back(f.Image(x, 5));
-	const int saves = app->cfgSaves;
+	const int saves = app->store.cfgSaves;
 	std::vector<QString> positions;
 	bool editEnabled = true;
 	AnswerNextDialog<WithMapEditor>([&](WithMapEditor& w) {
@@ -355,7 +355,7 @@ TEST_F(MAP_VIEWS, MapDevicesListRemovesEverySelectedImage)
 	EXPECT_EQ(layout.DevImgs[0].X, 20) << "the No kept it";
 	EXPECT_EQ(layout.DevImgs[1].X, 30);
 	EXPECT_EQ(positions, (std::vector<QString>{"20,5", "30,5"}));
-	EXPECT_EQ(app->cfgSaves, saves + 1);
+	EXPECT_EQ(app->store.cfgSaves, saves + 1);
 
 	// A layout without images: the list opens empty with Edit and Remove off.
 	layout.DevImgs.clear();

@@ -31,19 +31,19 @@ TEST(NetworkSaves, AnswersInABurstSaveOnceASecondAndAtExit)
 {
 	AUTO_ADD s;
 	APP& app = s.app;
-	const int before = app.cfgSaves;
+	const int before = app.store.cfgSaves;
 	for(int i = 0; i < 200; i++)
 		app.discovery->AddDiscoveredDevice(Sender(i), 0, true, LinkAnswer());
 	EXPECT_EQ(DeviceList.GetCount(), 200);
-	EXPECT_EQ(app.cfgSaves, before + 1) << "the first at once, the rest gathered";
-	ASSERT_TRUE(QtWaitUntil([&] { return app.cfgSaves == before + 2; }, std::chrono::seconds(3)));
-	EXPECT_EQ(app.cfgSaves, before + 2);
+	EXPECT_EQ(app.store.cfgSaves, before + 1) << "the first at once, the rest gathered";
+	ASSERT_TRUE(QtWaitUntil([&] { return app.store.cfgSaves == before + 2; }, std::chrono::seconds(3)));
+	EXPECT_EQ(app.store.cfgSaves, before + 2);
 
 	// One more is waiting when the application ends: it is written then.
 	app.discovery->AddDiscoveredDevice(Sender(500), 0, true, LinkAnswer());
-	EXPECT_EQ(app.cfgSaves, before + 2);
+	EXPECT_EQ(app.store.cfgSaves, before + 2);
 	app.Shutdown();
-	EXPECT_EQ(app.cfgSaves, before + 3);
+	EXPECT_EQ(app.store.cfgSaves, before + 3);
 	EXPECT_NE(ReadWholeFile(s.f.CfgPath()).find(Sender(500)), std::string::npos);
 }
 

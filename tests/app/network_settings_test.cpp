@@ -60,9 +60,9 @@ struct NETWORK_SETTINGS : DEVICE_WINDOWS {
 
 TEST_F(NETWORK_SETTINGS, AChangeIsSavedOnceWithTheAdaptersIdentity)
 {
-	const int saves = app->cfgSaves;
+	const int saves = app->store.cfgSaves;
 	EXPECT_EQ(Run({1}), (QStringList{"eth1 enabled", "eth1 enabled", "wlan2 enabled"}));
-	EXPECT_EQ(app->cfgSaves - saves, 1);
+	EXPECT_EQ(app->store.cfgSaves - saves, 1);
 
 	// The stored entry names the adapter by name, description and number.
 	Json saved;
@@ -73,13 +73,13 @@ TEST_F(NETWORK_SETTINGS, AChangeIsSavedOnceWithTheAdaptersIdentity)
 	// Both addresses of that adapter read disabled from now on, and closing again without a
 	// toggle writes nothing.
 	EXPECT_EQ(Run({}), (QStringList{"eth1 disabled", "eth1 disabled", "wlan2 enabled"}));
-	EXPECT_EQ(app->cfgSaves - saves, 1);
+	EXPECT_EQ(app->store.cfgSaves - saves, 1);
 }
 
 TEST_F(NETWORK_SETTINGS, NoChangeSavesNothing)
 {
 	NetworkFilter.Add(Adapter("wlan2", 5, "Wireless", {}));
-	const int saves = app->cfgSaves;
+	const int saves = app->store.cfgSaves;
 	struct ROW {
 		const char* what;
 		std::initializer_list<int> toggles;
@@ -87,7 +87,7 @@ TEST_F(NETWORK_SETTINGS, NoChangeSavesNothing)
 	for(const ROW& row : {ROW{"closed at once", {}}, ROW{"a row disabled and enabled again", {0, 0}},
 	                      ROW{"a disabled row enabled and disabled again", {2, 2}}}) {
 		Run(row.toggles);
-		EXPECT_EQ(app->cfgSaves, saves) << row.what;
+		EXPECT_EQ(app->store.cfgSaves, saves) << row.what;
 		ASSERT_EQ(NetworkFilter.Items.size(), 1u) << row.what;
 		EXPECT_EQ(NetworkFilter.Items[0].Name, "wlan2") << row.what;
 	}

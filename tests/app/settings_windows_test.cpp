@@ -45,7 +45,7 @@ struct SAVES {
 
 SAVES RunAppSettings(APP& app, std::vector<const char*> toggle, const char* button, bool move = false)
 {
-	const SAVES before{app.cfgSaves, app.layoutSaves};
+	const SAVES before{app.store.cfgSaves, app.store.layoutSaves};
 	AnswerNextDialog<WithAppSettingsWin>([&](WithAppSettingsWin& d) {
 		for(const char* name : toggle)
 			if(QCheckBox* option = Control<QCheckBox>(d, name))
@@ -56,7 +56,7 @@ SAVES RunAppSettings(APP& app, std::vector<const char*> toggle, const char* butt
 			b->click();
 	});
 	app.settings->AppSettings();
-	return {app.cfgSaves - before.cfg, app.layoutSaves - before.layout};
+	return {app.store.cfgSaves - before.cfg, app.store.layoutSaves - before.layout};
 }
 
 std::string Title(APP& app)
@@ -102,8 +102,8 @@ TEST(SettingsWindows, TrayTransitions)
 {
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
-	if(!app.trayIcon) // a headless desktop has no tray: the icon stands in for one
-		app.trayIcon = new QSystemTrayIcon(app.windowIcon(), &app);
+	if(!app.tray->icon) // a headless desktop has no tray: the icon stands in for one
+		app.tray->icon = new QSystemTrayIcon(app.windowIcon(), &app);
 
 	const struct {
 		int from;
@@ -125,8 +125,8 @@ TEST(SettingsWindows, TrayTransitions)
 		SCOPED_TRACE(std::string(c.choose) + " " + c.button + " from " + std::to_string(c.from));
 		app.doc.cfg.SystemTrayUse = c.from;
 		app.doc.cfg.SysTraySingleClick = true;
-		app.trayIcon->setVisible(c.from != 0);
-		const int saves = app.cfgSaves;
+		app.tray->icon->setVisible(c.from != 0);
+		const int saves = app.store.cfgSaves;
 		AnswerNextDialog<WithSysTraySettingsWin>([&](WithSysTraySettingsWin& d) {
 			EXPECT_TRUE(Control<QRadioButton>(d, ("SysTray" + std::to_string(c.from)).c_str())->isChecked());
 			Control<QRadioButton>(d, c.choose)->click();
@@ -136,8 +136,8 @@ TEST(SettingsWindows, TrayTransitions)
 		app.settings->SysTraySettings();
 		EXPECT_EQ(app.doc.cfg.SystemTrayUse, c.use);
 		EXPECT_EQ(app.doc.cfg.SysTraySingleClick, c.button == std::string("ok") ? c.single : true);
-		EXPECT_EQ(app.trayIcon->isVisible(), c.visible);
-		EXPECT_EQ(app.cfgSaves - saves, c.saves);
+		EXPECT_EQ(app.tray->icon->isVisible(), c.visible);
+		EXPECT_EQ(app.store.cfgSaves - saves, c.saves);
 	}
 }
 
@@ -181,13 +181,13 @@ TEST(SettingsWindows, DeviceInformationShowsDeviceTextsAsText)
 		EXPECT_FALSE(d.Info()->openLinks());
 		Control<QPushButton>(d, "cancel")->click();
 	});
-	const int layoutSaves = app.layoutSaves;
+	const int layoutSaves = app.store.layoutSaves;
 	app.devices->DeviceInfo(device);
 	EXPECT_EQ(title.toStdString(), device.Cfg.Name + "[127.0.0.9]");
 	EXPECT_TRUE(shown.contains(QString::fromStdString(device.Cfg.Name))) << shown.toStdString();
 	EXPECT_TRUE(shown.contains("<b>not bold</b>"));
 	EXPECT_FALSE(html.contains("<a ")) << "no link in the report";
-	EXPECT_EQ(app.layoutSaves - layoutSaves, 1) << "the first close stores the window's place";
+	EXPECT_EQ(app.store.layoutSaves - layoutSaves, 1) << "the first close stores the window's place";
 	EXPECT_FALSE(app.layout[kDeviceInfoWin].empty());
 	DeviceList.Remove(&device);
 }

@@ -4,11 +4,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include "app/dock_layout.h"
+#include "tests/support/recording_services.h"
 #include "ui/common/win_placement.h"
 
 namespace {
@@ -79,6 +82,45 @@ TEST(WindowLayout, ColumnWidthTexts)
 	EXPECT_EQ(ColumnWidthsOf(&list), "100 110 120 130") << "extra numbers are ignored";
 	SetColumnWidthsOf(&list, "70 junk 90");
 	EXPECT_EQ(ColumnWidthsOf(&list), "70 110 120 130") << "reading stops at a non-number";
+}
+
+// The View menu offers each docked view and the saved arrangements; deleting one asks first
+// and a "No" keeps it.
+TEST(WindowLayout, ViewMenuDeletesAnArrangementOnlyOnceConfirmed)
+{
+	DOCKED d;
+	d.window.show();
+	RECORDING_SERVICES services;
+	DOCK_ARRANGEMENTS arrangements(d.window, services);
+	arrangements.Save("wide");
+	EXPECT_EQ(services.LayoutSaves, 1);
+
+	QAction save("Save arrangement..");
+	QMenu menu;
+	arrangements.ViewMenu(&menu, &save);
+	QStringList entries;
+	for(const QAction* entry : menu.actions())
+		entries << entry->text();
+	EXPECT_TRUE(entries.contains("Left") && entries.contains("Bottom")) << entries.join(", ").toStdString();
+	QMenu* remove = nullptr;
+	for(QMenu* sub : menu.findChildren<QMenu*>())
+		if(sub->title() == "Delete arrangement")
+			remove = sub;
+	ASSERT_NE(remove, nullptr);
+	ASSERT_EQ(remove->actions().size(), 1);
+
+	services.Answers = {QMessageBox::No};
+	remove->actions()[0]->trigger();
+	ASSERT_EQ(services.Prompts.size(), 1u);
+	EXPECT_EQ(services.Prompts[0].text, "Delete the arrangement \"wide\"?");
+	EXPECT_EQ(arrangements.Names(), std::vector<std::string>{"wide"});
+	EXPECT_EQ(services.LayoutSaves, 1);
+
+	services.Answers = {QMessageBox::Yes};
+	remove->actions()[0]->trigger();
+	EXPECT_TRUE(arrangements.Names().empty());
+	EXPECT_EQ(services.LayoutSaves, 2);
+	EXPECT_FALSE(arrangements.Delete("wide")) << "gone already";
 }
 
 } // namespace

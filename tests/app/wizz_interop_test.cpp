@@ -133,7 +133,7 @@ protected:
 		// show, so that only the test opens it.
 		ASSERT_TRUE(WaitUntil([&] { return !f_.LogLines().empty(); }, std::chrono::seconds(5),
 		                      [] { QCoreApplication::processEvents(); }));
-		app_->wizzWindow = true;
+		app_->discovery->wizzWindow = true;
 	}
 	void TearDown() override
 	{
@@ -182,7 +182,7 @@ TEST_F(WizzNet, FirstStartEndsWithAStartedDeviceAndItsNamedControls)
 	     }},
 	    {"Do you want to use device with IP address 10.99.0.1?",
 	     [&](WithWizzWin& w) {
-		     savesBefore = app_->cfgSaves; // a found device is stored as it comes
+		     savesBefore = app_->store.cfgSaves; // a found device is stored as it comes
 		     EXPECT_TRUE(w.Note().contains("Internal Clock")) << "its capabilities: " << w.Note().toStdString();
 		     return Click(w, "Yes");
 	     }},
@@ -225,7 +225,7 @@ TEST_F(WizzNet, FirstStartEndsWithAStartedDeviceAndItsNamedControls)
 		     return Click(w, "cancel");
 	     }},
 	});
-	app_->Wizz(true);
+	app_->discovery->Wizz(true);
 	ASSERT_TRUE(script.Done());
 
 	// The observable resources of the server were offered, the one taken left the list.
@@ -250,13 +250,13 @@ TEST_F(WizzNet, FirstStartEndsWithAStartedDeviceAndItsNamedControls)
 
 	EXPECT_EQ(doneLabel, "Done");
 	EXPECT_FALSE(finish.contains("support")) << "no support address is set";
-	EXPECT_EQ(app_->cfgSaves, savesBefore + 1) << "stored once, at the end";
+	EXPECT_EQ(app_->store.cfgSaves, savesBefore + 1) << "stored once, at the end";
 	EXPECT_NE(ReadWholeFile(f_.CfgPath()).find("\"Hall\""), std::string::npos);
 	bool logged = false;
 	for(const std::string& line : f_.LogLines())
 		logged = logged || line.rfind("Report|Assisted setup created new device entry Hall", 0) == 0;
 	EXPECT_TRUE(logged);
-	EXPECT_FALSE(app_->tree->findItems("Hall", Qt::MatchStartsWith | Qt::MatchRecursive).isEmpty());
+	EXPECT_FALSE(app_->views.tree->findItems("Hall", Qt::MatchStartsWith | Qt::MatchRecursive).isEmpty());
 	EXPECT_TRUE(SocketSet().empty()) << "back to background discovery, which has no adapter here";
 
 	// The device talks to the server on its own.
@@ -316,7 +316,7 @@ TEST_F(WizzNet, AnAddressThatDoesNotAnswerIsDroppedAndAskedForAgain)
 		     return Click(w, "cancel");
 	     }},
 	});
-	app_->Wizz(false);
+	app_->discovery->Wizz(false);
 	ASSERT_TRUE(script.Done());
 
 	EXPECT_FALSE(welcome.contains("first time"));
@@ -348,7 +348,7 @@ TEST_F(WizzNet, FoundDevicesComeLastFirstAndWhatWasNotCreatedStaysFound)
 		found->Cfg.Name = std::string("Found ") + address;
 		found->LinkText = "</a>;obs";
 	}
-	const int saves = app_->cfgSaves;
+	const int saves = app_->store.cfgSaves;
 	std::vector<std::string> labels;
 	auto label = [&](WithWizzWin& w) { labels.push_back(w.findChild<QPushButton*>("cancel")->text().toStdString()); };
 	PAGE_SCRIPT script({
@@ -371,13 +371,13 @@ TEST_F(WizzNet, FoundDevicesComeLastFirstAndWhatWasNotCreatedStaysFound)
 		     return Click(w, "cancel");
 	     }},
 	});
-	app_->Wizz(false);
+	app_->discovery->Wizz(false);
 	ASSERT_TRUE(script.Done());
 	EXPECT_EQ(labels, (std::vector<std::string>{"Cancel", "Done"})) << "a skipped device makes Cancel \"Done\"";
 	EXPECT_EQ(DeviceList.GetCount(), 0);
 	EXPECT_EQ(app_->discovery->discovered->GetCount(), 3)
 	    << "skipped, left half-way and never reached: all still found";
-	EXPECT_EQ(app_->cfgSaves, saves + 1) << "saved once at the end, though nothing was created";
+	EXPECT_EQ(app_->store.cfgSaves, saves + 1) << "saved once at the end, though nothing was created";
 }
 
 TEST_F(WizzNet, LeavingTheWizardReturnsDiscoveryToTheBackgroundAdapters)
@@ -420,7 +420,7 @@ TEST_F(WizzNet, LeavingTheWizardReturnsDiscoveryToTheBackgroundAdapters)
 		if(c.onResult)
 			pages.push_back({"No devices where discovered.", c.onResult});
 		PAGE_SCRIPT script(pages);
-		app_->Wizz(false);
+		app_->discovery->Wizz(false);
 		EXPECT_TRUE(script.Done());
 		if(c.searches) {
 			EXPECT_EQ(searching.size(), 2u) << "every address of v0 while searching";

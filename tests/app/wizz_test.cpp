@@ -25,7 +25,7 @@ TEST_F(Wizz, TheWaitFillsOnceASecondAndEndsAfterTheBarIsFull)
 	std::vector<int> values;
 	AnswerNextDialog<WithWizzWin>([&](WithWizzWin& w) {
 		for(int tick = 1; tick <= 6 && w.isVisible(); tick++) {
-			app->NetworkScanProgress(w);
+			app->discovery->NetworkScanProgress(w);
 			values.push_back(w.Progress());
 		}
 	});
@@ -36,21 +36,21 @@ TEST_F(Wizz, TheWaitFillsOnceASecondAndEndsAfterTheBarIsFull)
 TEST_F(Wizz, CancelOnTheFirstPageSearchesNothingAndSavesTheConfiguration)
 {
 	QCoreApplication::processEvents(); // the start-up step, with the window still off
-	app->wizzWindow = true;
+	app->discovery->wizzWindow = true;
 	const size_t sockets = Discovery.Sockets().size();
-	const int saves = app->cfgSaves;
-	const int runs = app->wizzRuns;
+	const int saves = app->store.cfgSaves;
+	const int runs = app->discovery->wizzRuns;
 	QString welcome;
 	AnswerNextDialog<WithWizzWin>([&](WithWizzWin& w) {
 		welcome = w.Note();
 		if(QPushButton* cancel = Control<QPushButton>(w, "cancel"))
 			cancel->click();
 	});
-	app->Wizz(true);
-	EXPECT_EQ(app->wizzRuns, runs + 1);
+	app->discovery->Wizz(true);
+	EXPECT_EQ(app->discovery->wizzRuns, runs + 1);
 	EXPECT_TRUE(welcome.contains("This is the first time you have run this application.")) << welcome.toStdString();
 	EXPECT_EQ(Discovery.Sockets().size(), sockets);
-	EXPECT_EQ(app->cfgSaves, saves + 1) << "the next start is no first start";
+	EXPECT_EQ(app->store.cfgSaves, saves + 1) << "the next start is no first start";
 	EXPECT_EQ(DeviceList.GetCount(), 0);
 	EXPECT_FALSE(app->layout[kWizzWin].empty()) << "the placement is kept";
 }
@@ -63,19 +63,19 @@ TEST(WizzStarts, AWizardLeftOnItsFirstPageDoesNotComeBackAtTheNextStart)
 	APP_FIXTURE f;
 	APP* app = &f.Open();
 	QCoreApplication::processEvents(); // the start-up step, with the window off
-	EXPECT_EQ(app->wizzRuns, 1) << "nothing was configured";
-	app->wizzWindow = true;
+	EXPECT_EQ(app->discovery->wizzRuns, 1) << "nothing was configured";
+	app->discovery->wizzWindow = true;
 	AnswerNextDialog<WithWizzWin>([](WithWizzWin& w) {
 		if(QPushButton* cancel = Control<QPushButton>(w, "cancel"))
 			cancel->click();
 	});
-	app->Wizz(true);
+	app->discovery->Wizz(true);
 	EXPECT_TRUE(std::filesystem::exists(f.CfgPath()));
 
 	f.app.reset();
 	app = &f.Open();
 	QCoreApplication::processEvents();
-	EXPECT_EQ(app->wizzRuns, 0) << "the second start";
+	EXPECT_EQ(app->discovery->wizzRuns, 0) << "the second start";
 	EXPECT_EQ(DeviceList.GetCount(), 0);
 }
 

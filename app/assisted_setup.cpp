@@ -2,16 +2,18 @@
 // network for devices (or takes an address typed in), asks for each which resources become
 // controls and under which names, then creates, starts and stores the devices.
 
-#include "app/app.h"
+#include "app/discovery_controller.h"
 
 #include <QTimer>
 #include <QWindow>
 #include <chrono>
 
 #include "app/core/wizz_pages.h"
+#include "app/core/app_document.h"
 #include "app/devices_controller.h"
-#include "app/discovery_controller.h"
+#include "app/services.h"
 #include "base/format.h"
+#include "base/shell.h"
 #include "devices/device.h"
 #include "devices/device_ctrl.h"
 #include "devices/device_list.h"
@@ -45,7 +47,10 @@ QStringList ChoiceTexts(const std::vector<WIZZ_CHOICE>& choices)
 // wizard (Cancel, Done, Esc or the close box).
 class WIZZ_RUN {
 public:
-	WIZZ_RUN(APP& app, WithWizzWin& win, bool firstStart) : app_(app), win_(win), firstStart_(firstStart) {}
+	WIZZ_RUN(DISCOVERY_CONTROLLER& discovery, const APP_CFG& cfg, APP_SERVICES& services, WithWizzWin& win,
+	         bool firstStart)
+	    : discovery_(discovery), cfg_(cfg), services_(services), win_(win), firstStart_(firstStart)
+	{}
 
 	void Run()
 	{
@@ -58,7 +63,7 @@ public:
 		for(;;) {
 			if(!Wait())
 				return;
-			found = app_.discovery->discovered->GetCount();
+			found = discovery_.discovered->GetCount();
 			const int result =
 			    Page(WizzFoundPage(found), kWizzContinueButton | (found > 0 ? 0u : unsigned{kWizzRetryButton}));
 			if(result == kWizzCancel)
@@ -68,7 +73,7 @@ public:
 		}
 		if(found > 0 ? !SetUpFound() : !SetUpTypedIn())
 			return;
-		Page(WizzFinishPage(firstStart_, app_.doc.cfg.SupportAddress), 0);
+		Page(WizzFinishPage(firstStart_, cfg_.SupportAddress), 0);
 	}
 
 	bool Searched() const { return searched_; }
@@ -99,7 +104,7 @@ private:
 		win_.SetProgress(0);
 		QTimer tick;
 		tick.setInterval(1000);
-		QObject::connect(&tick, &QTimer::timeout, &win_, [this] { app_.NetworkScanProgress(win_); });
+		QObject::connect(&tick, &QTimer::timeout, &win_, [this] { discovery_.NetworkScanProgress(win_); });
 		tick.start();
 		const int result = Page(WizzWaitPage(), kWizzProgress | kWizzContinueButton);
 		tick.stop();
@@ -110,10 +115,10 @@ private:
 	bool SetUpFound()
 	{
 		std::vector<DEVICE*> found;
-		for(int i = app_.discovery->discovered->GetCount() - 1; i >= 0; i--)
-			found.push_back(app_.discovery->discovered->Get(i));
+		for(int i = discovery_.discovered->GetCount() - 1; i >= 0; i--)
+			found.push_back(discovery_.discovered->Get(i));
 		for(DEVICE* device : found)
-			if(app_.discovery->discovered->IndexOf(device) >= 0 && !SetUpDevice(*device, true))
+			if(discovery_.discovered->IndexOf(device) >= 0 && !SetUpDevice(*device, true))
 				return false;
 		return true;
 	}
@@ -126,14 +131,14 @@ private:
 			if(AskText(WizzManualPage(), kWizzHelpButton | kWizzAnswer | kWizzContinueButton,
 			           "You must enter an IP address or host name!", address) == kWizzCancel)
 				return false;
-			DEVICE* device = app_.discovery->discovered->Add();
+			DEVICE* device = discovery_.discovered->Add();
 			device->Cfg.IpAdr = address;
 			device->Skt.Datagram = true;
 			device->RequestResources();
 			if(!BusyWait([device] { return !device->LinkText.empty(); }, [device] { device->Poll(); }, kAnswerPolls,
 			             kAnswerPollGap)) {
 				Refuse("The device failed to respond is the IP address / host name valid?");
-				app_.discovery->discovered->Remove(device);
+				discovery_.discovered->Remove(device);
 				continue;
 			}
 			if(!SetUpDevice(*device, false))
@@ -232,17 +237,20 @@ private:
 		// The adapter's Number, so that a link-local IPv6 address stays reachable.
 		device->Cfg.NetIfaceNum = found.Cfg.NetIfaceNum;
 		device->Ctrls = found.Ctrls;
-		app_.discovery->discovered->Remove(&found);
+		discovery_.discovered->Remove(&found);
 		device->Start();
-		app_.Log(kAppLogSource, "Report", Format("Assisted setup created new device entry %s", device->GetName()),
-		         std::nullopt);
-		app_.devices->AddDeviceNode(*device);
+		services_.Log(kAppLogSource, "Report", Format("Assisted setup created new device entry %s", device->GetName()),
+		              std::nullopt);
+		if(discovery_.addDeviceNode)
+			discovery_.addDeviceNode(*device);
 		win_.SetDone();
 	}
 
 	static QString tr(const char* text) { return QObject::tr(text); }
 
-	APP& app_;
+	DISCOVERY_CONTROLLER& discovery_;
+	const APP_CFG& cfg_;
+	APP_SERVICES& services_;
 	WithWizzWin& win_;
 	const bool firstStart_;
 	bool searched_ = false;
@@ -250,31 +258,41 @@ private:
 
 } // namespace
 
-void APP::Wizz(bool firstStart)
+bool NeedsAssistedSetup(bool cfgRead, int deviceCount, int discoverCount, int ruleCount, const std::string& basicCode)
+{
+	return !cfgRead && deviceCount == 0 && discoverCount == 0 && ruleCount == 0 && basicCode.empty();
+}
+
+void DISCOVERY_CONTROLLER::Wizz(bool firstStart)
 {
 	wizzRuns++;
 	if(!wizzWindow)
 		return;
 	// At start the main window may not be on the screen yet: its first page would centre
 	// over where the window system had not put it yet.
-	BusyWait([this] { return !isVisible() || (windowHandle() && windowHandle()->isExposed()); }, [] {}, 100,
-	         std::chrono::milliseconds(10));
-	WithWizzWin win(this);
-	connect(&win, &WithWizzWin::HelpRequested, this, [this] { ShowManual("Routers"); });
+	BusyWait(
+	    [this] {
+		    return !window_ || !window_->isVisible() ||
+		           (window_->windowHandle() && window_->windowHandle()->isExposed());
+	    },
+	    [] {}, 100, std::chrono::milliseconds(10));
+	WithWizzWin win(window_);
+	connect(&win, &WithWizzWin::HelpRequested, this, [this] { services_.ShowManual("Routers"); });
+	WINDOW_LAYOUT& layout = services_.Layout();
 	LoadWinPlacement(layout[kWizzWin], &win);
-	WIZZ_RUN run(*this, win, firstStart);
+	WIZZ_RUN run(*this, doc_.cfg, services_, win, firstStart);
 	run.Run();
 	// Saved however it ended: a start after a wizard left on its first page is no first
 	// start any more.
-	SaveCfg();
+	services_.SaveCfg();
 	// The search opened every adapter; discovery goes back to its background adapters.
 	if(run.Searched())
 		Discovery.Open(false);
 	if(StoreWinPlacement(layout[kWizzWin], &win))
-		SaveLayout();
+		services_.SaveLayout();
 }
 
-void APP::NetworkScanProgress(WithWizzWin& win)
+void DISCOVERY_CONTROLLER::NetworkScanProgress(WithWizzWin& win)
 {
 	if(win.Progress() >= 100)
 		win.EndPage(kWizzContinue);
