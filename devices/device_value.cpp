@@ -151,9 +151,13 @@ void DEVICE::ParseValue(const COAP_MSG& msg, int index)
 	DEVICE_CTRL& ctrl = Ctrls[static_cast<size_t>(index)];
 	std::string_view payload = msg.Payload;
 	if(payload.empty()) {
-		// A command changed something without saying what: ask in the next second.
-		if(msg.Code == 204 && (!ctrl.ObserveOn || ctrl.ObserveRefused))
-			ctrl.StatusCountdown = 1;
+		// A command changed something without saying what: ask in the next second. An
+		// observed control's device notifies the new value at once, and that value puts the
+		// question off again; a device that has lost the observation (it restarted, say)
+		// says nothing, and is asked one second later, so that the command shows as soon as
+		// after any other.
+		if(msg.Code == 204)
+			ctrl.StatusCountdown = !ctrl.ObserveOn || ctrl.ObserveRefused ? 1 : 2;
 		return;
 	}
 	ctrl.RxFormat = msg.Format;

@@ -279,6 +279,75 @@ TEST_F(Engine, NotificationsAreAcknowledgedAndStrangersReset)
 	}
 }
 
+// A command answered by an empty 2.04 is read back by one status query: in the next second
+// for a polled control; for an observed one only when its device sends no notification (it
+// restarted and forgot the observation), one second later. A notification puts it off.
+TEST_F(Engine, EmptyCommandAnswerIsReadBackOnceUnlessNotified)
+{
+	struct CASE {
+		const char* name;
+		int period;
+		bool notified;
+		int querySecond; // the second after the answer at which the status query goes out, 0 none
+	} cases[] = {
+	    {"polled", 60, false, 1},
+	    {"observed, notified", -1, true, 0},
+	    {"observed, silent", -1, false, 2},
+	};
+	for(const CASE& k : cases) {
+		SCOPED_TRACE(k.name);
+		DEVICE d(clock);
+		AimAt(d, peer);
+		d.Cfg.PollingPeriod = 1000;
+		DEVICE_CTRL& c = d.AddCtrl();
+		c.Cfg.Node = "/lamp";
+		c.Cfg.Type = 4;
+		c.Cfg.UpdatePeriod = k.period;
+		c.StatusCountdown = 1000;
+		d.Start();
+		auto settle = [&] {
+			for(int i = 0; i < 8; i++)
+				d.Poll();
+		};
+		auto answer = [&](std::uint32_t code, const std::string& payload, int format = 0) {
+			COAP_MSG req;
+			EXPECT_TRUE(peer.Next(req));
+			peer.Reply(AnswerTo(req, code, payload, format));
+			settle();
+			return req;
+		};
+		answer(205, "</lamp>;obs", 40);
+		if(k.period == -1) {
+			EXPECT_TRUE(answer(205, "off").HasObserve) << "registration";
+		}
+		d.SendCommand("on", 0, kCmdRule, 0, -1);
+		EXPECT_EQ(answer(204, "").Code, kCoapPut);
+		if(k.notified) {
+			COAP_MSG n;
+			n.Init(kCoapNon, 205, 900);
+			n.Token = c.ObsToken;
+			n.Payload = "on";
+			peer.Reply(n);
+			settle();
+			EXPECT_EQ(d.Ctrls[0].ValueText, "on");
+		}
+		std::vector<int> queries;
+		for(int t = 1; t <= 5; t++) {
+			clock.Advance(1);
+			d.Tick();
+			for(const COAP_MSG& m : peer.Drain()) {
+				EXPECT_EQ(m.Code, kCoapGet);
+				EXPECT_EQ(m.UriPath, "/lamp");
+				queries.push_back(t);
+				peer.Reply(AnswerTo(m, 205, "on"));
+				settle();
+			}
+		}
+		EXPECT_EQ(queries, k.querySecond ? std::vector<int>{k.querySecond} : std::vector<int>{});
+		EXPECT_EQ(d.Ctrls[0].State, 1);
+	}
+}
+
 TEST_F(Engine, ErrorAnswersAreLoggedOncePerRun)
 {
 	dev.Start();
