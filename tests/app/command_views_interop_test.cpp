@@ -100,14 +100,14 @@ TEST_P(CommandViewsInterop, EverySourceShowsAsSoonAsByHand)
 	view->show();
 	MAP* map = MAPS_CONTROLLER::MapOf(view);
 
-	QTreeWidgetItem* deviceNode = app.tree->topLevelItem(0)->child(0);
+	QTreeWidgetItem* deviceNode = app.views.tree->topLevelItem(0)->child(0);
 	ASSERT_NE(deviceNode, nullptr);
 	QTreeWidgetItem* node = deviceNode->child(0);
 	ASSERT_NE(node, nullptr);
 	const QImage inactiveIcon = node->icon(0).pixmap(16).toImage();
 	// What the status list, the tree and the map show.
 	auto shown = [&] {
-		QTreeWidgetItem* row = app.statusList->topLevelItem(0);
+		QTreeWidgetItem* row = app.views.statusList->topLevelItem(0);
 		const std::string state = row ? row->text(2).toStdString() : std::string();
 		const bool treeActive = node->icon(0).pixmap(16).toImage() != inactiveIcon;
 		const bool mapActive = Pixel(map->grab().toImage(), 28, 28) == kBlue;
