@@ -19,13 +19,6 @@
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& done, double seconds)
-{
-	return QtWaitUntil(done,
-	                   std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds)),
-	                   std::chrono::milliseconds(5));
-}
-
 // A device in the global list aimed at `peer`, with one control per (node, group).
 DEVICE* AddDevice(const COAP_PEER& peer, std::initializer_list<std::pair<const char*, const char*>> ctrls)
 {
@@ -53,7 +46,7 @@ bool Idle(const DEVICE& dev)
 // Asks the device for the control's value until it reads `expected`.
 bool Reads(DEVICE& dev, int ctrl, const std::string& expected, double seconds)
 {
-	return RunUntil(
+	return QtWaitSeconds(
 	    [&] {
 		    if(dev.Ctrls[static_cast<size_t>(ctrl)].ValueText == expected)
 			    return true;
@@ -83,7 +76,7 @@ TEST(ActuateInterop, OnForTwoSecondsReachesTheDeviceAndIsRestored)
 
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
-	ASSERT_TRUE(RunUntil([&] { return dev->Started && !dev->Resources.empty() && Idle(*dev); }, 10))
+	ASSERT_TRUE(QtWaitSeconds([&] { return dev->Started && !dev->Resources.empty() && Idle(*dev); }, 10))
 	    << "the start-up step ran and the device answered";
 
 	// The value is asked for before the dialog opens (unless the device reports it by
@@ -116,7 +109,7 @@ TEST(ActuateInterop, GroupCommandReachesEveryMemberOnTwoDevices)
 
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
-	ASSERT_TRUE(RunUntil([&] { return a->Started && b->Started && Idle(*a) && Idle(*b); }, 10));
+	ASSERT_TRUE(QtWaitSeconds([&] { return a->Started && b->Started && Idle(*a) && Idle(*b); }, 10));
 
 	AnswerNextDialog<WithActuateGroupWin>([](WithActuateGroupWin& d) {
 		d.SetGroup("Lights");

@@ -51,7 +51,7 @@ struct STANDALONE_CONTROLLER : testing::Test {
 	QString At(const char* name) const { return QString::fromStdString(files.File(name)); }
 };
 
-void Press(QWidget& dialog, const char* name)
+void PressButton(QWidget& dialog, const char* name)
 {
 	if(QPushButton* button = Control<QPushButton>(dialog, name))
 		button->click();
@@ -94,7 +94,7 @@ TEST_F(AutomationController, RunsWithoutMainWindowThroughItsServices)
 	// The BASIC window: a changed text is saved, the window's first placement stored.
 	AnswerNextDialog<WithBasicWin>([](WithBasicWin& w) {
 		Control<QPlainTextEdit>(w, "Basic")->setPlainText("a = 2\n");
-		Press(w, "ok");
+		PressButton(w, "ok");
 	});
 	automation.EditBasic();
 	EXPECT_EQ(doc.basicCode, "a = 2\r\n");
@@ -108,8 +108,8 @@ TEST_F(AutomationController, RunsWithoutMainWindowThroughItsServices)
 	AnswerNextDialog<WithRulesWin>([](WithRulesWin& list) {
 		list.List()->setCurrentItem(list.List()->topLevelItem(1));
 		ScriptPromptAnswers({QMessageBox::Yes});
-		Press(list, "Del");
-		Press(list, "cancel");
+		PressButton(list, "Del");
+		PressButton(list, "cancel");
 	});
 	automation.EditRules();
 	EXPECT_EQ(doc.rules.GetCount(), 1);
@@ -134,8 +134,8 @@ TEST_F(MapsController, RunsWithoutMainWindowThroughItsServices)
 	ScriptFileChoices({At("ground.png")});
 	AnswerNextDialog<WithMapWin>([](WithMapWin& w) {
 		Control<QLineEdit>(w, "Name")->setText("Ground");
-		Press(w, "OpenFile");
-		Press(w, "ok");
+		PressButton(w, "OpenFile");
+		PressButton(w, "ok");
 	});
 	maps.EditLayout(nullptr, true);
 	ASSERT_EQ(doc.mapLayouts.GetCount(), 1);
@@ -152,7 +152,7 @@ TEST_F(MapsController, RunsWithoutMainWindowThroughItsServices)
 	AnswerNextDialog<WithMapsWin>([](WithMapsWin& w) {
 		w.List()->setCurrentItem(w.List()->topLevelItem(0));
 		ScriptPromptAnswers({QMessageBox::Yes});
-		Press(w, "Del");
+		PressButton(w, "Del");
 		w.reject();
 	});
 	maps.ManageLayouts();

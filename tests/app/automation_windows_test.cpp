@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kRelay = 4;
+constexpr int kRuleRelay = 4;
 
 struct AUTOMATION : DEVICE_WINDOWS {
 	TEMP_DIR files;
@@ -45,7 +45,7 @@ struct AUTOMATION : DEVICE_WINDOWS {
 			DEVICE_CTRL& c = device->AddCtrl();
 			c.Cfg.Name = name;
 			c.Cfg.Node = std::string("/") + name;
-			c.Cfg.Type = kRelay;
+			c.Cfg.Type = kRuleRelay;
 			c.Cfg.Class = "Pumps";
 		}
 		ClearFileChoiceHistory();
@@ -74,7 +74,7 @@ struct AUTOMATION : DEVICE_WINDOWS {
 	std::string RulesJson() const { return DumpJson(StoreAsJson(app->doc.rules)); }
 };
 
-void Choose(QWidget& dialog, const char* name, const QString& text)
+void ChooseText(QWidget& dialog, const char* name, const QString& text)
 {
 	QComboBox* list = Control<QComboBox>(dialog, name);
 	list->setCurrentIndex(list->findText(text));
@@ -111,12 +111,12 @@ TEST_F(AUTOMATION, RulesMadeEditedAndDeletedInTheListWindows)
 	int savesAfterUnchanged = 0;
 	AnswerNextDialog<WithRulesWin>([&](WithRulesWin& list) {
 		AnswerNextDialog<WithRuleWin>([&](WithRuleWin& editor) {
-			Choose(editor, "ConditionDevice", deviceName);
-			Choose(editor, "ConditionControl", pumpName);
-			Choose(editor, "Condition", "Close");
-			Choose(editor, "ActionDevice", deviceName);
-			Choose(editor, "ActionControl", valveName);
-			Choose(editor, "Action", "On");
+			ChooseText(editor, "ConditionDevice", deviceName);
+			ChooseText(editor, "ConditionControl", pumpName);
+			ChooseText(editor, "Condition", "Close");
+			ChooseText(editor, "ActionDevice", deviceName);
+			ChooseText(editor, "ActionControl", valveName);
+			ChooseText(editor, "Action", "On");
 			Press(editor, "ok");
 		});
 		Press(list, "New");

@@ -28,13 +28,6 @@ namespace {
 // Far below the next poll of either control (65 s observed, 300 s polled).
 constexpr double kShowsWithin = 5;
 
-bool RunUntil(const std::function<bool()>& done, double seconds)
-{
-	return QtWaitUntil(done,
-	                   std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds)),
-	                   std::chrono::milliseconds(5));
-}
-
 // The global BASIC program stops with the test, whatever its outcome.
 struct BASIC_STOPPED {
 	~BASIC_STOPPED()
@@ -80,7 +73,7 @@ TEST_P(CommandViewsInterop, EverySourceShowsAsSoonAsByHand)
 
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
-	ASSERT_TRUE(RunUntil([&] { return lamp.State == 0 && dev->InFlightId == -1 && dev->Queue.empty(); }, 10));
+	ASSERT_TRUE(QtWaitSeconds([&] { return lamp.State == 0 && dev->InFlightId == -1 && dev->Queue.empty(); }, 10));
 	ASSERT_EQ(lamp.ObserveOn, param.control != CONTROL::Polled);
 	if(param.control == CONTROL::ObservedDeviceRestarted) {
 		// The device forgets its observers; nothing tells the application.
@@ -116,7 +109,7 @@ TEST_P(CommandViewsInterop, EverySourceShowsAsSoonAsByHand)
 	};
 	const std::string active = "Active, tree active, map active";
 	const std::string inactive = "Inactive, tree inactive, map inactive";
-	ASSERT_TRUE(RunUntil([&] { return shown() == inactive; }, kShowsWithin)) << shown();
+	ASSERT_TRUE(QtWaitSeconds([&] { return shown() == inactive; }, kShowsWithin)) << shown();
 	BASIC_STOPPED stopped;
 	std::string error;
 
@@ -125,7 +118,7 @@ TEST_P(CommandViewsInterop, EverySourceShowsAsSoonAsByHand)
 		Control<QPushButton>(d, "ok")->click();
 	});
 	app.devices->ActuateDeviceCtrl(*dev, 0);
-	EXPECT_TRUE(RunUntil([&] { return shown() == active; }, kShowsWithin)) << "by hand: " << shown();
+	EXPECT_TRUE(QtWaitSeconds([&] { return shown() == active; }, kShowsWithin)) << "by hand: " << shown();
 
 	// A rule whose window is open now; the next second evaluates it.
 	RULE off;
@@ -136,16 +129,16 @@ TEST_P(CommandViewsInterop, EverySourceShowsAsSoonAsByHand)
 	off.Action.Dev = {dev->ID, 0, lamp.ID, 0};
 	off.Action.Action = RULE_OFF;
 	app.doc.rules.Append(off);
-	EXPECT_TRUE(RunUntil([&] { return shown() == inactive; }, kShowsWithin)) << "by a rule: " << shown();
+	EXPECT_TRUE(QtWaitSeconds([&] { return shown() == inactive; }, kShowsWithin)) << "by a rule: " << shown();
 	app.doc.rules.Remove(0);
 
 	ASSERT_TRUE(Basic.Load("SetDevCtrlOn \"Porch\" \"lamp\"\n99: GOTO 99", error)) << error;
-	EXPECT_TRUE(RunUntil([&] { return shown() == active; }, kShowsWithin)) << "by BASIC: " << shown();
+	EXPECT_TRUE(QtWaitSeconds([&] { return shown() == active; }, kShowsWithin)) << "by BASIC: " << shown();
 
 	// Off for two seconds; the restore switches it on again.
 	ASSERT_TRUE(Basic.Load("TimedDevCtrlOff \"Porch\" \"lamp\" 2\n99: GOTO 99", error)) << error;
-	EXPECT_TRUE(RunUntil([&] { return shown() == inactive; }, kShowsWithin)) << "timed: " << shown();
-	EXPECT_TRUE(RunUntil([&] { return shown() == active; }, 2 + kShowsWithin)) << "restored: " << shown();
+	EXPECT_TRUE(QtWaitSeconds([&] { return shown() == inactive; }, kShowsWithin)) << "timed: " << shown();
+	EXPECT_TRUE(QtWaitSeconds([&] { return shown() == active; }, 2 + kShowsWithin)) << "restored: " << shown();
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, CommandViewsInterop,

@@ -87,7 +87,7 @@ struct DEVICE_SETUP {
 	}
 };
 
-void Choose(WithControlDeviceWin& d, const char* list, const char* entry)
+void ChooseEntry(WithControlDeviceWin& d, const char* list, const char* entry)
 {
 	QComboBox* box = Control<QComboBox>(d, list);
 	ASSERT_NE(box, nullptr);
@@ -166,37 +166,38 @@ TEST(EditDeviceCtrl, StoresTheEnteredSettings)
 		     EXPECT_EQ(c.Cfg.UpperLevel, 10);
 		     EXPECT_EQ(c.Cfg.LowerLevel, 10);
 	     }},
-	    {"the entry of Cel stores Cel", [](WithControlDeviceWin& d) { Choose(d, "Units", "Cel (degrees Celsius)"); },
+	    {"the entry of Cel stores Cel",
+	     [](WithControlDeviceWin& d) { ChooseEntry(d, "Units", "Cel (degrees Celsius)"); },
 	     [](const DEVICE_CTRL& c) { EXPECT_EQ(c.Cfg.Units, "Cel"); }},
 	    {"4 hour stores 14400 and waits as long for the next query",
-	     [](WithControlDeviceWin& d) { Choose(d, "UpdatePeriod", "4 hour"); },
+	     [](WithControlDeviceWin& d) { ChooseEntry(d, "UpdatePeriod", "4 hour"); },
 	     [](const DEVICE_CTRL& c) {
 		     EXPECT_EQ(c.Cfg.UpdatePeriod, 14400);
 		     EXPECT_EQ(c.StatusCountdown, 14400);
 	     }},
 	    {"Automatic stores -1 and queries again in the automatic period",
-	     [](WithControlDeviceWin& d) { Choose(d, "UpdatePeriod", "Automatic"); },
+	     [](WithControlDeviceWin& d) { ChooseEntry(d, "UpdatePeriod", "Automatic"); },
 	     [](const DEVICE_CTRL& c) {
 		     EXPECT_EQ(c.Cfg.UpdatePeriod, -1);
 		     EXPECT_EQ(c.StatusCountdown, 65);
 	     }},
 	    {"range input enables all three level fields",
 	     [](WithControlDeviceWin& d) {
-		     Choose(d, "Type", "Output");
-		     Choose(d, "Type", "Range input");
+		     ChooseEntry(d, "Type", "Output");
+		     ChooseEntry(d, "Type", "Range input");
 		     ExpectLevelsEnabled(d, true, true, true);
 	     },
 	     [](const DEVICE_CTRL& c) { EXPECT_EQ(c.Cfg.Type, 6); }},
 	    {"output disables them",
 	     [](WithControlDeviceWin& d) {
-		     Choose(d, "Type", "Output");
+		     ChooseEntry(d, "Type", "Output");
 		     ExpectLevelsEnabled(d, false, false, false);
 	     },
 	     [](const DEVICE_CTRL& c) { EXPECT_EQ(c.Cfg.Type, 3); }},
 	    {"counter changes nothing",
 	     [](WithControlDeviceWin& d) {
-		     Choose(d, "Type", "Analog input");
-		     Choose(d, "Type", "Counter");
+		     ChooseEntry(d, "Type", "Analog input");
+		     ChooseEntry(d, "Type", "Counter");
 		     ExpectLevelsEnabled(d, true, false, true);
 	     },
 	     [](const DEVICE_CTRL& c) { EXPECT_EQ(c.Cfg.Type, 8); }},

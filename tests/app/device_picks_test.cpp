@@ -31,7 +31,7 @@ struct CTRL_SPEC {
 	int state;
 };
 
-DEVICE& AddDevice(const std::string& name, std::vector<CTRL_SPEC> ctrls)
+DEVICE& AddPickDevice(const std::string& name, std::vector<CTRL_SPEC> ctrls)
 {
 	DEVICE& d = *DeviceList.Add();
 	d.Cfg.Name = name;
@@ -108,7 +108,7 @@ struct PICKS : DEVICE_WINDOWS {};
 
 TEST_F(PICKS, OutputsOnlyListsTheOutputControlsAndAnswersTheChosenNumber)
 {
-	DEVICE& d = AddDevice("Hall", {{"Door", kInput, 1}, {"Fan", kRelay, -1}, {"Lamp", kLight, 0}});
+	DEVICE& d = AddPickDevice("Hall", {{"Door", kInput, 1}, {"Fan", kRelay, -1}, {"Lamp", kLight, 0}});
 	SHOWN shown;
 	AnswerNextDialog<WithListWin>([&](WithListWin& w) {
 		shown = {w.windowTitle().toStdString(), Headers(w.List()), Rows(w.List())};
@@ -134,7 +134,7 @@ TEST_F(PICKS, OutputsOnlyListsTheOutputControlsAndAnswersTheChosenNumber)
 
 TEST_F(PICKS, EndingWithoutAChoiceAnswersNothing)
 {
-	DEVICE& d = AddDevice("Hall", {{"Fan", kRelay, 0}, {"Lamp", kLight, 0}});
+	DEVICE& d = AddPickDevice("Hall", {{"Fan", kRelay, 0}, {"Lamp", kLight, 0}});
 	struct CASE {
 		const char* name;
 		int cursor;
@@ -182,7 +182,7 @@ TEST_F(PICKS, ADeviceWithFewControlsAnswersWithoutAList)
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
-		DEVICE& d = AddDevice("Porch", c.ctrls);
+		DEVICE& d = AddPickDevice("Porch", c.ctrls);
 		if(c.text)
 			ScriptPromptAnswers({QMessageBox::Close});
 		int result = -1;
@@ -212,11 +212,11 @@ TEST_F(PICKS, SelectDeviceListsEveryDeviceUnlessThereIsOnlyOne)
 	EXPECT_TRUE(shown.rows.empty());
 
 	// One device: chosen at once.
-	DEVICE& first = AddDevice("Shed", {});
+	DEVICE& first = AddPickDevice("Shed", {});
 	EXPECT_EQ(OpenedDuring([&] { EXPECT_EQ(app->devices->SelectDevice(), 0); }), std::vector<std::string>{});
 
 	// Several: row i is device i; Cancel chooses nothing.
-	DEVICE& second = AddDevice("Barn", {});
+	DEVICE& second = AddPickDevice("Barn", {});
 	AnswerNextDialog<WithListWin>([&](WithListWin& w) {
 		shown.rows = Rows(w.List());
 		w.List()->setCurrentItem(w.List()->topLevelItem(1));
@@ -242,7 +242,7 @@ TEST_F(PICKS, MenuEntriesGoStraightToTheOnlyDevice)
 	EXPECT_EQ(OpenedDuring([&] { RunDeviceOp(*app->devices, DEVICE_OP::SetActuator, PICK_FROM::Menu); }),
 	          std::vector<std::string>{"ListWin"});
 
-	AddDevice("Hall", {{"Door", kInput, 0}, {"Fan", kRelay, 0}});
+	AddPickDevice("Hall", {{"Door", kInput, 0}, {"Fan", kRelay, 0}});
 	int rows = -1;
 	AnswerNextDialog<WithDeviceControlsWin>([&](WithDeviceControlsWin& w) {
 		rows = w.RowCount();
@@ -267,7 +267,7 @@ TEST_F(PICKS, MenuEntriesGoStraightToTheOnlyDevice)
 // actuator..": no device list, no control list, straight to the lamp's actuation dialog.
 TEST_F(PICKS, SetActuatorFromTheMainMenuOpensTheOnlyOutputControl)
 {
-	DEVICE& d = AddDevice("Porch", {{"Lamp", kLight, 0}});
+	DEVICE& d = AddPickDevice("Porch", {{"Lamp", kLight, 0}});
 	d.Ctrls[0].LastUpdate = d.Clock().UnixNow(); // fresh: no status query before the dialog
 	app->views.tree->setCurrentItem(nullptr);
 	app->views.tree->clearSelection();
@@ -296,8 +296,8 @@ TEST_F(PICKS, SetActuatorFromTheMainMenuOpensTheOnlyOutputControl)
 
 TEST_F(PICKS, HandlersOpenWhatTheKeyNamesAndNothingForAStaleOrOutOfRangeKey)
 {
-	DEVICE& d = AddDevice("Hall", {{"Door", kInput, 0}, {"Fan", kRelay, 0}, {"Lamp", kLight, 0}});
-	DEVICE* gone = &AddDevice("Gone", {{"Fan", kRelay, 0}});
+	DEVICE& d = AddPickDevice("Hall", {{"Door", kInput, 0}, {"Fan", kRelay, 0}, {"Lamp", kLight, 0}});
+	DEVICE* gone = &AddPickDevice("Gone", {{"Fan", kRelay, 0}});
 	const std::string staleKey = DeviceCtrlKey(gone, 0);
 	const std::string staleCtrlKey = DeviceCtrlKey(gone, 1);
 	DeviceList.Remove(gone);
@@ -366,7 +366,7 @@ TEST_F(PICKS, HandlersOpenWhatTheKeyNamesAndNothingForAStaleOrOutOfRangeKey)
 
 TEST_F(PICKS, KeysNameAControlIndexOnlyWithinTheDevicesControls)
 {
-	DEVICE& d = AddDevice("Hall", {{"Door", kInput, 0}, {"Fan", kRelay, 0}});
+	DEVICE& d = AddPickDevice("Hall", {{"Door", kInput, 0}, {"Fan", kRelay, 0}});
 	const std::string key = DeviceCtrlKey(&d, 0);
 	struct CASE {
 		const char* name;

@@ -16,13 +16,6 @@
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& done, double seconds)
-{
-	return QtWaitUntil(done,
-	                   std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds)),
-	                   std::chrono::milliseconds(5));
-}
-
 TEST(DeviceViewsInterop, ValuesAndOfflineReachTheViews)
 {
 	COAP_PEER peer;
@@ -41,7 +34,7 @@ TEST(DeviceViewsInterop, ValuesAndOfflineReachTheViews)
 
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
-	ASSERT_TRUE(RunUntil([&] { return f.LogLines().size() >= 2; }, 10)) << "the start-up step ran";
+	ASSERT_TRUE(QtWaitSeconds([&] { return f.LogLines().size() >= 2; }, 10)) << "the start-up step ran";
 	QTreeWidgetItem* node = app.views.tree->topLevelItem(0)->child(0);
 	ASSERT_NE(node, nullptr);
 	app.views.tree->setCurrentItem(node);
@@ -51,13 +44,13 @@ TEST(DeviceViewsInterop, ValuesAndOfflineReachTheViews)
 		return r ? r->text(column).toStdString() : std::string();
 	};
 	dev->QueryStatus(0);
-	EXPECT_TRUE(RunUntil([&] { return row(3) == "1"; }, 20)) << "value " << row(3);
+	EXPECT_TRUE(QtWaitSeconds([&] { return row(3) == "1"; }, 20)) << "value " << row(3);
 	EXPECT_EQ(row(2), "Active");
 
 	// Once the device stops answering, a request that gets no answer at all takes it
 	// offline; keep one going.
 	peer.Stop();
-	EXPECT_TRUE(RunUntil(
+	EXPECT_TRUE(QtWaitSeconds(
 	    [&] {
 		    if(dev->InFlightId == -1 && dev->Queue.empty())
 			    dev->QueryStatus(0);

@@ -27,8 +27,8 @@ int ClassIndex(const std::string& name)
 	return 0;
 }
 
-DEVICE& AddDevice(const std::string& name, const std::string& ip,
-                  std::vector<std::pair<std::string, std::string>> ctrls)
+DEVICE& AddViewDevice(const std::string& name, const std::string& ip,
+                      std::vector<std::pair<std::string, std::string>> ctrls)
 {
 	DEVICE& d = *DeviceList.Add();
 	d.Cfg.Name = name;
@@ -45,7 +45,7 @@ DEVICE& AddDevice(const std::string& name, const std::string& ip,
 	return d;
 }
 
-void ClearDevices()
+void ClearViewDevices()
 {
 	while(DeviceList.GetCount() > 0)
 		DeviceList.Remove(DeviceList.Get(0));
@@ -94,7 +94,7 @@ bool DoButtonEnabled(APP& app)
 
 TEST(DeviceMenus, WithoutDevicesOnlyTheEntriesThatNeedNoneAreEnabled)
 {
-	ClearDevices();
+	ClearViewDevices();
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
 	EXPECT_EQ(MenuEntries(app, false, false),
@@ -111,8 +111,8 @@ TEST(DeviceMenus, WithoutDevicesOnlyTheEntriesThatNeedNoneAreEnabled)
 
 TEST(DeviceMenus, WithDevicesAndASelectionTheFormsFollowThem)
 {
-	ClearDevices();
-	AddDevice("Lamp", "192.0.2.1", {{"Relay", "relay"}});
+	ClearViewDevices();
+	AddViewDevice("Lamp", "192.0.2.1", {{"Relay", "relay"}});
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
 	EXPECT_EQ(MenuEntries(app, false, false),
@@ -127,14 +127,14 @@ TEST(DeviceMenus, WithDevicesAndASelectionTheFormsFollowThem)
 	EXPECT_EQ(MenuEntries(app, true, false),
 	          (std::vector<std::string>{"+Device con&trols..", "+Set actuator..", "+Device &query..",
 	                                    "+Averages chart..", "+Chart.."}));
-	ClearDevices();
+	ClearViewDevices();
 }
 
 TEST(DeviceViews, TreeStatusListAndRibbonFollowTheSelection)
 {
-	ClearDevices();
-	DEVICE& lamp = AddDevice("Lamp", "192.0.2.1", {{"Relay", "relay"}, {"Temp", "temperature sensor"}});
-	DEVICE& bare = AddDevice("Bare", "192.0.2.2", {});
+	ClearViewDevices();
+	DEVICE& lamp = AddViewDevice("Lamp", "192.0.2.1", {{"Relay", "relay"}, {"Temp", "temperature sensor"}});
+	DEVICE& bare = AddViewDevice("Bare", "192.0.2.2", {});
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
 
@@ -179,7 +179,7 @@ TEST(DeviceViews, TreeStatusListAndRibbonFollowTheSelection)
 
 	// Two controls of one name keep their own values.
 	lamp.Offline = false;
-	DEVICE& twin = AddDevice("Twin", "192.0.2.3", {{"Same", "relay"}, {"Same", "relay"}});
+	DEVICE& twin = AddViewDevice("Twin", "192.0.2.3", {{"Same", "relay"}, {"Same", "relay"}});
 	app.devices->AddDeviceNode(twin);
 	app.doc.cfg.ShowDevCtrlNode = false;
 	Select(app, Root(app)->child(2));
@@ -195,13 +195,13 @@ TEST(DeviceViews, TreeStatusListAndRibbonFollowTheSelection)
 	// Removing a device removes its node and its rows.
 	app.devices->RemoveDeviceNode(bare);
 	EXPECT_EQ(Root(app)->childCount(), 2);
-	ClearDevices();
+	ClearViewDevices();
 }
 
 TEST(DeviceViews, GoingOfflineAndBackShowsInEveryViewAtOnce)
 {
-	ClearDevices();
-	DEVICE& lamp = AddDevice("Lamp", "192.0.2.1", {{"Relay", "relay"}, {"Temp", "temperature sensor"}});
+	ClearViewDevices();
+	DEVICE& lamp = AddViewDevice("Lamp", "192.0.2.1", {{"Relay", "relay"}, {"Temp", "temperature sensor"}});
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
 	QTreeWidgetItem* node = Root(app)->child(0);
@@ -242,13 +242,13 @@ TEST(DeviceViews, GoingOfflineAndBackShowsInEveryViewAtOnce)
 		EXPECT_EQ(row->text(2).toStdString(), s.state);
 		EXPECT_TRUE(same(row->icon(0), s.relay));
 	}
-	ClearDevices();
+	ClearViewDevices();
 }
 
 TEST(DeviceViews, KeysNameLiveDevicesOnly)
 {
-	ClearDevices();
-	DEVICE& d = AddDevice("K", "192.0.2.9", {{"a", "relay"}, {"b", "relay"}, {"c", "light"}});
+	ClearViewDevices();
+	DEVICE& d = AddViewDevice("K", "192.0.2.9", {{"a", "relay"}, {"b", "relay"}, {"c", "light"}});
 	const std::string key = DeviceCtrlKey(&d, 0);
 	EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
 	struct CASE {
@@ -273,7 +273,7 @@ TEST(DeviceViews, KeysNameLiveDevicesOnly)
 	DeviceList.Remove(&d);
 	EXPECT_EQ(DeviceCtrlFromKey(key), nullptr) << "a removed device";
 	// A device made later never answers to an old key, even at the same address.
-	DEVICE& later = AddDevice("L", "192.0.2.10", {});
+	DEVICE& later = AddViewDevice("L", "192.0.2.10", {});
 	EXPECT_EQ(DeviceCtrlFromKey(key), nullptr);
 	EXPECT_NE(DeviceCtrlKey(&later, 0), key);
 	DeviceList.Remove(&later);
@@ -324,8 +324,8 @@ COAP_MSG LinkAnswer()
 
 TEST(DiscoveredDevices, AutomaticAddingCreatesSavesAndShowsTheDevice)
 {
-	ClearDevices();
-	DEVICE& known = AddDevice("Known", "192.0.2.50", {});
+	ClearViewDevices();
+	DEVICE& known = AddViewDevice("Known", "192.0.2.50", {});
 	APP_FIXTURE f;
 	APP& app = f.Open(R"({"Discovery": {"Cfg": {"AutoAddDevices": true}}})");
 	ASSERT_TRUE(Discovery.Cfg.AutoAddDevices);
@@ -345,12 +345,12 @@ TEST(DiscoveredDevices, AutomaticAddingCreatesSavesAndShowsTheDevice)
 	ASSERT_TRUE(ParseJson(ReadWholeFile(f.CfgPath()), saved));
 	ASSERT_EQ(saved["Devices"].size(), 2u);
 	EXPECT_EQ(saved["Devices"][1]["Cfg"]["IpAdr"], "192.0.2.77");
-	ClearDevices();
+	ClearViewDevices();
 }
 
 TEST(DiscoveredDevices, WithoutAutomaticAddingTheyWaitInTheFoundList)
 {
-	ClearDevices();
+	ClearViewDevices();
 	APP_FIXTURE f;
 	APP& app = f.Open(R"({"Discovery": {"Cfg": {"AutoAddDevices": false}}})");
 	DEVICE* found = DeviceDiscovered("192.0.2.78", 1, LinkAnswer());
@@ -367,14 +367,14 @@ namespace {
 
 TEST(DeviceIds, AnIdNamedByARuleOrLayoutIsNeverGivenAgain)
 {
-	ClearDevices();
+	ClearViewDevices();
 	// Device 7 was removed in an earlier run, but a layout still names it.
 	APP_FIXTURE f;
 	f.Open(R"({"Devices": [{"ID": 2, "Cfg": {"IpAdr": "192.0.2.2"}}],
 	           "MapLayouts": {"Maps": [{"Name": "Hall", "Devices": [{"DevCtrlId": {"Device": {"ID": 7}, "Control": {"ID": 1}}}]}]}})");
 	ASSERT_EQ(DeviceList.GetCount(), 1);
 	EXPECT_EQ(DeviceList.Add()->ID, 8);
-	ClearDevices();
+	ClearViewDevices();
 }
 
 } // namespace

@@ -35,7 +35,7 @@ void Type(WithDeviceEditWin& d, const char* field, const QString& text)
 		edit->setText(text);
 }
 
-void Press(WithDeviceEditWin& d, const char* button)
+void PressEditButton(WithDeviceEditWin& d, const char* button)
 {
 	if(QPushButton* b = Control<QPushButton>(d, button))
 		b->click();
@@ -74,7 +74,7 @@ TEST_F(EDIT_DEVICE, OkIsRefusedOrStoredAndTheDeviceRestarted)
 	     [](WithDeviceEditWin& d) {
 		     Type(d, "Name", "Porch");
 		     Type(d, "IpAdr", "::FFFF:7F00:15");
-		     Press(d, "ok");
+		     PressEditButton(d, "ok");
 	     },
 	     {},
 	     3,
@@ -85,8 +85,8 @@ TEST_F(EDIT_DEVICE, OkIsRefusedOrStoredAndTheDeviceRestarted)
 	     [](WithDeviceEditWin& d) {
 		     Type(d, "Name", "Porch");
 		     Type(d, "IpAdr", kKitchenIp);
-		     Press(d, "ok");
-		     Press(d, "cancel");
+		     PressEditButton(d, "ok");
+		     PressEditButton(d, "cancel");
 	     },
 	     {"Duplicate IP address"},
 	     2,
@@ -95,11 +95,11 @@ TEST_F(EDIT_DEVICE, OkIsRefusedOrStoredAndTheDeviceRestarted)
 	    {"an empty name, then an empty address",
 	     true,
 	     [](WithDeviceEditWin& d) {
-		     Press(d, "ok");
+		     PressEditButton(d, "ok");
 		     Type(d, "Name", "Porch");
-		     Press(d, "ok");
+		     PressEditButton(d, "ok");
 		     Type(d, "IpAdr", "127.0.0.23");
-		     Press(d, "ok");
+		     PressEditButton(d, "ok");
 	     },
 	     {"Empty Name", "Empty IP address"},
 	     3,
@@ -110,7 +110,7 @@ TEST_F(EDIT_DEVICE, OkIsRefusedOrStoredAndTheDeviceRestarted)
 	     [](WithDeviceEditWin& d) {
 		     Type(d, "Name", "Porch");
 		     Type(d, "IpAdr", "127.0.0.23");
-		     Press(d, "cancel");
+		     PressEditButton(d, "cancel");
 	     },
 	     {},
 	     2,
@@ -120,7 +120,7 @@ TEST_F(EDIT_DEVICE, OkIsRefusedOrStoredAndTheDeviceRestarted)
 	     false,
 	     [](WithDeviceEditWin& d) {
 		     Type(d, "Name", "Back yard");
-		     Press(d, "ok");
+		     PressEditButton(d, "ok");
 	     },
 	     {},
 	     2,
@@ -131,9 +131,9 @@ TEST_F(EDIT_DEVICE, OkIsRefusedOrStoredAndTheDeviceRestarted)
 	     [](WithDeviceEditWin& d) {
 		     Type(d, "Name", "Back yard");
 		     Type(d, "IpAdr", kKitchenIp);
-		     Press(d, "ok");
+		     PressEditButton(d, "ok");
 		     Type(d, "IpAdr", "127.0.0.24");
-		     Press(d, "ok");
+		     PressEditButton(d, "ok");
 	     },
 	     {"Duplicate IP address"},
 	     2,
@@ -143,13 +143,19 @@ TEST_F(EDIT_DEVICE, OkIsRefusedOrStoredAndTheDeviceRestarted)
 	     false,
 	     [](WithDeviceEditWin& d) {
 		     Type(d, "Name", "Never");
-		     Press(d, "cancel");
+		     PressEditButton(d, "cancel");
 	     },
 	     {},
 	     2,
 	     0,
 	     "Yard"},
-	    {"OK without a change saves nothing", false, [](WithDeviceEditWin& d) { Press(d, "ok"); }, {}, 2, 0, "Yard"},
+	    {"OK without a change saves nothing",
+	     false,
+	     [](WithDeviceEditWin& d) { PressEditButton(d, "ok"); },
+	     {},
+	     2,
+	     0,
+	     "Yard"},
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -211,7 +217,7 @@ TEST_F(EDIT_DEVICE, NewDeviceStartsFromTheDefaultsAndGetsItsRowAndTreeEntry)
 		AnswerNextDialog<WithDeviceEditWin>([](WithDeviceEditWin& d) {
 			Type(d, "Name", "Porch");
 			Type(d, "IpAdr", "127.0.0.26");
-			Press(d, "ok");
+			PressEditButton(d, "ok");
 		});
 		Control<QPushButton>(m, "New")->click();
 		for(int r = 0; r < m.RowCount(); r++)
@@ -272,7 +278,7 @@ TEST_F(EDIT_DEVICE, ChangingTheAdapterUpdatesOnlyTheNumberCellAndTheKeepAliveFol
 				adapters << netIf->itemText(i);
 			EXPECT_TRUE(netIf->isEnabled());
 			netIf->setCurrentIndex(1);
-			Press(w, "ok");
+			PressEditButton(w, "ok");
 		});
 		Control<QPushButton>(m, "Edit")->click();
 		after = m.Cell(0, 0) + "|" + m.Cell(0, 1) + "|" + m.Cell(0, 2) + "|" + m.Cell(0, 3);
@@ -290,7 +296,7 @@ TEST_F(EDIT_DEVICE, ChangingTheAdapterUpdatesOnlyTheNumberCellAndTheKeepAliveFol
 	AnswerNextDialog<WithDeviceEditWin>([](WithDeviceEditWin& w) {
 		QComboBox* period = Control<QComboBox>(w, "PollingPeriod");
 		period->setCurrentIndex(period->findText("4 hour"));
-		Press(w, "ok");
+		PressEditButton(w, "ok");
 	});
 	app->devices->EditDevice(&d, nullptr, 0);
 	EXPECT_EQ(d.Cfg.PollingPeriod, 14400);
@@ -315,11 +321,11 @@ TEST_F(EDIT_DEVICE, ControlsOpensTheControlListOfADeviceWithResources)
 					listed = true;
 					c.reject();
 				});
-			Press(w, "Ctrls");
+			PressEditButton(w, "Ctrls");
 			// Without resources Query.. does nothing: no window comes up.
 			if(!resources)
-				Press(w, "Query");
-			Press(w, "cancel");
+				PressEditButton(w, "Query");
+			PressEditButton(w, "cancel");
 		});
 		app->devices->EditDevice(&d, nullptr, 0);
 		EXPECT_EQ(shown, resources);

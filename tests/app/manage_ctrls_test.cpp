@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kRelay = 4;
+constexpr int kCtrlRelay = 4;
 
 DEVICE_CTRL& AddCtrl(DEVICE& device, const std::string& name, const std::string& node)
 {
@@ -30,7 +30,7 @@ DEVICE_CTRL& AddCtrl(DEVICE& device, const std::string& name, const std::string&
 	c.Cfg.Name = name;
 	c.Cfg.Node = node;
 	c.Cfg.Discription = name + " description";
-	c.Cfg.Type = kRelay;
+	c.Cfg.Type = kCtrlRelay;
 	c.StatusCountdown = 1000; // no status polls of its own during a test
 	return c;
 }
@@ -43,7 +43,7 @@ std::vector<std::string> Names(const DEVICE& device)
 	return names;
 }
 
-std::vector<std::string> RowNames(const WithDeviceControlsWin& w)
+std::vector<std::string> CtrlRowNames(const WithDeviceControlsWin& w)
 {
 	std::vector<std::string> names;
 	for(int r = 0; r < w.RowCount(); r++)
@@ -52,7 +52,7 @@ std::vector<std::string> RowNames(const WithDeviceControlsWin& w)
 }
 
 // Selects `rows` in the open dialog and presses Remove...
-void RemoveRows(WithDeviceControlsWin& w, std::initializer_list<int> rows)
+void RemoveCtrlRows(WithDeviceControlsWin& w, std::initializer_list<int> rows)
 {
 	w.List()->clearSelection();
 	for(int r : rows)
@@ -95,8 +95,8 @@ TEST_F(MANAGE, RemovalAsksFromTheBottomUpAndKeepsRowsDeviceAndTreeInStep)
 			for(int r = 0; r < w.RowCount(); r++)
 				rowsBefore.push_back(
 				    (w.List()->topLevelItem(r)->text(0) + "|" + w.List()->topLevelItem(r)->text(1)).toStdString());
-			RemoveRows(w, {0, 2});
-			rowsAfter = RowNames(w);
+			RemoveCtrlRows(w, {0, 2});
+			rowsAfter = CtrlRowNames(w);
 			std::string e;
 			for(const char* name : {"Edit", "Del", "All", "New"})
 				if(QPushButton* b = Control<QPushButton>(w, name))
@@ -160,7 +160,7 @@ TEST_F(MANAGE, OpensByTheControlsAndWritesTheLayoutOnlyWhenItChanged)
 	std::string enabled;
 	ScriptPromptAnswers({QMessageBox::Yes});
 	AnswerNextDialog<WithDeviceControlsWin>([&](WithDeviceControlsWin& w) {
-		RemoveRows(w, {0});
+		RemoveCtrlRows(w, {0});
 		for(const char* name : {"Edit", "Del", "All"})
 			if(QPushButton* b = Control<QPushButton>(w, name))
 				enabled += b->isEnabled() ? "+" : "-";
@@ -236,7 +236,7 @@ TEST_F(MANAGE, RemovedControlsRestoreAndQueuedRequestNeverReachTheNextControl)
 
 	ScriptPromptAnswers({QMessageBox::Yes});
 	AnswerNextDialog<WithDeviceControlsWin>([](WithDeviceControlsWin& w) {
-		RemoveRows(w, {0});
+		RemoveCtrlRows(w, {0});
 		w.reject();
 	});
 	app->devices->ManageDeviceCtrls(d);
@@ -286,7 +286,7 @@ TEST_F(MANAGE, NewAndEditKeepTheRowsInStepWithTheDevice)
 			Control<QPushButton>(c, "ok")->click();
 		});
 		Control<QPushButton>(w, "New")->click();
-		afterNew = RowNames(w);
+		afterNew = CtrlRowNames(w);
 		EXPECT_TRUE(Control<QPushButton>(w, "New")->isEnabled()) << "two controls, three resources";
 
 		w.List()->setCurrentItem(w.List()->topLevelItem(0));
@@ -295,14 +295,14 @@ TEST_F(MANAGE, NewAndEditKeepTheRowsInStepWithTheDevice)
 			Control<QPushButton>(c, "ok")->click();
 		});
 		Control<QPushButton>(w, "Edit")->click();
-		afterEdit = RowNames(w);
+		afterEdit = CtrlRowNames(w);
 
 		AnswerNextDialog<WithControlDeviceWin>([](WithControlDeviceWin& c) {
 			Control<QLineEdit>(c, "Name")->setText("Never");
 			Control<QPushButton>(c, "cancel")->click();
 		});
 		Control<QPushButton>(w, "New")->click();
-		afterCancel = RowNames(w);
+		afterCancel = CtrlRowNames(w);
 		w.reject();
 	});
 	const int saves = app->store.cfgSaves;

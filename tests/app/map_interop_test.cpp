@@ -14,11 +14,6 @@
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& done, int seconds)
-{
-	return QtWaitUntil(done, std::chrono::seconds(seconds), std::chrono::milliseconds(5));
-}
-
 TEST(MapInterop, APlacedDeviceShowsActiveThenOffline)
 {
 	COAP_PEER peer;
@@ -39,7 +34,7 @@ TEST(MapInterop, APlacedDeviceShowsActiveThenOffline)
 
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
-	ASSERT_TRUE(RunUntil([&] { return f.LogLines().size() >= 2; }, 10)) << "the start-up step ran";
+	ASSERT_TRUE(QtWaitSeconds([&] { return f.LogLines().size() >= 2; }, 10)) << "the start-up step ran";
 	MAP_LAYOUT& layout = MapLayouts.Add();
 	layout.Cfg = {"Porch", "", false, false, false}; // view pixels, no flashing
 	MAP_DEV_IMG lampImg = pictures.Image(20, 20);
@@ -55,13 +50,13 @@ TEST(MapInterop, APlacedDeviceShowsActiveThenOffline)
 	auto look = [&] { return map->grab().toImage(); };
 
 	dev->QueryStatus(0);
-	EXPECT_TRUE(RunUntil([&] { return lamp.State == 0 && Pixel(look(), 28, 28) == kRed; }, 20)) << "reported off";
+	EXPECT_TRUE(QtWaitSeconds([&] { return lamp.State == 0 && Pixel(look(), 28, 28) == kRed; }, 20)) << "reported off";
 	ASSERT_TRUE(peer.Put("lamp", "1"));
 	dev->QueryStatus(0);
-	EXPECT_TRUE(RunUntil([&] { return Pixel(look(), 28, 28) == kBlue; }, 20)) << "reported on";
+	EXPECT_TRUE(QtWaitSeconds([&] { return Pixel(look(), 28, 28) == kBlue; }, 20)) << "reported on";
 
 	peer.Stop();
-	EXPECT_TRUE(RunUntil(
+	EXPECT_TRUE(QtWaitSeconds(
 	    [&] {
 		    if(dev->InFlightId == -1 && dev->Queue.empty())
 			    dev->QueryStatus(0);

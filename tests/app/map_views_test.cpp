@@ -56,7 +56,7 @@ struct PAINTS : QObject {
 	}
 };
 
-void Press(QWidget& dialog, const char* button)
+void PressMapButton(QWidget& dialog, const char* button)
 {
 	if(QPushButton* b = Control<QPushButton>(dialog, button))
 		b->click();
@@ -80,7 +80,7 @@ TEST_F(MAP_VIEWS, NewLayoutFromTheMenuGetsItsOwnDockedView)
 		// Enter with an empty name is refused, and the dialog keeps its values.
 		Control<QLineEdit>(w, "Image")->setText("/plans/ground.png");
 		ScriptPromptAnswers({QMessageBox::Close});
-		Press(w, "ok");
+		PressMapButton(w, "ok");
 		EXPECT_TRUE(w.isVisible());
 		ASSERT_EQ(PromptHistory().size(), 1u);
 		EXPECT_EQ(PromptHistory()[0].kind, kPromptClose);
@@ -88,7 +88,7 @@ TEST_F(MAP_VIEWS, NewLayoutFromTheMenuGetsItsOwnDockedView)
 		EXPECT_EQ(PromptHistory()[0].text, "You must enter a unique layout name.");
 		EXPECT_EQ(Control<QLineEdit>(w, "Image")->text(), "/plans/ground.png");
 		Control<QLineEdit>(w, "Name")->setText("Ground");
-		Press(w, "ok");
+		PressMapButton(w, "ok");
 	});
 	app->maps->EditLayout(nullptr, true);
 	ASSERT_EQ(MapLayouts.GetCount(), 1);
@@ -132,9 +132,9 @@ TEST_F(MAP_VIEWS, ManageLayoutsEditsByRowAndRemovesEverySelectedRowBottomFirst)
 			EXPECT_EQ(e.windowTitle(), "Edit Layout");
 			Control<QLineEdit>(e, "Name")->setText("Hall east");
 			Control<QCheckBox>(e, "KeepRatio")->setChecked(true);
-			Press(e, "ok");
+			PressMapButton(e, "ok");
 		});
-		Press(w, "Edit");
+		PressMapButton(w, "Edit");
 		EXPECT_EQ(w.Cell(0, 0), "Hall east");
 		EXPECT_EQ(first.Cfg.Name, "Hall east");
 		EXPECT_TRUE(first.Cfg.KeepRatio);
@@ -143,7 +143,7 @@ TEST_F(MAP_VIEWS, ManageLayoutsEditsByRowAndRemovesEverySelectedRowBottomFirst)
 
 		ScriptPromptAnswers({QMessageBox::No, QMessageBox::Yes});
 		SelectRows(w, {0, 2});
-		Press(w, "Del");
+		PressMapButton(w, "Del");
 		EXPECT_EQ(w.RowCount(), 2);
 		w.reject();
 	});
@@ -214,7 +214,7 @@ TEST_F(MAP_VIEWS, EditorSavesOnceWhenItClosesAfterAnyChange)
 		     AnswerNextDialog<WithMapWin>([](WithMapWin& p) {
 			     EXPECT_EQ(p.windowTitle(), "Edit Layout Properties");
 			     Control<QLineEdit>(p, "Name")->setText("Hall west");
-			     Press(p, "ok");
+			     PressMapButton(p, "ok");
 		     });
 		     emit w.PropertiesRequested();
 	     },
@@ -276,7 +276,7 @@ TEST_F(MAP_VIEWS, DeviceImageDialogChoosesByPositionAndPlacesOrStartsPlacement)
 			Control<QComboBox>(d, "DisplayType")->setCurrentIndex(kMapImgLight);
 			Control<NUMBER_FIELD>(d, "X")->SetValue(10);
 			Control<NUMBER_FIELD>(d, "Y")->SetValue(20);
-			Press(d, "ok");
+			PressMapButton(d, "ok");
 		});
 		emit w.AddRequested();
 		EXPECT_EQ(w.Map()->DragIndex, 0);
@@ -284,7 +284,7 @@ TEST_F(MAP_VIEWS, DeviceImageDialogChoosesByPositionAndPlacesOrStartsPlacement)
 		AnswerNextDialog<WithMapDeviceWin>([&](WithMapDeviceWin& d) {
 			Control<QComboBox>(d, "DevCtrl")->setCurrentIndex(0);
 			Control<NUMBER_FIELD>(d, "X")->SetValue(10);
-			Press(d, "ok");
+			PressMapButton(d, "ok");
 		});
 		emit w.AddRequested();
 		dragAfterEmptyY = w.Map()->DragIndex;
@@ -316,7 +316,7 @@ TEST_F(MAP_VIEWS, DeviceImageDialogChoosesByPositionAndPlacesOrStartsPlacement)
 				chosen = Control<QComboBox>(d, "DevCtrl")->currentIndex();
 				d.reject();
 			});
-			Press(list, "Edit");
+			PressMapButton(list, "Edit");
 			list.reject();
 		});
 		emit w.ManageRequested();
@@ -340,7 +340,7 @@ TEST_F(MAP_VIEWS, MapDevicesListRemovesEverySelectedImage)
 		AnswerNextDialog<WithMapsWin>([&](WithMapsWin& list) {
 			ScriptPromptAnswers({QMessageBox::Yes, QMessageBox::No, QMessageBox::Yes});
 			SelectRows(list, {0, 1, 3});
-			Press(list, "Del");
+			PressMapButton(list, "Del");
 			for(int r = 0; r < list.RowCount(); r++)
 				positions.push_back(list.Cell(r, 1));
 			list.reject();

@@ -25,14 +25,7 @@ namespace {
 
 constexpr const char* kMarkup = "hello <b>there</b> &amp; <a href=\"x\">link</a>";
 
-bool RunUntil(const std::function<bool()>& done, double seconds)
-{
-	return QtWaitUntil(done,
-	                   std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds)),
-	                   std::chrono::milliseconds(5));
-}
-
-bool Idle(const DEVICE& dev)
+bool IsIdle(const DEVICE& dev)
 {
 	return dev.InFlightId == -1 && dev.Queue.empty();
 }
@@ -61,7 +54,7 @@ struct QUERY_INTEROP : ::testing::Test {
 		c.Cfg.Node = "/interop";
 		c.Cfg.Type = 4;
 		app = &f.Open({}, true);
-		ASSERT_TRUE(RunUntil([&] { return dev->Started && !dev->Resources.empty() && Idle(*dev); }, 10))
+		ASSERT_TRUE(QtWaitSeconds([&] { return dev->Started && !dev->Resources.empty() && IsIdle(*dev); }, 10))
 		    << "the start-up step ran and the device listed its resources";
 	}
 	void TearDown() override { ClearDeviceList(); }
@@ -79,7 +72,7 @@ void AnswerResponse(std::vector<std::string>& texts, bool wait, std::string* que
 		if(query)
 			*query = Control<QLabel>(w, "Query")->text().toStdString();
 		if(wait) {
-			EXPECT_TRUE(RunUntil([&] { return w.Answered(); }, 10)) << "no answer came";
+			EXPECT_TRUE(QtWaitSeconds([&] { return w.Answered(); }, 10)) << "no answer came";
 		}
 		Control<QPushButton>(w, "cancel")->click();
 	});
@@ -168,7 +161,7 @@ TEST_F(QUERY_INTEROP, ALateAnswerAfterItsWindowClosedIsShownNowhere)
 	app->devices->QueryDevice(*dev, -1);
 	const int received = dev->RecvCnt;
 	EXPECT_FALSE(dev->OnQueryResult);
-	EXPECT_TRUE(RunUntil([&] { return dev->RecvCnt > received && Idle(*dev); }, 10)) << "the late answer came";
+	EXPECT_TRUE(QtWaitSeconds([&] { return dev->RecvCnt > received && IsIdle(*dev); }, 10)) << "the late answer came";
 	EXPECT_EQ(third.size(), 1u);
 	std::vector<std::string> fourth;
 	AnswerResponse(fourth, true);

@@ -20,15 +20,10 @@
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& done, int seconds)
-{
-	return QtWaitUntil(done, std::chrono::seconds(seconds), std::chrono::milliseconds(5));
-}
-
 // Asks the device for the control's value until it reads `expected`.
-bool Reads(DEVICE& dev, const std::string& expected, int seconds)
+bool FirstCtrlReads(DEVICE& dev, const std::string& expected, int seconds)
 {
-	return RunUntil(
+	return QtWaitSeconds(
 	    [&] {
 		    if(dev.Ctrls[0].ValueText == expected)
 			    return true;
@@ -72,8 +67,8 @@ TEST(RulesInterop, RuleMadeInTheEditorSwitchesTheDeviceWhenItsWindowOpens)
 
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
-	ASSERT_TRUE(RunUntil([&] { return dev->Started && dev->InFlightId == -1 && dev->Queue.empty(); }, 10));
-	ASSERT_TRUE(Reads(*dev, "0", 5)) << "the rule needs the lamp's state";
+	ASSERT_TRUE(QtWaitSeconds([&] { return dev->Started && dev->InFlightId == -1 && dev->Queue.empty(); }, 10));
+	ASSERT_TRUE(FirstCtrlReads(*dev, "0", 5)) << "the rule needs the lamp's state";
 
 	// A window opening three seconds from now, for a minute.
 	const LOCAL_TIME now = SystemClock().LocalNow();
@@ -99,9 +94,9 @@ TEST(RulesInterop, RuleMadeInTheEditorSwitchesTheDeviceWhenItsWindowOpens)
 
 	// The new state reaches the control (and so the views) without anybody asking for it, as
 	// after a command by hand: within a few seconds, not at the next poll.
-	EXPECT_TRUE(RunUntil([&] { return dev->Ctrls[0].ValueText == "1"; }, 8)) << dev->Ctrls[0].ValueText;
+	EXPECT_TRUE(QtWaitSeconds([&] { return dev->Ctrls[0].ValueText == "1"; }, 8)) << dev->Ctrls[0].ValueText;
 	EXPECT_GE(LocalSeconds(SystemClock().LocalNow()), opens) << "switched before its window opened";
-	EXPECT_TRUE(Reads(*dev, "1", 10)) << dev->Ctrls[0].ValueText;
+	EXPECT_TRUE(FirstCtrlReads(*dev, "1", 10)) << dev->Ctrls[0].ValueText;
 	DeviceList.Remove(dev);
 }
 

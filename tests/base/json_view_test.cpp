@@ -8,13 +8,13 @@
 
 namespace {
 
-struct INNER {
+struct VIEW_INNER {
 	int level = 5;
 	std::string name = "lamp";
 	void Jsonize(JsonIO& io) { io("Level", level)("Name", name); }
 };
 
-struct RECORD {
+struct VIEW_RECORD {
 	bool on = true;
 	int small = 7;
 	unsigned char byte = 9;
@@ -23,7 +23,7 @@ struct RECORD {
 	double ratio = 0.5;
 	std::string text = "x";
 	std::vector<int> list;
-	INNER inner;
+	VIEW_INNER inner;
 	Json free;
 	std::string after = "untouched";
 	void Jsonize(JsonIO& io)
@@ -132,14 +132,14 @@ TEST(JsonView, RecordsReadByTheRules)
 	    {"booleans in an array of numbers", R"({"Inner": {"Level": 2}, "List": [true]})",
 	     R"({"Inner": {"Level": 2}, "List": [1]})", ""},
 	};
-	RECORD fresh;
+	VIEW_RECORD fresh;
 	const Json defaults = StoreAsJson(fresh);
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
 		JSON_DOC doc;
 		std::string parseError;
 		ASSERT_TRUE(doc.Parse(std::string_view(c.json), &parseError)) << parseError;
-		RECORD r;
+		VIEW_RECORD r;
 		std::string error;
 		EXPECT_EQ(LoadFromJson(r, doc.Root(), &error), *c.error == 0);
 		EXPECT_EQ(error, c.error);
@@ -266,7 +266,7 @@ TEST(JsonView, ParsesALoadedFileWhereItStands)
 	ASSERT_TRUE(doc.Parse(text));
 	EXPECT_EQ(text.data(), where) << "no copy";
 	EXPECT_EQ(text, content);
-	RECORD r;
+	VIEW_RECORD r;
 	ASSERT_TRUE(LoadFromJson(r, doc.Root()));
 	EXPECT_EQ(r.text, "from the file");
 

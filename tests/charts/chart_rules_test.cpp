@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 LOCAL_TIME Date(int year, int month, int day, int hour = 12)
@@ -51,8 +51,8 @@ TEST(ChartRules, ValueRangeIsAlwaysDrawable)
 	    {-3, -47, {-50, -2, 1}}, // negatives mirror the positive rule
 	    {-0.5, -0.5, {-0.6, -0.4, 0.1}},
 	    {10, -10, {-20, 20, 1}},
-	    {kNaN, kNaN, {0, 10, 1}}, // nothing to show
-	    {kNaN, 7, {6, 8, 1}},     // the one finite value
+	    {kNotANumber, kNotANumber, {0, 10, 1}}, // nothing to show
+	    {kNotANumber, 7, {6, 8, 1}},            // the one finite value
 	    {kInf, 3, {2, 4, 1}},
 	};
 	for(const ROW& row : rows) {
@@ -103,12 +103,13 @@ TEST(ChartRules, SlotLabelsOfEachPeriod)
 		const char* label;
 	};
 	const ROW rows[] = {
-	    {0, 0, 2024, "1"},    {0, 59, 2024, "60"},  {0, -1, 2024, "60"},  {0, -59, 2024, "2"}, {1, 30, 2024, "31"},
-	    {2, 23, 2024, "24"},  {2, -24, 2024, ""},   {4, -1, 2024, "31"},  {4, 0, 2024, "1"},   {3, 0, 2024, "Mon"},
-	    {3, 6, 2024, "Sun"},  {3, -1, 2024, "Sun"}, {3, -6, 2024, "Tue"}, {3, 7, 2024, ""},    {5, 0, 2024, "Jan"},
-	    {5, 11, 2024, "Dec"}, {5, -1, 2024, "Dec"}, {6, 4, 2024, "24"},   {6, -3, 2024, "17"}, {6, -1, 2020, "19"},
-	    {6, -2, 2000, "98"},  {6, 3, 2003, "03"},   {0, 0.5, 2024, ""},   {0, kNaN, 2024, ""}, {7, 0, 2024, ""},
-	    {-1, 0, 2024, ""},
+	    {0, 0, 2024, "1"},    {0, 59, 2024, "60"}, {0, -1, 2024, "60"}, {0, -59, 2024, "2"},
+	    {1, 30, 2024, "31"},  {2, 23, 2024, "24"}, {2, -24, 2024, ""},  {4, -1, 2024, "31"},
+	    {4, 0, 2024, "1"},    {3, 0, 2024, "Mon"}, {3, 6, 2024, "Sun"}, {3, -1, 2024, "Sun"},
+	    {3, -6, 2024, "Tue"}, {3, 7, 2024, ""},    {5, 0, 2024, "Jan"}, {5, 11, 2024, "Dec"},
+	    {5, -1, 2024, "Dec"}, {6, 4, 2024, "24"},  {6, -3, 2024, "17"}, {6, -1, 2020, "19"},
+	    {6, -2, 2000, "98"},  {6, 3, 2003, "03"},  {0, 0.5, 2024, ""},  {0, kNotANumber, 2024, ""},
+	    {7, 0, 2024, ""},     {-1, 0, 2024, ""},
 	};
 	for(const ROW& row : rows) {
 		SCOPED_TRACE(testing::Message() << row.period << " " << row.x << " " << row.year);

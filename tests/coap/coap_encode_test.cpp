@@ -12,7 +12,7 @@
 
 namespace {
 
-std::span<const std::uint8_t> Span(const std::string& s)
+std::span<const std::uint8_t> SpanOf(const std::string& s)
 {
 	return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
@@ -132,16 +132,16 @@ TEST(CoapEncode, MatchesOptionByOptionEncoding)
 		SCOPED_TRACE(testing::Message() << "message " << i << " path \"" << m.UriPath << "\"");
 		const std::string plain = PlainEncode(m);
 		const std::string wire = CoapEncode(m);
-		ASSERT_TRUE(BytesEqual(Span(plain), Span(wire)));
+		ASSERT_TRUE(BytesEqual(SpanOf(plain), SpanOf(wire)));
 		ASSERT_EQ(CoapEncodedSize(m), plain.size());
 
 		std::string buffer(plain.size() + 40, '#');
 		ASSERT_EQ(CoapEncode(m, buffer.data()), plain.size());
-		ASSERT_TRUE(BytesEqual(Span(plain), Span(buffer.substr(0, plain.size()))));
+		ASSERT_TRUE(BytesEqual(SpanOf(plain), SpanOf(buffer.substr(0, plain.size()))));
 		ASSERT_EQ(buffer.substr(plain.size()), std::string(40, '#'));
 
 		ASSERT_EQ(CoapEncode(m, reused), plain.size());
-		ASSERT_TRUE(BytesEqual(Span(plain), Span(reused)));
+		ASSERT_TRUE(BytesEqual(SpanOf(plain), SpanOf(reused)));
 	}
 }
 
@@ -175,7 +175,7 @@ TEST(CoapEncode, PathsAtTheBlockAndSegmentEdges)
 			m.UriPath = path;
 			m.Payload.assign(payload, 'v');
 			const std::string plain = PlainEncode(m);
-			EXPECT_TRUE(BytesEqual(Span(plain), Span(CoapEncode(m))));
+			EXPECT_TRUE(BytesEqual(SpanOf(plain), SpanOf(CoapEncode(m))));
 			EXPECT_EQ(CoapEncodedSize(m), plain.size());
 			std::string buffer(plain.size() + 40, '#');
 			EXPECT_EQ(CoapEncode(m, buffer.data()), plain.size());

@@ -29,12 +29,12 @@ int LocalPort(const DEVICE& d)
 
 // With a thousand sockets among the system's ~28,000 ephemeral ports, two drawn alike are all
 // but certain (about 18 pairs on average) unless the kernel keeps every port to one socket.
-constexpr int kDevices = 1000;
+constexpr int kPortDevices = 1000;
 
 TEST(DevicePorts, EveryDeviceOfManyOnOneResponderGetsItsOwnAnswer)
 {
 	const long descriptors = RaiseDescriptorLimit(); // -1: no limit
-	ASSERT_TRUE(descriptors < 0 || descriptors > kDevices + 64) << "descriptors for a socket per device";
+	ASSERT_TRUE(descriptors < 0 || descriptors > kPortDevices + 64) << "descriptors for a socket per device";
 	RECORDING_SHELL shell;
 	shell.Record = false;
 	FAKE_CLOCK clock;
@@ -48,7 +48,7 @@ TEST(DevicePorts, EveryDeviceOfManyOnOneResponderGetsItsOwnAnswer)
 		while(peer.Next(m))
 			asked.emplace_back(m, peer.Skt.Addr);
 	};
-	for(int i = 0; i < kDevices; i++) {
+	for(int i = 0; i < kPortDevices; i++) {
 		DEVICE* d = list.Add();
 		AimAt(*d, peer);
 		d->Cfg.PollingPeriod = 1000;
@@ -57,8 +57,8 @@ TEST(DevicePorts, EveryDeviceOfManyOnOneResponderGetsItsOwnAnswer)
 		ASSERT_GE(d->Skt.Handle, 0) << "device " << i << " has a socket";
 		collect();
 	}
-	ASSERT_TRUE(RunUntil([&] { return asked.size() >= kDevices; }, 5, collect, [] {}))
-	    << asked.size() << " of " << kDevices << " requests arrived";
+	ASSERT_TRUE(RunUntil([&] { return asked.size() >= kPortDevices; }, 5, collect, [] {}))
+	    << asked.size() << " of " << kPortDevices << " requests arrived";
 
 	// Each answer names the port its request came from.
 	for(auto& [req, from] : asked) {
@@ -66,7 +66,7 @@ TEST(DevicePorts, EveryDeviceOfManyOnOneResponderGetsItsOwnAnswer)
 		peer.Reply(AnswerTo(req, 205, "</from" + std::to_string(from.Port()) + ">", 40));
 	}
 	auto answered = [&] {
-		for(int i = 0; i < kDevices; i++)
+		for(int i = 0; i < kPortDevices; i++)
 			if(list.Get(i)->LinkText.empty())
 				return false;
 		return true;
@@ -75,11 +75,11 @@ TEST(DevicePorts, EveryDeviceOfManyOnOneResponderGetsItsOwnAnswer)
 	    answered, 5, [] { ThePollSet().Dispatch(); }, [] {});
 
 	std::map<int, int> devicesOnPort;
-	for(int i = 0; i < kDevices; i++)
+	for(int i = 0; i < kPortDevices; i++)
 		devicesOnPort[LocalPort(*list.Get(i))]++;
 	std::string wrong;
 	int lost = 0, shared = 0;
-	for(int i = 0; i < kDevices; i++) {
+	for(int i = 0; i < kPortDevices; i++) {
 		const DEVICE& d = *list.Get(i);
 		int port = LocalPort(d);
 		shared += devicesOnPort[port] > 1;

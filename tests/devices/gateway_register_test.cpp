@@ -68,7 +68,7 @@ struct CLEAR_FACTORY final : DTLS_PEER_FACTORY {
 
 constexpr const char* kLinks = "</15001/65536>;ct=0,</15011/9063>;ct=0,</15011/15012>";
 constexpr int kLinkFormat = 40;
-constexpr const char* kIssued = "ZfX2Lq8kTq1vW9eR";
+constexpr const char* kIssuedKey = "ZfX2Lq8kTq1vW9eR";
 
 struct Gateway : ::testing::Test {
 	RECORDING_SHELL shell;
@@ -205,24 +205,24 @@ TEST_F(Gateway, IssuedKeyIsStoredProtectedAndTheSessionRestartsWithIt)
 	ASSERT_TRUE(StartWithLinks(d, kLinks, post));
 	ASSERT_EQ(post.Code, kCoapPost);
 	std::string identity = d.RegPskId;
-	gw.Reply(AnswerTo(post, 201, std::string("{\"9091\":\"") + kIssued + "\",\"9029\":\"1.21.31\"}"));
+	gw.Reply(AnswerTo(post, 201, std::string("{\"9091\":\"") + kIssuedKey + "\",\"9029\":\"1.21.31\"}"));
 	PollDevice(d);
 
-	EXPECT_EQ(d.RegPskKey, kIssued);
+	EXPECT_EQ(d.RegPskKey, kIssuedKey);
 	EXPECT_EQ(d.RegPskId, identity);
 	ASSERT_EQ(shell.Saves, 1);
 	EXPECT_NE(saved.find("prot1:"), std::string::npos);
-	EXPECT_EQ(saved.find(kIssued), std::string::npos);
+	EXPECT_EQ(saved.find(kIssuedKey), std::string::npos);
 	DEVICE back(clock);
 	Json stored;
 	ASSERT_TRUE(ParseJson(saved, stored));
 	JsonIO r = JsonIO::Reader(stored);
 	back.Jsonize(r);
-	EXPECT_EQ(back.RegPskKey, kIssued);
+	EXPECT_EQ(back.RegPskKey, kIssuedKey);
 	EXPECT_EQ(back.RegPskId, identity);
 
 	using KEYS = std::pair<std::string, std::string>;
-	EXPECT_EQ(dtls.sessions, (std::vector<KEYS>{{"user", "printed-code"}, {identity, kIssued}}));
+	EXPECT_EQ(dtls.sessions, (std::vector<KEYS>{{"user", "printed-code"}, {identity, kIssuedKey}}));
 	EXPECT_EQ(shell.Count("Starting device communication"), 2);
 
 	// The restarted session asks for the list again and goes on with the observe chain.
@@ -233,7 +233,7 @@ TEST_F(Gateway, IssuedKeyIsStoredProtectedAndTheSessionRestartsWithIt)
 	EXPECT_EQ(next.UriPath, "/15001/65536");
 	EXPECT_TRUE(next.HasObserve);
 	EXPECT_EQ(dtls.sessions.size(), 2u);
-	EXPECT_FALSE(shell.Mentions(kIssued));
+	EXPECT_FALSE(shell.Mentions(kIssuedKey));
 }
 
 TEST_F(Gateway, AnswersWithoutAKeyStoreNothing)
@@ -322,12 +322,12 @@ TEST_F(Gateway, LateAnswerAfterTheRegistrationWasGivenUpIsNotLogged)
 	EXPECT_EQ(d.ReqType, kReqKeepAlive);
 	const std::int64_t dropped = d.DroppedCnt;
 	const size_t lines = shell.Lines.size();
-	gw.Reply(AnswerTo(post, 201, std::string("{\"9091\":\"") + kIssued + "\"}"));
+	gw.Reply(AnswerTo(post, 201, std::string("{\"9091\":\"") + kIssuedKey + "\"}"));
 	PollDevice(d);
 	EXPECT_EQ(shell.Lines.size(), lines) << "an answer to a request no longer awaited is dropped without a log line";
 	EXPECT_EQ(d.DroppedCnt, dropped + 1);
 	EXPECT_TRUE(d.RegPskKey.empty()) << "an answer to a request no longer awaited";
-	EXPECT_FALSE(shell.Mentions(kIssued));
+	EXPECT_FALSE(shell.Mentions(kIssuedKey));
 }
 
 } // namespace

@@ -8,3 +8,6 @@
 
 bool QtWaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10),
                  std::chrono::milliseconds pause = std::chrono::milliseconds(0));
+
+// QtWaitSeconds: QtWaitUntil for at most `seconds`, looking every 5 ms.
+bool QtWaitSeconds(const std::function<bool()>& done, double seconds);

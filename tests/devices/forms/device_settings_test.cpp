@@ -12,7 +12,7 @@
 
 namespace {
 
-NET_ADAPTER Adapter(int number, const std::string& name, std::vector<std::string> addresses)
+NET_ADAPTER NumberedAdapter(int number, const std::string& name, std::vector<std::string> addresses)
 {
 	NET_ADAPTER a;
 	a.Number = number;
@@ -28,15 +28,15 @@ NET_ADAPTER Adapter(int number, const std::string& name, std::vector<std::string
 TEST(DeviceSettings, OffersNamedAdaptersWithANonLoopbackFirstAddressThatAreNotDisabled)
 {
 	const std::vector<NET_ADAPTER> adapters = {
-	    Adapter(1, "lo", {"127.0.0.1", "::1"}),
-	    Adapter(2, "eth0", {"192.168.1.4", "fe80::1"}),
-	    Adapter(3, "", {"10.0.0.2"}),
-	    Adapter(4, "tun0", {}),
-	    Adapter(5, "lo6", {"::1"}),
-	    Adapter(6, "odd", {"localhost"}),
-	    Adapter(7, "mixed", {"10.1.1.1", "127.0.0.1"}), // only the first address counts
-	    Adapter(8, "wlan0", {"fe80::2"}),
-	    Adapter(9, "eth1", {"172.16.0.3"}),
+	    NumberedAdapter(1, "lo", {"127.0.0.1", "::1"}),
+	    NumberedAdapter(2, "eth0", {"192.168.1.4", "fe80::1"}),
+	    NumberedAdapter(3, "", {"10.0.0.2"}),
+	    NumberedAdapter(4, "tun0", {}),
+	    NumberedAdapter(5, "lo6", {"::1"}),
+	    NumberedAdapter(6, "odd", {"localhost"}),
+	    NumberedAdapter(7, "mixed", {"10.1.1.1", "127.0.0.1"}), // only the first address counts
+	    NumberedAdapter(8, "wlan0", {"fe80::2"}),
+	    NumberedAdapter(9, "eth1", {"172.16.0.3"}),
 	};
 	NETWORKS filter;
 	filter.Add(adapters[8]);

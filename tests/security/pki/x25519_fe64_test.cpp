@@ -21,19 +21,19 @@ using u64 = std::uint64_t;
 
 namespace {
 
-constexpr u64 kOnes = ~u64{0};
+constexpr u64 kAllOnes = ~u64{0};
 
-struct MPZ {
+struct FE_MPZ {
 	mpz_t v;
-	MPZ() { mpz_init(v); }
-	explicit MPZ(const FE64& a)
+	FE_MPZ() { mpz_init(v); }
+	explicit FE_MPZ(const FE64& a)
 	{
 		mpz_init(v);
 		mpz_import(v, 4, -1, sizeof(u64), 0, 0, a.v);
 	}
-	~MPZ() { mpz_clear(v); }
-	MPZ(const MPZ&) = delete;
-	MPZ& operator=(const MPZ&) = delete;
+	~FE_MPZ() { mpz_clear(v); }
+	FE_MPZ(const FE_MPZ&) = delete;
+	FE_MPZ& operator=(const FE_MPZ&) = delete;
 	std::string Hex() const
 	{
 		char* s = mpz_get_str(nullptr, 16, v);
@@ -46,10 +46,10 @@ struct MPZ {
 };
 
 // The prime as a GMP number.
-const MPZ& Prime()
+const FE_MPZ& Prime()
 {
-	static const MPZ* p = [] {
-		auto* m = new MPZ;
+	static const FE_MPZ* p = [] {
+		auto* m = new FE_MPZ;
 		mpz_ui_pow_ui(m->v, 2, 255);
 		mpz_sub_ui(m->v, m->v, 19);
 		return m;
@@ -61,39 +61,39 @@ std::string Canonical(const FE64& a)
 {
 	FE64 r;
 	x25519_detail::Fe64Canonical(r, a);
-	return MPZ(r).Hex();
+	return FE_MPZ(r).Hex();
 }
 
-std::string ModP(const MPZ& x)
+std::string ModP(const FE_MPZ& x)
 {
-	MPZ r;
+	FE_MPZ r;
 	mpz_mod(r.v, x.v, Prime().v);
 	return r.Hex();
 }
 
 std::vector<FE64> Values()
 {
-	const u64 p0 = kOnes - 18, top = kOnes >> 1; // p = top:ones:ones:p0
+	const u64 p0 = kAllOnes - 18, top = kAllOnes >> 1; // p = top:ones:ones:p0
 	std::vector<FE64> v = {
 	    {{0, 0, 0, 0}},
 	    {{1, 0, 0, 0}},
 	    {{19, 0, 0, 0}},
 	    {{38, 0, 0, 0}},
-	    {{p0 - 1, kOnes, kOnes, top}},    // p - 1
-	    {{p0, kOnes, kOnes, top}},        // p
-	    {{p0 + 1, kOnes, kOnes, top}},    // p + 1
-	    {{kOnes, kOnes, kOnes, top}},     // 2^255 - 1
-	    {{0, 0, 0, top + 1}},             // 2^255
-	    {{18, 0, 0, top + 1}},            // 2^255 + 18 = p + 37
-	    {{p0 - 19, kOnes, kOnes, kOnes}}, // 2^256 - 38
-	    {{p0 - 20, kOnes, kOnes, kOnes}}, // 2^256 - 39
-	    {{p0 - 1, kOnes, kOnes, kOnes}},  // 2^256 - 20 = 2p + 18
-	    {{kOnes, kOnes, kOnes, kOnes}},   // all ones
-	    {{kOnes, 0, kOnes, 0}},
-	    {{0, kOnes, 0, kOnes}},
-	    {{kOnes, kOnes, kOnes, 0}},
+	    {{p0 - 1, kAllOnes, kAllOnes, top}},        // p - 1
+	    {{p0, kAllOnes, kAllOnes, top}},            // p
+	    {{p0 + 1, kAllOnes, kAllOnes, top}},        // p + 1
+	    {{kAllOnes, kAllOnes, kAllOnes, top}},      // 2^255 - 1
+	    {{0, 0, 0, top + 1}},                       // 2^255
+	    {{18, 0, 0, top + 1}},                      // 2^255 + 18 = p + 37
+	    {{p0 - 19, kAllOnes, kAllOnes, kAllOnes}},  // 2^256 - 38
+	    {{p0 - 20, kAllOnes, kAllOnes, kAllOnes}},  // 2^256 - 39
+	    {{p0 - 1, kAllOnes, kAllOnes, kAllOnes}},   // 2^256 - 20 = 2p + 18
+	    {{kAllOnes, kAllOnes, kAllOnes, kAllOnes}}, // all ones
+	    {{kAllOnes, 0, kAllOnes, 0}},
+	    {{0, kAllOnes, 0, kAllOnes}},
+	    {{kAllOnes, kAllOnes, kAllOnes, 0}},
 	    {{0, 0, 0, 1}},
-	    {{kOnes, 0, 0, 0}},
+	    {{kAllOnes, 0, 0, 0}},
 	};
 	std::mt19937_64 rng(2255);
 	for(int i = 0; i < 12; ++i)
@@ -109,11 +109,11 @@ TEST(X25519Field, OperationsMatchGmpAtTheBoundaries)
 		GTEST_SKIP() << "the processor has no MULX/ADX";
 	const std::vector<FE64> values = Values();
 	for(const FE64& a : values) {
-		MPZ ma(a);
+		FE_MPZ ma(a);
 		SCOPED_TRACE("a = " + ma.Hex());
 		EXPECT_EQ(Canonical(a), ModP(ma));
 		FE64 r;
-		MPZ expect;
+		FE_MPZ expect;
 		x25519_detail::Fe64Square(r, a);
 		mpz_mul(expect.v, ma.v, ma.v);
 		EXPECT_EQ(Canonical(r), ModP(expect)) << "square";
@@ -121,7 +121,7 @@ TEST(X25519Field, OperationsMatchGmpAtTheBoundaries)
 		mpz_mul_ui(expect.v, ma.v, 121666);
 		EXPECT_EQ(Canonical(r), ModP(expect)) << "times 121666";
 		for(const FE64& b : values) {
-			MPZ mb(b);
+			FE_MPZ mb(b);
 			SCOPED_TRACE("b = " + mb.Hex());
 			x25519_detail::Fe64Mul(r, a, b);
 			mpz_mul(expect.v, ma.v, mb.v);
@@ -142,8 +142,8 @@ TEST(X25519Field, AliasedOperandsAndLongChains)
 {
 	if(!CpuHasMulxAdx())
 		GTEST_SKIP() << "the processor has no MULX/ADX";
-	FE64 x = {{kOnes, kOnes, kOnes, kOnes}}, y = {{kOnes - 37, kOnes, kOnes, kOnes}};
-	MPZ mx(x), my(y), tmp;
+	FE64 x = {{kAllOnes, kAllOnes, kAllOnes, kAllOnes}}, y = {{kAllOnes - 37, kAllOnes, kAllOnes, kAllOnes}};
+	FE_MPZ mx(x), my(y), tmp;
 	for(int i = 0; i < 300; ++i) {
 		switch(i % 5) {
 		case 0:

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string kKey = "secret psh";
+const std::string kPskKey = "secret psh";
 
 struct RECORD_ID {
 	int epoch;
@@ -45,10 +45,10 @@ std::vector<RECORD_ID> Records(const std::string& d)
 // would have them; the test moves the datagrams, losing some on the way.
 struct PAIR {
 	explicit PAIR(std::function<std::string(std::string_view)> lookup = {}, std::string clientId = "device-1",
-	              std::string clientKey = kKey)
+	              std::string clientKey = kPskKey)
 	    : cache(clock), factory(clock, &cache)
 	{
-		serverKeys.PskKey = kKey;
+		serverKeys.PskKey = kPskKey;
 		serverKeys.PskLookup = std::move(lookup);
 		client = factory.NewClient(c.fd, s.addr, s.len, {clientKey, clientId, {}});
 	}
@@ -201,7 +201,7 @@ TEST(DtlsSession, ResumedHandshakeThroughLossyLink)
 		SCOPED_TRACE(seed);
 		PAIR pair;
 		ASSERT_TRUE(pair.Run(nullptr));
-		pair.client = pair.factory.NewClient(pair.c.fd, pair.s.addr, pair.s.len, {kKey, "device-1", {}});
+		pair.client = pair.factory.NewClient(pair.c.fd, pair.s.addr, pair.s.len, {kPskKey, "device-1", {}});
 		pair.server.reset();
 		pair.sent[1].clear();
 		LOSSY_LINK link(seed, 20);
@@ -267,7 +267,7 @@ TEST(DtlsSession, RetransmissionTimerBacksOffAndGivesUp)
 	TLS_SESSION_CACHE cache{clock};
 	DTLS_SESSION_FACTORY factory(clock, &cache);
 	UDP_END c, s;
-	auto client = factory.NewClient(c.fd, s.addr, s.len, {kKey, "device-1", {}});
+	auto client = factory.NewClient(c.fd, s.addr, s.len, {kPskKey, "device-1", {}});
 	ASSERT_TRUE(client);
 	ASSERT_TRUE(client->Handshake());
 	std::int64_t start = clock.MonotonicMs();
@@ -294,7 +294,7 @@ TEST(DtlsSession, RetransmissionTimerBacksOffAndGivesUp)
 // verifies and is dropped like any forged record, so no session forms; without a look-up the one key serves any identity.
 TEST(DtlsSession, ServerKeyLookup)
 {
-	auto lookup = [](std::string_view identity) { return identity == "device-1" ? kKey : std::string(); };
+	auto lookup = [](std::string_view identity) { return identity == "device-1" ? kPskKey : std::string(); };
 	struct ROW {
 		const char* name;
 		bool withLookup;
@@ -302,10 +302,10 @@ TEST(DtlsSession, ServerKeyLookup)
 		bool connects;
 		int serverAlert;
 	} rows[] = {
-	    {"known identity", true, "device-1", kKey, true, 0},
-	    {"unknown identity", true, "stranger", kKey, false, 115},
+	    {"known identity", true, "device-1", kPskKey, true, 0},
+	    {"unknown identity", true, "stranger", kPskKey, false, 115},
 	    {"wrong key", true, "device-1", "other key!", false, 0},
-	    {"no look-up, any identity", false, "anyone", kKey, true, 0},
+	    {"no look-up, any identity", false, "anyone", kPskKey, true, 0},
 	};
 	for(const ROW& row : rows) {
 		SCOPED_TRACE(row.name);
@@ -335,7 +335,7 @@ TEST(DtlsSession, AdmitOnlyWithTheSendersCookie)
 	TLS_SESSION_CACHE cache(clock);
 	DTLS_SESSION_FACTORY factory(clock, &cache), otherProcess(clock, &cache);
 	UDP_END c, s, other;
-	auto client = factory.NewClient(c.fd, s.addr, s.len, {kKey, "device-1", {}});
+	auto client = factory.NewClient(c.fd, s.addr, s.len, {kPskKey, "device-1", {}});
 	ASSERT_TRUE(client && client->Handshake());
 	std::string first = s.Recv(1000);
 	auto admit = [&](DTLS_SESSION_FACTORY& f, const std::string& d, const UDP_END& from) {

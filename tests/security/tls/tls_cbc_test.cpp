@@ -22,7 +22,7 @@ void Mac(std::size_t macLength, std::uint8_t* out, const std::uint8_t* data, std
 }
 
 // content || MAC || padLength + 1 bytes of value padLength.
-std::string Record(const std::string& content, std::size_t macLength, std::size_t padLength)
+std::string CbcRecord(const std::string& content, std::size_t macLength, std::size_t padLength)
 {
 	std::string r = content;
 	std::uint8_t mac[kSha256Len];
@@ -74,14 +74,14 @@ TEST(TlsCbcCheck, GoodRecordsAnswerTheirContentLength)
 	};
 	for(const CASE& c : cases) {
 		std::string content = Content(c.macLength, c.padLength);
-		std::string record = Record(content, c.macLength, c.padLength);
+		std::string record = CbcRecord(content, c.macLength, c.padLength);
 		ASSERT_EQ(record.size() % 16, 0u) << c.what;
 		CHECK got = Check(record, c.macLength);
 		EXPECT_EQ(got.result, int(content.size())) << c.what;
 		EXPECT_EQ(got.macLengths, std::vector<std::size_t>{content.size()}) << c.what;
 	}
 	// A record of nothing but MAC and padding holds empty content.
-	std::string empty = Record({}, kSha1Len, 11);
+	std::string empty = CbcRecord({}, kSha1Len, 11);
 	EXPECT_EQ(Check(empty, kSha1Len).result, 0);
 }
 
@@ -89,7 +89,7 @@ TEST(TlsCbcCheck, EveryWrongPaddingByteFailsAndTheMacIsStillComputed)
 {
 	for(std::size_t padLength : {0u, 7u, 255u}) {
 		std::string content = Content(kSha256Len, padLength);
-		std::string good = Record(content, kSha256Len, padLength);
+		std::string good = CbcRecord(content, kSha256Len, padLength);
 		for(std::size_t i = 0; i <= padLength; i++) {
 			std::string bad = good;
 			bad[bad.size() - 1 - i] ^= 0x01;
@@ -117,7 +117,7 @@ TEST(TlsCbcCheck, WrongPaddingLengthsFail)
 	    {"claims the whole record", 15, 255},
 	};
 	for(const CASE& c : cases) {
-		std::string record = Record(Content(kSha256Len, c.padLength), kSha256Len, c.padLength);
+		std::string record = CbcRecord(Content(kSha256Len, c.padLength), kSha256Len, c.padLength);
 		record.back() = char(c.claimed);
 		EXPECT_EQ(Check(record, kSha256Len).result, -1) << c.what;
 	}
@@ -126,7 +126,7 @@ TEST(TlsCbcCheck, WrongPaddingLengthsFail)
 TEST(TlsCbcCheck, WrongMacOrContentFails)
 {
 	std::string content = Content(kSha256Len, 4);
-	std::string good = Record(content, kSha256Len, 4);
+	std::string good = CbcRecord(content, kSha256Len, 4);
 	ASSERT_EQ(Check(good, kSha256Len).result, int(content.size()));
 	for(std::size_t at : {std::size_t(0), content.size() - 1, content.size(), content.size() + kSha256Len - 1}) {
 		std::string bad = good;

@@ -11,14 +11,14 @@
 
 namespace {
 
-std::string Extension(std::uint32_t type, const std::string& data)
+std::string ServerExtension(std::uint32_t type, const std::string& data)
 {
 	std::string e;
 	PutExtension(e, type, data);
 	return e;
 }
 
-std::string Hello(const std::string& extensions, std::size_t sidLength = 32)
+std::string HelloBody(const std::string& extensions, std::size_t sidLength = 32)
 {
 	std::string b;
 	Put16(b, kTls12);
@@ -31,7 +31,7 @@ std::string Hello(const std::string& extensions, std::size_t sidLength = 32)
 	return b;
 }
 
-int Parse(const std::string& body, TLS_SERVER_HELLO& out)
+int ParseHello(const std::string& body, TLS_SERVER_HELLO& out)
 {
 	return ParseServerHello(AsBytes(body), out);
 }
@@ -45,12 +45,13 @@ TEST(TlsServerHello, ReadsTheFieldsAndTheExtensionsTheClientActsOn)
 	std::string share = X25519ShareEntry(std::string(32, 'k'));
 	std::string psk;
 	Put16(psk, 0);
-	std::string exts = Extension(kExtSupportedVersions, selected) + Extension(kExtKeyShare, share) +
-	                   Extension(kExtPreSharedKey, psk) + Extension(kExtSessionTicket, {}) +
-	                   Extension(kExtEncryptThenMac, {}) + Extension(kExtRenegotiationInfo, std::string(1, '\0'));
-	std::string body = Hello(exts);
+	std::string exts = ServerExtension(kExtSupportedVersions, selected) + ServerExtension(kExtKeyShare, share) +
+	                   ServerExtension(kExtPreSharedKey, psk) + ServerExtension(kExtSessionTicket, {}) +
+	                   ServerExtension(kExtEncryptThenMac, {}) +
+	                   ServerExtension(kExtRenegotiationInfo, std::string(1, '\0'));
+	std::string body = HelloBody(exts);
 	TLS_SERVER_HELLO h;
-	ASSERT_EQ(Parse(body, h), 0);
+	ASSERT_EQ(ParseHello(body, h), 0);
 	EXPECT_EQ(h.legacyVersion, kTls12);
 	EXPECT_EQ(h.random, std::string(32, 'r'));
 	EXPECT_EQ(h.sessionId, std::string(32, 's'));
@@ -64,14 +65,14 @@ TEST(TlsServerHello, ReadsTheFieldsAndTheExtensionsTheClientActsOn)
 
 	// Without extensions nothing of them is set; a PSK index other than 0 selects nothing.
 	TLS_SERVER_HELLO bare;
-	ASSERT_EQ(Parse(Hello({}), bare), 0);
+	ASSERT_EQ(ParseHello(HelloBody({}), bare), 0);
 	EXPECT_EQ(bare.selectedVersion, 0u);
 	EXPECT_TRUE(bare.keyShare.empty());
 	EXPECT_FALSE(bare.pskSelected || bare.sessionTicket || bare.encryptThenMac);
 	std::string otherPsk;
 	Put16(otherPsk, 1);
 	TLS_SERVER_HELLO second;
-	ASSERT_EQ(Parse(Hello(Extension(kExtPreSharedKey, otherPsk)), second), 0);
+	ASSERT_EQ(ParseHello(HelloBody(ServerExtension(kExtPreSharedKey, otherPsk)), second), 0);
 	EXPECT_FALSE(second.pskSelected);
 }
 
@@ -80,8 +81,8 @@ TEST(TlsServerHello, MalformedMessagesAndForeignGroupsAreRefused)
 	std::string otherGroup;
 	Put16(otherGroup, 0x0017); // secp256r1
 	PutVector(otherGroup, 2, std::string(65, 'p'));
-	std::string good = Hello({});
-	std::string cutExtension = Extension(kExtEncryptThenMac, {});
+	std::string good = HelloBody({});
+	std::string cutExtension = ServerExtension(kExtEncryptThenMac, {});
 	cutExtension[3] = 5; // its length runs past the list
 	struct CASE {
 		const char* name;
@@ -90,13 +91,13 @@ TEST(TlsServerHello, MalformedMessagesAndForeignGroupsAreRefused)
 	} cases[] = {
 	    {"truncated", good.substr(0, good.size() - 1), kAlertDecodeError},
 	    {"empty", {}, kAlertDecodeError},
-	    {"session id over 32 bytes", Hello({}, 33), kAlertDecodeError},
-	    {"bytes after the extensions", Hello(Extension(kExtEncryptThenMac, {})) + "x", kAlertDecodeError},
-	    {"extension longer than the list", Hello(cutExtension), kAlertDecodeError},
-	    {"key share of another group", Hello(Extension(kExtKeyShare, otherGroup)), kAlertIllegalParameter},
+	    {"session id over 32 bytes", HelloBody({}, 33), kAlertDecodeError},
+	    {"bytes after the extensions", HelloBody(ServerExtension(kExtEncryptThenMac, {})) + "x", kAlertDecodeError},
+	    {"extension longer than the list", HelloBody(cutExtension), kAlertDecodeError},
+	    {"key share of another group", HelloBody(ServerExtension(kExtKeyShare, otherGroup)), kAlertIllegalParameter},
 	};
 	for(const CASE& c : cases) {
 		TLS_SERVER_HELLO h;
-		EXPECT_EQ(Parse(c.body, h), c.alert) << c.name;
+		EXPECT_EQ(ParseHello(c.body, h), c.alert) << c.name;
 	}
 }

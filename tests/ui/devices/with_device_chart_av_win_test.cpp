@@ -43,7 +43,7 @@ QString Title(const WithDeviceChartAvWin& w)
 	return w.Plot()->chart()->title();
 }
 
-void Press(QWidget& w, const char* name)
+void PressToolButton(QWidget& w, const char* name)
 {
 	if(QToolButton* b = Control<QToolButton>(w, name))
 		b->click();
@@ -102,12 +102,12 @@ TEST(WithDeviceChartAvWin, ContractAndExpandCycleThroughThePeriods)
 	WithDeviceChartAvWin w("c", "", f.av, f.now, 2);
 	QStringList titles;
 	for(int i = 0; i < 3; i++) {
-		Press(w, "Contract");
+		PressToolButton(w, "Contract");
 		titles << Title(w);
 	}
 	EXPECT_EQ(titles, (QStringList{"Minutes", "Seconds", "Years"}));
 	EXPECT_EQ(w.Period(), 6);
-	Press(w, "Expand");
+	PressToolButton(w, "Expand");
 	EXPECT_EQ(Title(w), "Seconds") << "longer than Decade wraps to Minute";
 	EXPECT_EQ(w.Period(), 0);
 	EXPECT_EQ(Control<QToolButton>(w, "Contract")->toolTip(), "Changes to a shorter time range graph (Page Up)");
@@ -172,7 +172,7 @@ TEST(WithDeviceChartAvWin, DataTableAndProcessingShowTheDrawnPoints)
 			rows.push_back(m->index(r, 0).data().toString() + "|" + m->index(r, 1).data().toString());
 		d.reject();
 	});
-	Press(w, "Database");
+	PressToolButton(w, "Database");
 	EXPECT_EQ(rows, (std::vector<QString>{"Fri|3", "Mon|47", "Wed|20"}));
 
 	QString count, maximum;
@@ -181,7 +181,7 @@ TEST(WithDeviceChartAvWin, DataTableAndProcessingShowTheDrawnPoints)
 		maximum = d.Figures()->topLevelItem(2)->text(1);
 		d.reject();
 	});
-	Press(w, "Processing");
+	PressToolButton(w, "Processing");
 	EXPECT_EQ(count, "3");
 	EXPECT_EQ(maximum, "47 Cel");
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<std::string> Rows(QTreeWidget* list)
+std::vector<std::string> CountRows(QTreeWidget* list)
 {
 	std::vector<std::string> rows;
 	for(int r = 0; r < list->topLevelItemCount(); r++)
@@ -27,8 +27,8 @@ TEST(WithDeviceCountWin, ShowsTheThreeCountersUnderTheDevicesName)
 	ASSERT_NE(list, nullptr);
 	EXPECT_EQ(list->headerItem()->text(0), "Type");
 	EXPECT_EQ(list->headerItem()->text(1), "Counts");
-	EXPECT_EQ(Rows(list), (std::vector<std::string>{"Transmit packet count|12", "Receive packet count|0",
-	                                                "Resent packet count|3"}));
+	EXPECT_EQ(CountRows(list), (std::vector<std::string>{"Transmit packet count|12", "Receive packet count|0",
+	                                                     "Resent packet count|3"}));
 }
 
 TEST(WithDeviceCountWin, ClearAndCloseBothCloseAsCancelled)

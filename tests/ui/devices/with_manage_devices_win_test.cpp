@@ -12,14 +12,14 @@
 
 namespace {
 
-const std::vector<DEVICE_ROW> kThree = {
+const std::vector<DEVICE_ROW> kThreeDevices = {
     {"Porch <b>light</b>", "10.0.0.5", 0, "by the door"},
     {"Pump", "fe80::7", 3, ""},
     {"Gate", "gate.local", 0, "main gate"},
 };
 
 // Edit View Del All, + or - each.
-std::string Enabled(WithManageDevicesWin& d)
+std::string EnabledButtons(WithManageDevicesWin& d)
 {
 	std::string out;
 	for(const char* name : {"Edit", "View", "Del", "All"})
@@ -28,7 +28,7 @@ std::string Enabled(WithManageDevicesWin& d)
 	return out;
 }
 
-std::vector<int> SelectedRows(const WithManageDevicesWin& d)
+std::vector<int> SelectedDevices(const WithManageDevicesWin& d)
 {
 	std::vector<int> rows;
 	for(int r = 0; r < d.RowCount(); r++)
@@ -44,9 +44,9 @@ TEST(WithManageDevicesWin, ShowsOneRowPerDeviceAndEnablesByCursorSelectionAndRow
 	{
 		WithManageDevicesWin none({});
 		none.show();
-		EXPECT_EQ(Enabled(none), "----") << "no devices";
+		EXPECT_EQ(EnabledButtons(none), "----") << "no devices";
 	}
-	WithManageDevicesWin d(kThree);
+	WithManageDevicesWin d(kThreeDevices);
 	d.show();
 	EXPECT_EQ(d.objectName(), "ManageDevicesWin");
 	EXPECT_EQ(d.windowTitle(), "Manage Devices");
@@ -59,21 +59,21 @@ TEST(WithManageDevicesWin, ShowsOneRowPerDeviceAndEnablesByCursorSelectionAndRow
 		row1 << d.Cell(1, c);
 	EXPECT_EQ(row1, (QStringList{"Pump", "fe80::7", "3", ""}));
 	EXPECT_EQ(d.Cell(0, 0), "Porch <b>light</b>");
-	EXPECT_EQ(Enabled(d), "---+") << "nothing picked at opening";
+	EXPECT_EQ(EnabledButtons(d), "---+") << "nothing picked at opening";
 
 	list->setCurrentItem(list->topLevelItem(2));
-	EXPECT_EQ(Enabled(d), "++++") << "a cursor row";
+	EXPECT_EQ(EnabledButtons(d), "++++") << "a cursor row";
 	list->setCurrentItem(nullptr);
 	list->clearSelection();
-	EXPECT_EQ(Enabled(d), "---+");
+	EXPECT_EQ(EnabledButtons(d), "---+");
 	list->topLevelItem(1)->setSelected(true);
-	EXPECT_EQ(Enabled(d), "++++") << "a selected row";
+	EXPECT_EQ(EnabledButtons(d), "++++") << "a selected row";
 
 	d.RemoveRow(1);
 	d.RemoveRow(0);
 	d.RemoveRow(0);
 	d.UpdateButtons();
-	EXPECT_EQ(Enabled(d), "----") << "every row removed";
+	EXPECT_EQ(EnabledButtons(d), "----") << "every row removed";
 }
 
 TEST(WithManageDevicesWin, AllClearsWhenTheFirstRowIsSelectedElseSelectsEveryRow)
@@ -90,17 +90,17 @@ TEST(WithManageDevicesWin, AllClearsWhenTheFirstRowIsSelectedElseSelectsEveryRow
 	};
 	for(const CASE& c : cases) {
 		SCOPED_TRACE(c.name);
-		WithManageDevicesWin d(kThree);
+		WithManageDevicesWin d(kThreeDevices);
 		for(int r : c.selected)
 			d.List()->topLevelItem(r)->setSelected(true);
 		Control<QPushButton>(d, "All")->click();
-		EXPECT_EQ(SelectedRows(d), c.after);
+		EXPECT_EQ(SelectedDevices(d), c.after);
 	}
 }
 
 TEST(WithManageDevicesWin, ButtonsAskForTheirActions)
 {
-	WithManageDevicesWin d(kThree);
+	WithManageDevicesWin d(kThreeDevices);
 	std::string asked;
 	QObject::connect(&d, &WithManageDevicesWin::NewRequested, [&] { asked += "N"; });
 	QObject::connect(&d, &WithManageDevicesWin::AddRequested, [&] { asked += "A"; });
