@@ -11,6 +11,7 @@
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/peer_device.h"
 #include "tests/support/coap_peer.h"
 #include "tests/support/next_dialog.h"
 #include "tests/support/qt_wait.h"
@@ -22,19 +23,9 @@ namespace {
 // A device in the global list aimed at `peer`, with one control per (node, group).
 DEVICE* AddDevice(const COAP_PEER& peer, std::initializer_list<std::pair<const char*, const char*>> ctrls)
 {
-	DEVICE* dev = DeviceList.Add();
-	dev->Cfg.Name = "Device at " + peer.Address();
-	dev->Cfg.IpAdr = peer.Address();
-	dev->Cfg.RespTimeout = 1;
-	dev->Cfg.RetryCnt = 2;
-	dev->PortOverride = peer.Port();
-	for(const auto& [node, group] : ctrls) {
-		DEVICE_CTRL& c = dev->AddCtrl();
-		c.Cfg.Name = node;
-		c.Cfg.Node = std::string("/") + node;
-		c.Cfg.Type = 4; // relay
-		c.Cfg.Class = group;
-	}
+	DEVICE* dev = AddPeerDevice(peer, "Device at " + peer.Address(), 2);
+	for(const auto& [node, group] : ctrls)
+		AddPeerRelay(*dev, node, node, group);
 	return dev;
 }
 

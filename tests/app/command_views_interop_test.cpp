@@ -16,6 +16,7 @@
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/peer_device.h"
 #include "tests/support/coap_peer.h"
 #include "tests/support/next_dialog.h"
 #include "tests/support/qt_wait.h"
@@ -58,16 +59,8 @@ TEST_P(CommandViewsInterop, EverySourceShowsAsSoonAsByHand)
 	ASSERT_TRUE(peer.Running()) << peer.Failure();
 	ASSERT_TRUE(peer.Put("lamp", "0"));
 	MAP_FIXTURE pictures(false);
-	DEVICE* dev = DeviceList.Add();
-	dev->Cfg.Name = "Porch";
-	dev->Cfg.IpAdr = peer.Address();
-	dev->Cfg.RespTimeout = 1;
-	dev->Cfg.RetryCnt = 2;
-	dev->PortOverride = peer.Port();
-	DEVICE_CTRL& lamp = dev->AddCtrl();
-	lamp.Cfg.Name = "lamp";
-	lamp.Cfg.Node = "/lamp";
-	lamp.Cfg.Type = 4; // relay
+	DEVICE* dev = AddPeerDevice(peer, "Porch", 2);
+	DEVICE_CTRL& lamp = AddPeerRelay(*dev, "lamp", "lamp");
 	lamp.Cfg.ReportAlarm = false;
 	lamp.Cfg.UpdatePeriod = param.control == CONTROL::Polled ? 300 : -1;
 

@@ -10,6 +10,7 @@
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/peer_device.h"
 #include "tests/support/coap_peer.h"
 #include "tests/support/qt_wait.h"
 #include "ui/common/image_list.h"
@@ -21,16 +22,8 @@ TEST(DeviceViewsInterop, ValuesAndOfflineReachTheViews)
 	COAP_PEER peer;
 	ASSERT_TRUE(peer.Running()) << peer.Failure();
 	ASSERT_TRUE(peer.Put("lamp", "1"));
-	DEVICE* dev = DeviceList.Add();
-	dev->Cfg.Name = "Porch";
-	dev->Cfg.IpAdr = peer.Address();
-	dev->Cfg.RespTimeout = 1;
-	dev->Cfg.RetryCnt = 1;
-	dev->PortOverride = peer.Port();
-	DEVICE_CTRL& lamp = dev->AddCtrl();
-	lamp.Cfg.Name = "lamp";
-	lamp.Cfg.Node = "/lamp";
-	lamp.Cfg.Type = 4; // relay
+	DEVICE* dev = AddPeerDevice(peer, "Porch", 1);
+	AddPeerRelay(*dev, "lamp", "lamp");
 
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/app_fixture.h"
+#include "tests/app/peer_device.h"
 #include "tests/support/coap_peer.h"
 #include "tests/support/qt_wait.h"
 #include "tests/ui/maps/map_fixture.h"
@@ -20,16 +21,8 @@ TEST(MapInterop, APlacedDeviceShowsActiveThenOffline)
 	ASSERT_TRUE(peer.Running()) << peer.Failure();
 	ASSERT_TRUE(peer.Put("lamp", "0"));
 	MAP_FIXTURE pictures(false);
-	DEVICE* dev = DeviceList.Add();
-	dev->Cfg.Name = "Porch";
-	dev->Cfg.IpAdr = peer.Address();
-	dev->Cfg.RespTimeout = 1;
-	dev->Cfg.RetryCnt = 1;
-	dev->PortOverride = peer.Port();
-	DEVICE_CTRL& lamp = dev->AddCtrl();
-	lamp.Cfg.Name = "lamp";
-	lamp.Cfg.Node = "/lamp";
-	lamp.Cfg.Type = 4; // relay
+	DEVICE* dev = AddPeerDevice(peer, "Porch", 1);
+	DEVICE_CTRL& lamp = AddPeerRelay(*dev, "lamp", "lamp");
 	lamp.Cfg.ReportAlarm = false;
 
 	APP_FIXTURE f;

@@ -11,6 +11,7 @@
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/peer_device.h"
 #include "tests/support/coap_peer.h"
 #include "tests/support/next_dialog.h"
 #include "tests/support/qt_wait.h"
@@ -54,16 +55,8 @@ TEST(RulesInterop, RuleMadeInTheEditorSwitchesTheDeviceWhenItsWindowOpens)
 	COAP_PEER peer("127.0.0.4");
 	ASSERT_TRUE(peer.Running()) << peer.Failure();
 	ASSERT_TRUE(peer.Put("lamp", "0"));
-	DEVICE* dev = DeviceList.Add();
-	dev->Cfg.Name = "Lamp post";
-	dev->Cfg.IpAdr = peer.Address();
-	dev->Cfg.RespTimeout = 1;
-	dev->Cfg.RetryCnt = 2;
-	dev->PortOverride = peer.Port();
-	DEVICE_CTRL& lamp = dev->AddCtrl();
-	lamp.Cfg.Name = "Lamp";
-	lamp.Cfg.Node = "/lamp";
-	lamp.Cfg.Type = 4; // relay
+	DEVICE* dev = AddPeerDevice(peer, "Lamp post", 2);
+	DEVICE_CTRL& lamp = AddPeerRelay(*dev, "Lamp", "lamp");
 
 	APP_FIXTURE f;
 	APP& app = f.Open({}, true);
