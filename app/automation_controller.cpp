@@ -16,6 +16,7 @@
 #include "base/atomic_file.h"
 #include "base/clock.h"
 #include "base/format.h"
+#include "base/json_tree.h"
 #include "base/shell.h"
 #include "devices/device.h"
 #include "devices/device_list.h"

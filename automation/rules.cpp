@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "automation/rule_chain.h"
+#include "base/json_tree.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "base/json_io.h"
 
+#include <nlohmann/json.hpp>
+
 #include <utility>
 
 #include "base/utf8.h"
@@ -459,4 +461,10 @@ bool ParseJson(std::string_view text, Json& out, std::string* error)
 std::string DumpJson(const Json& value, int indent)
 {
 	return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+JsonIO JsonIO::TreeMember(const char* key)
+{
+	Json& child = (*out_)[key];
+	return At(child, key);
 }

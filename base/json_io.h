@@ -31,7 +31,7 @@
 #include <type_traits>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "base/json_text.h"
 #include "base/json_view.h"
@@ -108,6 +108,8 @@ public:
 	JsonIO At(const JSON_VIEW& child, size_t index) const { return JsonIO(state_, child, this, {}, index); }
 	// Writing: the IO that writes into `child`.
 	JsonIO At(Json& child, std::string_view key) const;
+	// Writing a tree: the IO of the member `key` of this object.
+	JsonIO TreeMember(const char* key);
 
 private:
 	struct State {
@@ -236,8 +238,7 @@ JsonIO& JsonIO::operator()(const char* key, T& value)
 		}
 	}
 	else if(out_) {
-		Json& child = (*out_)[key];
-		JsonIO io = At(child, key);
+		JsonIO io = TreeMember(key);
 		JsonizeValue(io, value);
 	}
 	else if(text_) {
@@ -279,16 +280,6 @@ int JsonNestingDepth(std::string_view text);
 // DumpJson writes `value` pretty-printed (indent 4) or, with indent -1, compact; invalid
 // UTF-8 in strings is replaced, never thrown.
 std::string DumpJson(const Json& value, int indent = 4);
-
-// Convenience: the whole record written as a JSON document, and read back from one.
-template <JsonRecord T>
-Json StoreAsJson(T& record)
-{
-	Json out = Json::object();
-	JsonIO io = JsonIO::Writer(out);
-	record.Jsonize(io);
-	return out;
-}
 
 // The same written straight as JSON text (the layout of our files, without a final newline).
 template <JsonRecord T>

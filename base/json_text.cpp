@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "base/utf8.h"
 
 JSON_TEXT::JSON_TEXT(SINK sink, size_t piece) : sink_(std::move(sink)), piece_(piece)
@@ -157,4 +159,39 @@ void JSON_TEXT::EscapedString(std::string_view value, size_t plain)
 	}
 	Raw(value.substr(plain));
 	Raw('"');
+}
+
+void JSON_TEXT::Tree(const nlohmann::ordered_json& value, int depth, bool oneLine)
+{
+	switch(value.type()) {
+	case nlohmann::json::value_t::object: {
+		Raw('{');
+		bool any = false;
+		for(auto it = value.begin(); it != value.end(); ++it) {
+			Next(any, depth, oneLine);
+			Key(it.key());
+			Tree(it.value(), depth + 1, oneLine);
+			any = true;
+		}
+		Close('}', any, depth, oneLine);
+		break;
+	}
+	case nlohmann::json::value_t::array: {
+		Raw('[');
+		bool any = false;
+		for(const auto& element : value) {
+			Next(any, depth, oneLine);
+			Tree(element, depth + 1, oneLine);
+			any = true;
+		}
+		Close(']', any, depth, oneLine);
+		break;
+	}
+	case nlohmann::json::value_t::string: String(value.get_ref<const std::string&>()); break;
+	case nlohmann::json::value_t::boolean: Bool(value.get<bool>()); break;
+	case nlohmann::json::value_t::number_integer: Int(value.get<std::int64_t>()); break;
+	case nlohmann::json::value_t::number_unsigned: Unsigned(value.get<std::uint64_t>()); break;
+	case nlohmann::json::value_t::number_float: Double(value.get<double>()); break;
+	default: Null(); break; // null, and what JSON text cannot hold (binary, discarded)
+	}
 }

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 class JSON_TEXT {
 public:
@@ -93,8 +93,7 @@ public:
 	}
 
 	// A whole JSON value at nesting `depth`, in the same layout.
-	template <class JSON>
-	void Tree(const JSON& value, int depth, bool oneLine = false);
+	void Tree(const nlohmann::ordered_json& value, int depth, bool oneLine = false);
 
 private:
 	void NewLine(int depth)
@@ -119,39 +118,3 @@ private:
 	size_t piece_ = std::numeric_limits<size_t>::max(); // gathered whole without a sink
 	bool failed_ = false;
 };
-
-template <class JSON>
-void JSON_TEXT::Tree(const JSON& value, int depth, bool oneLine)
-{
-	switch(value.type()) {
-	case nlohmann::json::value_t::object: {
-		Raw('{');
-		bool any = false;
-		for(auto it = value.begin(); it != value.end(); ++it) {
-			Next(any, depth, oneLine);
-			Key(it.key());
-			Tree(it.value(), depth + 1, oneLine);
-			any = true;
-		}
-		Close('}', any, depth, oneLine);
-		break;
-	}
-	case nlohmann::json::value_t::array: {
-		Raw('[');
-		bool any = false;
-		for(const auto& element : value) {
-			Next(any, depth, oneLine);
-			Tree(element, depth + 1, oneLine);
-			any = true;
-		}
-		Close(']', any, depth, oneLine);
-		break;
-	}
-	case nlohmann::json::value_t::string: String(value.template get_ref<const std::string&>()); break;
-	case nlohmann::json::value_t::boolean: Bool(value.template get<bool>()); break;
-	case nlohmann::json::value_t::number_integer: Int(value.template get<std::int64_t>()); break;
-	case nlohmann::json::value_t::number_unsigned: Unsigned(value.template get<std::uint64_t>()); break;
-	case nlohmann::json::value_t::number_float: Double(value.template get<double>()); break;
-	default: Null(); break; // null, and what JSON text cannot hold (binary, discarded)
-	}
-}

@@ -8,6 +8,7 @@
 
 #include "base/huge_pages.h"
 #include "base/json_io.h"
+#include "base/json_tree.h"
 #include "base/utf8.h"
 
 namespace dom = simdjson::dom;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "base/json_tree.h"
+
 namespace {
 
 constexpr int kSlots[kAvPeriods] = {60, 60, 24, 7, 31, 12, 10};

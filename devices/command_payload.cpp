@@ -4,6 +4,7 @@
 
 #include "base/format.h"
 #include "base/json_io.h"
+#include "base/json_tree.h"
 #include "base/markup.h"
 #include "coap/coap_payload.h"
 #include "devices/device_ctrl.h"

@@ -6,6 +6,7 @@
 
 #include "base/format.h"
 #include "base/json_io.h"
+#include "base/json_tree.h"
 #include "base/shell.h"
 #include "devices/device.h"
 #include "security/crypto/random_state.h"

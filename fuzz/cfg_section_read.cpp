@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_tree.h"
 #include "eventlog/sql_log.h"
 #include "base/json_io.h"
 #include "devices/device_list.h"

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 
 #include "base/json_io.h"
+#include "base/json_tree.h"
 #include "base/shell.h"
 #include "devices/device.h"
 #include "fuzz/loopback_sink.h"

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/json_io.h"
+#include "base/json_tree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {

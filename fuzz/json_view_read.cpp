@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/json_io.h"
+#include "base/json_tree.h"
 #include "base/json_view.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/core/window_layout.h"
+#include "base/json_tree.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "base/json_tree.h"
 #include "base/text_utils.h"
 #include "base/json_io.h"
 #include "pretty_text.h"

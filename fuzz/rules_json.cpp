@@ -7,6 +7,7 @@
 #include <string>
 
 #include "automation/rules.h"
+#include "base/json_tree.h"
 
 namespace {
 

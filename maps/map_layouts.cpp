@@ -1,6 +1,7 @@
 #include "maps/map_layouts.h"
 
 #include "automation/dev_ctrl_id.h"
+#include "base/json_tree.h"
 #include "devices/device.h"
 
 MAP_LAYOUTS MapLayouts;

@@ -2,6 +2,7 @@
 
 #include "base/hex.h"
 #include "base/json_io.h"
+#include "base/json_tree.h"
 
 namespace {
 constexpr std::string_view kMagic = "FWDOCK1\n";

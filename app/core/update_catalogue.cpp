@@ -4,6 +4,7 @@
 
 #include "base/atomic_file.h"
 #include "base/format.h"
+#include "base/json_tree.h"
 
 void UPDATE_PRODUCT::Jsonize(JsonIO& io)
 {

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include "base/json_io.h"
+#include "base/json_tree.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/core/full_cfg.h"
 #include "tests/support/fifo_watch.h"

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "automation/basic.h"
+#include "base/json_tree.h"
 #include "base/utf8.h"
 #include "devices/device.h"
 #include "devices/device_list.h"

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json_io.h"
+#include "base/json_tree.h"
 #include "tests/app/core/doc_fixture.h"
 
 namespace {

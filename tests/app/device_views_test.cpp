@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/actions.h"
+#include "base/json_tree.h"
 #include "devices/forms/device_keys.h"
 #include "coap/coap_msg.h"
 #include "devices/device.h"

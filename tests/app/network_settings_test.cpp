@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json_io.h"
+#include "base/json_tree.h"
 #include "devices/listeners.h"
 #include "tests/devices/forms/adapter_fixture.h"
 #include "tests/app/device_windows_fixture.h"

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "base/json_io.h"
+#include "base/json_tree.h"
 #include "security/crypto/secret_store.h"
 #include "tests/app/app_fixture.h"
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dock_layout.h"
+#include "base/json_tree.h"
 #include "tests/support/recording_services.h"
 #include "ui/common/win_placement.h"
 

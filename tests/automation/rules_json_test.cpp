@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_tree.h"
 #include "tests/automation/fake_devices.h"
 #include "tests/support/fake_clock.h"
 

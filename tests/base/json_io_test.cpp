@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_tree.h"
 #include "base/utf8.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json_io.h"
+#include "base/json_tree.h"
 
 namespace {
 

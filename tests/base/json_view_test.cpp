@@ -1,3 +1,4 @@
+#include "base/json_tree.h"
 #include "base/json_view.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "base/json_tree.h"
 #include "base/text_utils.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The rolling statistics: which slot a time lands in, what a roll clears, and their
 // stored form.
 
+#include "base/json_tree.h"
 #include "devices/averages.h"
 
 #include <bit>

@@ -1,5 +1,6 @@
 // Controls: the class table, display names, ids and their stored form.
 
+#include "base/json_tree.h"
 #include "devices/device_ctrl.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "base/json_tree.h"
 #include "devices/device_list.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_tree.h"
 #include "devices/discovery.h"
 #include "devices/device_list.h"
 

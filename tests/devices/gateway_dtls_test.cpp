@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json_tree.h"
 #include "devices/device.h"
 #include "security/crypto/secret_store.h"
 #include "security/tls/dtls_peer.h"

@@ -10,6 +10,7 @@
 
 #include <sys/socket.h>
 
+#include "base/json_tree.h"
 #include "devices/device.h"
 #include "security/crypto/secret_store.h"
 #include "tests/devices/device_fixture.h"

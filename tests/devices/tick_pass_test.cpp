@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include "base/json_tree.h"
 #include "devices/device_list.h"
 #include "net/poll_set.h"
 #include "tests/devices/device_fixture.h"

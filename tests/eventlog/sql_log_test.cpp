@@ -1,3 +1,4 @@
+#include "base/json_tree.h"
 #include "eventlog/sql_log.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+#include "base/json_tree.h"
 #include "maps/map_layouts.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include "base/atomic_file.h"
 #include "base/hex.h"
+#include "base/json_tree.h"
 
 bool WYCHEPROOF_CASE::HasFlag(const std::string& flag) const
 {

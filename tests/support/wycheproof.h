@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json_io.h"
+#include "base/json_tree.h"
 
 struct WYCHEPROOF_CASE {
 	int tcId = 0;

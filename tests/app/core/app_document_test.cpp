@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "base/json_io.h"
+#include "base/json_tree.h"
 #include "devices/forms/device_settings.h"
 #include "security/crypto/secret_store.h"
 #include "tests/app/core/doc_fixture.h"

@@ -1,4 +1,5 @@
 #include "app/core/window_layout.h"
+#include "base/json_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // nodes, what choosing a node fills in and stores, the level fields of each type, and the
 // storing of an edited record.
 
+#include "base/json_tree.h"
 #include "devices/forms/ctrl_settings.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json_tree.h"
 #include "security/crypto/aes.h"
 #include "security/crypto/cryption.h"
 #include "security/crypto/gcm.h"

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json_tree.h"
 #include "security/crypto/aes.h"
 #include "tests/security/crypto/openssl_oracle.h"
 #include "tests/security/crypto/path_fixture.h"

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json_tree.h"
 #include "security/crypto/gcm.h"
 #include "tests/security/crypto/openssl_oracle.h"
 #include "tests/security/crypto/path_fixture.h"

@@ -6,6 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include "base/json_tree.h"
 #include "security/crypto/const_time.h"
 #include "security/crypto/hmac.h"
 #include "tests/support/test_hex.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "base/json_tree.h"
 #include "base/shell.h"
 #include "security/crypto/secret_store.h"
 #include "tests/support/recording_shell.h"

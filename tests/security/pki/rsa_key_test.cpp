@@ -1,6 +1,7 @@
 // RSA keys: PEM and DER forms written by OpenSSL, our own keys checked by OpenSSL, and
 // signatures across both.
 
+#include "base/json_tree.h"
 #include "security/pki/rsa_key.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // RSA signatures and decryption: the Wycheproof vectors.
 
+#include "base/json_tree.h"
 #include "security/pki/rsa.h"
 
 #include <openssl/evp.h>

@@ -1,5 +1,6 @@
 // X25519 against RFC 7748 section 5.2 and 6.1, the Wycheproof vectors and OpenSSL.
 
+#include "base/json_tree.h"
 #include "security/pki/x25519.h"
 
 #include <openssl/evp.h>

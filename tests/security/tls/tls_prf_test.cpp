@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/json_tree.h"
 #include "security/tls/tls_prf.h"
 #include "tests/support/test_hex.h"
 #include "tests/support/wycheproof.h"

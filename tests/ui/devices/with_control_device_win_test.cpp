@@ -2,6 +2,7 @@
 // record and the device's resources, what choosing a node or a type does, when Enter is
 // refused or disabled, and the record it hands back.
 
+#include "base/json_tree.h"
 #include "ui/devices/with_control_device_win.h"
 
 #include <gtest/gtest.h>
