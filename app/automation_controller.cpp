@@ -25,6 +25,7 @@
 #include "ui/automation/with_rules_win.h"
 #include "ui/common/file_chooser.h"
 #include "ui/common/prompt.h"
+#include "ui/common/qt_text.h"
 #include "ui/common/win_placement.h"
 
 namespace {
@@ -63,11 +64,6 @@ bool SameSettings(RULE a, RULE b)
 std::string FolderOf(const QString& path)
 {
 	return QFileInfo(path).absolutePath().toStdString();
-}
-
-QString Q(const std::string& text)
-{
-	return QString::fromStdString(text);
 }
 
 // The file dialog of the rules and program export and import: a ".json" file, starting in

@@ -15,6 +15,7 @@
 #include "devices/device.h"
 #include "devices/device_list.h"
 #include "ui/common/image_list.h"
+#include "ui/common/qt_text.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ constexpr int kKeyRole = Qt::UserRole;
 std::string KeyOf(const QTreeWidgetItem* item)
 {
 	return item ? item->data(0, kKeyRole).toString().toStdString() : std::string();
-}
-
-QString Q(const std::string& s)
-{
-	return QString::fromStdString(s);
 }
 
 } // namespace

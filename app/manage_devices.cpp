@@ -16,16 +16,12 @@
 #include "devices/listeners.h"
 #include "net/net_adapter.h"
 #include "ui/common/prompt.h"
+#include "ui/common/qt_text.h"
 #include "ui/common/win_placement.h"
 #include "ui/devices/with_device_edit_win.h"
 #include "ui/devices/with_manage_devices_win.h"
 
 namespace {
-
-QString Q(const std::string& s)
-{
-	return QString::fromStdString(s);
-}
 
 DEVICE_ROW RowOf(const DEVICE& device)
 {

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include "base/format.h"
+#include "ui/common/qt_text.h"
 
 namespace {
 
@@ -41,11 +42,6 @@ const char* DriverOf(int type)
 	case kSqlOracle: return "QOCI";
 	default: return nullptr;
 	}
-}
-
-QString Q(const std::string& text)
-{
-	return QString::fromStdString(text);
 }
 
 class QT_SQL_BACKEND : public SQL_BACKEND {

@@ -13,8 +13,6 @@ DISCOVERY Discovery(NetworkFilter, Listeners);
 
 namespace {
 
-constexpr size_t kDatagramBuffer = 32767;
-
 bool IsIpv4Text(const std::string& address)
 {
 	return address.find('.') != std::string::npos;

@@ -11,12 +11,6 @@
 NETWORKS NetworkFilter;
 LISTENERS Listeners(NetworkFilter, Discovery, DeviceList);
 
-namespace {
-
-// One UDP datagram at most (RFC 768 length field, less what we never need).
-constexpr size_t kDatagramBuffer = 32767;
-
-} // namespace
 
 void NETWORK::Jsonize(JsonIO& io)
 {

@@ -7,6 +7,7 @@
 // when it becomes readable. Used from the GUI thread only.
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,6 +21,9 @@
 #include "net/sock_addr.h"
 
 class HOST_LOOKUPS;
+
+// Room for one UDP datagram at most (RFC 768 length field, less what we never need).
+inline constexpr size_t kDatagramBuffer = 32767;
 
 class SKT {
 public:

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // CtBarrier returns `v` unchanged, hidden from the optimiser.
 inline std::uint32_t CtBarrier(std::uint32_t v)
@@ -59,4 +60,13 @@ inline void SecureWipe(void* p, size_t len)
 	auto* b = static_cast<volatile std::uint8_t*>(p);
 	for(size_t i = 0; i < len; i++)
 		b[i] = 0;
+}
+
+// WipeString zeroes every byte the string's buffer holds, its spare capacity included, and
+// empties it.
+inline void WipeString(std::string& s)
+{
+	s.resize(s.capacity());
+	SecureWipe(s.data(), s.size());
+	s.clear();
 }

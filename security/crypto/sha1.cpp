@@ -8,7 +8,7 @@ using namespace digest_detail;
 namespace {
 
 // FIPS 180-4 section 6.1.2.
-void Blocks(SHA1_STATE& ctx, const std::uint8_t* data, std::uint32_t n)
+void Sha1Blocks(SHA1_STATE& ctx, const std::uint8_t* data, std::uint32_t n)
 {
 	std::uint32_t w[80];
 	for(; n > 0; n--, data += 64) {
@@ -59,12 +59,12 @@ void Sha1Init(SHA1_STATE& ctx)
 
 void Sha1Update(SHA1_STATE& ctx, const void* data, std::uint32_t len)
 {
-	Update(ctx, data, len, Blocks);
+	Update(ctx, data, len, Sha1Blocks);
 }
 
 void Sha1Final(SHA1_STATE& ctx, std::uint8_t out[kSha1Len])
 {
-	Pad(ctx, false, Blocks);
+	Pad(ctx, false, Sha1Blocks);
 	for(int i = 0; i < 5; i++)
 		StoreBe32(out + 4 * i, ctx.state[i]);
 }

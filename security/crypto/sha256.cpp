@@ -40,7 +40,7 @@ void Sha256BlocksPortable(std::uint32_t state[8], const std::uint8_t* data, std:
 
 namespace {
 
-void Blocks(SHA256_STATE& ctx, const std::uint8_t* data, std::uint32_t n)
+void Sha256Blocks(SHA256_STATE& ctx, const std::uint8_t* data, std::uint32_t n)
 {
 	if(UseShaNi())
 		Sha256BlocksShaNi(ctx.state, data, n);
@@ -62,12 +62,12 @@ void Sha256Init(SHA256_STATE& ctx)
 
 void Sha256Update(SHA256_STATE& ctx, const void* data, std::uint32_t len)
 {
-	Update(ctx, data, len, Blocks);
+	Update(ctx, data, len, Sha256Blocks);
 }
 
 void Sha256Final(SHA256_STATE& ctx, std::uint8_t out[kSha256Len])
 {
-	Pad(ctx, false, Blocks);
+	Pad(ctx, false, Sha256Blocks);
 	for(int i = 0; i < 8; i++)
 		StoreBe32(out + 4 * i, ctx.state[i]);
 }

@@ -38,7 +38,7 @@ void Sha512BlocksPortable(std::uint64_t state[8], const std::uint8_t* data, std:
 
 namespace {
 
-void Blocks(SHA512_STATE& ctx, const std::uint8_t* data, std::uint32_t n)
+void Sha512StateBlocks(SHA512_STATE& ctx, const std::uint8_t* data, std::uint32_t n)
 {
 	Sha512Blocks(ctx.state, data, n);
 }
@@ -54,7 +54,7 @@ void InitWith(SHA512_STATE& ctx, const std::uint64_t (&iv)[8])
 // Pads and writes the first `len` bytes of the big-endian state words.
 void FinalTo(SHA512_STATE& ctx, std::uint8_t* out, std::uint32_t len)
 {
-	Pad(ctx, false, Blocks);
+	Pad(ctx, false, Sha512StateBlocks);
 	for(std::uint32_t i = 0; i < len / 8; i++)
 		StoreBe64(out + 8 * i, ctx.state[i]);
 }
@@ -89,7 +89,7 @@ void Sha384Init(SHA384_STATE& ctx)
 
 void Sha512Update(SHA512_STATE& ctx, const void* data, std::uint32_t len)
 {
-	Update(ctx, data, len, Blocks);
+	Update(ctx, data, len, Sha512StateBlocks);
 }
 
 void Sha384Update(SHA384_STATE& ctx, const void* data, std::uint32_t len)

@@ -87,6 +87,14 @@ public:
 	[[nodiscard]] bool IsProbablePrime(RANDOM_STATE& generator, std::int32_t iterations) const;
 };
 
+// The non-negative number the big-endian `bytes` spell.
+inline BIG_INT BigIntFromBytes(std::string_view bytes)
+{
+	BIG_INT v;
+	v.FromBytes(bytes);
+	return v;
+}
+
 [[nodiscard]] BIG_INT Add(const BIG_INT& a, const BIG_INT& b);
 [[nodiscard]] BIG_INT Sub(const BIG_INT& a, const BIG_INT& b);
 [[nodiscard]] BIG_INT Mul(const BIG_INT& a, const BIG_INT& b);

@@ -14,13 +14,6 @@
 
 namespace {
 
-BIG_INT FromBytes(std::string_view bytes)
-{
-	BIG_INT v;
-	v.FromBytes(bytes);
-	return v;
-}
-
 // The modulus length in bytes, leading zero bytes of its encoding not counted.
 std::size_t ModulusLength(const BIG_INT& n)
 {
@@ -153,9 +146,9 @@ struct RSA_BLINDING {
 
 std::string RsaPublicOp(std::string_view n, std::uint32_t e, std::string_view input)
 {
-	BIG_INT modulus = FromBytes(n);
+	BIG_INT modulus = BigIntFromBytes(n);
 	std::size_t k = ModulusLength(modulus);
-	BIG_INT x = FromBytes(input);
+	BIG_INT x = BigIntFromBytes(input);
 	if(k == 0 || k > kMaxRsaModulusBytes || input.size() != k || x.CompareMagnitude(modulus) >= 0 || e == 0)
 		return {};
 	if(!modulus.IsOdd())
@@ -165,9 +158,9 @@ std::string RsaPublicOp(std::string_view n, std::uint32_t e, std::string_view in
 
 std::string RsaPrivateOp(const RSA_PRIVATE_KEY& key, std::string_view input)
 {
-	BIG_INT n = FromBytes(key.n);
+	BIG_INT n = BigIntFromBytes(key.n);
 	std::size_t k = ModulusLength(n);
-	BIG_INT c = FromBytes(input);
+	BIG_INT c = BigIntFromBytes(input);
 	if(k == 0 || k > kMaxRsaModulusBytes || input.size() != k || c.CompareMagnitude(n) >= 0 || key.e <= 0 || !n.IsOdd())
 		return {};
 	BIG_INT e(static_cast<std::uint64_t>(key.e));
@@ -232,7 +225,7 @@ std::string RsaPkcs1Sign(const RSA_PRIVATE_KEY& key, RSA_HASH hash, std::string_
 bool RsaPkcs1Verify(std::string_view n, std::uint32_t e, RSA_HASH hash, std::string_view digest,
                     std::string_view signature)
 {
-	std::size_t k = ModulusLength(FromBytes(n));
+	std::size_t k = ModulusLength(BigIntFromBytes(n));
 	std::string em = RsaPublicOp(n, e, signature);
 	std::string expected = RsaPkcs1Encode(hash, digest, k);
 	return !em.empty() && !expected.empty() && SameBytes(em, expected);
@@ -242,7 +235,7 @@ bool RsaPssVerifySha256(std::string_view n, std::uint32_t e, std::string_view di
                         std::size_t saltLen)
 {
 	constexpr std::size_t hLen = kSha256Len;
-	BIG_INT modulus = FromBytes(n);
+	BIG_INT modulus = BigIntFromBytes(n);
 	std::string m = RsaPublicOp(n, e, signature);
 	if(m.empty() || digest.size() != hLen)
 		return false;

@@ -10,13 +10,6 @@
 
 namespace {
 
-BIG_INT FromBytes(std::string_view bytes)
-{
-	BIG_INT v;
-	v.FromBytes(bytes);
-	return v;
-}
-
 DER_POS Begin(std::string_view s)
 {
 	return reinterpret_cast<DER_POS>(s.data());
@@ -88,7 +81,7 @@ bool RSA_PRIVATE_KEY::LoadDer(std::string_view der)
 	p = fields[4];
 	q = fields[5];
 	ComputeCrt();
-	return !n.empty() && !d.empty() && !FromBytes(n).IsZero();
+	return !n.empty() && !d.empty() && !BigIntFromBytes(n).IsZero();
 }
 
 void RSA_PRIVATE_KEY::ComputeCrt()
@@ -96,10 +89,10 @@ void RSA_PRIVATE_KEY::ComputeCrt()
 	dp.clear();
 	dq.clear();
 	qinv.clear();
-	BIG_INT bp = FromBytes(p), bq = FromBytes(q), bd = FromBytes(d);
+	BIG_INT bp = BigIntFromBytes(p), bq = BigIntFromBytes(q), bd = BigIntFromBytes(d);
 	// CRT is used only for a consistent key: n = p q with both primes above 1.
 	if(bp.CompareMagnitude(BIG_INT(1)) <= 0 || bq.CompareMagnitude(BIG_INT(1)) <= 0 ||
-	   !Mul(bp, bq).Equals(FromBytes(n)))
+	   !Mul(bp, bq).Equals(BigIntFromBytes(n)))
 		return;
 	BIG_INT one(1);
 	BIG_INT vdp = bd, vdq = bd;
@@ -198,7 +191,7 @@ bool RSA_PRIVATE_KEY::LoadFile(const std::string& path, const char* password)
 
 std::size_t RSA_PRIVATE_KEY::ModulusBytes() const
 {
-	return FromBytes(n).ToBytes().size();
+	return BigIntFromBytes(n).ToBytes().size();
 }
 
 bool RsaGenerateKey(RSA_PRIVATE_KEY& key, std::uint32_t bits, std::int32_t e)

@@ -21,16 +21,6 @@
 #include "security/tls/tls_suite.h"
 #include "security/tls/tls_wire.h"
 
-namespace {
-
-void WipeString(std::string& s)
-{
-	SecureWipe(s.data(), s.size());
-	s.clear();
-}
-
-} // namespace
-
 TLS::TLS()
     : hs_(std::make_unique<TLS_CLIENT_HANDSHAKE>(*this)), rx_(13 + kTlsMaxRecord + 64), cache_(&TheTlsSessionCache()),
       clock_(&SystemClock())

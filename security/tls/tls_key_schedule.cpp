@@ -20,12 +20,6 @@ std::string EmptyHash()
 	return Sha256Of({});
 }
 
-void WipeString(std::string& s)
-{
-	SecureWipe(s.data(), s.size());
-	s.clear();
-}
-
 } // namespace
 
 void TLS_KEY_SCHEDULE::Reset()

@@ -5,18 +5,6 @@
 #include "base/clock.h"
 #include "security/crypto/const_time.h"
 
-namespace {
-
-// Zeroes every byte the string's buffer holds, its spare capacity included, and empties it.
-void WipeString(std::string& s)
-{
-	s.resize(s.capacity());
-	SecureWipe(s.data(), s.size());
-	s.clear();
-}
-
-} // namespace
-
 TLS_SESSION::~TLS_SESSION()
 {
 	SecureWipe(secret.data(), secret.size());

@@ -19,13 +19,9 @@
 #include "ui/common/image_list.h"
 #include "ui/common/number_field.h"
 #include "ui/common/prompt.h"
+#include "ui/common/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& text)
-{
-	return QString::fromStdString(text);
-}
 
 QComboBox* DropList(const char* name, QWidget* parent)
 {

@@ -16,13 +16,9 @@
 #include "ui/common/duration_list.h"
 #include "ui/common/number_field.h"
 #include "ui/common/prompt.h"
+#include "ui/common/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& s)
-{
-	return QString::fromStdString(s);
-}
 
 // A form row: the label (named `labelName`) and its field.
 void AddRow(QFormLayout* form, const char* labelName, const QString& text, QWidget* field)

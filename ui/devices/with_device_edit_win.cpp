@@ -16,13 +16,9 @@
 #include "ui/common/duration_list.h"
 #include "ui/common/image_list.h"
 #include "ui/common/prompt.h"
+#include "ui/common/qt_text.h"
 
 namespace {
-
-QString Q(const std::string& s)
-{
-	return QString::fromStdString(s);
-}
 
 // The logging levels, the stored level being the position.
 const char* const kLoggingLevels[] = {
