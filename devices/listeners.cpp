@@ -11,7 +11,6 @@
 NETWORKS NetworkFilter;
 LISTENERS Listeners(NetworkFilter, Discovery, DeviceList);
 
-
 void NETWORK::Jsonize(JsonIO& io)
 {
 	io("Name", Name)("Description", Description)("IfaceNum", IfaceNum);
