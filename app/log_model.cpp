@@ -113,7 +113,18 @@ void LOG_MODEL::Append(std::string_view time, std::string_view source, std::stri
 		DropOldest();
 	}
 	ROW row;
-	const bool packed = PackTime(time, row.time);
+	// The lines of one second share their stamp, which is packed once.
+	bool packed = lastStampPacked_ && time == std::string_view(lastStamp_.data(), lastStamp_.size());
+	if(packed) {
+		row.time[0] = lastStampDigits_[0];
+		row.time[1] = lastStampDigits_[1];
+	}
+	else if((packed = PackTime(time, row.time))) {
+		std::memcpy(lastStamp_.data(), time.data(), lastStamp_.size());
+		lastStampDigits_[0] = row.time[0];
+		lastStampDigits_[1] = row.time[1];
+		lastStampPacked_ = true;
+	}
 	if(!packed) {
 		row.time[0] = 0;
 		row.time[1] = static_cast<std::uint32_t>(time.size());

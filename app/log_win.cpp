@@ -52,7 +52,9 @@ LOG_WIN::LOG_WIN(QWidget* parent, CLOCK& clock) : QTableView(parent), clock_(clo
 	verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
 	// The hidden row header follows a selection of its own that never changes: following the
 	// list's cursor would make it place every row each time the cursor moves to a new row.
-	verticalHeader()->setSelectionModel(new QItemSelectionModel(model_, this));
+	rowHeaderSelection_ = new QItemSelectionModel(model_, this);
+	verticalHeader()->setSelectionModel(rowHeaderSelection_);
+	FollowRows(false);
 	FitRowHeight();
 	QHeaderView* columns = horizontalHeader();
 	columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -94,8 +96,35 @@ void LOG_WIN::SetColumns(const std::string& appName, bool showSource)
 	model_->SetShowSource(showSource);
 }
 
+// The row header keeps a place for every row, and dropping rows from the front costs it a
+// pass over all the rows it keeps. A hidden list needs no places: its row header leaves the
+// rows alone and learns them again, in one pass, when the list shows.
+void LOG_WIN::FollowRows(bool follow)
+{
+	QHeaderView* rows = verticalHeader();
+	if(follow == (rows->model() == model_))
+		return;
+	QItemSelectionModel* const before = rows->selectionModel();
+	rows->setModel(follow ? model_ : nullptr);
+	// setModel makes a selection model each time; the row header follows its own.
+	QItemSelectionModel* const made = rows->selectionModel();
+	if(follow) {
+		rows->setSelectionModel(rowHeaderSelection_);
+		delete made;
+	}
+	if(before != rowHeaderSelection_)
+		delete before;
+}
+
+void LOG_WIN::hideEvent(QHideEvent* event)
+{
+	QTableView::hideEvent(event);
+	FollowRows(false);
+}
+
 void LOG_WIN::showEvent(QShowEvent* event)
 {
+	FollowRows(true);
 	QTableView::showEvent(event);
 	if(widthsShared_)
 		return;

@@ -69,6 +69,7 @@ public:
 
 protected:
 	void showEvent(QShowEvent* event) override;
+	void hideEvent(QHideEvent* event) override;
 	void paintEvent(QPaintEvent* event) override;
 	void changeEvent(QEvent* event) override;
 
@@ -78,9 +79,11 @@ private:
 	void FitRowHeight();
 	void HoldBatches();
 	void ReleaseBatchesInTime();
+	void FollowRows(bool follow);
 
 	CLOCK& clock_;
 	LOG_MODEL* model_;
+	QItemSelectionModel* rowHeaderSelection_; // the row header's own, which never changes
 	std::string folder_;
 	std::string fileName_;
 	std::string appName_;

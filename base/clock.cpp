@@ -34,7 +34,12 @@ public:
 		// start, so the same second always gives the same local time.
 		thread_local std::int64_t second = -1;
 		thread_local LOCAL_TIME local;
-		const std::int64_t now = UnixNow();
+		// A local time counts whole seconds: the coarse clock, which the kernel keeps without
+		// reading the hardware, is right to a few milliseconds and costs a fraction as much
+		// (this runs for every line logged).
+		timespec coarse{};
+		clock_gettime(CLOCK_REALTIME_COARSE, &coarse);
+		const std::int64_t now = coarse.tv_sec;
 		if(now != second) {
 			local = LocalTimeOf(now);
 			second = now;

@@ -1,8 +1,13 @@
 #include "base/text_utils.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/utf8.h"
 
@@ -185,35 +190,49 @@ bool PlainAscii(unsigned char u)
 	return (u >= 0x20 && u < 0x7f) || u == '\t' || u == '\r' || u == '\n';
 }
 
-// True when each of the eight bytes of `word` is printable ASCII (0x20 to 0x7e): no byte
-// below 0x20, and none that adding 1 takes to 0x80 or beyond. Log lines are almost all such
-// text, so they are checked a word at a time.
-bool PrintableWord(std::uint64_t word)
+#if defined(__SSE2__)
+// One bit for each of the sixteen bytes from `at` that is not printable ASCII. The bytes
+// compare as signed numbers: those from 0x80 on are negative, so they come out below a
+// blank as the controls do.
+unsigned StopBytes(const char* at)
 {
-	constexpr std::uint64_t kOnes = 0x0101010101010101u;
-	constexpr std::uint64_t kHigh = 0x8080808080808080u;
-	const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHigh;
-	const std::uint64_t above = ((word + kOnes) | word) & kHigh;
-	return (below | above) == 0;
+	const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+	const __m128i odd = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7f)));
+	return static_cast<unsigned>(_mm_movemask_epi8(odd));
+}
+#endif
+
+// Where the run of printable ASCII (0x20 to 0x7e) that starts at `from` ends. Log lines
+// are almost all such text, so it is checked sixteen bytes at a time.
+size_t PrintableRunEnd(std::string_view text, size_t from)
+{
+	size_t i = from;
+#if defined(__SSE2__)
+	for(; i + 16 <= text.size(); i += 16)
+		if(const unsigned mask = StopBytes(text.data() + i))
+			return i + static_cast<size_t>(std::countr_zero(mask));
+	if(i < text.size() && text.size() >= 16) {
+		// The last bytes: the sixteen that end the text, those before `i` left out.
+		const size_t start = text.size() - 16;
+		const unsigned mask = StopBytes(text.data() + start) >> (i - start);
+		return mask ? i + static_cast<size_t>(std::countr_zero(mask)) : text.size();
+	}
+#endif
+	// Short texts (names of sources and types) byte by byte.
+	while(i < text.size() && text[i] >= 0x20 && text[i] < 0x7f)
+		++i;
+	return i;
 }
 
 // Where the run of text from `from` on that EscapeControls keeps unchanged ends: at the
-// first control byte or byte outside well-formed UTF-8, or at the end.
+// first control byte (other than TAB, CR and LF) or byte outside well-formed UTF-8, or at
+// the end.
 size_t CleanRunEnd(std::string_view text, size_t from)
 {
 	size_t i = from;
-	for(std::uint64_t word; i + sizeof word <= text.size(); i += sizeof word) {
-		std::memcpy(&word, text.data() + i, sizeof word);
-		if(!PrintableWord(word))
-			break;
-	}
-	while(i < text.size()) {
+	while((i = PrintableRunEnd(text, i)) < text.size()) {
 		const unsigned char u = static_cast<unsigned char>(text[i]);
-		if(PlainAscii(u)) {
-			++i;
-			continue;
-		}
-		const size_t n = u >= 0x80 ? Utf8SequenceLength(text, i) : 0;
+		const size_t n = PlainAscii(u) ? 1 : u >= 0x80 ? Utf8SequenceLength(text, i) : 0;
 		if(n == 0)
 			break;
 		i += n;
@@ -244,6 +263,13 @@ std::string EscapeControls(std::string_view text)
 
 const std::string& WithControlsEscaped(const std::string& text, std::string& store)
 {
+#if defined(__SSE2__)
+	// A string's buffer always holds sixteen bytes or more (room for fifteen characters and
+	// the terminator), so a short text, such as the name of a source or a type, takes one
+	// load; the bytes past its end are left out.
+	if(text.size() < 16 && text.capacity() >= 15 && (StopBytes(text.data()) & ((1u << text.size()) - 1)) == 0)
+		return text;
+#endif
 	if(CleanRunEnd(text, 0) == text.size())
 		return text;
 	store = EscapeControls(text);

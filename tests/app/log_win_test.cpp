@@ -383,6 +383,47 @@ TEST(LogWin, ListKeepsTheNewestRowsOnly)
 	EXPECT_TRUE(oldestGone);
 }
 
+// A hidden list's row header leaves the rows alone (dropping rows would cost it a pass over
+// all of them) and learns them when the list shows: the rows are then placed as in a list
+// that stayed shown, and hiding and showing leaves nothing behind.
+TEST(LogWin, AListHiddenWhileRowsComeAndGoPlacesThemOnceShown)
+{
+	LOG_FIXTURE f;
+	f.log.Model().SetMaxRows(5'000);
+	f.log.resize(600, 300);
+	f.log.show();
+	QCoreApplication::processEvents();
+	const qsizetype selectionModels = f.log.findChildren<QItemSelectionModel*>().size();
+	int next = 0;
+	for(int round = 0; round < 3; ++round) {
+		SCOPED_TRACE(round);
+		f.log.hide();
+		for(int i = 0; i < 4'000; ++i, ++next) {
+			f.log.AddLine("s", "t", std::to_string(next));
+			if(i % 100 == 0)
+				QCoreApplication::processEvents();
+		}
+		QCoreApplication::processEvents();
+		// Full, the list dropped its oldest rows while hidden.
+		const int rows = f.log.RowCount();
+		ASSERT_EQ(f.log.Model().rowCount(), rows);
+		ASSERT_EQ(f.log.Cell(rows - 1, 3), QString::number(next - 1));
+		f.log.show();
+		QCoreApplication::processEvents();
+		EXPECT_EQ(f.log.verticalHeader()->count(), rows);
+		for(const int row : {0, rows / 2, rows - 1}) {
+			const QModelIndex index = f.log.Model().index(row, 3);
+			f.log.scrollTo(index);
+			const QRect place = f.log.visualRect(index);
+			ASSERT_TRUE(f.log.viewport()->rect().contains(place.center())) << "row " << row;
+			EXPECT_EQ(f.log.rowAt(place.center().y()), row);
+			EXPECT_EQ(f.log.indexAt(place.center()).data().toString(), QString::number(next - rows + row));
+		}
+		EXPECT_EQ(f.log.currentIndex().row(), rows - 1);
+	}
+	EXPECT_EQ(f.log.findChildren<QItemSelectionModel*>().size(), selectionModels);
+}
+
 TEST(LogWin, AFullListDropsAtMostAHundredthOfItsRowsAtOnce)
 {
 	// A small list still drops its rows in batches of a thousand.

@@ -142,25 +142,28 @@ TEST(EscapeControls, ControlBytesBecomeEscapes)
 
 // Plain text is checked eight bytes at a time: a byte to escape is found at every place in
 // such a group and after it, and the bytes on either side of the printable range count.
-TEST(EscapeControls, FindsTheByteToEscapeAtEveryPlaceInALongLine)
+TEST(EscapeControls, FindsTheByteToEscapeAtEveryPlaceInLinesOfEveryLength)
 {
-	const std::string plain = "Kitchen light [192.168.1.20] <3311/0/5850> value 17";
+	const std::string line = "Kitchen light [192.168.1.20] <3311/0/5850> value 17";
 	struct BYTE_CASE {
 		char byte;
 		const char* escaped; // empty: kept as it is
-	} bytes[] = {{'\x1f', "\\x1f"}, {' ', ""}, {'~', ""}, {'\x7f', "\\x7f"}, {'\x80', "\\x80"}, {'\xff', "\\xff"}};
+	} bytes[] = {{'\x1f', "\\x1f"}, {'\0', "\\x00"},   {'\t', ""},        {' ', ""},
+	             {'~', ""},         {'\x7f', "\\x7f"}, {'\x80', "\\x80"}, {'\xff', "\\xff"}};
 	for(const BYTE_CASE& b : bytes)
-		for(size_t at = 0; at <= plain.size(); ++at) {
-			std::string in = plain;
-			in.insert(at, 1, b.byte);
-			std::string out = plain;
-			out.insert(at, *b.escaped ? std::string(b.escaped) : std::string(1, b.byte));
-			SCOPED_TRACE(testing::Message()
-			             << "byte " << static_cast<int>(static_cast<unsigned char>(b.byte)) << " at " << at);
-			EXPECT_EQ(EscapeControls(in), out);
-			std::string store;
-			EXPECT_EQ(WithControlsEscaped(in, store), out);
-		}
+		for(size_t length = 0; length <= line.size(); ++length)
+			for(size_t at = 0; at <= length; ++at) {
+				const std::string plain = line.substr(0, length);
+				std::string in = plain;
+				in.insert(at, 1, b.byte);
+				std::string out = plain;
+				out.insert(at, *b.escaped ? std::string(b.escaped) : std::string(1, b.byte));
+				SCOPED_TRACE(testing::Message() << "byte " << static_cast<int>(static_cast<unsigned char>(b.byte))
+				                                << " at " << at << " of " << length);
+				EXPECT_EQ(EscapeControls(in), out);
+				std::string store;
+				EXPECT_EQ(WithControlsEscaped(in, store), out);
+			}
 }
 
 // Bytes that are not well-formed UTF-8 (RFC 3629 section 4) are escaped one by one;
