@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <tuple>
 #include <cstring>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -114,7 +114,8 @@ void LOG_MODEL::Append(std::string_view time, std::string_view source, std::stri
 	}
 	ROW row;
 	// The lines of one second share their stamp, which is packed once.
-	bool packed = lastStampPacked_ && time == std::string_view(lastStamp_.data(), lastStamp_.size());
+	bool packed =
+	    (lastStampDigits_[0] & kPackedTime) != 0 && time == std::string_view(lastStamp_.data(), lastStamp_.size());
 	if(packed) {
 		row.time[0] = lastStampDigits_[0];
 		row.time[1] = lastStampDigits_[1];
@@ -123,7 +124,6 @@ void LOG_MODEL::Append(std::string_view time, std::string_view source, std::stri
 		std::memcpy(lastStamp_.data(), time.data(), lastStamp_.size());
 		lastStampDigits_[0] = row.time[0];
 		lastStampDigits_[1] = row.time[1];
-		lastStampPacked_ = true;
 	}
 	if(!packed) {
 		row.time[0] = 0;

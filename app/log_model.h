@@ -119,8 +119,7 @@ private:
 	bool showSource_ = false;
 	int sortColumn_ = -1;
 	bool descending_ = false;
-	// The last time stamp packed, and its digits.
+	// The last time stamp packed, and its digits (kPackedTime clear: none yet).
 	TIME_TEXT lastStamp_{};
 	std::uint32_t lastStampDigits_[2] = {};
-	bool lastStampPacked_ = false;
 };
