@@ -1,8 +1,8 @@
 #include "base/json_io.h"
 
-#include <nlohmann/json.hpp>
-
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "base/utf8.h"
 

@@ -108,8 +108,6 @@ public:
 	JsonIO At(const JSON_VIEW& child, size_t index) const { return JsonIO(state_, child, this, {}, index); }
 	// Writing: the IO that writes into `child`.
 	JsonIO At(Json& child, std::string_view key) const;
-	// Writing a tree: the IO of the member `key` of this object.
-	JsonIO TreeMember(const char* key);
 
 private:
 	struct State {
@@ -131,6 +129,9 @@ private:
 	{}
 	std::string Path() const;
 	void FlushTree();
+	// Writing a tree: the IO of the member `key` of this object (out of line, so that the
+	// tree's templates stay out of the files that include this header).
+	JsonIO TreeMember(const char* key);
 
 	State* state_ = nullptr;
 	std::shared_ptr<State> own_;
@@ -281,7 +282,8 @@ int JsonNestingDepth(std::string_view text);
 // UTF-8 in strings is replaced, never thrown.
 std::string DumpJson(const Json& value, int indent = 4);
 
-// The same written straight as JSON text (the layout of our files, without a final newline).
+// The whole record written straight as JSON text (the layout of our files, without a final
+// newline).
 template <JsonRecord T>
 std::string StoreAsText(T& record)
 {
