@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QTimerEvent>
+
 #include "eventlog/page_memory.h"
 
 namespace {
@@ -143,17 +145,19 @@ void LOG_MODEL::Append(std::string_view time, std::string_view source, std::stri
 			row.ends[i - 1] = end;
 	}
 	rows_.push_back(row);
-	if(!flushPosted_ && !held_) {
-		flushPosted_ = true;
-		QMetaObject::invokeMethod(
-		    this,
-		    [this] {
-			    flushPosted_ = false;
-			    if(!held_)
-				    Flush();
-		    },
-		    Qt::QueuedConnection);
+	if(!held_ && !flushTimer_.isActive())
+		flushTimer_.start(0, this);
+}
+
+void LOG_MODEL::timerEvent(QTimerEvent* event)
+{
+	if(event->timerId() != flushTimer_.timerId()) {
+		QAbstractTableModel::timerEvent(event);
+		return;
 	}
+	flushTimer_.stop();
+	if(!held_)
+		Flush();
 }
 
 void LOG_MODEL::Release()

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include <QAbstractTableModel>
+#include <QBasicTimer>
 
 #include "eventlog/chunk_ring.h"
 #include "eventlog/log_file.h"
@@ -79,6 +80,9 @@ signals:
 	// A batch of appended rows reached the views.
 	void RowsAdded();
 
+protected:
+	void timerEvent(QTimerEvent* event) override;
+
 private:
 	// 28 bytes: a million rows are 28 MB besides their texts.
 	struct ROW {
@@ -113,7 +117,10 @@ private:
 	std::vector<PAGES> spareBlocks_; // free blocks of kLogBlockSize
 	std::uint64_t firstBlock_ = 0;   // the number of blocks_.front()
 	size_t shown_ = 0;               // rows the views know of; the rest wait for the next batch
-	bool flushPosted_ = false;       // a batch is due at the end of this event-loop turn
+	// Runs once at the end of the event-loop turn that appended rows, to hand them on. A
+	// timer rather than a posted event: posting wakes the event loop with a system call,
+	// one for every batch.
+	QBasicTimer flushTimer_;
 	bool held_ = false;              // batches wait for Release
 	bool inArrivalOrder_ = true;
 	bool showSource_ = false;

@@ -11,6 +11,10 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QSocketNotifier>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "eventlog/event_log_file.h"
 #include "app/log_model.h"
@@ -155,6 +159,37 @@ TEST(LogWin, BurstReachesTheViewInOneTurnAndScrollsWithoutSelecting)
 	EXPECT_EQ(f.log.currentIndex().row(), 5000);
 	EXPECT_EQ(f.log.Model().data(f.log.Model().index(5000, 3), Qt::DisplayRole).toString(), "next");
 	EXPECT_FALSE(f.log.selectionModel()->hasSelection());
+}
+
+// Lines logged while a socket stays readable turn after turn (a flood of datagrams) reach
+// the view at the end of each turn, not once the flood is over.
+TEST(LogWin, LinesOfAFloodReachTheViewTurnByTurn)
+{
+	LOG_FIXTURE f;
+	int fds[2];
+	ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+	const std::string flood(200, 'x');
+	ASSERT_EQ(::write(fds[1], flood.data(), flood.size()), static_cast<ssize_t>(flood.size()));
+	int read = 0;
+	QSocketNotifier notifier(fds[0], QSocketNotifier::Read);
+	QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+		char c;
+		if(::read(fds[0], &c, 1) == 1)
+			f.log.AddLine("s", "t", std::to_string(read++));
+	});
+	std::vector<int> readBy, shownBy;
+	for(int turn = 0; turn < 50; ++turn) {
+		// The socket stays readable, so the loop never waits.
+		QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+		readBy.push_back(read);
+		shownBy.push_back(f.log.Model().rowCount());
+	}
+	ASSERT_GT(read, 10) << "the socket was read in most turns";
+	ASSERT_LT(read, 200) << "the flood outlasts the turns";
+	for(size_t turn = 1; turn < readBy.size(); ++turn)
+		EXPECT_GE(shownBy[turn], readBy[turn - 1]) << "turn " << turn;
+	::close(fds[0]);
+	::close(fds[1]);
 }
 
 // A shown list painted a moment ago takes the lines of the following turns as one batch
