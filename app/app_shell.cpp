@@ -42,8 +42,9 @@ std::string APP::GetCfgFolder() const
 	return store.Folder();
 }
 
-void APP::Log(const std::string& source, const std::string& type, const std::string& message,
-              std::optional<std::int64_t> unixTime)
+// Hot: every logged line runs through here (the hot functions sit together in the program).
+[[gnu::hot]] void APP::Log(const std::string& source, const std::string& type, const std::string& message,
+                           std::optional<std::int64_t> unixTime)
 {
 	const LOCAL_TIME now = eventLog.Now();
 	// Device names and payloads come from outside: no control character and no byte outside

@@ -108,7 +108,9 @@ void LOG_MODEL::SetShowSource(bool showSource)
 	endResetModel();
 }
 
-void LOG_MODEL::Append(std::string_view time, std::string_view source, std::string_view type, std::string_view message)
+// Hot: every logged line runs through here (the hot functions sit together in the program).
+[[gnu::hot]] void LOG_MODEL::Append(std::string_view time, std::string_view source, std::string_view type,
+                                    std::string_view message)
 {
 	if(rows_.size() >= static_cast<size_t>(maxRows_)) {
 		Flush();
@@ -177,30 +179,49 @@ void LOG_MODEL::Flush()
 	emit RowsAdded();
 }
 
-char* LOG_MODEL::Store(size_t size, std::uint32_t& block, std::uint32_t& offset)
+// Hot: every logged line runs through here (the hot functions sit together in the program).
+[[gnu::hot]] char* LOG_MODEL::Store(size_t size, std::uint32_t& block, std::uint32_t& offset)
 {
 	// At least a byte each: no two rows start at the same place, so where a row starts
 	// tells the order the rows came in.
 	size = std::max<size_t>(size, 1);
-	if(blocks_.empty() || blocks_.back().size - blocks_.back().used < size) {
-		BLOCK fresh;
-		fresh.size = std::max(kLogBlockSize, size);
-		if(fresh.size == kLogBlockSize && !spareBlocks_.empty()) {
-			fresh.data = std::move(spareBlocks_.back());
-			spareBlocks_.pop_back();
-		}
-		else {
-			fresh.data = PAGES(fresh.size);
-		}
-		blocks_.push_back(std::move(fresh));
-	}
-	BLOCK& last = blocks_.back();
-	char* at = last.data.data() + last.used;
-	offset = static_cast<std::uint32_t>(last.used);
-	last.used += size;
-	++last.rows;
-	block = static_cast<std::uint32_t>(firstBlock_ + blocks_.size() - 1);
+	if(textRoom_ < size)
+		OpenBlock(size);
+	char* at = textAt_;
+	block = textBlock_;
+	offset = textOffset_;
+	textAt_ += size;
+	textOffset_ += static_cast<std::uint32_t>(size);
+	textRoom_ -= size;
+	++textRows_;
 	return at;
+}
+
+void LOG_MODEL::OpenBlock(size_t size)
+{
+	CountTextRows();
+	BLOCK fresh;
+	fresh.size = std::max(kLogBlockSize, size);
+	if(fresh.size == kLogBlockSize && !spareBlocks_.empty()) {
+		fresh.data = std::move(spareBlocks_.back());
+		spareBlocks_.pop_back();
+	}
+	else {
+		fresh.data = PAGES(fresh.size);
+	}
+	textAt_ = fresh.data.data();
+	textRoom_ = fresh.size;
+	textOffset_ = 0;
+	blocks_.push_back(std::move(fresh));
+	textBlock_ = static_cast<std::uint32_t>(firstBlock_ + blocks_.size() - 1);
+}
+
+void LOG_MODEL::CountTextRows()
+{
+	if(textRows_ != 0) {
+		blocks_.back().rows += textRows_;
+		textRows_ = 0;
+	}
 }
 
 void LOG_MODEL::Release(const ROW& row)
@@ -208,10 +229,12 @@ void LOG_MODEL::Release(const ROW& row)
 	BLOCK& block = blocks_[row.block - static_cast<std::uint32_t>(firstBlock_)];
 	if(--block.rows == 0) {
 		// Appending goes on in a fresh block; this one waits to be used again.
+		if(row.block == textBlock_)
+			textRoom_ = 0;
 		if(block.size == kLogBlockSize && spareBlocks_.size() < kMaxSpareBlocks)
 			spareBlocks_.push_back(std::move(block.data));
 		block.data = PAGES();
-		block.size = block.used = 0;
+		block.size = 0;
 	}
 	while(!blocks_.empty() && !blocks_.front().data) {
 		blocks_.pop_front();
@@ -221,6 +244,7 @@ void LOG_MODEL::Release(const ROW& row)
 
 void LOG_MODEL::DropOldest()
 {
+	CountTextRows();
 	const size_t batch = std::max(kMinDropBatch, static_cast<size_t>(maxRows_) / 100);
 	const size_t drop = std::min(batch, rows_.size());
 	if(inArrivalOrder_) {
@@ -262,6 +286,8 @@ void LOG_MODEL::Clear()
 	rows_.clear();
 	blocks_.clear();
 	spareBlocks_.clear();
+	textRoom_ = 0;
+	textRows_ = 0;
 	shown_ = 0;
 	inArrivalOrder_ = true;
 	endResetModel();

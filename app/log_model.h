@@ -100,14 +100,15 @@ private:
 	struct BLOCK {
 		PAGES data;
 		size_t size = 0;
-		size_t used = 0;
-		size_t rows = 0; // the rows whose text is here
+		size_t rows = 0; // the rows whose text is here (for the last block: see textRows_)
 	};
 	// Shown column to stored part (0 time, 1 source, 2 type, 3 message).
 	int PartOf(int column) const { return showSource_ || column == 0 ? column : column + 1; }
 	const char* Text(const ROW& row) const;
 	std::string_view Part(const ROW& row, int part, TIME_TEXT& buffer) const;
 	char* Store(size_t size, std::uint32_t& block, std::uint32_t& offset);
+	void OpenBlock(size_t size);
+	void CountTextRows();
 	void Release(const ROW& row);
 	void DropOldest();
 	int maxRows_ = kMaxLogRows;
@@ -116,12 +117,20 @@ private:
 	std::deque<BLOCK> blocks_;
 	std::vector<PAGES> spareBlocks_; // free blocks of kLogBlockSize
 	std::uint64_t firstBlock_ = 0;   // the number of blocks_.front()
-	size_t shown_ = 0;               // rows the views know of; the rest wait for the next batch
+	// Where the next text goes in the last block, kept here so that appending a row does not
+	// look the block up; the rows stored there since it opened join its count when rows
+	// are dropped or the next block opens.
+	char* textAt_ = nullptr;
+	size_t textRoom_ = 0; // 0: no block to write in
+	std::uint32_t textBlock_ = 0;
+	std::uint32_t textOffset_ = 0;
+	size_t textRows_ = 0;
+	size_t shown_ = 0; // rows the views know of; the rest wait for the next batch
 	// Runs once at the end of the event-loop turn that appended rows, to hand them on. A
 	// timer rather than a posted event: posting wakes the event loop with a system call,
 	// one for every batch.
 	QBasicTimer flushTimer_;
-	bool held_ = false;              // batches wait for Release
+	bool held_ = false; // batches wait for Release
 	bool inArrivalOrder_ = true;
 	bool showSource_ = false;
 	int sortColumn_ = -1;

@@ -85,7 +85,8 @@ void LOG_WIN::changeEvent(QEvent* event)
 		FitRowHeight();
 }
 
-bool LOG_WIN::ShowSource() const
+// Hot: every logged line runs through here (the hot functions sit together in the program).
+[[gnu::hot]] bool LOG_WIN::ShowSource() const
 {
 	return model_->ShowSource();
 }
@@ -145,8 +146,11 @@ void LOG_WIN::showEvent(QShowEvent* event)
 	}
 }
 
-const std::string& LOG_WIN::AddLine(const std::string& source, const std::string& type, const std::string& message,
-                                    const LOCAL_TIME& at)
+// Every logged event comes through here. This and the functions it calls for each line are
+// marked hot, so the compiler places them together: a line then touches few pages of code,
+// and each page it touches after the write's system call costs a page-table walk.
+[[gnu::hot]] const std::string& LOG_WIN::AddLine(const std::string& source, const std::string& type,
+                                                 const std::string& message, const LOCAL_TIME& at)
 {
 	if(!(at == timeAt_)) {
 		timeAt_ = at;

@@ -28,7 +28,8 @@ public:
 		using namespace std::chrono;
 		return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 	}
-	LOCAL_TIME LocalNow() const override
+	// Hot: every logged line runs through here (the hot functions sit together in the program).
+	[[gnu::hot]] LOCAL_TIME LocalNow() const override
 	{
 		// The events of one second share their conversion: the zone's rules are read at
 		// start, so the same second always gives the same local time.

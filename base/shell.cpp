@@ -15,8 +15,9 @@ SHELL* GetShell()
 	return theShell.load();
 }
 
-void Log(const std::string& source, const std::string& type, const std::string& message,
-         std::optional<std::int64_t> unixTime)
+// Hot: every logged line runs through here (the hot functions sit together in the program).
+[[gnu::hot]] void Log(const std::string& source, const std::string& type, const std::string& message,
+                      std::optional<std::int64_t> unixTime)
 {
 	if(SHELL* s = GetShell())
 		s->Log(source, type, message, unixTime);

@@ -204,7 +204,8 @@ unsigned StopBytes(const char* at)
 
 // Where the run of printable ASCII (0x20 to 0x7e) that starts at `from` ends. Log lines
 // are almost all such text, so it is checked sixteen bytes at a time.
-size_t PrintableRunEnd(std::string_view text, size_t from)
+// Hot: every logged line runs through here (the hot functions sit together in the program).
+[[gnu::hot]] size_t PrintableRunEnd(std::string_view text, size_t from)
 {
 	size_t i = from;
 #if defined(__SSE2__)
@@ -227,7 +228,8 @@ size_t PrintableRunEnd(std::string_view text, size_t from)
 // Where the run of text from `from` on that EscapeControls keeps unchanged ends: at the
 // first control byte (other than TAB, CR and LF) or byte outside well-formed UTF-8, or at
 // the end.
-size_t CleanRunEnd(std::string_view text, size_t from)
+// Hot: every logged line runs through here (the hot functions sit together in the program).
+[[gnu::hot]] size_t CleanRunEnd(std::string_view text, size_t from)
 {
 	size_t i = from;
 	while((i = PrintableRunEnd(text, i)) < text.size()) {
@@ -261,7 +263,8 @@ std::string EscapeControls(std::string_view text)
 	}
 }
 
-const std::string& WithControlsEscaped(const std::string& text, std::string& store)
+// Hot: every logged line runs through here (the hot functions sit together in the program).
+[[gnu::hot]] const std::string& WithControlsEscaped(const std::string& text, std::string& store)
 {
 #if defined(__SSE2__)
 	// A string's buffer always holds sixteen bytes or more (room for fifteen characters and

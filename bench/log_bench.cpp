@@ -44,8 +44,9 @@ std::string Message(int i)
 class LOG_SHELL : public RECORDING_SHELL {
 public:
 	LOG_SHELL(LOG_WIN& log, EVENT_LOG_FILE& file) : log_(log), file_(file) { Record = false; }
-	void Log(const std::string& source, const std::string& type, const std::string& message,
-	         std::optional<std::int64_t>) override
+	// Hot: every logged line runs through here (the hot functions sit together in the program).
+	[[gnu::hot]] void Log(const std::string& source, const std::string& type, const std::string& message,
+	                      std::optional<std::int64_t>) override
 	{
 		const LOCAL_TIME now = file_.Now();
 		std::string escaped[3];

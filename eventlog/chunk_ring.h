@@ -31,10 +31,10 @@ public:
 
 	void push_back(const T& value)
 	{
-		const size_t end = head_ + size_;
-		if(end == chunks_.size() * kChunk)
-			chunks_.push_back(TakeChunk());
-		At(end) = value;
+		if(tailRoom_ == 0)
+			FindTail();
+		*tail_++ = value;
+		--tailRoom_;
 		++size_;
 	}
 
@@ -49,6 +49,8 @@ public:
 			GiveChunk(std::move(chunks_[c]));
 		chunks_.erase(chunks_.begin(), chunks_.begin() + static_cast<std::ptrdiff_t>(spent));
 		head_ = size_ == 0 ? 0 : head_ - spent * kChunk;
+		if(size_ == 0)
+			tailRoom_ = 0;
 	}
 
 	// Keeps the first `count` records.
@@ -57,6 +59,7 @@ public:
 		if(count >= size_)
 			return;
 		size_ = count;
+		tailRoom_ = 0;
 		if(size_ == 0)
 			head_ = 0;
 		const size_t needed = size_ == 0 ? 0 : (head_ + size_ + kChunk - 1) / kChunk;
@@ -78,6 +81,16 @@ private:
 
 	T& At(size_t i) const { return reinterpret_cast<T*>(chunks_[i / kChunk].data())[i % kChunk]; }
 
+	// Where the next record goes, with a fresh chunk when the last one is full.
+	void FindTail()
+	{
+		const size_t end = head_ + size_;
+		if(end == chunks_.size() * kChunk)
+			chunks_.push_back(TakeChunk());
+		tail_ = &At(end);
+		tailRoom_ = kChunk - end % kChunk;
+	}
+
 	PAGES TakeChunk()
 	{
 		if(spare_.empty())
@@ -97,4 +110,7 @@ private:
 	std::vector<PAGES> spare_;
 	size_t head_ = 0; // index of the first record in chunks_.front()
 	size_t size_ = 0;
+	// Appending writes at tail_ while the chunk has room; no lookup of the chunk per record.
+	T* tail_ = nullptr;
+	size_t tailRoom_ = 0;
 };

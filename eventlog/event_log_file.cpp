@@ -46,7 +46,8 @@ void EVENT_LOG_FILE::ReopenAt(const LOCAL_TIME& at)
 	file_.Open(fileName_);
 }
 
-void EVENT_LOG_FILE::Write(std::string_view line, const LOCAL_TIME& at)
+// Hot: every logged line runs through here (the hot functions sit together in the program).
+[[gnu::hot]] void EVENT_LOG_FILE::Write(std::string_view line, const LOCAL_TIME& at)
 {
 	// A run that crosses into another period starts that period's file.
 	if(logging_ && (at.day != fileDate_.day || at.month != fileDate_.month || at.year != fileDate_.year))

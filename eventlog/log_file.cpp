@@ -69,7 +69,8 @@ bool BreaksLine(char c)
 }
 
 // Appends `field`, each TAB, CR and LF as a blank; the runs between them go in one piece.
-void AppendField(std::string& out, std::string_view field)
+// Hot: every logged line runs through here (the hot functions sit together in the program).
+[[gnu::hot]] void AppendField(std::string& out, std::string_view field)
 {
 	const char* p = field.data();
 	const char* const end = p + field.size();
@@ -87,8 +88,9 @@ void AppendField(std::string& out, std::string_view field)
 
 } // namespace
 
-void AppendLogFileLine(std::string& line, std::string_view time, const std::string_view* source, std::string_view type,
-                       std::string_view message)
+// Hot: every logged line runs through here (the hot functions sit together in the program).
+[[gnu::hot]] void AppendLogFileLine(std::string& line, std::string_view time, const std::string_view* source,
+                                    std::string_view type, std::string_view message)
 {
 	line.reserve(line.size() + time.size() + (source ? source->size() : 0) + type.size() + message.size() + 4);
 	AppendField(line, time);
@@ -211,7 +213,8 @@ void LOG_FILE::Close()
 	fd_ = -1;
 }
 
-void LOG_FILE::Write(std::string_view line)
+// Hot: every logged line runs through here (the hot functions sit together in the program).
+[[gnu::hot]] void LOG_FILE::Write(std::string_view line)
 {
 	if(fd_ < 0)
 		return;

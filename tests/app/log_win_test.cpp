@@ -461,20 +461,24 @@ TEST(LogWin, AListHiddenWhileRowsComeAndGoPlacesThemOnceShown)
 
 TEST(LogWin, AFullListDropsAtMostAHundredthOfItsRowsAtOnce)
 {
-	// A small list still drops its rows in batches of a thousand.
+	// A small list still drops its rows in batches of a thousand; one of a thousand rows or
+	// fewer drops them all and starts again.
 	const struct {
 		int maxRows;
 		int fewestKept;
-	} lists[] = {{5'000, 4'001}, {300'000, 297'001}};
+	} lists[] = {{500, 1}, {5'000, 4'001}, {300'000, 297'001}};
 	for(const auto& l : lists) {
 		SCOPED_TRACE(l.maxRows);
 		LOG_MODEL model;
 		model.SetMaxRows(l.maxRows);
 		for(int i = 0; i <= l.maxRows; ++i)
-			model.Append("t", "", "y", "m");
+			model.Append("t", "", "y", std::to_string(i));
 		EXPECT_EQ(model.Rows(), l.fewestKept);
 		model.Flush();
 		EXPECT_EQ(model.rowCount(), l.fewestKept);
+		EXPECT_EQ(model.Field(0, 2), std::to_string(l.maxRows + 1 - l.fewestKept));
+		model.Append("t", "", "y", "next");
+		EXPECT_EQ(model.Field(model.Rows() - 1, 2), "next");
 	}
 }
 
