@@ -85,8 +85,7 @@ void LOG_WIN::changeEvent(QEvent* event)
 		FitRowHeight();
 }
 
-// Hot: every logged line runs through here (the hot functions sit together in the program).
-[[gnu::hot]] bool LOG_WIN::ShowSource() const
+bool LOG_WIN::ShowSource() const
 {
 	return model_->ShowSource();
 }
@@ -157,7 +156,7 @@ void LOG_WIN::showEvent(QShowEvent* event)
 		timeText_ = LogTimeText(at);
 	}
 	const std::string_view time = timeText_;
-	const bool withSource = ShowSource();
+	const bool withSource = model_->ShowSource();
 	model_->Append(time, withSource ? std::string_view(source) : std::string_view(), type, message);
 	const std::string_view sourceView = source;
 	linesAdded_ = true;
